@@ -1,0 +1,114 @@
+#include "app.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "../platform/files.h"
+#include "ini_game.h"
+#include "script_player.h"
+
+namespace {
+App* g_app = nullptr;
+}
+
+App& app() { return *g_app; }
+
+std::vector<std::function<void(App&)>>& system_component_factories() {
+  static std::vector<std::function<void(App&)>> makers;
+  return makers;
+}
+void set_app(App* a) { g_app = a; }
+
+void DM(const std::string& message) {
+  if (!g_app) return;
+  g_app->debugMessageList += "\n" + message;
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+App::App(Backend& backend, LaunchOptions options)
+    : backend_(backend), options_(std::move(options)) {
+  screen_w = backend_.renderer().screen_width();
+  screen_h = backend_.renderer().screen_height();
+}
+
+App::~App() {
+  world.destroy_all();
+  if (g_app == this) g_app = nullptr;
+}
+
+void App::set_script(std::unique_ptr<ScriptPlayer> p) { script_ = std::move(p); }
+
+void App::start() {
+  set_app(this);
+  create_system_components();
+  world.create<ini_game>();
+}
+
+void App::create_system_components() {
+  for (auto& make : system_component_factories()) make(*this);
+}
+
+void App::step_frame() {
+  set_app(this);
+  ++frame_;
+  keyboard.begin_frame();
+  backend_.poll_events(events);
+  if (script_) script_->step(*this);
+  input.begin_frame(events, keyboard, options_.device == DeviceKind::desktop);
+  if (input.quit) quit_pending_ = true;
+
+  world.run_timers();
+  world.run_animations();
+  world.run_updates();
+
+  Renderer& rr = r();
+  rr.set_target(nullptr);
+  rr.clear_clip();
+  rr.clear(c_white, 1);
+  world.run_draws();
+  if (!pending_shot_.empty()) {
+    if (!rr.save_png(nullptr, pending_shot_)) DM("Could not save screenshot " + pending_shot_);
+    pending_shot_.clear();
+  }
+  backend_.present();
+  world.sweep();
+
+  if (restart_pending_) restart();
+}
+
+void App::restart() {
+  restart_pending_ = false;
+  DM("Restarting");
+  world.destroy_all();
+  keyboard = KeyboardService{};
+  static_cast<AppState&>(*this) = AppState{};
+  screen_w = r().screen_width();
+  screen_h = r().screen_height();
+  create_system_components();
+  world.create<ini_game>();
+}
+
+std::string App::asset(const std::string& name) const {
+  return options_.assets_dir + "/" + name;
+}
+
+std::string App::image_path(const std::string& app_path) const {
+  if (app_path.empty()) return "";
+  std::string fs = files::to_fs(app_path);
+  if (std::filesystem::path(fs).is_absolute() || app_path.find('\\') != std::string::npos)
+    return fs;
+  if (std::filesystem::exists(fs)) return fs;
+  return asset(app_path);
+}
+
+std::string App::store_path() const { return files::to_fs(save_location + "game-data.ini"); }
+
+ImageRef App::icon(const std::string& name, int width, int height) {
+  std::string key = name + "@" + std::to_string(width) + "x" + std::to_string(height);
+  for (auto& [k, img] : icons_)
+    if (k == key) return img;
+  ImageRef img = r().load_svg(asset("icons/" + name + ".svg"), width, height);
+  if (!img) DM("Missing icon " + name);
+  icons_.emplace_back(key, img);
+  return img;
+}

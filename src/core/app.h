@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../platform/events.h"
+#include "../platform/input.h"
+#include "../platform/keyboard_service.h"
+#include "../platform/platform.h"
+#include "app_state.h"
+#include "world.h"
+
+class ScriptPlayer;
+
+// The text drawing state that `drawReset` puts back.
+struct DrawState {
+  HAlign halign = HAlign::left;
+  VAlign valign = VAlign::top;
+  Colour colour = c_black;
+  float alpha = 1;
+};
+
+// The running app: its global state, the components, the input of the frame and the platform.
+class App : public AppState {
+ public:
+  static constexpr int S = 60;  // frames in one second
+
+  App(Backend& backend, LaunchOptions options);
+  ~App();
+
+  Renderer& r() { return backend_.renderer(); }
+  SystemServices& sys() { return backend_.system(); }
+  Backend& backend() { return backend_; }
+  const LaunchOptions& options() const { return options_; }
+  LaunchOptions& options() { return options_; }
+  DeviceKind device() const { return options_.device; }
+  bool is_phone() const { return options_.device != DeviceKind::desktop; }
+
+  // Runs start-up (creates the start-up controller).
+  void start();
+  // One whole frame: events, timers, animations, updates, drawing, showing.
+  void step_frame();
+  // Start-up runs again from scratch at the end of the frame.
+  void request_restart() { restart_pending_ = true; }
+  bool quit_requested() const { return quit_pending_; }
+  void request_quit() { quit_pending_ = true; }
+  long frame_number() const { return frame_; }
+  void set_script(std::unique_ptr<ScriptPlayer> p);
+  ScriptPlayer* script() { return script_.get(); }
+  // A screenshot taken after this frame's drawing.
+  void shot_after_draw(const std::string& fs_path) { pending_shot_ = fs_path; }
+
+  // File-system path of a file that ships with the app ("town-1.jpg", "icons/box.svg").
+  std::string asset(const std::string& name) const;
+  // File-system path of an image named in the catalogue: an app path, or a shipped file's name.
+  std::string image_path(const std::string& app_path) const;
+  // File-system path of the settings store.
+  std::string store_path() const;
+
+  // Images of the app's own art, loaded once per size.
+  ImageRef icon(const std::string& name, int width, int height);
+
+  EventQueue events;
+  InputState input;
+  KeyboardService keyboard;
+  World world;
+  DrawState draw_state;
+  int exit_code = 0;
+
+ private:
+  void restart();
+  void create_system_components();
+
+  Backend& backend_;
+  LaunchOptions options_;
+  std::unique_ptr<ScriptPlayer> script_;
+  std::string pending_shot_;
+  bool restart_pending_ = false;
+  bool quit_pending_ = false;
+  long frame_ = 0;
+  std::vector<std::pair<std::string, ImageRef>> icons_;
+};
+
+// Makers of the components that stand outside start-up (the emulated phone keyboard): run at
+// start and again after every restart. Subsystems add theirs before the app starts.
+std::vector<std::function<void(App&)>>& system_component_factories();
+
+// The running app. Exactly one exists while the app (or a test of it) runs.
+App& app();
+void set_app(App* a);
+
+// Logs a line: appends a line break and the message to the in-memory log and writes it to the
+// platform's debug output.
+void DM(const std::string& message);

@@ -1,0 +1,90 @@
+#include "catalogue.h"
+
+#include "../library/draw_boxes_controller.h"
+#include "../platform/files.h"
+#include "app.h"
+#include "store.h"
+
+void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
+
+void addSave_mapData(int column, int row, const Cell& value) {
+  app().mapData.set(column, row, value);
+  save_mapData();
+}
+
+void showAllMaps() {
+  App& a = app();
+  for (int r = 0; r < a.mapData.height(); ++r) a.mapData.set(col::shown, r, 1.0);
+  if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
+}
+
+void createDemoMaps() {
+  App& a = app();
+  a.mapSection = Table(2, 2);
+  a.mapSection.set(0, 0, std::string("Maps"));
+  a.mapSection.set(1, 0, 3.0);
+  a.mapSection.set(0, 1, std::string("Blank"));
+  a.mapSection.set(1, 1, 0.0);
+
+  struct Demo {
+    const char *image, *label, *title, *section;
+  };
+  const Demo demos[] = {{"town-1.jpg", "1", "Town 1", "Maps"},
+                        {"town-2.jpg", "2", "Town 2", "Maps"},
+                        {"town-3.jpg", "3", "Town 3", "Maps"},
+                        {"Blank.png", "1", "Empty map", "Blank"}};
+  a.mapData = Table(a.mainGridWidth, 4);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < a.mainGridWidth; ++c) a.mapData.set(c, r, std::string());
+    a.mapData.set(col::image, r, std::string(demos[r].image));
+    a.mapData.set(col::label, r, std::string(demos[r].label));
+    a.mapData.set(col::title, r, std::string(demos[r].title));
+    a.mapData.set(col::file, r, std::string(demos[r].image));
+    a.mapData.set(col::section, r, std::string(demos[r].section));
+    a.mapData.set(col::shown, r, 1.0);
+  }
+  if (auto* lib = a.world.find<drawBoxes_controller>()) {
+    lib->drawBoxesController_setSectionStats();
+    lib->canPressBox = 1;
+    a.maps_downloaded_path = "";
+  }
+}
+
+void settDeleteMaps() {
+  App& a = app();
+  DM("Deleting all files");
+  if (a.mapData.height() < 1) return;
+  files::remove_all(a.save_location + "Maps");
+  if (files::exists(a.save_location + "game-data.ini"))
+    DM(files::remove_file(a.save_location + "game-data.ini") ? "Deleted game-data.ini"
+                                                              : "Could not delete game-data.ini");
+  else
+    DM("No game-data.ini to delete");
+  a.request_restart();
+}
+
+int repair_map_paths() {
+  App& a = app();
+  int repaired = 0;
+  for (int r = 0; r < a.mapData.height(); ++r) {
+    std::string path = a.mapData.text(col::image, r);
+    std::string name = a.mapData.text(col::file, r);
+    std::string candidate = a.maps_folder + name;
+    if (!path.empty() && !name.empty() && !files::exists(path) && files::exists(candidate)) {
+      a.mapData.set(col::image, r, candidate);
+      ++repaired;
+    }
+  }
+  DM("Repaired " + std::to_string(repaired) + " map paths");
+  return repaired;
+}
+
+std::string short_title(const std::string& title) {
+  std::string lower = title;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".jpg", ".png"}) {
+    std::size_t first = lower.find(ext);
+    if (first != std::string::npos && first + 4 == lower.size()) return title.substr(0, first);
+  }
+  return title;
+}

@@ -1,0 +1,110 @@
+#include "ini_game.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../dialogs/notifications.h"
+#include "../library/draw_boxes_controller.h"
+#include "../platform/files.h"
+#include "app.h"
+#include "catalogue.h"
+#include "metrics.h"
+#include "store.h"
+
+namespace {
+
+// The per-user data folder of the desktop build, in app form ("\" separated, ending with one).
+std::string desktop_save_location(const std::string& override_dir) {
+  std::string dir = override_dir;
+  if (dir.empty()) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg)
+      dir = std::string(xdg) + "/terravo";
+    else
+      dir = std::string(home && *home ? home : ".") + "/.local/share/terravo";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::filesystem::path abs = std::filesystem::absolute(dir, ec);
+  std::string out = abs.lexically_normal().string();
+  std::replace(out.begin(), out.end(), '/', '\\');
+  if (out.empty() || out.back() != '\\') out += '\\';
+  return out;
+}
+
+void queue_launch_notices() {
+  App& a = app();
+  int n = a.times_game_started;
+  if (n == a.askToRateNum || n == 125 || n == 250)
+    addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
+                    a.rateURL);
+  if (n == 10)
+    addNotification("03", "Did you know:",
+                    "Terravo is available for both Apple and Android platforms.", "message",
+                    a.rateURL);
+}
+
+}  // namespace
+
+void iniGlobalVars() {
+  App& a = app();
+  a.settingsEndNotes = "TERRAVO  " + a.version_num;
+  a.settingsIconPadding = rmW(7);
+  a.srbrH = 50;
+  a.notesFont = font(1, rmW(95), "This is a test to say hello man", 1);
+  a.InputBoxFont = Font{1, 4};
+  a.gradientX1 = rmW(65);
+  a.gradientY1 = rmH(66.14);
+  a.gradientX2 = rmW(66.66);
+  a.gradientY2 = rmH(66.14);
+  a.lastDrawingColUsed = a.userCol_theme;
+  a.save_location = desktop_save_location(a.options().data_dir);
+  a.maps_folder = a.save_location + "Maps\\";
+  a.drawingSaveLocation = a.maps_folder + "Drawings\\";
+  if (!files::exists(a.save_location + "Maps")) {
+    files::make_dirs(a.save_location + "Maps");
+    files::make_dirs(a.save_location + "Update");
+    files::make_dirs(a.save_location + "Maps\\Drawings");
+    DM("Save location: " + a.save_location);
+  }
+}
+
+void ini(ini_game& self) {
+  App& a = app();
+  iniViewSetup();
+  iniGlobalVars();
+  bool loaded = false;
+  auto kf = key_file_open(a.store_path(), &loaded);
+  if (store_is_initialised(*kf)) {
+    store_read_all(*kf);
+    queue_launch_notices();
+  } else {
+    if (loaded) store_keep_damaged_copy("was not initialised");
+    kf = key_file_new(a.store_path());
+    store_write_first_run(*kf);
+    self.arm(0, 1);
+  }
+  if (files::exists(a.save_location + "Maps\\data.zip"))
+    files::remove_file(a.save_location + "Maps\\data.zip");
+  if (!kf->close()) DM("Could not write the settings store");
+}
+
+void ini_game::create() {
+  App& a = app();
+  ini(*this);
+  a.world.create<drawBoxes_controller>();
+  if (a.mapsDownloaded == 0) createDemoMaps();
+  arm(1, 100);
+}
+
+void ini_game::timer(int n) {
+  if (n == 0) {
+    addNotification("", "Welcome",
+                    "I hope you enjoy using Terravo. Please see the settings for more options.",
+                    "message", "");
+    request_notification_recount();
+  } else if (n == 1) {
+    app().world.destroy(this);
+  }
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include "world.h"
+
+// The start-up controller: its creation runs the start-up sequence; it lives 100 frames.
+class ini_game : public Component {
+ public:
+  void create() override;
+  void timer(int n) override;
+};
+
+// Steps 1 to 7 of start-up: display, globals and folders, the store, the leftover download.
+void ini(ini_game& self);
+// Gives every global its initial value and creates the storage folders.
+void iniGlobalVars();

@@ -1,0 +1,98 @@
+#include "metrics.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "app.h"
+#include "status_bar_test.h"
+
+double rmW(double p) { return app().screen_w * p / 100.0; }
+double rmH(double p) { return app().screen_h * p / 100.0; }
+
+double statusBarHeight() {
+  App& a = app();
+  switch (a.device()) {
+    case DeviceKind::ios:
+      if (a.screen_w == 1242 && a.screen_h == 2208) return 60;
+      if (a.screen_w == 768 && a.screen_h == 1024) return 20;
+      return 40;
+    case DeviceKind::android: return 0;
+    case DeviceKind::desktop: return 20;
+  }
+  return 0;
+}
+
+double scale_down_to_grid(double size, double length, double step) {
+  if (size <= 0) return 1;
+  // Largest k with k * step * size <= length, computed directly and settled on exact products.
+  long long k = static_cast<long long>(std::floor(length / (size * step)));
+  while ((k + 1) * step * size <= length) ++k;
+  while (k > 0 && k * step * size > length) --k;
+  return k * step;
+}
+
+double scale_up_to_grid(double size, double length, double step) {
+  if (size <= 0) return 1;
+  long long k = static_cast<long long>(std::ceil(length / (size * step)));
+  while (k > 0 && (k - 1) * step * size >= length) --k;
+  while (k * step * size < length) ++k;
+  return k * step;
+}
+
+double scale(const Image& img, int axis, double length) {
+  return scale_down_to_grid(axis == 1 ? img.width() : img.height(), length, 0.01);
+}
+
+double scale_precise(const Image& img, int axis, double length) {
+  return scale_down_to_grid(axis == 1 ? img.width() : img.height(), length, 0.0001);
+}
+
+double scaleSprite(const Image& img, int axis, double length) {
+  return scale_up_to_grid(axis == 0 ? img.width() : img.height(), length, 0.0001);
+}
+
+Font font(int mode, double size, const std::string& sample, int family) {
+  Renderer& r = app().r();
+  for (int s = 0; s < 7; ++s) {
+    Font f{family, s};
+    double measured = mode == 0 ? r.text_height(f, "W") : r.text_width(f, sample);
+    if (measured <= size) return f;
+  }
+  return Font{1, 6};
+}
+
+std::string date_string(int day, int month, int year) {
+  static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+  return std::to_string(day) + " " + months[(month - 1) % 12] + " " + std::to_string(year);
+}
+
+std::string createDateString(int kind) {
+  if (kind != 0) return "";
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return date_string(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+}
+
+bool in_bounds(double px, double py, double x1, double y1, double x2, double y2) {
+  return px > x1 && px < x2 && py > y1 && py < y2;
+}
+
+bool in_rectangle(double x1, double y1, double x2, double y2) {
+  const Pointer& p = app().input.finger[0];
+  return in_bounds(p.x, p.y, x1, y1, x2, y2);
+}
+
+void drawReset() { app().draw_state = DrawState{}; }
+
+void iniViewSetup() {
+  App& a = app();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  a.screen_w = a.r().screen_width();
+  a.screen_h = a.r().screen_height();
+  a.banner_height = std::round(rmH(7.6));
+  a.sbs = std::round(statusBarHeight());
+  if (a.device() == DeviceKind::desktop && !a.world.exists<statusBarTEST>())
+    a.world.create<statusBarTEST>();
+}

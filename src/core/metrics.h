@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+#include "../platform/renderer.h"
+
+// Screen units, the status bar, the image scale operations, the font picker, the date text, the
+// touch-in-rectangle test and the drawing-state reset.
+
+double rmW(double p);
+double rmH(double p);
+double statusBarHeight();
+
+// Axis 1 fits the width, 0 the height. Rounded down to 0.01 (`scale`) or 0.0001
+// (`scale_precise`): the image never overshoots the length.
+double scale(const Image& img, int axis, double length);
+double scale_precise(const Image& img, int axis, double length);
+// Axis 0 fits the width, any other the height. Rounded up to 0.0001: the image reaches the length.
+double scaleSprite(const Image& img, int axis, double length);
+// The same on a bare size.
+double scale_down_to_grid(double size, double length, double step);
+double scale_up_to_grid(double size, double length, double step);
+
+// Mode 0: the largest size whose "W" is at most `size` high; mode 1: the largest size in which
+// `sample` is at most `size` wide. Family 1's smallest size when none fits.
+Font font(int mode, double size, const std::string& sample, int family);
+
+// Kind 0: today's date as "22 December 2026"; "" for any other kind.
+std::string createDateString(int kind);
+std::string date_string(int day, int month, int year);
+
+// True when the first touch point lies strictly inside the rectangle.
+bool in_rectangle(double x1, double y1, double x2, double y2);
+bool in_bounds(double px, double py, double x1, double y1, double x2, double y2);
+
+void drawReset();
+
+// Display set-up at start: screen units, status bar strip on the desktop.
+void iniViewSetup();

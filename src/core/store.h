@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "../platform/key_file.h"
+#include "../platform/table.h"
+
+// The settings store "game-data.ini": one writer pattern everywhere (open, write a few keys,
+// close), the first-run write and the start-up read.
+
+constexpr const char* store_marker = "created-00000845";
+
+std::unique_ptr<KeyFile> store_open();
+// Opens the store, writes one key (as a number when it is one, else as a text) and closes it.
+void ini_saveKey(const std::string& section, const std::string& key, const Cell& value);
+// Saves one table as text under section "grids".
+void store_save_table(const std::string& key, const Table& t);
+
+// Start-up: whether the store is initialised, the first-run write, the read of every persisted
+// value into the app's globals (with the launch count raised and written back).
+bool store_is_initialised(const KeyFile& kf);
+void store_write_first_run(KeyFile& kf);
+void store_read_all(KeyFile& kf);
+// Before the first-run write replaces a store file that has content, a dated copy of it is kept.
+void store_keep_damaged_copy(const std::string& why);

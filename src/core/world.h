@@ -1,0 +1,128 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <vector>
+
+// Drawing depths, from the back to the front: the higher the depth, the earlier it is drawn.
+namespace depth {
+constexpr int library = 100;
+constexpr int map_view = 50;
+constexpr int map_bar = 40;
+constexpr int map_buttons = 30;
+constexpr int capture = 20;
+constexpr int screens = 10;  // download screen and other full screens
+constexpr int settings = -700;
+constexpr int pin = -800;
+constexpr int dialog = -900;
+constexpr int dialog_field = -1000;
+}  // namespace depth
+
+class World;
+
+// A component: a record with an update, a draw and numbered frame timers. Creation code goes in
+// `create`, which runs once the component is in the world (so it may look up others); `destroyed`
+// runs when it is destroyed, at once, mid-frame or not.
+class Component {
+ public:
+  static constexpr int timer_count = 12;
+
+  virtual ~Component() = default;
+  virtual void create() {}
+  virtual void update() {}
+  virtual void draw() {}
+  virtual void timer(int /*n*/) {}
+  virtual void destroyed() {}
+
+  // Arms timer n to fire after `frames` frames (1: on the next frame). 0 or less disarms it.
+  void arm(int n, int frames) { timers_[n] = frames > 0 ? frames : -1; }
+  void disarm(int n) { timers_[n] = -1; }
+  bool armed(int n) const { return timers_[n] > 0; }
+  int frames_left(int n) const { return timers_[n]; }
+
+  bool alive() const { return alive_; }
+  int depth = 0;
+  bool visible = true;
+  double x = 0, y = 0;
+
+ private:
+  friend class World;
+  std::array<int, timer_count> timers_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  bool alive_ = true;
+  long order_ = 0;
+};
+
+enum class Ease { linear, cubic_out, cubic_in_out, quad_out };
+
+// Components of the running app, the frame loop's phases and the value-animation service.
+class World {
+ public:
+  template <class T, class... Args>
+  T* create(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* c = owned.get();
+    c->order_ = next_order_++;
+    list_.push_back(std::move(owned));
+    c->create();
+    return c;
+  }
+
+  // The first living component of a kind, or nullptr.
+  template <class T>
+  T* find() const {
+    for (auto& c : list_)
+      if (c->alive_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  bool exists() const {
+    return find<T>() != nullptr;
+  }
+  template <class T>
+  std::vector<T*> all() const {
+    std::vector<T*> out;
+    for (auto& c : list_)
+      if (c->alive_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // Destroys a component: its `destroyed` runs now and every lookup stops finding it, while its
+  // memory stays valid until the end of the frame.
+  void destroy(Component* c);
+  void destroy_all();
+
+  // Moves a numeric field from its current value to `to` over `frames` frames. When it arrives,
+  // `done_timer` (if not -1) of the component is armed for `done_delay` frames. A new animation
+  // of the same field replaces the old one; a destroyed component's animations stop.
+  void animate(Component* owner, double* field, double to, double frames, Ease ease,
+               int done_timer = -1, int done_delay = 1);
+  void stop_animation(double* field);
+  bool animating(const double* field) const;
+
+  // The phases of one frame, in order.
+  void run_timers();
+  void run_animations();
+  void run_updates();
+  void run_draws();
+  void sweep();
+
+  std::size_t size() const { return list_.size(); }
+
+ private:
+  struct Animation {
+    Component* owner;
+    double* field;
+    double from, to, frames, elapsed;
+    Ease ease;
+    int done_timer, done_delay;
+  };
+  std::vector<std::unique_ptr<Component>> list_;
+  std::vector<std::unique_ptr<Component>> dead_;
+  std::vector<Animation> animations_;
+  long next_order_ = 0;
+};
+
+double ease_value(Ease e, double t);
+
+// Arms a component's timer: the completion callback of the value-animation service.
+void fireAlarm(Component* c, int timer, int frames);

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+
+// The one modal dialog: a message, a question or an input dialog.
+class notification : public Component {
+ public:
+  std::string style = "message";
+  std::string body_title = "error";
+  std::string body_text = "[undefined]";
+  std::string myURL;
+  std::string actionID;
+  std::string preFill;
+  std::string red_text = "none";
+  std::string leftButton_text = "No";
+  std::string rightButton_text = "Yes";
+  std::string mainButton_text = "Ok";
+};

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// The inbox table `notify_grid`: id, title, text, style, read flag, link; oldest first.
+
+// Adds a notice unless one with the same id is stored (read or not), then saves the table.
+void addNotification(const std::string& id, const std::string& title, const std::string& text,
+                     const std::string& style, const std::string& link);
+void saveNotifyGrid();
+// Asks the inbox badge, when it exists, to recount on the next frame.
+void request_notification_recount();

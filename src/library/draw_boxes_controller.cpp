@@ -1,0 +1,317 @@
+#include "draw_boxes_controller.h"
+
+#include <cmath>
+
+#include "../annotations/map_dnc_button.h"
+#include "../annotations/map_notes_button.h"
+#include "../annotations/map_paint_button.h"
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../core/store.h"
+#include "../dialogs/notification_controller.h"
+#include "../online/init_map_downloader.h"
+#include "../platform/text_units.h"
+#include "../settings/pin_screen.h"
+#include "../viewer/map_back_button.h"
+#include "../viewer/map_display.h"
+#include "../viewer/map_slider.h"
+#include "last_used_map.h"
+#include "search_bar.h"
+#include "search_bar_text_box.h"
+
+namespace {
+constexpr int box_art_size = 256;
+const char* info_text =
+    "These demo maps show you what the app can do along with a blank map for drawing on. Click "
+    "below to add your own custom maps.";
+}  // namespace
+
+void drawBoxes_controller::create() {
+  depth = depth::library;
+  box_ = app().icon("box", box_art_size, box_art_size);
+  layout();
+  showAllMaps();
+  scroll.scroll_ini(-1, 0, grid_top, app().screen_w, app().screen_h - grid_top);
+  app().world.create<searchBar>(search_centre);
+  app().world.create<notificationController>();
+  ask_pin_on_entry();
+  arm(1, 2);
+  App& a = app();
+  if (a.mapsDownloaded == 1 && !a.last_map_used_name.empty() && a.last_map_number >= 0 &&
+      a.last_map_number < a.mapData.height())
+    a.world.create<lastUsedMap>(a.last_map_used_name);
+}
+
+void drawBoxes_controller::layout() {
+  App& a = app();
+  double W = a.screen_w, H = a.screen_h;
+  int N = a.box_number_width;
+  Renderer& r = a.r();
+  content_top = std::round(a.sbs + a.banner_height + border_width);
+  side_margin = std::round(rmW(2));
+  small_spacing = std::round(rmH(2));
+  section_gap = std::round(rmH(5));
+  title_font = font(0, a.banner_height * 0.64, "", 1);
+  heading_height = std::round(r.text_height(title_font, "M") + small_spacing / 2);
+  search_height = std::round(rmH(4));
+  a.srbrH = search_height;
+  search_centre = std::round(content_top + side_margin + search_height / 2);
+  grid_top = std::round(content_top + 2 * side_margin + search_height);
+  box_gap = std::round(rmW(2));
+  box_scale = box_ ? scale_precise(*box_, 1, W / N - (box_gap + box_gap / N)) : 1;
+  box_width = box_art_size * box_scale;
+  box_step = box_width + box_gap;
+  build_label_fonts(box_width);
+  heading_font = font(1, rmW(25), "123456", 0);
+  info_font = font(1, rmW(80), "demo maps show you what the appWW", 1);
+  link_font = font(1, rmW(65), "How to set up a map file", 1);
+  load_x = W / 2;
+  load_y = rmH(80);
+  load_half_w = 0.65 * r.text_width(link_font, "Load maps");
+  load_half_h = 0.65 * r.text_height(link_font, "Load maps");
+  (void)H;
+}
+
+void drawBoxes_controller::build_label_fonts(double width) {
+  label_font[0] = font(1, width * 0.65, "M", 0);
+  label_font[1] = font(1, width * 0.95, "MMM", 0);
+  label_font[2] = font(1, width * 0.95, "MMMM", 0);
+}
+
+void drawBoxes_controller::drawBoxesController_setSectionStats() {
+  App& a = app();
+  int N = std::max(1, a.box_number_width);
+  sections_.clear();
+  double top = std::round(content_top + 2 * side_margin + heading_height);
+  int first_row = 0;
+  for (int s = 0; s < a.mapSection.height(); ++s) {
+    Section sec;
+    sec.title = a.mapSection.text(0, s);
+    for (int r = 0; r < a.mapData.height(); ++r)
+      if (a.mapData.text(9, r) == sec.title) ++sec.count;
+    sec.top = top;
+    sec.height = std::round(heading_height + small_spacing + box_step * (sec.count / N + 1));
+    sec.first_row = first_row;
+    first_row += sec.count;
+    top = std::round(top + sec.height);
+    top = std::round(top + section_gap);
+    sections_.push_back(sec);
+  }
+  total_height = top;
+  scroll.maxScroll = std::round(total_height - a.screen_h + 80);
+}
+
+void drawBoxes_controller::drawBoxesController_setBoxWidth() {
+  App& a = app();
+  int N = std::max(1, a.box_number_width);
+  double gap = rmW(2);
+  box_scale = box_ ? scale(*box_, 1, a.screen_w / N - (gap + gap / N)) : 1;
+  box_width = box_art_size * box_scale;
+  box_step = box_width + box_gap;
+  build_label_fonts(box_width);
+  drawBoxesController_setSectionStats();
+  ini_saveKey("data", "box_number_width", static_cast<double>(a.box_number_width));
+}
+
+drawBoxes_controller::BoxPlace drawBoxes_controller::box_place(int s, int k) const {
+  int N = std::max(1, app().box_number_width);
+  const Section& sec = sections_[s];
+  int column = k % N, grid_row = k / N;
+  double cx = side_margin + column * box_step + box_width / 2;
+  double cy = scroll.offset + sec.top + heading_height + small_spacing + grid_row * box_step +
+              box_width / 2;
+  return {sec.first_row + k, cx, cy};
+}
+
+void drawBoxes_controller::ask_pin_on_entry() {
+  App& a = app();
+  if (a.mapsDownloaded != 1 || pin_screen_exists()) return;
+  if (a.mandatory_PIN)
+    create_PIN(a.have_set_PIN ? "Continue" : "Initial-Setup");
+  else if (a.have_set_PIN)
+    create_PIN("Continue");
+}
+
+bool drawBoxes_controller::boxes_accept_touch() const {
+  return app().free_to_move == 1 && !pin_screen_exists() && !downloader_exists() &&
+         !dialog_exists() && settings_hidden();
+}
+
+void drawBoxes_controller::update() {
+  update_load_maps();
+  update_scroll();
+  update_resume();
+  tap_test();
+}
+
+void drawBoxes_controller::update_load_maps() {
+  App& a = app();
+  if (a.mapsDownloaded != 0 || pin_screen_exists() || dialog_exists() || a.free_to_move != 1)
+    return;
+  const Pointer& p = a.input.finger[0];
+  bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
+                             load_y + load_half_h);
+  if (p.pressed) load_pressed = inside ? 1 : 0;
+  if (p.released && load_pressed) {
+    load_pressed = 0;
+    if (inside) {
+      if (auto* field = a.world.find<searchBar_textBox>()) a.world.destroy(field);
+      a.free_to_move = 0;
+      a.world.create<init_mapDownloader>();
+    }
+  }
+}
+
+void drawBoxes_controller::update_scroll() {
+  App& a = app();
+  if (a.free_to_move != 1 || load_pressed || !settings_hidden() || pin_screen_exists() ||
+      dialog_exists())
+    return;
+  bool map_up = map_view_exists();
+  scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library,
+              total_height, a.screen_h);
+}
+
+void drawBoxes_controller::update_resume() {
+  App& a = app();
+  if (!a.input.resumed || a.mapsDownloaded != 1 || pin_screen_exists()) return;
+  if (a.mandatory_PIN || a.have_set_PIN) create_PIN(a.have_set_PIN ? "Continue" : "Initial-Setup");
+}
+
+void drawBoxes_controller::tap_test() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (p.pressed) scroll.pressed = p.y;
+  if (!p.released) return;
+  scroll.released = p.y;
+  if (!boxes_accept_touch() || canPressBox != 1 || a.map_out != 0) return;
+  if (!(scroll.released > grid_top && scroll.released > a.banner_height)) return;
+  if (std::fabs(scroll.pressed - scroll.released) >= 10) return;
+  double half = box_width / 2;
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+    for (int k = 0; k < sections_[s].count; ++k) {
+      BoxPlace b = box_place(s, k);
+      if (!in_rectangle(b.cx - half, b.cy - half, b.cx + half, b.cy + half)) continue;
+      DM("Pressed section " + std::to_string(s) + " box " + std::to_string(k));
+      canPressBox = 0;
+      selected_section = s;
+      selected_index = k;
+      arm(0, 1);
+      return;
+    }
+}
+
+void drawBoxes_controller::timer(int n) {
+  App& a = app();
+  if (n == 0) {
+    open_map();
+  } else if (n == 1) {
+    if (a.mapsDownloaded == 1) repair_map_paths();
+  }
+}
+
+void drawBoxes_controller::open_map() {
+  App& a = app();
+  a.free_to_move = 0;
+  int row = selected_index;
+  for (int s = 0; s < selected_section && s < static_cast<int>(sections_.size()); ++s)
+    row += sections_[s].count;
+  a.boxnumber_selected = row;
+  DM("Opening map row " + std::to_string(row));
+
+  a.map_sprite_in_use = a.r().load_image(a.image_path(a.mapData.text(0, row)));
+  if (a.map_sprite_in_use) a.map_sprite_in_use->centre_origin();
+
+  std::string title = a.mapData.text(7, row);
+  a.last_map_used_name = title;
+  a.last_map_number = row;
+  ini_saveKey("msg", "last_map_used_name", title);
+  ini_saveKey("data", "last_map_number", static_cast<double>(row));
+
+  double off = a.screen_w + 50;
+  a.world.create<map_notesButton>()->x = off;
+  a.world.create<map_paintButton>()->x = off;
+  a.world.create<map_backButton>()->x = off;
+  if (a.can_display_DNC == 1) a.world.create<map_DNCButton>()->x = off;
+  a.world.create<mapDisplay>();
+  auto* bar = a.world.create<mapSlider>();
+  bar->myTitle = title;
+  bar->original_text = short_title(title);
+  bar->set_title = 0;
+  a.map_out = 1;
+}
+
+void drawBoxes_controller::draw() {
+  App& a = app();
+  Colour box_colour = a.gradientView ? c_black : a.userCol_theme;
+  a.r().fill_rect(0, 0, a.screen_w, a.screen_h, c_white, 1);
+  draw_sections(box_colour);
+  if (a.gradientView)
+    a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
+                        a.gradientCol1, a.gradientCol2, Blend::additive);
+  draw_banner();
+  if (a.debug)
+    draw_grid(a.mapData, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
+  if (a.mapsDownloaded == 0) draw_demo_info();
+}
+
+void drawBoxes_controller::draw_sections(Colour box_colour) {
+  App& a = app();
+  Renderer& r = a.r();
+  const Pointer& p = a.input.finger[0];
+  double half = box_width / 2;
+  bool highlight = !downloader_exists() && !dialog_exists() && settings_hidden() &&
+                   a.free_to_move == 1;
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+    const Section& sec = sections_[s];
+    double mid = scroll.offset + sec.top + heading_height / 2;
+    // Sections wholly outside the screen draw nothing.
+    if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
+    r.draw_text(sec.title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
+                box_colour, 1);
+    double tw = r.text_width(heading_font, sec.title);
+    r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
+    for (int k = 0; k < sec.count; ++k) {
+      BoxPlace b = box_place(s, k);
+      if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen_h) continue;
+      if (b.row == a.last_map_number)
+        for (int i = 0; i < 4; ++i)
+          r.outline_rect(b.cx - half - 1 - i, b.cy - half - 1 - i, b.cx + half + 1 + i,
+                         b.cy + half + 1 + i, c_grey, 1);
+      float alpha = a.mapData.number(10, b.row) == 0 ? 0.5f : 1.0f;
+      if (box_) r.draw_image(*box_, b.cx, b.cy, box_scale, box_scale, 0, box_colour, alpha);
+      if (highlight && p.down && in_bounds(p.x, p.y, b.cx - half, b.cy - half, b.cx + half,
+                                           b.cy + half) && box_)
+        r.draw_image(*box_, b.cx, b.cy, box_scale, box_scale, 0, c_white, alpha * 0.25f);
+    }
+    for (int k = 0; k < sec.count; ++k) {
+      BoxPlace b = box_place(s, k);
+      if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
+      std::string label = a.mapData.text(5, b.row);
+      std::size_t len = text_units::count(label);
+      Font f = label_font[len <= 2 ? 0 : len == 3 ? 1 : 2];
+      r.draw_text(label, b.cx, b.cy, f, HAlign::centre, VAlign::middle, c_white, 1);
+    }
+  }
+}
+
+void drawBoxes_controller::draw_banner() {
+  App& a = app();
+  Renderer& r = a.r();
+  double bottom = a.sbs + a.banner_height;
+  r.fill_rect(0, 0, a.screen_w, bottom, gray, 1);
+  r.fill_rect(0, bottom, a.screen_w, bottom + border_width, light_gray, 1);
+  r.draw_text("Terravo", a.screen_w / 2.0f, a.sbs + a.banner_height / 2, title_font,
+              HAlign::centre, VAlign::middle, dark_gray, 1);
+}
+
+void drawBoxes_controller::draw_demo_info() {
+  App& a = app();
+  Renderer& r = a.r();
+  r.draw_text(info_text, a.screen_w / 2.0f, rmH(69), info_font, HAlign::centre, VAlign::middle,
+              c_grey, 1, static_cast<float>(rmW(85)));
+  Colour link = load_pressed ? make_colour(142, 206, 253) : make_colour(21, 126, 251);
+  r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);
+}

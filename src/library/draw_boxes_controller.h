@@ -1,0 +1,72 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../core/scroll_region.h"
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// The map library: the home screen with the catalogue as numbered boxes in sections.
+class drawBoxes_controller : public Component {
+ public:
+  void create() override;
+  void update() override;
+  void draw() override;
+  void timer(int n) override;
+
+  void drawBoxesController_setSectionStats();
+  void drawBoxesController_setBoxWidth();
+
+  struct Section {
+    std::string title;
+    int count = 0;
+    double top = 0;
+    double height = 0;
+    int first_row = 0;
+  };
+  struct BoxPlace {
+    int row;
+    double cx, cy;
+  };
+  // Where box k of section s stands at the current scroll offset.
+  BoxPlace box_place(int s, int k) const;
+  const std::vector<Section>& sections() const { return sections_; }
+
+  // Layout values.
+  int border_width = 2;
+  double content_top = 0, side_margin = 0, small_spacing = 0, section_gap = 0;
+  Font title_font;
+  double heading_height = 0, search_height = 0, search_centre = 0, grid_top = 0;
+  double box_gap = 0, box_scale = 1, box_width = 0, box_step = 0;
+  Font label_font[3];
+  Font heading_font, info_font, link_font;
+  double load_x = 0, load_y = 0, load_half_w = 0, load_half_h = 0;
+  double total_height = 0;
+
+  // Banner colours, shared with the map title bar.
+  Colour gray = make_colour(243, 243, 243);
+  Colour light_gray = make_colour(201, 201, 201);
+  Colour dark_gray = make_colour(108, 108, 108);
+
+  int canPressBox = 1;
+  int selected_section = 0, selected_index = 0;
+  int load_pressed = 0;
+  ScrollRegion scroll;
+
+ private:
+  void layout();
+  void build_label_fonts(double width);
+  void update_load_maps();
+  void update_scroll();
+  void update_resume();
+  void tap_test();
+  void open_map();
+  void ask_pin_on_entry();
+  bool boxes_accept_touch() const;
+  void draw_sections(Colour box_colour);
+  void draw_banner();
+  void draw_demo_info();
+
+  ImageRef box_;
+  std::vector<Section> sections_;
+};

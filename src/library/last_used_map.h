@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// A banner near the bottom of the library that names the map used last, fades in, stays two
+// seconds and fades out.
+class lastUsedMap : public Component {
+ public:
+  explicit lastUsedMap(std::string text) : given_(std::move(text)) {}
+  void create() override;
+  void update() override;
+  void timer(int n) override;
+  void draw() override;
+
+  std::string text;
+  double alpha = 0;
+
+ private:
+  std::string given_;
+  ImageRef banner_;
+  double banner_scale_ = 1;
+  Font font_;
+  bool fading_out_ = false;
+};

@@ -1,0 +1,25 @@
+#include "init_map_downloader.h"
+
+#include "../core/app.h"
+#include "../core/metrics.h"
+
+void init_mapDownloader::create() {
+  depth = depth::screens;
+  DM("Download screen opened");
+  arm(0, App::S * 2);
+}
+
+void init_mapDownloader::timer(int n) {
+  if (n != 0) return;
+  app().free_to_move = 1;
+  app().world.destroy(this);
+}
+
+void init_mapDownloader::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  r.fill_rect(0, 0, a.screen_w, a.screen_h, c_white, 0.92f);
+  r.draw_text("Loading map packs is not available in this version.", a.screen_w / 2.0f,
+              a.screen_h / 2.0f, Font{1, 5}, HAlign::centre, VAlign::middle, c_grey, 1,
+              static_cast<float>(rmW(85)));
+}

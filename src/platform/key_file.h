@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+#include <string>
+
+// The INI key-file service: open a file by path, read numbers and texts with a default, write
+// them, and close, which writes the file back. Closing writes atomically: the new text goes to a
+// temporary file that is synced and then renamed over the old one.
+class KeyFile {
+ public:
+  virtual ~KeyFile() = default;
+  virtual bool exists(const std::string& section, const std::string& key) const = 0;
+  virtual double read_real(const std::string& section, const std::string& key, double def) const = 0;
+  virtual std::string read_string(const std::string& section, const std::string& key,
+                                  const std::string& def) const = 0;
+  virtual void write_real(const std::string& section, const std::string& key, double v) = 0;
+  virtual void write_string(const std::string& section, const std::string& key,
+                            const std::string& v) = 0;
+  // Writes the file back when something changed. Returns false when the write failed.
+  virtual bool close() = 0;
+  // The whole file as it would be written.
+  virtual std::string text() const = 0;
+};
+
+// Opens (or starts empty, when the file is missing or unreadable) the key file at a file-system
+// path. `loaded` tells whether an existing file was read.
+std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded = nullptr);
+// Starts an empty key file that closing writes to the path, replacing what is there.
+std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path);

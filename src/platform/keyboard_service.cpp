@@ -1,0 +1,21 @@
+#include "keyboard_service.h"
+
+#include "text_units.h"
+
+void KeyboardService::type_text(const std::string& chars) {
+  if (chars.empty()) return;
+  text += chars;
+  last_char = chars;
+  key_pressed = true;
+}
+
+void KeyboardService::press_backspace() {
+  if (!text.empty()) text.erase(text_units::prev_boundary(text, text.size()));
+  key_pressed = true;
+  backspace_pressed = true;
+}
+
+void KeyboardService::press_return() {
+  key_pressed = true;
+  return_pressed = true;
+}

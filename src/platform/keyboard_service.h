@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+// What the text fields need of the phone's on-screen keyboard. The service keeps a text of its
+// own; physical typing (and, on the emulated phones, the drawn keyboard) feeds it. The per-frame
+// flags are cleared at the start of each frame.
+struct KeyboardOptions {
+  int type = 0, return_type = 0, appearance = 0, capitalisation = 1, predictive = 0;
+};
+
+class KeyboardService {
+ public:
+  // Set up for a frame: clears the per-frame flags.
+  void begin_frame() {
+    key_pressed = backspace_pressed = return_pressed = did_hide = false;
+  }
+  void show(const KeyboardOptions& o = {}) {
+    options = o;
+    visible = true;
+  }
+  void hide() {
+    if (visible) did_hide = true;
+    visible = false;
+  }
+
+  // Feeding, from the event translation.
+  void type_text(const std::string& chars);
+  void press_backspace();
+  void press_return();
+
+  std::string text;       // the service's own text
+  std::string last_char;  // the last character (or suggestion) typed
+  bool key_pressed = false;
+  bool backspace_pressed = false;
+  bool return_pressed = false;
+  bool visible = false;
+  bool did_hide = false;
+  int height = 0;  // pixels covered at the bottom of the screen while visible
+  KeyboardOptions options;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "events.h"
+#include "keyboard_service.h"
+#include "renderer.h"
+#include "services.h"
+
+// How the app is to be run, from the command line.
+struct LaunchOptions {
+  bool headless = false;
+  std::string script;         // headless input script
+  DeviceKind device = DeviceKind::desktop;
+  int width = 540, height = 960;
+  bool size_given = false;
+  std::string data_dir;       // overrides the per-user data folder
+  std::string assets_dir;     // where the shipped images, icons and fonts are
+  bool network = true;
+  bool verbose = false;       // log lines also go to stderr
+};
+
+// A backend: the window (or off-screen target), its renderer, the event source and the system
+// services. The app core owns exactly one.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Renderer& renderer() = 0;
+  virtual SystemServices& system() = 0;
+  // Moves the platform's pending events into the queue; the keyboard service is fed from the
+  // text and key events on the way.
+  virtual void poll_events(EventQueue& q) = 0;
+  // Shows the drawn frame and, with a window, waits for the frame's time slot.
+  virtual void present() = 0;
+  virtual bool headless() const = 0;
+};
+
+// Made by the SDL backend; returns nullptr with a message when it could not start (for example
+// no display for a window).
+std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error);
+
+// The app's single entry point, called by the platform's main.
+int app_main(int argc, char** argv);

@@ -1,0 +1,94 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "colour.h"
+
+// An image loaded from a file (or rasterised from SVG). Drawn about its origin, which is the
+// image's centre unless set otherwise.
+class Image {
+ public:
+  virtual ~Image() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  float origin_x = 0, origin_y = 0;
+  void centre_origin() { origin_x = width() / 2.0f, origin_y = height() / 2.0f; }
+};
+using ImageRef = std::shared_ptr<Image>;
+
+// An off-screen surface that can be drawn into, cleared, read back and saved. A surface can be
+// lost (a graphics context reset); `valid()` then turns false and the owner makes it again.
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual bool valid() const = 0;
+};
+using SurfaceRef = std::shared_ptr<Surface>;
+
+// A font: one of the seven sizes (0 largest .. 6 smallest) of one of the three families.
+struct Font {
+  int family = 1;
+  int size = 4;
+  bool operator==(const Font&) const = default;
+};
+
+enum class HAlign { left, centre, right };
+enum class VAlign { top, middle, bottom };
+enum class Blend { normal, additive };
+
+// Everything the app draws goes through this interface. Coordinates are screen pixels, or the
+// target surface's pixels while a surface is the target. Angles are degrees, counter-clockwise.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  virtual int screen_width() const = 0;
+  virtual int screen_height() const = 0;
+
+  // Images. Loading never throws; a file that cannot be read gives nullptr.
+  virtual ImageRef load_image(const std::string& fs_path) = 0;
+  virtual ImageRef load_svg(const std::string& fs_path, int width, int height) = 0;
+  // An image made from a surface's current pixels (a copy).
+  virtual ImageRef image_from_surface(const Surface& s) = 0;
+  virtual int max_texture_size() const = 0;
+
+  virtual void draw_image(const Image& img, float x, float y, float xscale, float yscale,
+                          float angle, Colour tint, float alpha) = 0;
+  // Part of an image, top-left placed and stretched to a destination rectangle.
+  virtual void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx,
+                               float dy, float dw, float dh, Colour tint, float alpha) = 0;
+
+  // Shapes.
+  virtual void fill_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) = 0;
+  virtual void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) = 0;
+  virtual void line(float x1, float y1, float x2, float y2, float width, Colour c,
+                    float alpha) = 0;
+  virtual void fill_circle(float x, float y, float r, Colour c, float alpha) = 0;
+  virtual void fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
+                               float alpha) = 0;
+  virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3, Colour c,
+                             float alpha) = 0;
+  virtual void gradient_rect(float x1, float y1, float x2, float y2, Colour top, Colour bottom,
+                             Blend blend) = 0;
+  virtual void clear(Colour c, float alpha) = 0;
+
+  // Text. "#" starts a new line; wrap_width > 0 wraps at word boundaries to that width.
+  virtual void draw_text(const std::string& text, float x, float y, Font f, HAlign h, VAlign v,
+                         Colour c, float alpha, float wrap_width = -1) = 0;
+  virtual float text_width(Font f, const std::string& text, float wrap_width = -1) = 0;
+  virtual float text_height(Font f, const std::string& text, float wrap_width = -1) = 0;
+
+  // Surfaces.
+  virtual SurfaceRef create_surface(int width, int height) = 0;
+  // nullptr draws to the screen again.
+  virtual void set_target(Surface* s) = 0;
+  virtual void draw_surface(const Surface& s, float x, float y, float alpha) = 0;
+  virtual Rgba read_pixel(const Surface* s, int x, int y) = 0;  // nullptr: the screen
+  virtual bool save_png(const Surface* s, const std::string& fs_path) = 0;
+
+  // Clipping of all drawing to a rectangle, until cleared.
+  virtual void set_clip(int x, int y, int w, int h) = 0;
+  virtual void clear_clip() = 0;
+};

@@ -1,0 +1,304 @@
+// The SDL backend: a window with SDL's renderer, or (headless) a software renderer drawing into
+// an off-screen surface with no display at all. Translates SDL's events into the app's own, in
+// this one place.
+//
+// [x] mouse as finger 0; Ctrl + left button adds finger 1 mirrored through the screen centre,
+//     so that pinch and turn can be tried with a mouse
+// [x] real touch events (first two fingers), mouse wheel, right button, desktop keys, text input
+// [x] clipboard, browser, message box through SDL
+// [ ] a system integer prompt (SDL has none; the app asks in-app)
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "../platform.h"
+#include "sdl_renderer.h"
+
+namespace {
+
+std::vector<std::string> find_fonts() {
+  const char* dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
+                        "/usr/share/fonts/TTF/"};
+  const char* names[] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "DejaVuSansMono.ttf"};
+  std::vector<std::string> out;
+  for (const char* n : names) {
+    std::string found;
+    for (const char* d : dirs)
+      if (std::filesystem::exists(std::string(d) + n)) {
+        found = std::string(d) + n;
+        break;
+      }
+    out.push_back(found);
+  }
+  return out;
+}
+
+std::string find_emoji_font() {
+  const char* candidates[] = {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+                              "/usr/share/fonts/noto/NotoColorEmoji.ttf"};
+  for (const char* c : candidates)
+    if (std::filesystem::exists(c)) return c;
+  return "";
+}
+
+class SdlSystem : public SystemServices {
+ public:
+  explicit SdlSystem(bool headless) : headless_(headless) {}
+  std::string clipboard_get() override {
+    if (headless_) return clipboard_;
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    SDL_free(t);
+    return s;
+  }
+  void clipboard_set(const std::string& text) override {
+    if (headless_)
+      clipboard_ = text;
+    else
+      SDL_SetClipboardText(text.c_str());
+  }
+  bool clipboard_has_text() override { return !clipboard_get().empty(); }
+  bool open_url(const std::string& url) override {
+    // Only web links are handed to the system; headless runs have no browser and record it.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    if (headless_) {
+      opened_.push_back(url);
+      return true;
+    }
+    return SDL_OpenURL(url.c_str()) == 0;
+  }
+  void message_box(const std::string& title, const std::string& text) override {
+    if (headless_ || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(),
+                                              text.c_str(), nullptr) != 0)
+      SDL_Log("%s: %s", title.c_str(), text.c_str());
+  }
+  int prompt_integer(const std::string&, int def) override { return def; }
+  // The link itself is tried by the online services; here the network counts as up.
+  bool network_available() override { return true; }
+
+  std::vector<std::string> opened_;
+
+ private:
+  bool headless_;
+  std::string clipboard_;
+};
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override {
+    renderer_.reset();
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (target_) SDL_FreeSurface(target_);
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+
+  bool start(const LaunchOptions& o, std::string& error) {
+    headless_ = o.headless;
+    width_ = o.width, height_ = o.height;
+    if (headless_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Uint32 flags = headless_ ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    if (SDL_Init(flags) != 0) {
+      error = std::string("Could not start SDL: ") + SDL_GetError();
+      return false;
+    }
+    if (TTF_Init() != 0) {
+      error = std::string("Could not start SDL_ttf: ") + TTF_GetError();
+      return false;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+    if (headless_) {
+      target_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (target_) sdl_renderer_ = SDL_CreateSoftwareRenderer(target_);
+    } else {
+      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "No display found. Run with --headless (and --script FILE) to use the app "
+                "without a window.";
+        return false;
+      }
+      window_ = SDL_CreateWindow("Terravo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+                                 height_, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (!window_) {
+        error = std::string("Could not open a window: ") + SDL_GetError() +
+                ". Run with --headless to use the app without a window.";
+        return false;
+      }
+      sdl_renderer_ = SDL_CreateRenderer(window_, -1,
+                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (sdl_renderer_) SDL_RenderSetLogicalSize(sdl_renderer_, width_, height_);
+      SDL_StartTextInput();
+    }
+    if (!sdl_renderer_) {
+      error = std::string("Could not create a renderer: ") + SDL_GetError();
+      return false;
+    }
+    float ui = std::min(width_ / 540.0f, height_ / 960.0f);
+    auto fonts = find_fonts();
+    for (auto& f : fonts)
+      if (f.empty()) {
+        error = "The DejaVu fonts are missing (install fonts-dejavu-core).";
+        return false;
+      }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts,
+                                              find_emoji_font());
+    system_ = std::make_unique<SdlSystem>(headless_);
+    last_tick_ = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  Renderer& renderer() override { return *renderer_; }
+  SystemServices& system() override { return *system_; }
+  bool headless() const override { return headless_; }
+
+  void poll_events(EventQueue& q) override {
+    if (headless_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e, q);
+  }
+
+  void present() override {
+    if (headless_) return;
+    SDL_RenderPresent(sdl_renderer_);
+    // Pace at 60 frames per second.
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 slot = freq / 60;
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (now - last_tick_ < slot) SDL_Delay(static_cast<Uint32>((slot - (now - last_tick_)) * 1000 / freq));
+    last_tick_ = SDL_GetPerformanceCounter();
+  }
+
+
+ private:
+  void translate(const SDL_Event& e, EventQueue& q) {
+    switch (e.type) {
+      case SDL_QUIT: q.push({EventKind::quit}); break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          mouse_down_ = true;
+          push_finger(q, EventKind::finger_down, 0, e.button.x, e.button.y);
+          if (SDL_GetModState() & KMOD_CTRL) {
+            second_finger_ = true;
+            push_finger(q, EventKind::finger_down, 1, width_ - e.button.x, height_ - e.button.y);
+          }
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+          q.push({EventKind::right_button});
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        push_finger(q, EventKind::finger_move, 0, e.motion.x, e.motion.y);
+        if (second_finger_)
+          push_finger(q, EventKind::finger_move, 1, width_ - e.motion.x, height_ - e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouse_down_ = false;
+        if (second_finger_) push_finger(q, EventKind::finger_up, 1, 0, 0);
+        second_finger_ = false;
+        push_finger(q, EventKind::finger_up, 0, e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEWHEEL: q.push({EventKind::wheel, 0, 0, 0, e.wheel.y > 0 ? 1 : -1}); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: translate_touch(e, q); break;
+      case SDL_TEXTINPUT: {
+        Event t{EventKind::text};
+        t.text = e.text.text;
+        q.push(t);
+        break;
+      }
+      case SDL_KEYDOWN: translate_key(e, q); break;
+      case SDL_APP_WILLENTERBACKGROUND: q.push({EventKind::background}); break;
+      case SDL_APP_DIDENTERFOREGROUND: q.push({EventKind::resume}); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) q.push({EventKind::background});
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED) q.push({EventKind::resume});
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: renderer_->targets_lost(); break;
+      default: break;
+    }
+  }
+
+  void push_finger(EventQueue& q, EventKind k, int finger, float x, float y) {
+    Event ev{k};
+    ev.finger = finger;
+    ev.x = x, ev.y = y;
+    q.push(ev);
+  }
+
+  void translate_touch(const SDL_Event& e, EventQueue& q) {
+    SDL_FingerID id = e.tfinger.fingerId;
+    int slot = -1;
+    auto it = touch_slots_.find(id);
+    if (it != touch_slots_.end()) slot = it->second;
+    if (e.type == SDL_FINGERDOWN && slot < 0) {
+      bool used[2] = {false, false};
+      for (auto& [k, s] : touch_slots_) used[s] = true;
+      slot = !used[0] ? 0 : !used[1] ? 1 : -1;
+      if (slot < 0) return;
+      touch_slots_[id] = slot;
+    }
+    if (slot < 0) return;
+    float x = e.tfinger.x * width_, y = e.tfinger.y * height_;
+    EventKind k = e.type == SDL_FINGERDOWN   ? EventKind::finger_down
+                  : e.type == SDL_FINGERUP   ? EventKind::finger_up
+                                             : EventKind::finger_move;
+    push_finger(q, k, slot, x, y);
+    if (e.type == SDL_FINGERUP) touch_slots_.erase(id);
+  }
+
+  void translate_key(const SDL_Event& e, EventQueue& q) {
+    SDL_Keycode k = e.key.keysym.sym;
+    Event ev{EventKind::key};
+    ev.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+    ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (k) {
+      case SDLK_AC_BACK: q.push({EventKind::back}); return;
+      case SDLK_BACKSPACE: ev.name = "backspace"; break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: ev.name = "return"; break;
+      case SDLK_DELETE: ev.name = "delete"; break;
+      case SDLK_LEFT: ev.name = "left"; break;
+      case SDLK_RIGHT: ev.name = "right"; break;
+      case SDLK_HOME: ev.name = "home"; break;
+      case SDLK_END: ev.name = "end"; break;
+      default:
+        if (k >= SDLK_a && k <= SDLK_z) ev.name = std::string(1, static_cast<char>(k));
+        else if (k < 128 && k >= 32) ev.name = std::string(1, static_cast<char>(k));
+        else return;
+    }
+    q.push(ev);
+  }
+
+  bool headless_ = false;
+  int width_ = 540, height_ = 960;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* target_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<SdlSystem> system_;
+  std::map<SDL_FingerID, int> touch_slots_;
+  bool mouse_down_ = false, second_finger_ = false;
+  Uint64 last_tick_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error) {
+  auto b = std::make_unique<SdlBackend>();
+  if (!b->start(o, error)) return nullptr;
+  return b;
+}

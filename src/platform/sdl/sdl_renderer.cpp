@@ -1,0 +1,602 @@
+#include "sdl_renderer.h"
+
+#include <SDL_image.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pixel sizes of the seven sizes of each family on a 540 x 960 screen.
+constexpr int family_sizes[3][7] = {
+    {72, 56, 44, 36, 28, 22, 16},  // family 0: box numbers, headings, search text
+    {64, 48, 38, 30, 24, 19, 15},  // family 1: titles, body text, buttons
+    {44, 34, 27, 22, 18, 15, 12},  // family 2: progress text, lists
+};
+constexpr std::size_t text_cache_limit = 600;
+
+SDL_Color sdl_colour(Colour c, float alpha) {
+  return SDL_Color{static_cast<Uint8>(colour_red(c)), static_cast<Uint8>(colour_green(c)),
+                   static_cast<Uint8>(colour_blue(c)),
+                   static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f)};
+}
+
+class SdlImage : public Image {
+ public:
+  SdlImage(SDL_Texture* t, int w, int h, int tw, int th) : tex(t), w_(w), h_(h), tw_(tw), th_(th) {
+    centre_origin();
+  }
+  ~SdlImage() override { SDL_DestroyTexture(tex); }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  // Texture pixels per logical pixel (below 1 for an image stored scaled down).
+  float ratio_x() const { return static_cast<float>(tw_) / w_; }
+  float ratio_y() const { return static_cast<float>(th_) / h_; }
+  SDL_Texture* tex;
+
+ private:
+  int w_, h_, tw_, th_;
+};
+
+class SdlSurface : public Surface {
+ public:
+  SdlSurface(SDL_Texture* t, int w, int h) : tex(t), w_(w), h_(h) {}
+  ~SdlSurface() override {
+    if (tex) SDL_DestroyTexture(tex);
+  }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  bool valid() const override { return tex != nullptr && !lost; }
+  SDL_Texture* tex;
+  bool lost = false;
+
+ private:
+  int w_, h_;
+};
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
+                         std::vector<std::string> font_files, std::string emoji_font)
+    : r_(r),
+      width_(width),
+      height_(height),
+      ui_scale_(ui_scale),
+      font_files_(std::move(font_files)),
+      emoji_font_file_(std::move(emoji_font)) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r_, &info) == 0 && info.max_texture_width > 0)
+    max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [k, c] : text_cache_) SDL_DestroyTexture(c.run.tex);
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  for (auto& [k, f] : emoji_fonts_) TTF_CloseFont(f);
+}
+
+SDL_Texture* SdlRenderer::texture_of_surface(SDL_Surface* s) {
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+ImageRef SdlRenderer::load_image(const std::string& fs_path) {
+  SDL_Surface* s = IMG_Load(fs_path.c_str());
+  if (!s) return nullptr;
+  int w = s->w, h = s->h;
+  // Keep within the texture limit: store scaled down, draw at the full logical size.
+  if (w > max_texture_ || h > max_texture_) {
+    double f = static_cast<double>(max_texture_) / std::max(w, h);
+    int tw = std::max(1, static_cast<int>(w * f)), th = std::max(1, static_cast<int>(h * f));
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (conv && small) SDL_BlitScaled(conv, nullptr, small, nullptr);
+    SDL_FreeSurface(conv);
+    SDL_FreeSurface(s);
+    if (!small) return nullptr;
+    s = small;
+  }
+  int tw = s->w, th = s->h;
+  SDL_Texture* t = texture_of_surface(s);
+  SDL_FreeSurface(s);
+  if (!t) return nullptr;
+  return std::make_shared<SdlImage>(t, w, h, tw, th);
+}
+
+ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
+  SDL_RWops* rw = SDL_RWFromFile(fs_path.c_str(), "rb");
+  if (!rw) return nullptr;
+  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, std::max(1, width), std::max(1, height));
+  SDL_RWclose(rw);
+  if (!s) return nullptr;
+  int w = s->w, h = s->h;
+  SDL_Texture* t = texture_of_surface(s);
+  SDL_FreeSurface(s);
+  if (!t) return nullptr;
+  return std::make_shared<SdlImage>(t, w, h, w, h);
+}
+
+SDL_Surface* SdlRenderer::read_target(const Surface* s) {
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  int w = width_, h = height_;
+  if (s) {
+    auto* ss = static_cast<const SdlSurface*>(s);
+    if (!ss->valid()) return nullptr;
+    SDL_SetRenderTarget(r_, ss->tex);
+    w = ss->width(), h = ss->height();
+  } else {
+    SDL_SetRenderTarget(r_, nullptr);
+  }
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) != 0) {
+      SDL_FreeSurface(out);
+      out = nullptr;
+    }
+  }
+  SDL_SetRenderTarget(r_, previous);
+  return out;
+}
+
+ImageRef SdlRenderer::image_from_surface(const Surface& s) {
+  SDL_Surface* pixels = read_target(&s);
+  if (!pixels) return nullptr;
+  SDL_Texture* t = texture_of_surface(pixels);
+  int w = pixels->w, h = pixels->h;
+  SDL_FreeSurface(pixels);
+  if (!t) return nullptr;
+  return std::make_shared<SdlImage>(t, w, h, w, h);
+}
+
+void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, float yscale,
+                             float angle, Colour tint, float alpha) {
+  const auto& si = static_cast<const SdlImage&>(img);
+  if (alpha <= 0 || xscale == 0 || yscale == 0) return;
+  SDL_SetTextureColorMod(si.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
+  SDL_SetTextureAlphaMod(si.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+
+  float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
+  float ax = std::fabs(xscale), ay = std::fabs(yscale);
+  // The part of the image that can reach the target: map the target's corners back into image
+  // space. Drawing only that part keeps a deeply zoomed map cheap.
+  float sx0 = 0, sy0 = 0, sx1 = w, sy1 = h;
+  float tw = target_ ? static_cast<float>(target_->width()) : static_cast<float>(width_);
+  float th = target_ ? static_cast<float>(target_->height()) : static_cast<float>(height_);
+  if (w * ax > 2 * tw || h * ay > 2 * th) {
+    double rad = angle * M_PI / 180.0;
+    double cs = std::cos(rad), sn = std::sin(rad);
+    float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
+    const float cx[4] = {0, tw, 0, tw}, cy[4] = {0, 0, th, th};
+    for (int i = 0; i < 4; ++i) {
+      double dx = cx[i] - x, dy = cy[i] - y;
+      // Screen y grows downward, so a counter-clockwise angle turns by -angle in screen space.
+      double lx = dx * cs - dy * sn, ly = dx * sn + dy * cs;
+      float ix = static_cast<float>(lx / xscale + img.origin_x);
+      float iy = static_cast<float>(ly / yscale + img.origin_y);
+      minx = std::min(minx, ix), maxx = std::max(maxx, ix);
+      miny = std::min(miny, iy), maxy = std::max(maxy, iy);
+    }
+    sx0 = std::max(0.0f, std::floor(minx) - 2), sy0 = std::max(0.0f, std::floor(miny) - 2);
+    sx1 = std::min(w, std::ceil(maxx) + 2), sy1 = std::min(h, std::ceil(maxy) + 2);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+  }
+  SDL_Rect src{static_cast<int>(sx0 * si.ratio_x()), static_cast<int>(sy0 * si.ratio_y()),
+               std::max(1, static_cast<int>(std::ceil((sx1 - sx0) * si.ratio_x()))),
+               std::max(1, static_cast<int>(std::ceil((sy1 - sy0) * si.ratio_y())))};
+  SDL_FRect dst{x + (sx0 - img.origin_x) * ax, y + (sy0 - img.origin_y) * ay, (sx1 - sx0) * ax,
+                (sy1 - sy0) * ay};
+  int flip = SDL_FLIP_NONE;
+  if (xscale < 0) {
+    flip |= SDL_FLIP_HORIZONTAL;
+    dst.x = x - (sx1 - img.origin_x) * ax;
+  }
+  if (yscale < 0) {
+    flip |= SDL_FLIP_VERTICAL;
+    dst.y = y - (sy1 - img.origin_y) * ay;
+  }
+  SDL_FPoint centre{x - dst.x, y - dst.y};
+  SDL_RenderCopyExF(r_, si.tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,
+                                  float dx, float dy, float dw, float dh, Colour tint,
+                                  float alpha) {
+  const auto& si = static_cast<const SdlImage&>(img);
+  if (alpha <= 0 || dw <= 0 || dh <= 0) return;
+  SDL_SetTextureColorMod(si.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
+  SDL_SetTextureAlphaMod(si.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  SDL_Rect src{static_cast<int>(sx * si.ratio_x()), static_cast<int>(sy * si.ratio_y()),
+               std::max(1, static_cast<int>(sw * si.ratio_x())),
+               std::max(1, static_cast<int>(sh * si.ratio_y()))};
+  SDL_FRect dst{dx, dy, dw, dh};
+  SDL_RenderCopyF(r_, si.tex, &src, &dst);
+}
+
+void SdlRenderer::set_colour(Colour c, float alpha) {
+  SDL_Color k = sdl_colour(c, alpha);
+  SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
+}
+
+void SdlRenderer::fill_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) {
+  if (alpha <= 0) return;
+  set_colour(c, alpha);
+  SDL_FRect rc{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+  SDL_RenderFillRectF(r_, &rc);
+}
+
+void SdlRenderer::outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) {
+  if (alpha <= 0) return;
+  set_colour(c, alpha);
+  SDL_FRect rc{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+  SDL_RenderDrawRectF(r_, &rc);
+}
+
+void SdlRenderer::geometry(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+  SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                     static_cast<int>(idx.size()));
+}
+
+void SdlRenderer::line(float x1, float y1, float x2, float y2, float width, Colour c,
+                       float alpha) {
+  if (alpha <= 0) return;
+  float dx = x2 - x1, dy = y2 - y1;
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (width <= 1.0f || len == 0) {
+    set_colour(c, alpha);
+    SDL_RenderDrawLineF(r_, x1, y1, x2, y2);
+    return;
+  }
+  float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+  SDL_Color k = sdl_colour(c, alpha);
+  std::vector<SDL_Vertex> v = {{{x1 + nx, y1 + ny}, k, {0, 0}},
+                               {{x2 + nx, y2 + ny}, k, {0, 0}},
+                               {{x2 - nx, y2 - ny}, k, {0, 0}},
+                               {{x1 - nx, y1 - ny}, k, {0, 0}}};
+  geometry(v, {0, 1, 2, 0, 2, 3});
+}
+
+void SdlRenderer::fill_circle(float x, float y, float r, Colour c, float alpha) {
+  if (alpha <= 0 || r <= 0) return;
+  SDL_Color k = sdl_colour(c, alpha);
+  int n = std::clamp(static_cast<int>(r * 1.5f), 12, 96);
+  std::vector<SDL_Vertex> v{{{x, y}, k, {0, 0}}};
+  std::vector<int> idx;
+  for (int i = 0; i <= n; ++i) {
+    float a = static_cast<float>(i) / n * 2 * static_cast<float>(M_PI);
+    v.push_back({{x + r * std::cos(a), y + r * std::sin(a)}, k, {0, 0}});
+    if (i > 0) idx.insert(idx.end(), {0, i, i + 1});
+  }
+  geometry(v, idx);
+}
+
+void SdlRenderer::fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
+                                  float alpha) {
+  if (alpha <= 0) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  radius = std::min({radius, (x2 - x1) / 2, (y2 - y1) / 2});
+  SDL_Color k = sdl_colour(c, alpha);
+  std::vector<SDL_Vertex> v{{{(x1 + x2) / 2, (y1 + y2) / 2}, k, {0, 0}}};
+  const float cx[4] = {x2 - radius, x1 + radius, x1 + radius, x2 - radius};
+  const float cy[4] = {y1 + radius, y1 + radius, y2 - radius, y2 - radius};
+  int steps = std::clamp(static_cast<int>(radius / 2), 4, 24);
+  for (int q = 0; q < 4; ++q)
+    for (int i = 0; i <= steps; ++i) {
+      float a = (q * 90.0f + 90.0f * i / steps) * static_cast<float>(M_PI) / 180.0f;
+      v.push_back({{cx[q] + radius * std::cos(a), cy[q] - radius * std::sin(a)}, k, {0, 0}});
+    }
+  std::vector<int> idx;
+  int n = static_cast<int>(v.size()) - 1;
+  for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i == n ? 1 : i + 1});
+  geometry(v, idx);
+}
+
+void SdlRenderer::fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3,
+                                Colour c, float alpha) {
+  if (alpha <= 0) return;
+  SDL_Color k = sdl_colour(c, alpha);
+  geometry({{{x1, y1}, k, {0, 0}}, {{x2, y2}, k, {0, 0}}, {{x3, y3}, k, {0, 0}}}, {0, 1, 2});
+}
+
+void SdlRenderer::gradient_rect(float x1, float y1, float x2, float y2, Colour top, Colour bottom,
+                                Blend blend) {
+  SDL_Color a = sdl_colour(top, 1), b = sdl_colour(bottom, 1);
+  std::vector<SDL_Vertex> v = {
+      {{x1, y1}, a, {0, 0}}, {{x2, y1}, a, {0, 0}}, {{x2, y2}, b, {0, 0}}, {{x1, y2}, b, {0, 0}}};
+  if (blend == Blend::additive) {
+    // SDL_RenderGeometry takes the renderer's draw blend mode for untextured triangles.
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_ADD);
+  }
+  geometry(v, {0, 1, 2, 0, 2, 3});
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::clear(Colour c, float alpha) {
+  SDL_Color k = sdl_colour(c, alpha);
+  SDL_SetRenderDrawColor(r_, k.r, k.g, k.b, k.a);
+  SDL_Rect clip;
+  bool clipped = SDL_RenderIsClipEnabled(r_);
+  if (clipped) SDL_RenderGetClipRect(r_, &clip);
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_RenderClear(r_);
+  if (clipped) SDL_RenderSetClipRect(r_, &clip);
+}
+
+TTF_Font* SdlRenderer::ttf(Font f) {
+  int family = std::clamp(f.family, 0, 2), size = std::clamp(f.size, 0, 6);
+  auto key = std::make_pair(family, size);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  int px = std::max(6, static_cast<int>(std::lround(family_sizes[family][size] * ui_scale_)));
+  TTF_Font* font = nullptr;
+  if (family < static_cast<int>(font_files_.size()))
+    font = TTF_OpenFont(font_files_[family].c_str(), px);
+  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  fonts_[key] = font;
+  return font;
+}
+
+TTF_Font* SdlRenderer::emoji_ttf(int pixel_height) {
+  if (emoji_font_file_.empty()) return nullptr;
+  // The colour emoji font is a bitmap font with one strike; it is opened at that size and its
+  // glyphs are scaled to the text's height.
+  (void)pixel_height;
+  auto it = emoji_fonts_.find(0);
+  if (it != emoji_fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(emoji_font_file_.c_str(), 109);
+  emoji_fonts_[0] = f;
+  return f;
+}
+
+SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
+  TTF_Font* font = ttf(f);
+  TextRun run;
+  if (!font || line.empty()) return run;
+  const SDL_Color white{255, 255, 255, 255};
+  // Split the line into pieces the main font has glyphs for and pieces it lacks (emoji).
+  struct Piece {
+    std::string text;
+    bool fallback;
+  };
+  std::vector<Piece> pieces;
+  const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(line.data());
+  utf8proc_ssize_t len = static_cast<utf8proc_ssize_t>(line.size()), i = 0;
+  while (i < len) {
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(s + i, len - i, &cp);
+    if (n <= 0) n = 1, cp = '?';
+    bool joiner = cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF);
+    bool fallback = !TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp));
+    if (joiner && !pieces.empty()) fallback = pieces.back().fallback;
+    if (pieces.empty() || pieces.back().fallback != fallback) pieces.push_back({"", fallback});
+    pieces.back().text.append(line, static_cast<std::size_t>(i), static_cast<std::size_t>(n));
+    i += n;
+  }
+  int height = TTF_FontHeight(font);
+  std::vector<SDL_Surface*> parts;
+  int total_w = 0;
+  for (auto& p : pieces) {
+    SDL_Surface* part = nullptr;
+    TTF_Font* emoji = p.fallback ? emoji_ttf(height) : nullptr;
+    if (emoji) {
+      SDL_Surface* big = TTF_RenderUTF8_Blended(emoji, p.text.c_str(), white);
+      if (big && big->h > 0) {
+        int w = std::max(1, big->w * height / big->h);
+        part = SDL_CreateRGBSurfaceWithFormat(0, w, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(big, SDL_BLENDMODE_NONE);
+        if (part) SDL_BlitScaled(big, nullptr, part, nullptr);
+      }
+      if (big) SDL_FreeSurface(big);
+    }
+    if (!part) part = TTF_RenderUTF8_Blended(font, p.text.c_str(), white);
+    if (part) {
+      parts.push_back(part);
+      total_w += part->w;
+    }
+  }
+  if (parts.empty()) return run;
+  SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+  int x = 0;
+  for (auto* p : parts) {
+    if (all) {
+      SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{x, (height - p->h) / 2, p->w, p->h};
+      SDL_BlitSurface(p, nullptr, all, &dst);
+    }
+    x += p->w;
+    SDL_FreeSurface(p);
+  }
+  if (!all) return run;
+  run.tex = texture_of_surface(all);
+  run.w = all->w;
+  run.h = all->h;
+  SDL_FreeSurface(all);
+  return run;
+}
+
+const SdlRenderer::TextRun& SdlRenderer::text_run(Font f, const std::string& line) {
+  std::string key;
+  key.reserve(line.size() + 4);
+  key += static_cast<char>('0' + f.family);
+  key += static_cast<char>('0' + f.size);
+  key += line;
+  auto it = text_cache_.find(key);
+  if (it != text_cache_.end()) {
+    text_lru_.splice(text_lru_.begin(), text_lru_, it->second.lru);
+    return it->second.run;
+  }
+  if (text_cache_.size() >= text_cache_limit) {
+    auto& victim = text_cache_.at(text_lru_.back());
+    SDL_DestroyTexture(victim.run.tex);
+    text_cache_.erase(text_lru_.back());
+    text_lru_.pop_back();
+  }
+  text_lru_.push_front(key);
+  auto& entry = text_cache_[key];
+  entry.run = render_run(f, line);
+  entry.lru = text_lru_.begin();
+  return entry.run;
+}
+
+float SdlRenderer::line_width(Font f, const std::string& line) {
+  if (line.empty()) return 0;
+  TTF_Font* font = ttf(f);
+  if (!font) return 0;
+  // Lines with glyphs outside the main font are measured as drawn.
+  bool plain = true;
+  for (unsigned char ch : line)
+    if (ch >= 0x80) plain = false;
+  if (plain) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, line.c_str(), &w, &h);
+    return static_cast<float>(w);
+  }
+  return static_cast<float>(text_run(f, line).w);
+}
+
+std::vector<std::string> SdlRenderer::layout(Font f, const std::string& text, float wrap_width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t hash = text.find('#', start);
+    std::string para = text.substr(start, hash == std::string::npos ? std::string::npos
+                                                                    : hash - start);
+    if (wrap_width <= 0 || line_width(f, para) <= wrap_width) {
+      lines.push_back(para);
+    } else {
+      // Break at blanks; a single word wider than the width stands alone on its line.
+      std::string current;
+      std::size_t i = 0;
+      while (i <= para.size()) {
+        std::size_t sp = para.find(' ', i);
+        std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+        std::string trial = current.empty() ? word : current + " " + word;
+        if (!current.empty() && line_width(f, trial) > wrap_width) {
+          lines.push_back(current);
+          current = word;
+        } else {
+          current = trial;
+        }
+        if (sp == std::string::npos) break;
+        i = sp + 1;
+      }
+      lines.push_back(current);
+    }
+    if (hash == std::string::npos) break;
+    start = hash + 1;
+  }
+  return lines;
+}
+
+void SdlRenderer::draw_text(const std::string& text, float x, float y, Font f, HAlign h, VAlign v,
+                            Colour c, float alpha, float wrap_width) {
+  if (alpha <= 0 || text.empty()) return;
+  TTF_Font* font = ttf(f);
+  if (!font) return;
+  auto lines = layout(f, text, wrap_width);
+  float lh = static_cast<float>(TTF_FontLineSkip(font));
+  float total = lh * lines.size();
+  float top = v == VAlign::top ? y : v == VAlign::middle ? y - total / 2 : y - total;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const TextRun& run = text_run(f, lines[i]);
+    if (!run.tex) continue;
+    float left = h == HAlign::left ? x : h == HAlign::centre ? x - run.w / 2.0f : x - run.w;
+    SDL_SetTextureColorMod(run.tex, colour_red(c), colour_green(c), colour_blue(c));
+    SDL_SetTextureAlphaMod(run.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+    SDL_FRect dst{std::round(left), std::round(top + lh * i), static_cast<float>(run.w),
+                  static_cast<float>(run.h)};
+    SDL_RenderCopyF(r_, run.tex, nullptr, &dst);
+  }
+}
+
+float SdlRenderer::text_width(Font f, const std::string& text, float wrap_width) {
+  float w = 0;
+  for (auto& l : layout(f, text, wrap_width)) w = std::max(w, line_width(f, l));
+  return w;
+}
+
+float SdlRenderer::text_height(Font f, const std::string& text, float wrap_width) {
+  TTF_Font* font = ttf(f);
+  if (!font) return 0;
+  std::size_t n = text.empty() ? 1 : layout(f, text, wrap_width).size();
+  return static_cast<float>(TTF_FontLineSkip(font)) * n;
+}
+
+SurfaceRef SdlRenderer::create_surface(int width, int height) {
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     std::max(1, width), std::max(1, height));
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  auto s = std::make_shared<SdlSurface>(t, width, height);
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  SDL_SetRenderTarget(r_, t);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+  SDL_RenderClear(r_);
+  SDL_SetRenderTarget(r_, previous);
+  surfaces_.push_back(s);
+  std::erase_if(surfaces_, [](const std::weak_ptr<Surface>& w) { return w.expired(); });
+  return s;
+}
+
+void SdlRenderer::set_target(Surface* s) {
+  auto* ss = static_cast<SdlSurface*>(s);
+  if (ss && !ss->valid()) ss = nullptr;
+  target_ = ss;
+  SDL_SetRenderTarget(r_, ss ? ss->tex : nullptr);
+}
+
+void SdlRenderer::draw_surface(const Surface& s, float x, float y, float alpha) {
+  const auto& ss = static_cast<const SdlSurface&>(s);
+  if (!ss.valid() || alpha <= 0) return;
+  SDL_SetTextureAlphaMod(ss.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  SDL_FRect dst{x, y, static_cast<float>(ss.width()), static_cast<float>(ss.height())};
+  SDL_RenderCopyF(r_, ss.tex, nullptr, &dst);
+}
+
+Rgba SdlRenderer::read_pixel(const Surface* s, int x, int y) {
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  if (s) {
+    auto* ss = static_cast<const SdlSurface*>(s);
+    if (!ss->valid()) return {};
+    SDL_SetRenderTarget(r_, ss->tex);
+  } else {
+    SDL_SetRenderTarget(r_, nullptr);
+  }
+  Uint32 px = 0;
+  SDL_Rect rc{x, y, 1, 1};
+  SDL_Rect clip;
+  bool clipped = SDL_RenderIsClipEnabled(r_);
+  if (clipped) SDL_RenderGetClipRect(r_, &clip);
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_RenderReadPixels(r_, &rc, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+  if (clipped) SDL_RenderSetClipRect(r_, &clip);
+  SDL_SetRenderTarget(r_, previous);
+  return Rgba{static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff),
+              static_cast<int>(px & 0xff), static_cast<int>(px >> 24)};
+}
+
+bool SdlRenderer::save_png(const Surface* s, const std::string& fs_path) {
+  SDL_Surface* pixels = read_target(s);
+  if (!pixels) return false;
+  bool ok = IMG_SavePNG(pixels, fs_path.c_str()) == 0;
+  SDL_FreeSurface(pixels);
+  return ok;
+}
+
+void SdlRenderer::set_clip(int x, int y, int w, int h) {
+  SDL_Rect rc{x, y, std::max(0, w), std::max(0, h)};
+  SDL_RenderSetClipRect(r_, &rc);
+}
+
+void SdlRenderer::clear_clip() { SDL_RenderSetClipRect(r_, nullptr); }
+
+void SdlRenderer::targets_lost() {
+  for (auto& w : surfaces_)
+    if (auto s = w.lock()) static_cast<SdlSurface*>(s.get())->lost = true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The renderer on SDL2's 2D renderer, SDL2_image and SDL2_ttf. The same code draws into a window
+// (hardware or software renderer) and, headless, into an off-screen software surface.
+//
+// [x] images from files, SVG rasterised at a size, scaled, turned, tinted, with opacity
+// [x] images larger than the renderer's texture limit: stored scaled down to that limit, drawn
+//     at their full logical size
+// [x] off-screen surfaces: draw into, clear, read back, save as PNG, re-made when lost
+// [x] text in three families of seven sizes, wrapping, "#" line breaks, cached glyph runs,
+//     colour emoji from a fallback font where one is installed
+// [ ] per-glyph shaping of complex scripts
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../renderer.h"
+
+class SdlRenderer : public Renderer {
+ public:
+  // Takes an existing SDL renderer; `ui_scale` scales every font size.
+  SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
+              std::vector<std::string> font_files, std::string emoji_font);
+  ~SdlRenderer() override;
+
+  int screen_width() const override { return width_; }
+  int screen_height() const override { return height_; }
+
+  ImageRef load_image(const std::string& fs_path) override;
+  ImageRef load_svg(const std::string& fs_path, int width, int height) override;
+  ImageRef image_from_surface(const Surface& s) override;
+  int max_texture_size() const override { return max_texture_; }
+
+  void draw_image(const Image& img, float x, float y, float xscale, float yscale, float angle,
+                  Colour tint, float alpha) override;
+  void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx,
+                       float dy, float dw, float dh, Colour tint, float alpha) override;
+
+  void fill_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) override;
+  void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) override;
+  void line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha) override;
+  void fill_circle(float x, float y, float r, Colour c, float alpha) override;
+  void fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
+                       float alpha) override;
+  void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3, Colour c,
+                     float alpha) override;
+  void gradient_rect(float x1, float y1, float x2, float y2, Colour top, Colour bottom,
+                     Blend blend) override;
+  void clear(Colour c, float alpha) override;
+
+  void draw_text(const std::string& text, float x, float y, Font f, HAlign h, VAlign v, Colour c,
+                 float alpha, float wrap_width) override;
+  float text_width(Font f, const std::string& text, float wrap_width) override;
+  float text_height(Font f, const std::string& text, float wrap_width) override;
+
+  SurfaceRef create_surface(int width, int height) override;
+  void set_target(Surface* s) override;
+  void draw_surface(const Surface& s, float x, float y, float alpha) override;
+  Rgba read_pixel(const Surface* s, int x, int y) override;
+  bool save_png(const Surface* s, const std::string& fs_path) override;
+
+  void set_clip(int x, int y, int w, int h) override;
+  void clear_clip() override;
+
+  // Called when the platform reports that render targets were lost.
+  void targets_lost();
+
+ private:
+  struct TextRun {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+  };
+  struct CachedText {
+    TextRun run;
+    std::list<std::string>::iterator lru;
+  };
+
+  TTF_Font* ttf(Font f);
+  TTF_Font* emoji_ttf(int pixel_height);
+  const TextRun& text_run(Font f, const std::string& line);
+  TextRun render_run(Font f, const std::string& line);
+  float line_width(Font f, const std::string& line);
+  std::vector<std::string> layout(Font f, const std::string& text, float wrap_width);
+  void set_colour(Colour c, float alpha);
+  void geometry(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+  SDL_Texture* texture_of_surface(SDL_Surface* s);
+  SDL_Surface* read_target(const Surface* s);
+
+  SDL_Renderer* r_;
+  int width_, height_;
+  float ui_scale_;
+  int max_texture_ = 16384;
+  std::vector<std::string> font_files_;
+  std::string emoji_font_file_;
+  std::map<std::pair<int, int>, TTF_Font*> fonts_;
+  std::map<int, TTF_Font*> emoji_fonts_;
+  std::unordered_map<std::string, CachedText> text_cache_;
+  std::list<std::string> text_lru_;
+  std::vector<std::weak_ptr<Surface>> surfaces_;
+  Surface* target_ = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "text_units.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace text_units {
+
+std::vector<std::size_t> boundaries(const std::string& text) {
+  std::vector<std::size_t> out{0};
+  const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  utf8proc_ssize_t len = static_cast<utf8proc_ssize_t>(text.size());
+  utf8proc_ssize_t i = 0;
+  utf8proc_int32_t prev = -1, state = 0;
+  while (i < len) {
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(s + i, len - i, &cp);
+    if (n <= 0) {  // invalid byte: a unit of its own
+      n = 1;
+      cp = -1;
+    }
+    if (prev != -1 && cp != -1 && i > 0 && utf8proc_grapheme_break_stateful(prev, cp, &state))
+      out.push_back(static_cast<std::size_t>(i));
+    else if (i > 0 && (prev == -1 || cp == -1))
+      out.push_back(static_cast<std::size_t>(i));
+    prev = cp;
+    i += n;
+  }
+  if (out.back() != text.size()) out.push_back(text.size());
+  return out;
+}
+
+std::size_t count(const std::string& text) { return boundaries(text).size() - 1; }
+
+std::size_t byte_offset(const std::string& text, std::size_t p) {
+  auto b = boundaries(text);
+  return b[std::min(p, b.size() - 1)];
+}
+
+std::size_t prev_boundary(const std::string& text, std::size_t byte) {
+  auto b = boundaries(text);
+  std::size_t best = 0;
+  for (auto x : b)
+    if (x < byte) best = x;
+  return best;
+}
+
+std::string substr(const std::string& text, std::size_t from, std::size_t to) {
+  auto b = boundaries(text);
+  std::size_t n = b.size() - 1;
+  from = std::min(from, n);
+  to = std::clamp(to, from, n);
+  return text.substr(b[from], b[to] - b[from]);
+}
+
+std::string lower(const std::string& text) {
+  utf8proc_uint8_t* out = nullptr;
+  utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()),
+                   static_cast<utf8proc_ssize_t>(text.size()), &out, UTF8PROC_CASEFOLD);
+  if (n < 0 || !out) {
+    std::string s = text;
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::string s(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+  std::free(out);
+  return s;
+}
+
+std::string last_unit(const std::string& text) {
+  auto b = boundaries(text);
+  if (b.size() < 2) return "";
+  return text.substr(b[b.size() - 2]);
+}
+
+}  // namespace text_units

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+
+// The PIN lock screen.
+class pinScreen : public Component {
+ public:
+  std::string pin_number;
+  int can = 1;
+};
+
+// Opens the PIN screen in a mode: "Initial-Setup", "Continue" or "Change-PIN".
+void create_PIN(const std::string& action);

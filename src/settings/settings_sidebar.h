@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+
+// The sliding settings panel. Its state is "Hidden" while it is away.
+class settingsSidebar : public Component {
+ public:
+  std::string settState = "Hidden";
+};

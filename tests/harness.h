@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/app.h"
+#include "platform/platform.h"
+
+// Drives the real app headless for tests and benchmarks: real files in a fresh data folder, the
+// real renderer drawing off-screen, input pushed into the same event queue the platform uses.
+struct HarnessOptions {
+  DeviceKind device = DeviceKind::desktop;
+  int width = 540, height = 960;
+  std::string data_dir;  // empty: a fresh temporary folder, removed afterwards
+  bool network = false;
+};
+
+class AppHarness {
+ public:
+  explicit AppHarness(HarnessOptions o = {});
+  ~AppHarness();
+  AppHarness(const AppHarness&) = delete;
+  AppHarness& operator=(const AppHarness&) = delete;
+
+  App& app() { return *app_; }
+  const std::string& data_dir() const { return data_dir_; }
+  std::string store_text() const;
+
+  // Ends the app and starts it again on the same data folder, as a new launch would.
+  void relaunch();
+
+  void frames(int n = 1);
+  void down(int finger, float x, float y);
+  void move(int finger, float x, float y);
+  void up(int finger);
+  // Press, one frame, release, one frame.
+  void tap(float x, float y);
+  // Press at the start, move over `steps` frames, release.
+  void drag(float x1, float y1, float x2, float y2, int steps);
+  void type(const std::string& text);
+  void key(const std::string& name, bool ctrl = false, bool shift = false);
+  void back();
+
+  Rgba pixel(int x, int y);
+  bool shot(const std::string& fs_path);
+
+ private:
+  void launch();
+  void push(Event e);
+
+  HarnessOptions options_;
+  std::string data_dir_;
+  bool own_dir_ = false;
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<App> app_;
+};
