@@ -1,11 +1,265 @@
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include <filesystem>
 
-TEST(Startup, FirstRunShowsDemoCatalogue) {
+#include "core/catalogue.h"
+#include "core/store.h"
+#include "harness.h"
+#include "platform/files.h"
+#include "platform/key_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<KeyFile> store_of(AppHarness& h) {
+  return key_file_open(h.data_dir() + "/game-data.ini");
+}
+
+void set_launch_count(AppHarness& h, int n) {
+  auto kf = store_of(h);
+  kf->write_real("data", "times_game_started", n);
+  ASSERT_TRUE(kf->close());
+}
+
+bool inbox_has(const App& a, const std::string& id) {
+  for (int r = 0; r < a.notify_grid.height(); ++r)
+    if (a.notify_grid.text(0, r) == id) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Startup, FirstRunWritesEveryKeyWithItsFirstRunValue) {
+  AppHarness h;
+  h.frames(2);
+  App& a = h.app();
+  auto kf = store_of(h);
+  struct Key {
+    const char* section;
+    const char* key;
+    double value;
+  } numbers[] = {
+      {"data", "created-00000845", 1}, {"data", "created", 1},
+      {"data", "mapsDownloaded", 0},   {"data", "downloaded_maps_number", 0},
+      {"data", "section_num", 0},      {"data", "times_game_started", 0},
+      {"data", "secretMapsSectionRow", -1}, {"data", "secretMapsInfoFirstRow", -1},
+      {"data", "box_number_width", 8}, {"data", "showLastOpenedDate", 1},
+      {"data", "global.userCol_theme", make_colour(15, 196, 40)},
+      {"data", "global.userCol_theme_light", make_colour(146, 248, 164)},
+      {"data", "can_display_DNC", 0},
+      {"data", "global.lastDrawingColUsed", make_colour(15, 196, 40)},
+      {"data", "last_map_number", -1}, {"data", "gradientView", 0},
+      {"data", "gradientCol1", make_colour(15, 196, 40)},
+      {"data", "gradientCol2", make_colour(15, 196, 40)},
+      {"data", "gradientX1", 351},     {"data", "mandatory_PIN", 0},
+      {"data", "have_set_PIN", 0},     {"data", "saveMapDrawings", 1},
+      {"data", "canSwipeMaps", 1},     {"data", "usedJSON", 0},
+      {"data", "updateID", 0},         {"msg", "secretDrawRainbow", 0},
+      {"msg", "checked_0", -1},        {"msg", "show_last_used_map", 1},
+  };
+  for (auto& k : numbers) {
+    ASSERT_TRUE(kf->exists(k.section, k.key)) << k.key;
+    EXPECT_EQ(kf->read_real(k.section, k.key, -999), k.value) << k.key;
+  }
+  double id = kf->read_real("data", "my_app_id", -1);
+  EXPECT_GE(id, 0);
+  EXPECT_LE(id, 10000);
+  EXPECT_EQ(kf->read_string("data", "game_version", ""), "3.4.8");
+  EXPECT_EQ(kf->read_string("data", "downloaded_maps_path", ""), a.save_location);
+  EXPECT_EQ(kf->read_string("data", "urlJSON", "x"), "");
+  EXPECT_EQ(kf->read_string("msg", "last_map_used_name", "x"), "");
+  KeyValueMap pin;
+  ASSERT_TRUE(map_read(kf->read_string("data", "PIN", ""), pin));
+  EXPECT_EQ(cell_text(pin.at("PIN")), "");
+  Table t;
+  ASSERT_TRUE(table_read(kf->read_string("grids", "global.ds_mapData", ""), t));
+  EXPECT_EQ(t.width(), 11);
+  EXPECT_EQ(t.height(), 0);
+
+  // Sections in the order of the first write.
+  std::string text = h.store_text();
+  EXPECT_LT(text.find("[data]"), text.find("[msg]"));
+  EXPECT_LT(text.find("[msg]"), text.find("[grids]"));
+  EXPECT_LT(text.find("created-00000845"), text.find("updateID"));
+}
+
+TEST(Startup, FirstRunStateDemoCatalogueAndWelcomeNotice) {
+  AppHarness h;
+  App& a = h.app();
+  EXPECT_EQ(a.free_to_move, 1);
+  EXPECT_EQ(a.map_out, 0);
+  EXPECT_EQ(a.drawing + a.notes + a.displayingDNC, 0);
+  EXPECT_EQ(a.mapData.height(), 4);
+  EXPECT_EQ(a.notify_grid.height(), 0) << "the welcome notice comes one frame later";
+  h.frames(1);
+  ASSERT_EQ(a.notify_grid.height(), 1);
+  EXPECT_EQ(a.notify_grid.text(1, 0), "Welcome");
+  EXPECT_EQ(a.notify_grid.number(4, 0), 0);
+  EXPECT_EQ(a.times_game_started, 0);
+}
+
+TEST(Startup, SecondStartCountsTheLaunchAndAddsNoWelcome) {
   AppHarness h;
   h.frames(3);
+  std::string first = h.store_text();
+  h.relaunch();
+  h.frames(3);
   App& a = h.app();
-  EXPECT_EQ(a.mapData.height(), 4);
-  EXPECT_EQ(a.times_game_started, 0);
+  EXPECT_EQ(a.times_game_started, 1);
+  EXPECT_EQ(a.notify_grid.height(), 1);
+  auto kf = store_of(h);
+  EXPECT_EQ(kf->read_real("data", "times_game_started", -1), 1);
+  // Everything else is as the first run left it.
+  auto count_line = [](std::string s) {
+    auto p = s.find("times_game_started = ");
+    s.erase(p, s.find('\n', p) - p);
+    return s;
+  };
+  EXPECT_EQ(count_line(h.store_text()), count_line(first));
+}
+
+TEST(Startup, LaunchNoticesAtTheirCounts) {
+  struct Case {
+    int stored_count;
+    const char* id;
+    bool added;
+  } cases[] = {{9, "03", true}, {10, "03", false}, {49, "01", true}, {50, "01", false}, {124, "01", true}};
+  for (auto c : cases) {
+    AppHarness h;
+    h.frames(2);
+    set_launch_count(h, c.stored_count);
+    h.relaunch();
+    h.frames(2);
+    EXPECT_EQ(inbox_has(h.app(), c.id), c.added) << c.stored_count;
+  }
+}
+
+TEST(Startup, RatingNoticeIsAddedOnlyOnce) {
+  AppHarness h;
+  h.frames(2);
+  set_launch_count(h, 49);
+  h.relaunch();
+  h.frames(2);
+  int rows = h.app().notify_grid.height();
+  set_launch_count(h, 124);
+  h.relaunch();
+  h.frames(2);
+  EXPECT_EQ(h.app().notify_grid.height(), rows);
+  EXPECT_NE(h.app().debugMessageList.find("Doubled up message"), std::string::npos);
+}
+
+TEST(Startup, DeletedStoreStartsAsAFirstRun) {
+  AppHarness h;
+  h.frames(2);
+  set_launch_count(h, 5);
+  fs::remove(h.data_dir() + "/game-data.ini");
+  h.relaunch();
+  h.frames(2);
+  EXPECT_EQ(h.app().times_game_started, 0);
+  EXPECT_EQ(h.app().notify_grid.text(1, 0), "Welcome");
+}
+
+TEST(Startup, LeftoverDownloadIsRemoved) {
+  AppHarness h;
+  h.frames(1);
+  std::string zip = h.data_dir() + "/Maps/data.zip";
+  ASSERT_TRUE(files::write_atomic(zip, "partial"));
+  h.relaunch();
+  EXPECT_FALSE(fs::exists(zip));
+}
+
+TEST(Startup, DemoNotesAreGoneAfterARestart) {
+  AppHarness h;
+  h.frames(2);
+  addSave_mapData(col::notes, 1, std::string("Dog at 12"));
+  h.relaunch();
+  h.frames(2);
+  EXPECT_EQ(h.app().mapData.text(col::notes, 1), "");
+}
+
+TEST(Startup, InstalledPackSurvivesARestart) {
+  AppHarness h;
+  h.frames(2);
+  App& a = h.app();
+  a.mapData.set(col::notes, 2, std::string("Gate code 4411\xC2\xB6" "Blue door"));
+  save_mapData();
+  ini_saveKey("data", "mapsDownloaded", 1.0);
+  h.relaunch();
+  h.frames(2);
+  EXPECT_EQ(h.app().mapsDownloaded, 1);
+  EXPECT_EQ(h.app().mapData.text(col::notes, 2), "Gate code 4411\xC2\xB6" "Blue door");
+}
+
+TEST(Store, MissingKeysTakeTheirDefaults) {
+  AppHarness h;
+  h.frames(2);
+  std::string text = h.store_text();
+  for (const char* key : {"global.userCol_theme = ", "global.lastDrawingColUsed = ",
+                          "box_number_width = "}) {
+    auto p = text.find(key);
+    ASSERT_NE(p, std::string::npos);
+    text.erase(p, text.find('\n', p) - p + 1);
+  }
+  ASSERT_TRUE(files::write_atomic(h.data_dir() + "/game-data.ini", text));
+  h.relaunch();
+  EXPECT_EQ(h.app().userCol_theme, make_colour(0, 166, 21));
+  EXPECT_EQ(h.app().lastDrawingColUsed, 128);
+  EXPECT_EQ(h.app().box_number_width, 8);
+}
+
+TEST(Store, GameVersionKeepsTheFirstRunsVersion) {
+  AppHarness h;
+  h.frames(2);
+  ini_saveKey("data", "game_version", std::string("3.0.1"));
+  h.relaunch();
+  EXPECT_EQ(h.app().version_num, "3.0.1");
+  EXPECT_EQ(h.app().settingsEndNotes, "TERRAVO  3.4.8");
+}
+
+TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
+  AppHarness h;
+  h.frames(2);
+  std::string store = h.data_dir() + "/game-data.ini";
+  std::string old = "[data]\ncreated-00000845 = 0\nnotes = precious\n";
+  ASSERT_TRUE(files::write_atomic(store, old));
+  h.relaunch();
+  h.frames(2);
+  int copies = 0;
+  for (auto& e : fs::directory_iterator(h.data_dir())) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("game-data.ini.", 0) == 0 && name.ends_with(".bak")) {
+      std::string kept;
+      files::read_text(e.path().string(), kept);
+      EXPECT_EQ(kept, old);
+      ++copies;
+    }
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_NE(h.app().debugMessageList.find("kept a copy"), std::string::npos);
+  EXPECT_EQ(h.app().times_game_started, 0);
+}
+
+TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
+  AppHarness h;
+  h.frames(2);
+  auto kf = key_file_open(h.data_dir() + "/game-data.ini");
+  kf->write_real("data", "mapsDownloaded", 1);
+  kf->write_string("grids", "global.ds_mapData", "{\"cells\":[[\"broken");
+  ASSERT_TRUE(kf->close());
+  h.relaunch();
+  App& a = h.app();
+  EXPECT_EQ(a.mapData.height(), 0);
+  EXPECT_NE(a.debugMessageList.find("global.ds_mapData could not be read"), std::string::npos);
+  bool copy = false;
+  for (auto& e : fs::directory_iterator(h.data_dir()))
+    copy = copy || e.path().filename().string().ends_with(".bak");
+  EXPECT_TRUE(copy);
+}
+
+TEST(Store, NoTemporaryFileIsLeftBehind) {
+  AppHarness h;
+  h.frames(2);
+  save_mapData();
+  EXPECT_FALSE(fs::exists(h.data_dir() + "/game-data.ini.tmp"));
 }

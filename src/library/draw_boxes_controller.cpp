@@ -290,11 +290,15 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
       std::string label = a.mapData.text(5, b.row);
-      std::size_t len = text_units::count(label);
-      Font f = label_font[len <= 2 ? 0 : len == 3 ? 1 : 2];
-      r.draw_text(label, b.cx, b.cy, f, HAlign::centre, VAlign::middle, c_white, 1);
+      r.draw_text(label, b.cx, b.cy, label_font_for(label), HAlign::centre, VAlign::middle,
+                  c_white, 1);
     }
   }
+}
+
+Font drawBoxes_controller::label_font_for(const std::string& label) const {
+  std::size_t len = text_units::count(label);
+  return label_font[len <= 2 ? 0 : len == 3 ? 1 : 2];
 }
 
 void drawBoxes_controller::draw_banner() {

@@ -31,6 +31,8 @@ class drawBoxes_controller : public Component {
   // Where box k of section s stands at the current scroll offset.
   BoxPlace box_place(int s, int k) const;
   const std::vector<Section>& sections() const { return sections_; }
+  // The label font for a label: by its length in characters (up to 2, 3, more).
+  Font label_font_for(const std::string& label) const;
 
   // Layout values.
   int border_width = 2;

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/catalogue.h"
+#include "core/store.h"
+#include "harness.h"
+#include "library/draw_boxes_controller.h"
+#include "platform/files.h"
+#include "platform/key_file.h"
+
+namespace {
+
+struct Library : ::testing::Test {
+  AppHarness h;
+  drawBoxes_controller* lib = nullptr;
+  void SetUp() override {
+    h.frames(3);
+    lib = h.app().world.find<drawBoxes_controller>();
+    ASSERT_NE(lib, nullptr);
+  }
+  drawBoxes_controller::BoxPlace box(int s, int k) { return lib->box_place(s, k); }
+  void tap_box(int s, int k, float dx = 0, float dy = 0) {
+    auto b = box(s, k);
+    h.down(0, static_cast<float>(b.cx), static_cast<float>(b.cy));
+    h.frames(1);
+    h.move(0, static_cast<float>(b.cx + dx), static_cast<float>(b.cy + dy));
+    h.up(0);
+    h.frames(2);
+  }
+  // Fills the catalogue with sections of the given sizes, labels 1.. in each.
+  void catalogue(const std::vector<int>& counts) {
+    App& a = h.app();
+    int rows = 0;
+    for (int c : counts) rows += c;
+    a.mapSection = Table(2, static_cast<int>(counts.size()));
+    a.mapData = Table(11, rows);
+    int r = 0;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+      std::string name = "Section " + std::to_string(s);
+      a.mapSection.set(0, static_cast<int>(s), name);
+      a.mapSection.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
+      for (int k = 0; k < counts[s]; ++k, ++r) {
+        for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
+        a.mapData.set(col::label, r, std::to_string(k + 1));
+        a.mapData.set(col::title, r, "Map " + std::to_string(r));
+        a.mapData.set(col::section, r, name);
+        a.mapData.set(col::shown, r, 1.0);
+      }
+    }
+    lib->drawBoxesController_setSectionStats();
+  }
+};
+
+}  // namespace
+
+TEST_F(Library, DemoCatalogueShowsItsSectionsAndLabels) {
+  auto& s = lib->sections();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].title, "Maps");
+  EXPECT_EQ(s[0].count, 3);
+  EXPECT_EQ(s[1].title, "Blank");
+  EXPECT_EQ(s[1].count, 1) << "the stored count 0 is not used";
+  EXPECT_EQ(h.app().mapData.text(col::label, box(1, 0).row), "1");
+  EXPECT_EQ(box(1, 0).row, 3);
+}
+
+TEST_F(Library, SectionsReserveOneRowMoreThanFullRows) {
+  struct Case {
+    int count, rows;
+  } cases[] = {{7, 1}, {8, 2}, {9, 2}, {0, 1}, {16, 3}};
+  for (auto c : cases) {
+    catalogue({c.count});
+    const auto& sec = lib->sections()[0];
+    double expected = std::round(lib->heading_height + lib->small_spacing + lib->box_step * c.rows);
+    EXPECT_EQ(sec.height, expected) << c.count;
+  }
+}
+
+TEST_F(Library, TapOnABoxOpensItsRow) {
+  tap_box(0, 1);
+  App& a = h.app();
+  EXPECT_EQ(a.boxnumber_selected, 1);
+  EXPECT_EQ(a.last_map_number, 1);
+  EXPECT_EQ(a.last_map_used_name, "Town 2");
+  EXPECT_EQ(a.map_out, 1);
+  EXPECT_EQ(a.free_to_move, 0);
+  EXPECT_NE(a.debugMessageList.find("Opening map row 1"), std::string::npos);
+  auto kf = key_file_open(h.data_dir() + "/game-data.ini");
+  EXPECT_EQ(kf->read_real("data", "last_map_number", -1), 1);
+  EXPECT_EQ(kf->read_string("msg", "last_map_used_name", ""), "Town 2");
+}
+
+TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
+  struct Case {
+    float dx, dy;
+    bool opens;
+  } cases[] = {{0, 9, true}, {15, -9, true}, {0, 10, false}, {0, -10, false}, {0, 25, false}};
+  for (auto c : cases) {
+    AppHarness fresh;
+    fresh.frames(3);
+    auto* l = fresh.app().world.find<drawBoxes_controller>();
+    auto b = l->box_place(0, 0);
+    // A press, then the release moved by (dx, dy) but still inside the box.
+    float x = static_cast<float>(b.cx - c.dx / 2), y = static_cast<float>(b.cy - c.dy / 2);
+    fresh.down(0, x, y);
+    fresh.frames(1);
+    fresh.move(0, x + c.dx, y + c.dy);
+    fresh.up(0);
+    fresh.frames(2);
+    EXPECT_EQ(fresh.app().map_out, c.opens ? 1 : 0) << c.dx << "," << c.dy;
+  }
+}
+
+TEST_F(Library, TapAboveTheGridTopOpensNothing) {
+  // Scroll the content up so that the first box row sits under the search bar.
+  lib->scroll.offset = -(box(0, 0).cy - lib->grid_top + 5);
+  auto b = box(0, 0);
+  ASSERT_LT(b.cy, lib->grid_top);
+  h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
+  h.frames(1);
+  EXPECT_EQ(h.app().map_out, 0);
+}
+
+TEST_F(Library, ASecondTapWhileAMapIsOutOpensNothing) {
+  tap_box(0, 0);
+  ASSERT_EQ(h.app().boxnumber_selected, 0);
+  h.app().free_to_move = 1;  // even with the gate open, the map screen holds the boxes
+  tap_box(0, 2);
+  EXPECT_EQ(h.app().boxnumber_selected, 0);
+}
+
+TEST_F(Library, DimmedBoxesStillOpen) {
+  h.app().mapData.set(col::shown, 2, 0.0);
+  tap_box(0, 2);
+  EXPECT_EQ(h.app().boxnumber_selected, 2);
+}
+
+TEST_F(Library, BoxesAreDrawnInTheThemeAndDimmedAtHalfOpacity) {
+  h.app().mapData.set(col::shown, 1, 0.0);
+  h.frames(1);
+  auto near_corner = [&](int k) {
+    auto b = box(0, k);
+    return h.pixel(static_cast<int>(b.cx - lib->box_width / 3),
+                   static_cast<int>(b.cy + lib->box_width / 3));
+  };
+  Rgba full = near_corner(0), dim = near_corner(1);
+  EXPECT_EQ(full.r, 15);
+  EXPECT_EQ(full.g, 196);
+  EXPECT_EQ(full.b, 40);
+  EXPECT_NEAR(dim.r, (15 + 255) / 2, 2);
+  EXPECT_NEAR(dim.g, (196 + 255) / 2, 2);
+  EXPECT_NEAR(dim.b, (40 + 255) / 2, 2);
+}
+
+TEST_F(Library, LabelFontFollowsTheLabelLength) {
+  EXPECT_EQ(lib->label_font_for("12"), lib->label_font[0]);
+  EXPECT_EQ(lib->label_font_for("123"), lib->label_font[1]);
+  EXPECT_EQ(lib->label_font_for("1234"), lib->label_font[2]);
+  EXPECT_EQ(lib->label_font_for("12345"), lib->label_font[2]);
+  Renderer& r = h.app().r();
+  EXPECT_LE(r.text_width(lib->label_font[2], "MMMM"), lib->box_width * 0.95);
+}
+
+TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {
+  catalogue({2, 2});
+  h.app().mapData.set(col::section, 1, std::string("Elsewhere"));
+  lib->drawBoxesController_setSectionStats();
+  EXPECT_EQ(lib->sections()[0].count, 1);
+  EXPECT_EQ(lib->sections()[1].count, 2);
+  EXPECT_EQ(box(1, 0).row, 1) << "boxes are assigned by position";
+}
+
+TEST_F(Library, DraggingScrollsAndDoesNotOpen) {
+  catalogue({60, 60});
+  double before = lib->scroll.offset;
+  auto b = box(0, 8);
+  h.drag(static_cast<float>(b.cx), static_cast<float>(b.cy), static_cast<float>(b.cx),
+         static_cast<float>(b.cy - 300), 10);
+  EXPECT_LT(lib->scroll.offset, before - 250);
+  EXPECT_EQ(h.app().map_out, 0);
+}
+
+TEST_F(Library, BackKeyDoesNothingOnTheLibrary) {
+  h.back();
+  h.frames(2);
+  EXPECT_EQ(h.app().map_out, 0);
+  EXPECT_EQ(h.app().free_to_move, 1);
+  EXPECT_EQ(lib->canPressBox, 1);
+}
+
+TEST_F(Library, BoxesPerRowChangeRebuildsAndIsStored) {
+  h.app().box_number_width = 4;
+  lib->drawBoxesController_setBoxWidth();
+  EXPECT_GT(lib->box_width, 100);
+  EXPECT_LE(lib->box_width * 4 + lib->box_gap * 5, h.app().screen_w + 1);
+  auto kf = key_file_open(h.data_dir() + "/game-data.ini");
+  EXPECT_EQ(kf->read_real("data", "box_number_width", 0), 4);
+}
+
+TEST(LibraryPaths, MovedImagesAreRepairedTwoFramesAfterStart) {
+  AppHarness h;
+  h.frames(2);
+  App& a = h.app();
+  std::string moved = a.maps_folder + "north.jpg";
+  ASSERT_TRUE(files::write_atomic(moved, "x"));
+  a.mapData = Table(11, 2);
+  a.mapData.set(col::image, 0, std::string("\\old\\place\\Maps\\north.jpg"));
+  a.mapData.set(col::file, 0, std::string("north.jpg"));
+  a.mapData.set(col::image, 1, std::string("\\old\\place\\Maps\\south.jpg"));
+  a.mapData.set(col::file, 1, std::string(""));
+  save_mapData();
+  ini_saveKey("data", "mapsDownloaded", 1.0);
+  h.relaunch();
+  EXPECT_EQ(h.app().mapData.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
+  h.frames(2);
+  EXPECT_EQ(h.app().mapData.text(col::image, 0), moved);
+  EXPECT_EQ(h.app().mapData.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
+  EXPECT_NE(h.app().debugMessageList.find("Repaired 1 map paths"), std::string::npos);
+}
+
+TEST(Catalogue, ShortTitleDropsOneFinalImageExtension) {
+  struct Case {
+    const char* title;
+    const char* shown;
+  } cases[] = {{"North.jpg", "North"},       {"North.JPG", "North"},
+               {"Map.Png", "Map"},           {"a.jpg.jpg", "a.jpg.jpg"},
+               {"a.jpgb.jpg", "a.jpgb.jpg"}, {"Town 1", "Town 1"},
+               {".jpg", ""},                 {"x.jpeg", "x.jpeg"}};
+  for (auto c : cases) EXPECT_EQ(short_title(c.title), c.shown) << c.title;
+}
+
+TEST(Catalogue, DeleteAllRemovesMapsAndStoreAndRestarts) {
+  AppHarness h;
+  h.frames(2);
+  App& a = h.app();
+  ASSERT_TRUE(files::write_atomic(a.maps_folder + "x.png", "x"));
+  settDeleteMaps();
+  h.frames(2);
+  EXPECT_FALSE(std::filesystem::exists(h.data_dir() + "/Maps/x.png"));
+  EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/Update"));
+  // Start-up ran again as a first run: a fresh store and a new welcome notice.
+  EXPECT_EQ(h.app().times_game_started, 0);
+  ASSERT_EQ(h.app().notify_grid.height(), 1);
+  EXPECT_EQ(h.app().notify_grid.text(1, 0), "Welcome");
+}
+
+TEST(Catalogue, DeleteAllWithAnEmptyCatalogueDoesNothing) {
+  AppHarness h;
+  h.frames(2);
+  h.app().mapData = Table(11, 0);
+  h.app().notify_grid.set(4, 0, 1.0);
+  settDeleteMaps();
+  h.frames(2);
+  EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/game-data.ini"));
+  EXPECT_EQ(h.app().notify_grid.number(4, 0), 1) << "no restart happened";
+}
