@@ -6,6 +6,7 @@
 
 #include "../platform/events.h"
 #include "../platform/input.h"
+#include "../platform/key_file.h"
 #include "../platform/keyboard_service.h"
 #include "../platform/platform.h"
 #include "app_state.h"
@@ -67,6 +68,9 @@ class App : public AppState {
   World world;
   DrawState draw_state;
   int exit_code = 0;
+  // The settings store as last read or written, and the file's size and time then.
+  std::unique_ptr<KeyFile> store_cache;
+  std::string store_stamp;
 
  private:
   void restart();

@@ -88,6 +88,7 @@ void ini(ini_game& self) {
   if (files::exists(a.save_location + "Maps\\data.zip"))
     files::remove_file(a.save_location + "Maps\\data.zip");
   if (!kf->close()) DM("Could not write the settings store");
+  store_adopt(std::move(kf));
 }
 
 void ini_game::create() {

@@ -9,21 +9,53 @@
 #include "app.h"
 #include "metrics.h"
 
-std::unique_ptr<KeyFile> store_open() { return key_file_open(app().store_path()); }
+namespace {
+
+std::string file_stamp(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return "";
+  auto time = std::filesystem::last_write_time(path, ec);
+  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
+KeyFile& store_open() {
+  App& a = app();
+  std::string path = a.store_path();
+  if (!a.store_cache || a.store_stamp != file_stamp(path)) {
+    a.store_cache = key_file_open(path);
+    a.store_stamp = file_stamp(path);
+  }
+  return *a.store_cache;
+}
+
+bool store_close(KeyFile& kf) {
+  bool ok = kf.close();
+  if (!ok) DM("Could not write the settings store");
+  if (&kf == app().store_cache.get()) app().store_stamp = file_stamp(app().store_path());
+  return ok;
+}
+
+void store_adopt(std::unique_ptr<KeyFile> kf) {
+  app().store_cache = std::move(kf);
+  app().store_stamp = file_stamp(app().store_path());
+}
 
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value) {
-  auto kf = store_open();
+  KeyFile& kf = store_open();
   if (auto* d = std::get_if<double>(&value))
-    kf->write_real(section, key, *d);
+    kf.write_real(section, key, *d);
   else
-    kf->write_string(section, key, std::get<std::string>(value));
-  if (!kf->close()) DM("Could not write the settings store");
+    kf.write_string(section, key, std::get<std::string>(value));
+  store_close(kf);
 }
 
 void store_save_table(const std::string& key, const Table& t) {
-  auto kf = store_open();
-  kf->write_string("grids", key, table_write(t));
-  if (!kf->close()) DM("Could not write the settings store");
+  KeyFile& kf = store_open();
+  kf.write_string("grids", key, table_write(t));
+  store_close(kf);
 }
 
 bool store_is_initialised(const KeyFile& kf) { return kf.read_real("data", store_marker, 0) == 1; }

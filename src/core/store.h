@@ -10,7 +10,12 @@
 
 constexpr const char* store_marker = "created-00000845";
 
-std::unique_ptr<KeyFile> store_open();
+// The store, read from its file when the file changed since the app last read or wrote it.
+KeyFile& store_open();
+// Writes the store back; false when that failed (the failure is logged).
+bool store_close(KeyFile& kf);
+// Takes over a store the start-up has read or initialised, after it was closed.
+void store_adopt(std::unique_ptr<KeyFile> kf);
 // Opens the store, writes one key (as a number when it is one, else as a text) and closes it.
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value);
 // Saves one table as text under section "grids".

@@ -63,6 +63,7 @@ void drawBoxes_controller::layout() {
   box_scale = box_ ? scale_precise(*box_, 1, W / N - (box_gap + box_gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
+  size_box_image();
   build_label_fonts(box_width);
   heading_font = font(1, rmW(25), "123456", 0);
   info_font = font(1, rmW(80), "demo maps show you what the appWW", 1);
@@ -72,6 +73,13 @@ void drawBoxes_controller::layout() {
   load_half_w = 0.65 * r.text_width(link_font, "Load maps");
   load_half_h = 0.65 * r.text_height(link_font, "Load maps");
   (void)H;
+}
+
+void drawBoxes_controller::size_box_image() {
+  int px = std::max(1, static_cast<int>(std::lround(box_width)));
+  box_draw_ = app().icon("box", px, px);
+  if (!box_draw_) box_draw_ = box_;
+  box_draw_scale_ = box_draw_ ? box_width / box_draw_->width() : 1;
 }
 
 void drawBoxes_controller::build_label_fonts(double width) {
@@ -110,6 +118,7 @@ void drawBoxes_controller::drawBoxesController_setBoxWidth() {
   box_scale = box_ ? scale(*box_, 1, a.screen_w / N - (gap + gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
+  size_box_image();
   build_label_fonts(box_width);
   drawBoxesController_setSectionStats();
   ini_saveKey("data", "box_number_width", static_cast<double>(a.box_number_width));
@@ -281,10 +290,12 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
           r.outline_rect(b.cx - half - 1 - i, b.cy - half - 1 - i, b.cx + half + 1 + i,
                          b.cy + half + 1 + i, c_grey, 1);
       float alpha = a.mapData.number(10, b.row) == 0 ? 0.5f : 1.0f;
-      if (box_) r.draw_image(*box_, b.cx, b.cy, box_scale, box_scale, 0, box_colour, alpha);
-      if (highlight && p.down && in_bounds(p.x, p.y, b.cx - half, b.cy - half, b.cx + half,
-                                           b.cy + half) && box_)
-        r.draw_image(*box_, b.cx, b.cy, box_scale, box_scale, 0, c_white, alpha * 0.25f);
+      if (!box_draw_) continue;
+      const Image& img = *box_draw_;
+      r.draw_image(img, b.cx, b.cy, box_draw_scale_, box_draw_scale_, 0, box_colour, alpha);
+      if (highlight && p.down &&
+          in_bounds(p.x, p.y, b.cx - half, b.cy - half, b.cx + half, b.cy + half))
+        r.draw_image(img, b.cx, b.cy, box_draw_scale_, box_draw_scale_, 0, c_white, alpha * 0.25f);
     }
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);

@@ -69,6 +69,11 @@ class drawBoxes_controller : public Component {
   void draw_banner();
   void draw_demo_info();
 
-  ImageRef box_;
+  // Rasterises the box art at the drawn box size.
+  void size_box_image();
+
+  ImageRef box_;       // the art at its reference size, for the scale computation
+  ImageRef box_draw_;  // the art rasterised at the box size, for drawing
+  double box_draw_scale_ = 1;
   std::vector<Section> sections_;
 };

@@ -32,12 +32,18 @@ class Table {
   std::string text(int col, int row) const { return cell_text(get(col, row)); }
   double number(int col, int row) const { return cell_number(get(col, row)); }
 
-  bool operator==(const Table&) const = default;
+  bool operator==(const Table& o) const {
+    return width_ == o.width_ && height_ == o.height_ && cells_ == o.cells_;
+  }
 
  private:
+  friend std::string table_write(const Table& t);
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;  // row-major
+  // The written form of each row, kept until the row changes: a save after one change
+  // re-encodes one row, not the whole catalogue.
+  mutable std::vector<std::string> row_text_;
 };
 
 // A key-value map of the same cells (the PIN record).

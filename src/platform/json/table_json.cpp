@@ -44,6 +44,8 @@ void Table::resize(int width, int height) {
       cells[static_cast<std::size_t>(r) * width + c] =
           std::move(cells_[static_cast<std::size_t>(r) * width_ + c]);
   cells_ = std::move(cells);
+  if (width != width_) row_text_.clear();
+  row_text_.resize(static_cast<std::size_t>(height));
   width_ = width;
   height_ = height;
 }
@@ -57,6 +59,7 @@ const Cell& Table::get(int col, int row) const {
 void Table::set(int col, int row, Cell value) {
   if (col < 0 || row < 0 || col >= width_ || row >= height_) return;
   cells_[static_cast<std::size_t>(row) * width_ + col] = std::move(value);
+  if (static_cast<std::size_t>(row) < row_text_.size()) row_text_[row].clear();
 }
 
 namespace {
@@ -85,14 +88,28 @@ bool json_cell(const json& j, Cell& out) {
 }  // namespace
 
 std::string table_write(const Table& t) {
-  json rows = json::array();
+  t.row_text_.resize(static_cast<std::size_t>(t.height()));
+  std::size_t total = 64;
   for (int r = 0; r < t.height(); ++r) {
-    json row = json::array();
-    for (int c = 0; c < t.width(); ++c) row.push_back(cell_json(t.get(c, r)));
-    rows.push_back(std::move(row));
+    std::string& text = t.row_text_[r];
+    if (text.empty()) {
+      json row = json::array();
+      for (int c = 0; c < t.width(); ++c) row.push_back(cell_json(t.get(c, r)));
+      text = row.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    total += text.size() + 1;
   }
-  json j = {{"width", t.width()}, {"height", t.height()}, {"cells", std::move(rows)}};
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Written in the same form as a whole-table dump: {"cells":[...],"height":H,"width":W}.
+  std::string out;
+  out.reserve(total);
+  out += "{\"cells\":[";
+  for (int r = 0; r < t.height(); ++r) {
+    if (r) out += ',';
+    out += t.row_text_[r];
+  }
+  out += "],\"height\":" + std::to_string(t.height()) + ",\"width\":" + std::to_string(t.width()) +
+         "}";
+  return out;
 }
 
 bool table_read(const std::string& text, Table& out) {

@@ -160,6 +160,17 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   SDL_SetTextureAlphaMod(si.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
 
   float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
+  // A scale that changes the size by less than half a pixel draws the image unscaled, which the
+  // software renderer does much faster.
+  if (std::fabs(w * xscale - w) < 0.5f && std::fabs(h * yscale - h) < 0.5f && si.ratio_x() == 1 &&
+      si.ratio_y() == 1) {
+    xscale = 1;
+    yscale = 1;
+    if (angle == 0) {
+      x = std::round(x - img.origin_x) + img.origin_x;
+      y = std::round(y - img.origin_y) + img.origin_y;
+    }
+  }
   float ax = std::fabs(xscale), ay = std::fabs(yscale);
   // The part of the image that can reach the target: map the target's corners back into image
   // space. Drawing only that part keeps a deeply zoomed map cheap.
@@ -225,7 +236,10 @@ void SdlRenderer::fill_rect(float x1, float y1, float x2, float y2, Colour c, fl
   if (alpha <= 0) return;
   set_colour(c, alpha);
   SDL_FRect rc{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+  // An opaque fill needs no blending, which the software renderer does pixel by pixel.
+  if (alpha >= 1) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(r_, &rc);
+  if (alpha >= 1) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) {

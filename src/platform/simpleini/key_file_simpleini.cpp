@@ -1,11 +1,16 @@
-// The INI key-file service on SimpleIni. Sections and keys keep the order of their first write,
-// numbers are written in their shortest decimal form, and closing writes the whole file back
-// atomically (new file, sync, rename).
+// The INI key-file service. SimpleIni reads the file; the entries are then held in their file
+// order, so that writing one key and writing the file back costs no more than joining the lines.
+// Numbers are written in their shortest decimal form, texts quoted, and closing writes the whole
+// file back atomically (new file, sync, rename).
 // Texts are UTF-8 throughout; no wide-character conversion is needed.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "../files.h"
 #include "../key_file.h"
@@ -13,28 +18,37 @@
 
 namespace {
 
-class SimpleIniKeyFile : public KeyFile {
+class OrderedKeyFile : public KeyFile {
  public:
-  explicit SimpleIniKeyFile(std::string path) : path_(std::move(path)), ini_(true, false, false) {}
+  explicit OrderedKeyFile(std::string path) : path_(std::move(path)) {}
 
   bool load(bool* loaded) {
     std::string text;
-    bool ok = files::read_text(path_, text) && ini_.LoadData(text) >= 0;
-    if (!ok) ini_.Reset();
+    CSimpleIniA ini(true, false, false);
+    bool ok = files::read_text(path_, text) && ini.LoadData(text) >= 0;
     if (loaded) *loaded = ok;
-    return ok;
+    if (!ok) return false;
+    CSimpleIniA::TNamesDepend names;
+    ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    for (auto& s : names) {
+      CSimpleIniA::TNamesDepend keys;
+      ini.GetAllKeys(s.pItem, keys);
+      keys.sort(CSimpleIniA::Entry::LoadOrder());
+      Section& sec = section(s.pItem);
+      for (auto& k : keys) put(sec, k.pItem, ini.GetValue(s.pItem, k.pItem, ""));
+    }
+    return true;
   }
 
-  bool exists(const std::string& s, const std::string& k) const override {
-    return ini_.GetValue(s.c_str(), k.c_str(), nullptr) != nullptr;
-  }
+  bool exists(const std::string& s, const std::string& k) const override { return find(s, k); }
 
   double read_real(const std::string& s, const std::string& k, double def) const override {
-    const char* v = ini_.GetValue(s.c_str(), k.c_str(), nullptr);
+    const std::string* v = find(s, k);
     if (!v) return def;
-    std::string t(v);
     double out = def;
-    auto b = t.data(), e = t.data() + t.size();
+    const char* b = v->data();
+    const char* e = b + v->size();
     if (b < e && *b == '"') ++b;
     auto res = std::from_chars(b, e, out);
     return res.ec == std::errc() ? out : def;
@@ -42,26 +56,30 @@ class SimpleIniKeyFile : public KeyFile {
 
   std::string read_string(const std::string& s, const std::string& k,
                           const std::string& def) const override {
-    const char* v = ini_.GetValue(s.c_str(), k.c_str(), nullptr);
+    const std::string* v = find(s, k);
     if (!v) return def;
-    std::string t(v);
     // Texts are written quoted so that leading and trailing blanks survive.
-    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
-    return t;
+    if (v->size() >= 2 && v->front() == '"' && v->back() == '"') return v->substr(1, v->size() - 2);
+    return *v;
   }
 
   void write_real(const std::string& s, const std::string& k, double v) override {
-    set(s, k, number_text(v));
+    put(section(s), k, number_text(v));
+    dirty_ = true;
   }
 
   void write_string(const std::string& s, const std::string& k, const std::string& v) override {
     // A line break cannot stand in an INI value; the app keeps none in its texts.
-    std::string clean;
-    clean.reserve(v.size() + 2);
-    clean += '"';
-    for (char c : v) clean += (c == '\n' || c == '\r') ? ' ' : c;
-    clean += '"';
-    set(s, k, clean);
+    std::string quoted;
+    quoted.reserve(v.size() + 2);
+    quoted += '"';
+    quoted += v;
+    quoted += '"';
+    if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
+      std::replace_if(quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; },
+                      ' ');
+    put(section(s), k, std::move(quoted));
+    dirty_ = true;
   }
 
   bool close() override {
@@ -71,30 +89,75 @@ class SimpleIniKeyFile : public KeyFile {
   }
 
   std::string text() const override {
+    std::size_t total = 0;
+    for (auto& s : sections_)
+      for (auto& e : s.entries) total += e.key.size() + e.value.size() + 4;
     std::string out;
-    ini_.Save(out);
+    out.reserve(total + 64 * sections_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      if (i) out += '\n';
+      out += '[';
+      out += sections_[i].name;
+      out += "]\n";
+      for (auto& e : sections_[i].entries) {
+        out += e.key;
+        out += " = ";
+        out += e.value;
+        out += '\n';
+      }
+    }
     return out;
   }
 
  private:
-  void set(const std::string& s, const std::string& k, const std::string& v) {
-    ini_.SetValue(s.c_str(), k.c_str(), v.c_str());
-    dirty_ = true;
+  struct Entry {
+    std::string key, value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+
+  Section& section(const std::string& name) {
+    for (auto& s : sections_)
+      if (s.name == name) return s;
+    sections_.push_back({name, {}, {}});
+    return sections_.back();
+  }
+
+  static void put(Section& s, const std::string& key, std::string value) {
+    auto it = s.index.find(key);
+    if (it != s.index.end()) {
+      s.entries[it->second].value = std::move(value);
+      return;
+    }
+    s.index[key] = s.entries.size();
+    s.entries.push_back({key, std::move(value)});
+  }
+
+  const std::string* find(const std::string& s, const std::string& k) const {
+    for (auto& sec : sections_)
+      if (sec.name == s) {
+        auto it = sec.index.find(k);
+        return it == sec.index.end() ? nullptr : &sec.entries[it->second].value;
+      }
+    return nullptr;
   }
 
   std::string path_;
-  CSimpleIniA ini_;
+  std::vector<Section> sections_;
   bool dirty_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded) {
-  auto kf = std::make_unique<SimpleIniKeyFile>(fs_path);
+  auto kf = std::make_unique<OrderedKeyFile>(fs_path);
   kf->load(loaded);
   return kf;
 }
 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path) {
-  return std::make_unique<SimpleIniKeyFile>(fs_path);
+  return std::make_unique<OrderedKeyFile>(fs_path);
 }

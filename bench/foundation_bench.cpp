@@ -1,0 +1,111 @@
+// Start-up, catalogue saving and library frames on a large catalogue.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "core/catalogue.h"
+#include "core/store.h"
+#include "harness.h"
+#include "library/draw_boxes_controller.h"
+#include "platform/files.h"
+
+namespace {
+
+// A pack-sized catalogue: 2,000 rows in 20 sections, each row with a 20-entry Do-Not-Call list.
+void fill_large_catalogue(App& a) {
+  const int rows = 2000, sections = 20;
+  Table dnc(3, 20);
+  for (int i = 0; i < 20; ++i) {
+    dnc.set(0, i, "12" + std::to_string(i) + " Harbour Street");
+    dnc.set(1, i, std::string("Do not call"));
+    dnc.set(2, i, std::string("2024"));
+  }
+  std::string dnc_text = table_write(dnc);
+  a.mapSection = Table(2, sections);
+  a.mapData = Table(11, rows);
+  for (int r = 0; r < rows; ++r) {
+    int s = r / (rows / sections);
+    a.mapSection.set(0, s, "Area " + std::to_string(s));
+    a.mapSection.set(1, s, static_cast<double>(rows / sections));
+    for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
+    a.mapData.set(col::image, r, a.maps_folder + "map-" + std::to_string(r) + ".jpg");
+    a.mapData.set(col::notes, r, std::string("Gate code 1234\xC2\xB6" "Dog in yard"));
+    a.mapData.set(col::label, r, std::to_string(r % (rows / sections) + 1));
+    a.mapData.set(col::dnc, r, dnc_text);
+    a.mapData.set(col::title, r, "Map " + std::to_string(r));
+    a.mapData.set(col::file, r, "map-" + std::to_string(r) + ".jpg");
+    a.mapData.set(col::section, r, "Area " + std::to_string(s));
+    a.mapData.set(col::shown, r, 1.0);
+  }
+}
+
+void BM_CatalogueSave(benchmark::State& state) {
+  AppHarness h;
+  h.frames(2);
+  fill_large_catalogue(h.app());
+  save_mapData();
+  // Each save follows one change, as saves in the app do (a date stamp, a note).
+  int row = 0;
+  for (auto _ : state) {
+    h.app().mapData.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    row = (row + 1) % 2000;
+    save_mapData();
+  }
+  state.counters["store_bytes"] = static_cast<double>(h.store_text().size());
+}
+BENCHMARK(BM_CatalogueSave)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same bytes written with write, fsync and rename.
+void BM_CatalogueSaveBaseline(benchmark::State& state) {
+  AppHarness h;
+  h.frames(2);
+  fill_large_catalogue(h.app());
+  save_mapData();
+  std::string bytes = h.store_text();
+  std::string path = h.data_dir() + "/baseline.ini";
+  for (auto _ : state) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write failed");
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(tmp.c_str(), path.c_str());
+  }
+}
+BENCHMARK(BM_CatalogueSaveBaseline)->Unit(benchmark::kMillisecond);
+
+// From nothing to the first drawn frame, headless, on a store holding the large catalogue.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  AppHarness seed;
+  seed.frames(2);
+  fill_large_catalogue(seed.app());
+  save_mapData();
+  ini_saveKey("data", "mapsDownloaded", 1.0);
+  HarnessOptions o;
+  o.data_dir = seed.data_dir();
+  for (auto _ : state) {
+    AppHarness h(o);
+    h.frames(1);
+  }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One library frame (update and draw) scrolled to the middle of the large catalogue.
+void BM_LibraryFrame(benchmark::State& state) {
+  AppHarness h;
+  h.frames(2);
+  fill_large_catalogue(h.app());
+  h.app().mapsDownloaded = 1;
+  auto* lib = h.app().world.find<drawBoxes_controller>();
+  lib->drawBoxesController_setSectionStats();
+  lib->scroll.offset = -lib->scroll.maxScroll / 2;
+  h.frames(5);
+  for (auto _ : state) h.frames(1);
+}
+BENCHMARK(BM_LibraryFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
