@@ -103,6 +103,11 @@ class SdlBackend : public Backend {
   bool start(const LaunchOptions& o, std::string& error) {
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
+    if (!headless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+      error = "No display found. Run with --headless (and --script FILE) to use the app "
+              "without a window.";
+      return false;
+    }
     if (headless_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -121,11 +126,6 @@ class SdlBackend : public Backend {
       target_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
       if (target_) sdl_renderer_ = SDL_CreateSoftwareRenderer(target_);
     } else {
-      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        error = "No display found. Run with --headless (and --script FILE) to use the app "
-                "without a window.";
-        return false;
-      }
       window_ = SDL_CreateWindow("Terravo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
                                  height_, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) {
