@@ -4,7 +4,8 @@
 // The device the app believes it runs on. The desktop build emulates the phones with --device.
 enum class DeviceKind { desktop, android, ios };
 
-// System services that have no drawing: clipboard, browser, message box, prompts, network.
+// System services that have no drawing: clipboard, browser, message box, network. (The integer
+// prompt is drawn by the app: core/integer_prompt.h.)
 class SystemServices {
  public:
   virtual ~SystemServices() = default;
@@ -14,7 +15,5 @@ class SystemServices {
   // Opens a link in the system browser; returns false when that failed.
   virtual bool open_url(const std::string& url) = 0;
   virtual void message_box(const std::string& title, const std::string& text) = 0;
-  // Asks for a whole number; returns `def` when cancelled.
-  virtual int prompt_integer(const std::string& text, int def) = 0;
   virtual bool network_available() = 0;
 };

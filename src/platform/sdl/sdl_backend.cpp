@@ -6,7 +6,7 @@
 //     so that pinch and turn can be tried with a mouse
 // [x] real touch events (first two fingers), mouse wheel, right button, desktop keys, text input
 // [x] clipboard, browser, message box through SDL
-// [ ] a system integer prompt (SDL has none; the app asks in-app)
+// [ ] a system integer prompt: SDL has none, so the app draws its own (core/integer_prompt.h)
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -77,7 +77,6 @@ class SdlSystem : public SystemServices {
                                               text.c_str(), nullptr) != 0)
       SDL_Log("%s: %s", title.c_str(), text.c_str());
   }
-  int prompt_integer(const std::string&, int def) override { return def; }
   // The link itself is tried by the online services; here the network counts as up.
   bool network_available() override { return true; }
 

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "core/integer_prompt.h"
+#include "core/metrics.h"
+#include "harness.h"
+
+TEST(IntegerPrompt, DigitsButtonsAndTheTwoAnswers) {
+  struct Case {
+    const char* typed;
+    int presses_plus;
+    bool ok;
+    int expected;
+  } cases[] = {{"", 0, true, 5}, {"2", 0, true, 52}, {"", 2, true, 7}, {"9", 3, false, 5}};
+  for (auto c : cases) {
+    AppHarness h;
+    h.frames(2);
+    int answer = -100;
+    ask_integer("Pick", 5, [&](int v) { answer = v; });
+    EXPECT_EQ(h.app().free_to_move, 0);
+    h.type(c.typed);
+    for (int i = 0; i < c.presses_plus; ++i) h.tap(static_cast<float>(rmW(72)), static_cast<float>(rmH(52)));
+    if (c.ok)
+      h.tap(static_cast<float>(rmW(70)), static_cast<float>(rmH(58)));
+    else
+      h.tap(static_cast<float>(rmW(30)), static_cast<float>(rmH(58)));
+    EXPECT_EQ(answer, c.expected) << c.typed << " " << c.presses_plus;
+    EXPECT_EQ(h.app().free_to_move, 1);
+    EXPECT_FALSE(h.app().world.exists<integerPrompt>());
+  }
+}
