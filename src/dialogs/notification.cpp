@@ -253,12 +253,12 @@ void notification::draw() {
                 VAlign::middle, red_text == "left" ? label_red : label_blue, fa);
     r.draw_text(rightButton_text, cx + 0.25 * body_width, label_y, button_font, HAlign::centre,
                 VAlign::middle, red_text == "right" ? label_red : label_blue, fa);
-    r.line(cx, row_top(), cx, row_top() + button_height, 1, line_grey, fa);
+    r.line(cx, row_top(), cx, row_top() + button_height - 1, 1, line_grey, fa);
   }
   if (style == "input" && body == "tall") {
     double fy = y + textbox_y;
     r.outline_rect(field_x - 4, fy - 4, field_x + field_width + 4, fy + field_height + 4,
                    outline_grey, fa);
   }
-  r.line(x, row_top(), x + body_width, row_top(), 1, line_grey, fa);
+  r.line(x, row_top(), x + body_width - 1, row_top(), 1, line_grey, fa);
 }
