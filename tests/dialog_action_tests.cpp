@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "annotations/keyboard_notes_v2.h"
@@ -30,6 +31,9 @@ struct ActionCase {
   std::function<void(App&)> arrange;
   std::function<void(App&)> check;
 };
+
+// Cases print by name in failure messages.
+[[maybe_unused]] void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 
 const char* const password = "s3cret-Pass";
 
