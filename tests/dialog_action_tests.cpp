@@ -85,9 +85,7 @@ TEST_P(DialogActions, AnswerReachesItsOwner) {
   EXPECT_FALSE(logged(a, "wrong-one"));
 }
 
-std::string case_name(const ::testing::TestParamInfo<ActionCase>& info) {
-  return info.param.name;
-}
+std::string case_name(const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; }
 
 // Links, deleting everything, the updater's question and importing notes.
 INSTANTIATE_TEST_SUITE_P(
@@ -100,9 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(a.sys().opened_urls()[0], "https://example.org/rate");
                      EXPECT_TRUE(logged(a, "Opening URL: https://example.org/rate"));
                    }},
-        ActionCase{"url_no_only_closes", "question", "url", "https://example.org/rate",
-                   Press::left, nullptr, nullptr,
-                   [](App& a) { EXPECT_TRUE(a.sys().opened_urls().empty()); }},
+        ActionCase{"url_no_only_closes", "question", "url", "https://example.org/rate", Press::left,
+                   nullptr, nullptr, [](App& a) { EXPECT_TRUE(a.sys().opened_urls().empty()); }},
         ActionCase{"url_message_never_opens", "message", "url", "https://example.org/rate",
                    Press::main, nullptr, nullptr,
                    [](App& a) { EXPECT_TRUE(a.sys().opened_urls().empty()); }},
@@ -112,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(a.sys().opened_urls().empty());
                      EXPECT_FALSE(logged(a, "Opening URL"));
                    }},
-        ActionCase{"deleteAll_ok_deletes_and_restarts", "question", "deleteAll", "",
-                   Press::right, nullptr, [](App& a) { a.times_game_started = 7; },
+        ActionCase{"deleteAll_ok_deletes_and_restarts", "question", "deleteAll", "", Press::right,
+                   nullptr, [](App& a) { a.times_game_started = 7; },
                    [](App& a) {
                      // The app has started again from scratch, on a store written anew.
                      EXPECT_EQ(a.times_game_started, 0);
@@ -133,15 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_NE(u, nullptr);
                      EXPECT_EQ(u->frames_left(2), 1);
                    }},
-        ActionCase{"update_no_removes_the_updater", "question", "want_to_download_map_update",
-                   "", Press::left, nullptr, [](App& a) { updater(a); },
+        ActionCase{"update_no_removes_the_updater", "question", "want_to_download_map_update", "",
+                   Press::left, nullptr, [](App& a) { updater(a); },
                    [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
         ActionCase{"import_ok_runs_the_import", "question", "importNotes", "", Press::right,
                    nullptr, nullptr,
                    [](App& a) { EXPECT_TRUE(logged(a, "Notes import requested")); }},
-        ActionCase{"import_cancel_only_closes", "question", "importNotes", "", Press::left,
-                   nullptr, nullptr,
-                   [](App& a) { EXPECT_FALSE(logged(a, "Notes import requested")); }},
+        ActionCase{"import_cancel_only_closes", "question", "importNotes", "", Press::left, nullptr,
+                   nullptr, [](App& a) { EXPECT_FALSE(logged(a, "Notes import requested")); }},
         ActionCase{"unlisted_id_only_closes", "question", "no-such-action", "", Press::right,
                    nullptr, nullptr, [](App& a) { EXPECT_EQ(a.free_to_move, 0); }}),
     case_name);
@@ -149,69 +145,69 @@ INSTANTIATE_TEST_SUITE_P(
 // The two password dialogs: the download screen's and the updater's.
 INSTANTIATE_TEST_SUITE_P(
     Passwords, DialogActions,
-    ::testing::Values(
-        ActionCase{"download_right_password", "input", "url_password_1", "", Press::right,
-                   password, [](App& a) { downloader(a); },
-                   [](App& a) {
-                     auto* d = a.world.find<init_mapDownloader>();
-                     EXPECT_EQ(d->received_correct_password, 1);
-                     EXPECT_EQ(d->can_show_progress, 1);
-                     EXPECT_EQ(d->show_loading_gif, 1);
-                     EXPECT_EQ(d->frames_left(5), 1);
-                     EXPECT_FALSE(d->armed(4));
-                   }},
-        ActionCase{"download_wrong_password", "input", "url_password_1", "", Press::right,
-                   "wrong-one", [](App& a) { downloader(a); },
-                   [](App& a) {
-                     auto* d = a.world.find<init_mapDownloader>();
-                     EXPECT_EQ(d->received_correct_password, 0);
-                     EXPECT_EQ(d->debugMessage, "Incorrect password");
-                     EXPECT_EQ(d->frames_left(4), 1);
-                     EXPECT_FALSE(d->armed(5));
-                   }},
-        ActionCase{"download_ok_with_empty_field", "input", "url_password_1", "", Press::right,
-                   "", [](App& a) { downloader(a); },
-                   [](App& a) {
-                     auto* d = a.world.find<init_mapDownloader>();
-                     EXPECT_EQ(d->debugMessage, "");
-                     EXPECT_EQ(d->show_loading_gif, 0);
-                     EXPECT_EQ(d->frames_left(4), 1);
-                     EXPECT_EQ(d->received_correct_password, 0);
-                   }},
-        ActionCase{"download_cancel_with_typed_text", "input", "url_password_1", "",
-                   Press::left, password, [](App& a) { downloader(a); },
-                   [](App& a) {
-                     auto* d = a.world.find<init_mapDownloader>();
-                     EXPECT_EQ(d->debugMessage, "");
-                     EXPECT_EQ(d->frames_left(4), 1);
-                     EXPECT_EQ(d->received_correct_password, 0);
-                   }},
-        ActionCase{"update_right_password", "input", "url_password_updating", "", Press::right,
-                   password, [](App& a) { updater(a); },
-                   [](App& a) {
-                     auto* u = a.world.find<ini_mapUpdater>();
-                     ASSERT_NE(u, nullptr);
-                     EXPECT_EQ(u->received_correct_password, 1);
-                     EXPECT_EQ(u->frames_left(5), 1);
-                     EXPECT_TRUE(logged(a, "Correct password"));
-                   }},
-        ActionCase{"update_ok_with_empty_field", "input", "url_password_updating", "",
-                   Press::right, "", [](App& a) { updater(a); },
-                   [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
-        ActionCase{"update_cancel", "input", "url_password_updating", "", Press::left,
-                   password, [](App& a) { updater(a); },
-                   [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
-        ActionCase{"update_password_without_updater", "input", "url_password_updating", "",
-                   Press::right, "wrong-one", nullptr,
-                   [](App& a) { EXPECT_EQ(a.world.all<notification>().size(), 1u); }}),
+    ::testing::Values(ActionCase{"download_right_password", "input", "url_password_1", "",
+                                 Press::right, password, [](App& a) { downloader(a); },
+                                 [](App& a) {
+                                   auto* d = a.world.find<init_mapDownloader>();
+                                   EXPECT_EQ(d->received_correct_password, 1);
+                                   EXPECT_EQ(d->can_show_progress, 1);
+                                   EXPECT_EQ(d->show_loading_gif, 1);
+                                   EXPECT_EQ(d->frames_left(5), 1);
+                                   EXPECT_FALSE(d->armed(4));
+                                 }},
+                      ActionCase{"download_wrong_password", "input", "url_password_1", "",
+                                 Press::right, "wrong-one", [](App& a) { downloader(a); },
+                                 [](App& a) {
+                                   auto* d = a.world.find<init_mapDownloader>();
+                                   EXPECT_EQ(d->received_correct_password, 0);
+                                   EXPECT_EQ(d->debugMessage, "Incorrect password");
+                                   EXPECT_EQ(d->frames_left(4), 1);
+                                   EXPECT_FALSE(d->armed(5));
+                                 }},
+                      ActionCase{"download_ok_with_empty_field", "input", "url_password_1", "",
+                                 Press::right, "", [](App& a) { downloader(a); },
+                                 [](App& a) {
+                                   auto* d = a.world.find<init_mapDownloader>();
+                                   EXPECT_EQ(d->debugMessage, "");
+                                   EXPECT_EQ(d->show_loading_gif, 0);
+                                   EXPECT_EQ(d->frames_left(4), 1);
+                                   EXPECT_EQ(d->received_correct_password, 0);
+                                 }},
+                      ActionCase{"download_cancel_with_typed_text", "input", "url_password_1", "",
+                                 Press::left, password, [](App& a) { downloader(a); },
+                                 [](App& a) {
+                                   auto* d = a.world.find<init_mapDownloader>();
+                                   EXPECT_EQ(d->debugMessage, "");
+                                   EXPECT_EQ(d->frames_left(4), 1);
+                                   EXPECT_EQ(d->received_correct_password, 0);
+                                 }},
+                      ActionCase{"update_right_password", "input", "url_password_updating", "",
+                                 Press::right, password, [](App& a) { updater(a); },
+                                 [](App& a) {
+                                   auto* u = a.world.find<ini_mapUpdater>();
+                                   ASSERT_NE(u, nullptr);
+                                   EXPECT_EQ(u->received_correct_password, 1);
+                                   EXPECT_EQ(u->frames_left(5), 1);
+                                   EXPECT_TRUE(logged(a, "Correct password"));
+                                 }},
+                      ActionCase{"update_ok_with_empty_field", "input", "url_password_updating", "",
+                                 Press::right, "", [](App& a) { updater(a); },
+                                 [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
+                      ActionCase{"update_cancel", "input", "url_password_updating", "", Press::left,
+                                 password, [](App& a) { updater(a); },
+                                 [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
+                      ActionCase{
+                          "update_password_without_updater", "input", "url_password_updating", "",
+                          Press::right, "wrong-one", nullptr,
+                          [](App& a) { EXPECT_EQ(a.world.all<notification>().size(), 1u); }}),
     case_name);
 
 // The PIN and notes dialogs, including the two message ids the dialog answers itself.
 INSTANTIATE_TEST_SUITE_P(
     PinAndNotes, DialogActions,
     ::testing::Values(
-        ActionCase{"pin_delete_clears_and_stores", "question", "changeDeletePIN", "",
-                   Press::left, nullptr, [](App& a) { a.have_set_PIN = 1; },
+        ActionCase{"pin_delete_clears_and_stores", "question", "changeDeletePIN", "", Press::left,
+                   nullptr, [](App& a) { a.have_set_PIN = 1; },
                    [](App& a) {
                      EXPECT_EQ(a.have_set_PIN, 0);
                      EXPECT_TRUE(logged(a, "Dialog answer \"changeDeletePIN\": (empty)"));
@@ -234,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(e->can_click, 1);
                      EXPECT_FALSE(e->armed(5));
                    }},
-        ActionCase{"notes_clear_yes", "question", "notes-clear-button", "", Press::right,
-                   nullptr,
+        ActionCase{"notes_clear_yes", "question", "notes-clear-button", "", Press::right, nullptr,
                    [](App& a) {
                      auto* e = a.world.create<keyboardNotesV2>();
                      e->left_selected = 1;
@@ -259,12 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(p->can, 1);
                      EXPECT_EQ(a.world.all<notification>().size(), 1u);  // still fading
                    }},
-        ActionCase{"copied_ok_releases_the_copy_button", "message", "notes-copy", "",
-                   Press::main, nullptr,
-                   [](App& a) { a.world.create<keyboardNotesV2>()->right_selected = 1; },
-                   [](App& a) {
-                     EXPECT_EQ(a.world.find<keyboardNotesV2>()->right_selected, 0);
-                   }}),
+        ActionCase{"copied_ok_releases_the_copy_button", "message", "notes-copy", "", Press::main,
+                   nullptr, [](App& a) { a.world.create<keyboardNotesV2>()->right_selected = 1; },
+                   [](App& a) { EXPECT_EQ(a.world.find<keyboardNotesV2>()->right_selected, 0); }}),
     case_name);
 
 class DialogActionFlow : public ::testing::Test {
@@ -311,9 +303,9 @@ TEST_F(DialogActionFlow, WrongUpdatePasswordRaisesAMessageWhileTheOldDialogFades
 TEST_F(DialogActionFlow, AnsweringTakesTheFieldsTextAndFadesTheFieldOut) {
   App& a = h.app();
   downloader(a);
-  notification* d = display_notification("input", "Enter Password",
-                                         "This URL requires a password:", "", "url_password_1",
-                                         "prefilled");
+  notification* d =
+      display_notification("input", "Enter Password", "This URL requires a password:", "",
+                           "url_password_1", "prefilled");
   h.frames(10);
   notificationInputText* f = d->field();
   ASSERT_NE(f, nullptr);

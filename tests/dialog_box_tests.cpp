@@ -21,9 +21,7 @@ class DialogBox : public ::testing::Test {
     auto all = h.app().world.all<notification>();
     return all.size() == 1 ? all[0] : nullptr;
   }
-  double row_middle(const notification* d) {
-    return d->y + d->body_height + d->button_height / 2;
-  }
+  double row_middle(const notification* d) { return d->y + d->body_height + d->button_height / 2; }
   void tap_left(const notification* d) {
     h.tap(static_cast<float>(d->x + d->body_width * 0.25), static_cast<float>(row_middle(d)));
   }
@@ -98,9 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       StyleCase{"input", "No way", "Sure", "Cancel", "Ok", "tall", true},
                       StyleCase{"input", "", "", "Cancel", "Ok", "tall", true}),
-    [](const auto& info) {
-      return std::string(info.param.style) + std::to_string(info.index);
-    });
+    [](const auto& info) { return std::string(info.param.style) + std::to_string(info.index); });
 
 TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
   notification* d = display_notification("question", "Delete All?", "Sure?", "", "deleteAll");
@@ -182,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
   App& a = h.app();
   a.world.create<pinScreen>();
-  notification* d = display_notification("question", "Delete All?", "Really?", "", "not-listed",
-                                         "", "right", "Cancel", "Ok");
+  notification* d = display_notification("question", "Delete All?", "Really?", "", "not-listed", "",
+                                         "right", "Cancel", "Ok");
   h.frames(11);
   // The library's white, dimmed by 60 % black.
   Rgba corner = h.pixel(2, a.screen_h - 2);
@@ -195,8 +191,8 @@ TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
   EXPECT_EQ(body.b, 255);
   EXPECT_LT(d->depth, depth::pin);
   // The held right half turns grey.
-  h.down(0, static_cast<float>(d->x + d->body_width * 0.9), static_cast<float>(row_middle(d) - 
-         d->button_height * 0.3));
+  h.down(0, static_cast<float>(d->x + d->body_width * 0.9),
+         static_cast<float>(row_middle(d) - d->button_height * 0.3));
   h.frames(1);
   Rgba held = h.pixel(static_cast<int>(d->x + d->body_width * 0.9),
                       static_cast<int>(row_middle(d) - d->button_height * 0.3));

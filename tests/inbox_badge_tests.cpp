@@ -21,9 +21,9 @@ class InboxBadge : public ::testing::Test {
     a.mapsDownloaded = 1;
     addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
                     "https://example.org/rate");
-    addNotification("03", "Did you know:",
-                    "Terravo is available for both Apple and Android platforms.", "message",
-                    "https://example.org/rate");
+    addNotification("03",
+                    "Did you know:", "Terravo is available for both Apple and Android platforms.",
+                    "message", "https://example.org/rate");
     request_notification_recount();
     h.frames(1);
   }
@@ -54,9 +54,8 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
     const char* title;
     const char* style;
   };
-  const Expect order[] = {{3, "Welcome", "message"},
-                          {2, "Rate App?", "question"},
-                          {1, "Did you know:", "message"}};
+  const Expect order[] = {
+      {3, "Welcome", "message"}, {2, "Rate App?", "question"}, {1, "Did you know:", "message"}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(order[i].title);
     EXPECT_EQ(badge().iconNum, order[i].count);
@@ -130,12 +129,12 @@ TEST_P(InboxBadgeGuards, PressDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, InboxBadgeGuards,
-    ::testing::Values(
-        GuardCase{"dialog_up", [](App&) { display_notification("message", "Busy", "Wait"); }},
-        GuardCase{"pin_screen_up", [](App& a) { a.world.create<pinScreen>(); }},
-        GuardCase{"map_open", [](App& a) { a.map_out = 1; }},
-        GuardCase{"input_gate_held", [](App& a) { a.free_to_move = 0; }},
-        GuardCase{"demo_maps_only", [](App& a) { a.mapsDownloaded = 0; }}),
+    ::testing::Values(GuardCase{"dialog_up",
+                                [](App&) { display_notification("message", "Busy", "Wait"); }},
+                      GuardCase{"pin_screen_up", [](App& a) { a.world.create<pinScreen>(); }},
+                      GuardCase{"map_open", [](App& a) { a.map_out = 1; }},
+                      GuardCase{"input_gate_held", [](App& a) { a.free_to_move = 0; }},
+                      GuardCase{"demo_maps_only", [](App& a) { a.mapsDownloaded = 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InboxBadge, HiddenWhileOnlyTheDemoMapsAreInstalled) {
@@ -147,8 +146,8 @@ TEST_F(InboxBadge, HiddenWhileOnlyTheDemoMapsAreInstalled) {
 
 TEST_F(InboxBadge, AdditionsShowOnlyAfterARecount) {
   App& a = h.app();
-  addNotification("02", "App Update", "App update available. Would you like to update?",
-                  "question", "");
+  addNotification("02", "App Update", "App update available. Would you like to update?", "question",
+                  "");
   h.frames(1);
   EXPECT_EQ(badge().iconNum, 3);
   request_notification_recount();
@@ -160,8 +159,7 @@ TEST_F(InboxBadge, AdditionsShowOnlyAfterARecount) {
   EXPECT_EQ(a.notify_grid.height(), 4);
   EXPECT_EQ(a.notify_grid.text(2, 1), "Would you like to help by rating Terravo?");
   EXPECT_NE(a.debugMessageList.find("Doubled up message 1"), std::string::npos);
-  EXPECT_NE(h.store_text().find("rating Terravo?\",\"question\",1"),
-            std::string::npos)
+  EXPECT_NE(h.store_text().find("rating Terravo?\",\"question\",1"), std::string::npos)
       << h.store_text();
 }
 

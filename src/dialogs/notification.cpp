@@ -16,7 +16,7 @@ namespace {
 // Sizes of the dialog art as drawn in the SVG files; only their proportions matter.
 constexpr double art_width = 600, art_body_height = 300, art_tall_height = 420,
                  art_button_height = 90;
-constexpr double dim_target = 0.6;   // the screen behind is dimmed to this much black
+constexpr double dim_target = 0.6;  // the screen behind is dimmed to this much black
 constexpr Colour label_blue = make_colour(21, 126, 251);
 constexpr Colour label_red = make_colour(250, 0, 0);
 constexpr Colour held_grey = make_colour(192, 192, 192);
@@ -24,7 +24,8 @@ constexpr Colour line_grey = make_colour(188, 188, 188);
 constexpr Colour outline_grey = make_colour(210, 210, 210);
 const char* body_sample = "The quick brown fox jumps over";  // 30 characters
 
-// Opacities rise and fall by a tenth a frame, in exact tenths, so that ten steps reach 1 and the comparisons hold.
+// Opacities rise and fall by a tenth a frame, in exact tenths, so that ten steps reach 1 and the
+// comparisons hold.
 double step_tenth(double v, int sign, double limit) {
   double next = std::round(v * 10 + sign) / 10;
   return sign > 0 ? std::min(next, limit) : std::max(next, limit);
@@ -112,8 +113,7 @@ void notification::timer(int n) {
     if (closing_) return;
     alpha = step_tenth(alpha, +1, 1);
     bg_alpha = step_tenth(bg_alpha, +1, dim_target);
-    if (alpha >= 1)
-      can_press = 1;
+    if (alpha >= 1) can_press = 1;
     if (alpha < 1 || bg_alpha < dim_target) arm(fade_in_timer, 1);
   } else if (n == setup_timer) {
     set_up_style();
@@ -235,10 +235,9 @@ void notification::draw() {
   double W = a.screen_w, cx = W / 2;
   r.fill_rect(0, 0, W, a.screen_h, c_black, static_cast<float>(bg_alpha));
   if (body_art_)
-    r.draw_image_part(*body_art_, 0, 0, body_art_->width(), body_art_->height(), x, y,
-                      body_width, body_height, c_white, fa);
-  r.draw_text(body_title, cx, y + title_y, title_font, HAlign::centre, VAlign::middle, c_black,
-              fa);
+    r.draw_image_part(*body_art_, 0, 0, body_art_->width(), body_art_->height(), x, y, body_width,
+                      body_height, c_white, fa);
+  r.draw_text(body_title, cx, y + title_y, title_font, HAlign::centre, VAlign::middle, c_black, fa);
   r.draw_text(body_text, cx, y + text_y, text_font, HAlign::centre, VAlign::middle, c_black, fa,
               static_cast<float>(0.9 * body_width));
   double label_y = row_top() + button_height / 2;

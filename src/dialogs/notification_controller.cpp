@@ -49,8 +49,7 @@ void notificationController::update() {
   if (!accepts_press()) return;
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
-  if (!in_bounds(p.x, p.y, x - badge_size, y - badge_size, x + badge_size, y + badge_size))
-    return;
+  if (!in_bounds(p.x, p.y, x - badge_size, y - badge_size, x + badge_size, y + badge_size)) return;
   open_oldest_unread();
 }
 
@@ -67,7 +66,8 @@ void notificationController::open_oldest_unread() {
   }
   --iconNum;
   auto* d = a.world.create<notification>();
-  d->style = g.text(3, row);
+  // Notices are messages or questions; any other stored style shows as a message.
+  d->style = g.text(3, row) == "question" ? "question" : "message";
   d->actionID = "url";
   d->body_title = g.text(1, row);
   d->body_text = g.text(2, row);
