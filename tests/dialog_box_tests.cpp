@@ -204,4 +204,19 @@ TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
   h.frames(1);
 }
 
+TEST_F(DialogBox, InputDialogOutlinesItsFieldUnderTheText) {
+  notification* d = display_notification("input", "Enter Password",
+                                         "This URL requires a password:", "", "url_password_1");
+  h.frames(11);
+  int mid = static_cast<int>(d->y + d->textbox_y + d->field_height / 2);
+  Rgba outline = h.pixel(static_cast<int>(d->field_x - 4), mid);
+  EXPECT_EQ(outline.r, 210);
+  EXPECT_EQ(outline.g, 210);
+  Rgba inside = h.pixel(static_cast<int>(d->field_x + 10), mid);
+  EXPECT_EQ(inside.r, 255);
+  // The button row sits under the tall body.
+  Rgba line = h.pixel(static_cast<int>(d->x + 10), static_cast<int>(d->y + d->tall_height));
+  EXPECT_EQ(line.r, 188);
+}
+
 }  // namespace
