@@ -1,11 +1,25 @@
 #pragma once
 #include "../core/world.h"
+#include "../platform/renderer.h"
 
-// The inbox badge at the right end of the library banner.
+// The inbox badge at the right end of the library banner: the number of unread notices on a red
+// circle. A press opens the oldest unread notice as a dialog and marks it read. Timer 0
+// recounts.
 class notificationController : public Component {
  public:
   void create() override;
+  void update() override;
+  void draw() override;
   void timer(int n) override;
+
   int iconNum = 0;
   int can_press = 1;
+  // The badge's diameter; `x`, `y` is its centre.
+  double badge_size = 0;
+  Font count_font;
+
+ private:
+  bool accepts_press() const;
+  void open_oldest_unread();
+  ImageRef circle_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // The device the app believes it runs on. The desktop build emulates the phones with --device.
 enum class DeviceKind { desktop, android, ios };
@@ -14,6 +15,9 @@ class SystemServices {
   virtual bool clipboard_has_text() = 0;
   // Opens a link in the system browser; returns false when that failed.
   virtual bool open_url(const std::string& url) = 0;
+  // The links opened so far where no browser exists (headless runs), oldest first; empty where
+  // a real browser took them.
+  virtual std::vector<std::string> opened_urls() const { return {}; }
   virtual void message_box(const std::string& title, const std::string& text) = 0;
   virtual bool network_available() = 0;
 };

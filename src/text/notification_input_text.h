@@ -13,6 +13,9 @@ class notificationInputText : public Component {
       : owner_(owner), Text(std::move(prefill)) {
     this->x = x, this->y = y, Width = width, Height = height;
   }
+  void create() override;
+  // Timer 2 fades the field out and removes it.
+  void timer(int n) override;
   notification* owner_;
   std::string Text;
   int Active = 0;

@@ -80,9 +80,10 @@ class SdlSystem : public SystemServices {
   // The link itself is tried by the online services; here the network counts as up.
   bool network_available() override { return true; }
 
-  std::vector<std::string> opened_;
+  std::vector<std::string> opened_urls() const override { return opened_; }
 
  private:
+  std::vector<std::string> opened_;
   bool headless_;
   std::string clipboard_;
 };

@@ -1,0 +1,263 @@
+#include "notification.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../annotations/keyboard_notes_v2.h"
+#include "../core/app.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../online/ini_map_updater.h"
+#include "../settings/pin_screen.h"
+#include "../text/notification_input_text.h"
+#include "notification_action.h"
+
+namespace {
+// Sizes of the dialog art as drawn in the SVG files; only their proportions matter.
+constexpr double art_width = 600, art_body_height = 300, art_tall_height = 420,
+                 art_button_height = 90;
+constexpr double dim_target = 0.6;  // the screen behind is dimmed to this much black
+constexpr Colour label_blue = make_colour(21, 126, 251);
+constexpr Colour label_red = make_colour(250, 0, 0);
+constexpr Colour held_grey = make_colour(192, 192, 192);
+constexpr Colour line_grey = make_colour(188, 188, 188);
+constexpr Colour outline_grey = make_colour(210, 210, 210);
+const char* body_sample = "The quick brown fox jumps over";  // 30 characters
+
+// Opacities rise and fall by a tenth a frame, in exact tenths, so that ten steps reach 1 and the
+// comparisons hold.
+double step_tenth(double v, int sign, double limit) {
+  double next = std::round(v * 10 + sign) / 10;
+  return sign > 0 ? std::min(next, limit) : std::max(next, limit);
+}
+
+bool other_dialog_exists(const notification* self) {
+  for (auto* d : app().world.all<notification>())
+    if (d != self) return true;
+  return false;
+}
+}  // namespace
+
+void notification::create() {
+  App& a = app();
+  depth = depth::dialog;
+  a.free_to_move = 0;
+  can_press = 0;
+  alpha = 0;
+  bg_alpha = 0;
+  layout();
+  y = keyboardHiddenOffsetY;
+  arm(fade_in_timer, 1);
+  arm(setup_timer, 1);
+}
+
+void notification::layout() {
+  App& a = app();
+  double W = a.screen_w, H = a.screen_h;
+  // The scale is measured on the art's own width, so that it does not depend on how large the
+  // icon happens to be rasterised.
+  body_scale = scale_down_to_grid(art_width, 0.65 * W, 0.01);
+  body_width = art_width * body_scale;
+  body_height = art_body_height * body_scale;
+  tall_height = art_tall_height * body_scale;
+  button_height = art_button_height * body_scale;
+  keyboardHiddenOffsetY = std::round(0.5 * H - tall_height / 1.5);
+  keyboardShowingOffsetY = std::round(0.38 * H - tall_height / 1.5);
+  x = std::round((W - body_width) / 2);
+  title_y = 0.25 * body_height;
+  text_y = 0.68 * body_height;
+  field_width = 0.9 * body_width;
+  field_height = 0.2 * tall_height;
+  field_x = W / 2 - field_width / 2;
+  textbox_y = 0.7 * tall_height;
+
+  title_font = font(0, 0.22 * body_height, "", 0);
+  text_font = font(1, 0.9 * body_width, body_sample, 1);
+  button_font = font(0, 0.5 * button_height, "", 1);
+
+  int bw = static_cast<int>(std::lround(body_width));
+  int half = static_cast<int>(std::lround(body_width / 2));
+  int bh = static_cast<int>(std::lround(button_height));
+  body_art_ = a.icon("dialog_body", bw, static_cast<int>(std::lround(body_height)));
+  button_art_ = a.icon("dialog_button", bw, bh);
+  left_art_ = a.icon("dialog_button_left", half, bh);
+  right_art_ = a.icon("dialog_button_right", half, bh);
+}
+
+void notification::set_up_style() {
+  if (style != "input") return;
+  App& a = app();
+  body = "tall";
+  body_height = tall_height;
+  title_y = 0.17 * tall_height;
+  text_y = 0.45 * tall_height;
+  body_art_ = a.icon("dialog_body_tall", static_cast<int>(std::lround(body_width)),
+                     static_cast<int>(std::lround(tall_height)));
+  leftButton_text = "Cancel";
+  rightButton_text = "Ok";
+  textboxID = a.world.create<notificationInputText>(this, field_x, y + textbox_y, field_width,
+                                                    field_height, preFill);
+}
+
+notificationInputText* notification::field() const {
+  if (!textboxID) return nullptr;
+  // The handle is compared, never followed, until it is known to be alive.
+  for (auto* f : app().world.all<notificationInputText>())
+    if (f == textboxID) return f;
+  return nullptr;
+}
+
+void notification::timer(int n) {
+  App& a = app();
+  if (n == fade_in_timer) {
+    if (closing_) return;
+    alpha = step_tenth(alpha, +1, 1);
+    bg_alpha = step_tenth(bg_alpha, +1, dim_target);
+    if (alpha >= 1) can_press = 1;
+    if (alpha < 1 || bg_alpha < dim_target) arm(fade_in_timer, 1);
+  } else if (n == setup_timer) {
+    set_up_style();
+  } else if (n == fade_out_timer) {
+    alpha = step_tenth(alpha, -1, 0);
+    bg_alpha = step_tenth(bg_alpha, -1, 0);
+    if (alpha > 0) {
+      arm(fade_out_timer, 1);
+      return;
+    }
+    // A dialog raised over the settings panel, the PIN screen, an update in progress or another
+    // dialog leaves the input gate to them.
+    if (settings_hidden() && !pin_screen_exists() && !a.world.exists<ini_mapUpdater>() &&
+        !other_dialog_exists(this))
+      a.free_to_move = 1;
+    a.world.destroy(this);
+  }
+}
+
+void notification::close() {
+  can_press = 0;
+  closing_ = true;
+  leftButton_pressed = rightButton_pressed = mainButton_pressed = 0;
+  disarm(fade_in_timer);
+  arm(fade_out_timer, 1);
+}
+
+void notification::update() {
+  if (!visible || can_press != 1) return;
+  if (actionID == "changeDeletePIN" && pin_screen_exists()) {
+    close();
+    return;
+  }
+  if (is_message())
+    handle_message_button();
+  else
+    handle_two_buttons();
+}
+
+void notification::handle_message_button() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  bool inside = in_main_button(p.x, p.y);
+  if (p.down) mainButton_pressed = inside ? 1 : 0;
+  if (!p.released) return;
+  mainButton_pressed = 0;
+  if (!inside) return;
+  close();
+  if (actionID == "pinMessage") {
+    if (auto* pin = a.world.find<pinScreen>()) {
+      pin->pin_number.clear();
+      pin->can = 1;
+    }
+  } else if (actionID == "notes-copy") {
+    if (auto* editor = a.world.find<keyboardNotesV2>()) editor->right_selected = 0;
+  }
+}
+
+void notification::handle_two_buttons() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  bool in_left = in_left_button(p.x, p.y), in_right = in_right_button(p.x, p.y);
+  if (p.down) {
+    leftButton_pressed = in_left ? 1 : 0;
+    rightButton_pressed = in_right ? 1 : 0;
+  }
+  if (!p.released) return;
+  leftButton_pressed = rightButton_pressed = 0;
+  notificationInputText* f = field();
+  if (in_left) {
+    close();
+    if (f) f->arm(2, 1);
+    if (actionID == "want_to_download_map_update")
+      if (auto* updater = a.world.find<ini_mapUpdater>()) a.world.destroy(updater);
+    if (style == "input" || actionID == "changeDeletePIN" || actionID == "notes-clear-button")
+      notification_action(*this, actionID, "");
+  } else if (in_right) {
+    close();
+    std::string value = "1";
+    if (style == "input") {
+      value.clear();
+      if (f) {
+        f->Active = 0;
+        value = f->Text;
+      }
+    }
+    notification_action(*this, actionID, value);
+    if (f) f->arm(2, 1);
+  }
+}
+
+bool notification::in_main_button(double px, double py) const {
+  return in_bounds(px, py, x, row_top(), x + body_width, row_top() + button_height);
+}
+bool notification::in_left_button(double px, double py) const {
+  return in_bounds(px, py, x, row_top(), x + body_width / 2, row_top() + button_height);
+}
+bool notification::in_right_button(double px, double py) const {
+  return in_bounds(px, py, x + body_width / 2, row_top(), x + body_width,
+                   row_top() + button_height);
+}
+
+void notification::destroyed() {
+  // The field belongs to the dialog and never outlives it.
+  if (auto* f = field()) app().world.destroy(f);
+  textboxID = nullptr;
+}
+
+void notification::draw_button(const ImageRef& art, double x1, double width, int held) const {
+  if (!art) return;
+  app().r().draw_image_part(*art, 0, 0, art->width(), art->height(), x1, row_top(), width,
+                            button_height, held ? held_grey : c_white, alpha);
+}
+
+void notification::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  float fa = static_cast<float>(alpha);
+  double W = a.screen_w, cx = W / 2;
+  r.fill_rect(0, 0, W, a.screen_h, c_black, static_cast<float>(bg_alpha));
+  if (body_art_)
+    r.draw_image_part(*body_art_, 0, 0, body_art_->width(), body_art_->height(), x, y, body_width,
+                      body_height, c_white, fa);
+  r.draw_text(body_title, cx, y + title_y, title_font, HAlign::centre, VAlign::middle, c_black, fa);
+  r.draw_text(body_text, cx, y + text_y, text_font, HAlign::centre, VAlign::middle, c_black, fa,
+              static_cast<float>(0.9 * body_width));
+  double label_y = row_top() + button_height / 2;
+  if (is_message()) {
+    draw_button(button_art_, x, body_width, mainButton_pressed);
+    r.draw_text(mainButton_text, cx, label_y, button_font, HAlign::centre, VAlign::middle,
+                label_blue, fa);
+  } else {
+    draw_button(left_art_, x, body_width / 2, leftButton_pressed);
+    draw_button(right_art_, cx, x + body_width - cx, rightButton_pressed);
+    r.draw_text(leftButton_text, cx - 0.25 * body_width, label_y, button_font, HAlign::centre,
+                VAlign::middle, red_text == "left" ? label_red : label_blue, fa);
+    r.draw_text(rightButton_text, cx + 0.25 * body_width, label_y, button_font, HAlign::centre,
+                VAlign::middle, red_text == "right" ? label_red : label_blue, fa);
+    r.line(cx, row_top(), cx, row_top() + button_height - 1, 1, line_grey, fa);
+  }
+  if (style == "input" && body == "tall") {
+    double fy = y + textbox_y;
+    r.outline_rect(field_x - 4, fy - 4, field_x + field_width + 4, fy + field_height + 4,
+                   outline_grey, fa);
+  }
+  r.line(x, row_top(), x + body_width - 1, row_top(), 1, line_grey, fa);
+}
