@@ -131,29 +131,29 @@ void phoneKeyboard::update() {
   layout();
   kb.height = kb.visible ? static_cast<int>(height_) : 0;
   Pointer& p = a.input.finger[0];
-  if (!captured_ && kb.visible && p.pressed && p.y >= top_) {
-    captured_ = true;
+  if (!p.taken && kb.visible && p.pressed && p.y >= top_) {
+    p.taken = true;
     const Key* k = key_at(p.x, p.y);
     pressed_key_ = k ? static_cast<int>(k - keys_.data()) : -1;
     repeat_frames_ = 0;
   }
-  if (!captured_) return;
-  if (pressed_key_ >= 0 && kb.visible) {
+  if (!p.taken) return;
+  if (!kb.visible) pressed_key_ = -1;
+  if (pressed_key_ >= 0) {
     const Key* k = key_at(p.x, p.y);
-    int over = k ? static_cast<int>(k - keys_.data()) : -1;
-    if (p.down) {
-      pressed_key_ = over >= 0 ? over : pressed_key_;
-      if (keys_[pressed_key_].action == Action::backspace &&
-          ++repeat_frames_ >= repeat_delay && (repeat_frames_ - repeat_delay) % repeat_every == 0)
+    if (k) pressed_key_ = static_cast<int>(k - keys_.data());
+    if (!p.released) {
+      if (keys_[pressed_key_].action == Action::backspace && ++repeat_frames_ >= repeat_delay &&
+          (repeat_frames_ - repeat_delay) % repeat_every == 0)
         kb.press_backspace();
-    } else if (p.released) {
+    } else {
       Key fired = keys_[pressed_key_];
       pressed_key_ = -1;
       fire(fired);
       layout();
     }
   }
-  if (!p.down) captured_ = false, pressed_key_ = -1;
+  if (p.released) p.taken = false, pressed_key_ = -1;
   // The touch belongs to the keyboard: nothing below sees it.
   p.pressed = p.released = p.down = false;
 }

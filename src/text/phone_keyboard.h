@@ -40,7 +40,6 @@ class phoneKeyboard : public Component {
 
   std::vector<Key> keys_;
   double top_ = 0, height_ = 0;
-  bool captured_ = false;
   int pressed_key_ = -1;
   int repeat_frames_ = 0;
   int laid_out_for_ = -1;
