@@ -17,7 +17,6 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
       case EventKind::finger_down: {
         Pointer& p = finger[std::clamp(e.finger, 0, 1)];
         p.down = p.pressed = true;
-        p.taken = false;
         p.x = e.x, p.y = e.y;
         break;
       }

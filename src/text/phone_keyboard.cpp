@@ -131,6 +131,18 @@ void phoneKeyboard::update() {
   layout();
   kb.height = kb.visible ? static_cast<int>(height_) : 0;
   Pointer& p = a.input.finger[0];
+  // The end of a touch on the keyboard fires its key; a new touch may start in the same frame.
+  if (p.taken && p.released) {
+    if (pressed_key_ >= 0 && kb.visible) {
+      Key fired = keys_[pressed_key_];
+      fire(fired);
+      layout();
+    }
+    pressed_key_ = -1;
+    p.taken = false;
+    p.released = false;
+    if (!p.pressed) p.down = false;
+  }
   if (!p.taken && kb.visible && p.pressed && p.y >= top_) {
     p.taken = true;
     const Key* k = key_at(p.x, p.y);
@@ -140,20 +152,11 @@ void phoneKeyboard::update() {
   if (!p.taken) return;
   if (!kb.visible) pressed_key_ = -1;
   if (pressed_key_ >= 0) {
-    const Key* k = key_at(p.x, p.y);
-    if (k) pressed_key_ = static_cast<int>(k - keys_.data());
-    if (!p.released) {
-      if (keys_[pressed_key_].action == Action::backspace && ++repeat_frames_ >= repeat_delay &&
-          (repeat_frames_ - repeat_delay) % repeat_every == 0)
-        kb.press_backspace();
-    } else {
-      Key fired = keys_[pressed_key_];
-      pressed_key_ = -1;
-      fire(fired);
-      layout();
-    }
+    if (const Key* k = key_at(p.x, p.y)) pressed_key_ = static_cast<int>(k - keys_.data());
+    if (keys_[pressed_key_].action == Action::backspace && ++repeat_frames_ >= repeat_delay &&
+        (repeat_frames_ - repeat_delay) % repeat_every == 0)
+      kb.press_backspace();
   }
-  if (p.released) p.taken = false, pressed_key_ = -1;
   // The touch belongs to the keyboard: nothing below sees it.
   p.pressed = p.released = p.down = false;
 }
