@@ -1,6 +1,7 @@
 #include "draw_boxes_controller.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "../annotations/map_dnc_button.h"
 #include "../annotations/map_notes_button.h"
@@ -94,11 +95,30 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
   int first_row = 0;
+  // One pass over the catalogue counts every section; the search runs this on each keystroke.
+  // Rows come grouped by section, so a run of equal titles is counted before it is looked up.
+  std::unordered_map<std::string, int> counts;
+  std::string run_title;
+  int run = 0;
+  for (int r = 0; r < a.mapData.height(); ++r) {
+    const Cell& c = a.mapData.get(9, r);
+    const std::string* title = std::get_if<std::string>(&c);
+    std::string number_title = title ? std::string() : cell_text(c);
+    const std::string& t = title ? *title : number_title;
+    if (run > 0 && t == run_title) {
+      ++run;
+      continue;
+    }
+    if (run > 0) counts[run_title] += run;
+    run_title = t;
+    run = 1;
+  }
+  if (run > 0) counts[run_title] += run;
   for (int s = 0; s < a.mapSection.height(); ++s) {
     Section sec;
     sec.title = a.mapSection.text(0, s);
-    for (int r = 0; r < a.mapData.height(); ++r)
-      if (a.mapData.text(9, r) == sec.title) ++sec.count;
+    auto it = counts.find(sec.title);
+    sec.count = it == counts.end() ? 0 : it->second;
     sec.top = top;
     sec.height = std::round(heading_height + small_spacing + box_step * (sec.count / N + 1));
     sec.first_row = first_row;

@@ -1,8 +1,24 @@
 #pragma once
 #include "../core/world.h"
+#include "../platform/renderer.h"
 
-// The search bar under the library banner.
+// The search bar under the library banner: a white strip that hides the boxes scrolled under
+// it, a rounded search box with a magnifier, and "Cancel". A press in the box opens the search
+// field; "Cancel" closes a field that holds text.
 class searchBar : public Component {
  public:
-  explicit searchBar(double centre_y) { y = centre_y; }
+  explicit searchBar(double centre_y);
+  void create() override;
+  void update() override;
+  void draw() override;
+
+  double bar_height = 0, margin = 0, strip_half = 0;
+  double box_x1 = 0, box_x2 = 0;
+  double magnifier_x = 0;
+  Font cancel_font;
+  double cancel_x = 0, cancel_w = 0, cancel_h = 0;
+  int cancel_pressed = 0;
+
+ private:
+  ImageRef magnifier_;
 };

@@ -1,5 +1,39 @@
 #pragma once
-#include "../core/world.h"
+#include <string>
+#include <vector>
 
-// The search field under the library banner.
-class searchBar_textBox : public Component {};
+#include "../text/keyboard_text_field.h"
+
+// The search field under the library banner: every map whose notes, supplementary pack text or
+// title holds the typed text stays fully drawn, every other box is dimmed. It removes itself
+// once it has lost the focus with an empty text.
+class searchBar_textBox : public KeyboardTextField {
+ public:
+  searchBar_textBox(double x, double y, double width, double height);
+
+  void destroyed() override;
+
+  std::string last_searched_text;
+  int all_maps_visible = 1;
+  int minimum_search_length = 1;
+
+  // Marks every row of the catalogue as matching `query` or not (column 10), comparing in lower
+  // case; returns the number of matching rows.
+  int search_maps(const std::string& query);
+
+ protected:
+  bool guarded() const override;
+  bool clear_works() const override;
+  void each_frame() override;
+
+ private:
+  // The lower-case searchable text of each row (notes, supplementary text and title joined by
+  // line breaks, which a query never holds), kept while the row's texts stay the same.
+  struct RowText {
+    std::string notes, extra, title, lower;
+  };
+  std::vector<RowText> rows_;
+};
+
+// Lower case for searching: ASCII directly, anything else through Unicode case folding.
+std::string search_lower(const std::string& text);

@@ -27,7 +27,7 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
       }
       case EventKind::finger_up: {
         Pointer& p = finger[std::clamp(e.finger, 0, 1)];
-        if (p.down) p.released = true;
+        if (p.down || p.taken) p.released = true;
         p.down = false;
         break;
       }

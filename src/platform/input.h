@@ -11,6 +11,9 @@ struct Pointer {
   bool pressed = false;   // went down this frame
   bool released = false;  // went up this frame
   float x = 0, y = 0;
+  // The touch belongs to an overlay (the drawn phone keyboard), which hides it from everything
+  // else by clearing the flags above each frame; its release is still reported.
+  bool taken = false;
 };
 
 struct KeyPress {

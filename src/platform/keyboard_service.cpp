@@ -7,15 +7,18 @@ void KeyboardService::type_text(const std::string& chars) {
   text += chars;
   last_char = chars;
   key_pressed = true;
+  strokes.push_back({KeyStroke::Kind::text, chars});
 }
 
 void KeyboardService::press_backspace() {
   if (!text.empty()) text.erase(text_units::prev_boundary(text, text.size()));
   key_pressed = true;
   backspace_pressed = true;
+  strokes.push_back({KeyStroke::Kind::backspace, ""});
 }
 
 void KeyboardService::press_return() {
   key_pressed = true;
   return_pressed = true;
+  strokes.push_back({KeyStroke::Kind::enter, ""});
 }

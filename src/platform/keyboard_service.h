@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // What the text fields need of the phone's on-screen keyboard. The service keeps a text of its
 // own; physical typing (and, on the emulated phones, the drawn keyboard) feeds it. The per-frame
@@ -8,11 +9,21 @@ struct KeyboardOptions {
   int type = 0, return_type = 0, appearance = 0, capitalisation = 1, predictive = 0;
 };
 
+// One key of the frame, in the order it arrived. A field consumes each stroke at most once, so
+// two fields alive together never both act on the same key.
+struct KeyStroke {
+  enum class Kind { text, backspace, enter };
+  Kind kind = Kind::text;
+  std::string chars;  // for text: the characters (or suggestion) delivered at once
+  bool consumed = false;
+};
+
 class KeyboardService {
  public:
   // Set up for a frame: clears the per-frame flags.
   void begin_frame() {
     key_pressed = backspace_pressed = return_pressed = did_hide = false;
+    strokes.clear();
   }
   void show(const KeyboardOptions& o = {}) {
     options = o;
@@ -23,7 +34,7 @@ class KeyboardService {
     visible = false;
   }
 
-  // Feeding, from the event translation.
+  // Feeding, from the event translation and the drawn keyboard.
   void type_text(const std::string& chars);
   void press_backspace();
   void press_return();
@@ -37,4 +48,6 @@ class KeyboardService {
   bool did_hide = false;
   int height = 0;  // pixels covered at the bottom of the screen while visible
   KeyboardOptions options;
+  // The keys of this frame in arrival order; the flags above summarise them.
+  std::vector<KeyStroke> strokes;
 };

@@ -1,14 +1,97 @@
 #include "notification_input_text.h"
 
-#include "../core/app.h"
+#include <algorithm>
+#include <cmath>
 
-void notificationInputText::create() { depth = depth::dialog_field; }
+#include "../core/app.h"
+#include "../dialogs/notification.h"
+
+notificationInputText::notificationInputText(notification* owner, double x_, double y_,
+                                             double width, double height, std::string prefill)
+    : KeyboardTextField(x_, y_, width, height, std::move(prefill)), owner_(owner) {
+  PasswordField = 1;
+  CursorDragSelect = 0;
+  CursorFlash = 1;
+  font_family = 1;
+  clear_restarts_blink = false;
+  blink_only_active = true;
+  depth = depth::dialog_field;
+}
+
+void notificationInputText::create() {
+  KeyboardTextField::create();
+  app().keyboard.show();
+}
+
+notification* notificationInputText::live_owner() const {
+  for (notification* n : app().world.all<notification>())
+    if (n == owner_) return n;
+  return nullptr;
+}
 
 void notificationInputText::timer(int n) {
-  if (n != 2) return;
-  alpha -= 0.1;
-  if (alpha > 0.001)
-    arm(2, 1);
-  else
-    app().world.destroy(this);
+  if (n == 2) {
+    fading = 1;
+    Active = 0;
+    return;
+  }
+  KeyboardTextField::timer(n);
+}
+
+void notificationInputText::each_frame() {
+  App& a = app();
+  if (fading) {
+    alpha = std::max(0.0, alpha - 0.1);
+    if (alpha <= 0) {
+      a.world.destroy(this);
+      return;
+    }
+  }
+  notification* d = live_owner();
+  if (d && !a.input.finger[0].down && !a.input.finger[1].down) {
+    d->y = Active ? d->keyboardShowingOffsetY : d->keyboardHiddenOffsetY;
+    double ny = d->y + d->textbox_y;
+    clear_y += ny - y;
+    y = ny;
+  }
+}
+
+void notificationInputText::destroyed() {
+  App& a = app();
+  a.keyboard.text = "";
+  a.keyboard.hide();
+  KeyboardTextField::destroyed();
+}
+
+void notificationInputText::draw_field() {
+  App& a = app();
+  Renderer& r = a.r();
+  draw_alpha_ = static_cast<float>(alpha);
+  if (fill_alpha > 0) {
+    float keep = fill_alpha;
+    fill_alpha = static_cast<float>(keep * alpha);
+    draw_box();
+    fill_alpha = keep;
+  }
+  int n = length();
+  double spacing = 1.25 * r.text_width(Font, "L");
+  int d = std::max(2, static_cast<int>(std::round(0.3 * Height)));
+  ImageRef dot = a.icon("dot", d, d);
+  double cy = y + Height / 2, left = inner_left(), right = inner_left() + inner_width();
+  if (dot) {
+    dot->centre_origin();
+    for (int i = 0; i < n; ++i) {
+      double cx = left + spacing / 2 + i * spacing;
+      if (cx + d / 2.0 > right) break;
+      r.draw_image(*dot, static_cast<float>(cx), static_cast<float>(cy), 1, 1, 0, c_white,
+                   static_cast<float>(alpha));
+    }
+  }
+  if (Active && CursorFlash) {
+    double cx = std::min(left + n * spacing, right - CursorWidth);
+    double th = r.text_height(Font, "Wp");
+    r.line(static_cast<float>(cx), static_cast<float>(cy - th / 2), static_cast<float>(cx),
+           static_cast<float>(cy + th / 2), static_cast<float>(CursorWidth), caret_colour,
+           static_cast<float>(alpha * caret_alpha));
+  }
 }

@@ -1,24 +1,31 @@
 #pragma once
 #include <string>
 
-#include "../core/world.h"
+#include "keyboard_text_field.h"
 
 class notification;
 
-// The masked password field inside an input dialog.
-class notificationInputText : public Component {
+// The password field inside an input dialog: shows one dot per character, never logs its text,
+// moves its dialog up while it has the focus (the keyboard then covers the lower screen), and
+// fades out when the dialog arms its timer 2. `x` and `y` are the field's top-left corner; the
+// field follows the dialog at `y` = dialog top + `textbox_y`.
+class notificationInputText : public KeyboardTextField {
  public:
   notificationInputText(notification* owner, double x, double y, double width, double height,
-                        std::string prefill)
-      : owner_(owner), Text(std::move(prefill)) {
-    this->x = x, this->y = y, Width = width, Height = height;
-  }
+                        std::string prefill);
+
   void create() override;
-  // Timer 2 fades the field out and removes it.
   void timer(int n) override;
+  void destroyed() override;
+
   notification* owner_;
-  std::string Text;
-  int Active = 0;
-  double Width = 0, Height = 0;
   double alpha = 1;
+  int fading = 0;
+
+ protected:
+  void each_frame() override;
+  void draw_field() override;
+
+ private:
+  notification* live_owner() const;
 };

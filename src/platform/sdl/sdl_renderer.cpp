@@ -72,7 +72,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
 }
 
 SdlRenderer::~SdlRenderer() {
-  for (auto& [k, c] : text_cache_) SDL_DestroyTexture(c.run.tex);
+  for (auto& [k, c] : text_cache_) {
+    SDL_DestroyTexture(c.run.tex);
+    if (c.run.emoji) SDL_DestroyTexture(c.run.emoji);
+  }
   for (auto& [k, f] : fonts_) TTF_CloseFont(f);
   for (auto& [k, f] : emoji_fonts_) TTF_CloseFont(f);
 }
@@ -392,6 +395,7 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
   }
   int height = TTF_FontHeight(font);
   std::vector<SDL_Surface*> parts;
+  std::vector<bool> colour_part;
   int total_w = 0;
   for (auto& p : pieces) {
     SDL_Surface* part = nullptr;
@@ -409,21 +413,33 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
     if (!part) part = TTF_RenderUTF8_Blended(font, p.text.c_str(), white);
     if (part) {
       parts.push_back(part);
+      colour_part.push_back(p.fallback && emoji);
       total_w += part->w;
     }
   }
   if (parts.empty()) return run;
   SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
                                                     SDL_PIXELFORMAT_ARGB8888);
+  bool any_colour = std::find(colour_part.begin(), colour_part.end(), true) != colour_part.end();
+  SDL_Surface* colour_all =
+      any_colour ? SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888)
+                 : nullptr;
   int x = 0;
-  for (auto* p : parts) {
-    if (all) {
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    SDL_Surface* p = parts[k];
+    SDL_Surface* into = colour_part[k] && colour_all ? colour_all : all;
+    if (into) {
       SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
       SDL_Rect dst{x, (height - p->h) / 2, p->w, p->h};
-      SDL_BlitSurface(p, nullptr, all, &dst);
+      SDL_BlitSurface(p, nullptr, into, &dst);
     }
     x += p->w;
     SDL_FreeSurface(p);
+  }
+  if (colour_all) {
+    run.emoji = texture_of_surface(colour_all);
+    SDL_FreeSurface(colour_all);
   }
   if (!all) return run;
   run.tex = texture_of_surface(all);
@@ -447,6 +463,7 @@ const SdlRenderer::TextRun& SdlRenderer::text_run(Font f, const std::string& lin
   if (text_cache_.size() >= text_cache_limit) {
     auto& victim = text_cache_.at(text_lru_.back());
     SDL_DestroyTexture(victim.run.tex);
+    if (victim.run.emoji) SDL_DestroyTexture(victim.run.emoji);
     text_cache_.erase(text_lru_.back());
     text_lru_.pop_back();
   }
@@ -526,6 +543,11 @@ void SdlRenderer::draw_text(const std::string& text, float x, float y, Font f, H
     SDL_FRect dst{std::round(left), std::round(top + lh * i), static_cast<float>(run.w),
                   static_cast<float>(run.h)};
     SDL_RenderCopyF(r_, run.tex, nullptr, &dst);
+    if (run.emoji) {
+      SDL_SetTextureAlphaMod(run.emoji,
+                             static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+      SDL_RenderCopyF(r_, run.emoji, nullptr, &dst);
+    }
   }
 }
 

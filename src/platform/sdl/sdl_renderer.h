@@ -72,6 +72,8 @@ class SdlRenderer : public Renderer {
  private:
   struct TextRun {
     SDL_Texture* tex = nullptr;
+    // The colour emoji of the line, kept apart so the text colour does not tint them.
+    SDL_Texture* emoji = nullptr;
     int w = 0, h = 0;
   };
   struct CachedText {

@@ -1,0 +1,90 @@
+#include "search_bar.h"
+
+#include <cmath>
+
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "draw_boxes_controller.h"
+#include "search_bar_text_box.h"
+
+namespace {
+const Colour box_fill = make_colour(229, 229, 229);
+const Colour accent = make_colour(21, 126, 251);
+const Colour accent_pressed = make_colour(142, 206, 253);
+}  // namespace
+
+searchBar::searchBar(double centre_y) {
+  y = centre_y;
+  depth = depth::library - 5;
+}
+
+void searchBar::create() {
+  App& a = app();
+  double W = a.screen_w;
+  bar_height = a.srbrH;
+  margin = rmW(2);
+  auto* lib = a.world.find<drawBoxes_controller>();
+  strip_half = bar_height / 2 + (lib ? lib->side_margin : std::round(margin));
+  box_x1 = margin;
+  box_x2 = 0.8 * W;
+  magnifier_x = 3 * margin;
+  int art = std::max(8, static_cast<int>(std::ceil(bar_height)));
+  magnifier_ = a.icon("magnifier", art, art);
+  cancel_font = font(1, 0.17 * W, "Cancel", 1);
+  cancel_x = W - (W - 0.8 * W) / 2;
+  cancel_w = a.r().text_width(cancel_font, "Cancel");
+  cancel_h = a.r().text_height(cancel_font, "Cancel");
+}
+
+void searchBar::update() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (map_view_exists() || downloader_exists() || dialog_exists() || pin_screen_exists() ||
+      !settings_hidden() || a.free_to_move != 1) {
+    if (p.released) cancel_pressed = 0;
+    return;
+  }
+  if (p.pressed && in_rectangle(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2) &&
+      !a.world.exists<searchBar_textBox>()) {
+    double fx = magnifier_x + margin;
+    a.world.create<searchBar_textBox>(fx, y - bar_height / 2, box_x2 - fx, bar_height);
+    a.keyboard.show(KeyboardOptions{0, 0, 0, 1, 0});
+  }
+  if (p.pressed && in_rectangle(cancel_x - cancel_w / 2, y - cancel_h / 2, cancel_x + cancel_w / 2,
+                                y + cancel_h / 2)) {
+    cancel_pressed = 1;
+    auto* field = a.world.find<searchBar_textBox>();
+    if (field && !field->Text.empty()) {
+      field->Active = 0;
+      field->Text.clear();
+      a.keyboard.text = "";
+      a.keyboard.hide();
+      a.world.destroy(field);
+      DM("Search cancelled");
+      showAllMaps();
+    }
+  }
+  if (p.released) cancel_pressed = 0;
+}
+
+void searchBar::draw() {
+  App& a = app();
+  if (downloader_exists()) return;
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w);
+  float cy = static_cast<float>(y), h = static_cast<float>(bar_height);
+  r.fill_rect(0, static_cast<float>(y - strip_half), W, static_cast<float>(y + strip_half),
+              c_white, 1);
+  r.fill_round_rect(static_cast<float>(box_x1), cy - h / 2, static_cast<float>(box_x2), cy + h / 2,
+                    h / 2, box_fill, 1);
+  if (magnifier_) {
+    double s = scale(*magnifier_, 0, bar_height / 2);
+    magnifier_->centre_origin();
+    r.draw_image(*magnifier_, static_cast<float>(magnifier_x), cy, static_cast<float>(s),
+                 static_cast<float>(s), 0, c_grey, 1);
+  }
+  r.draw_text("Cancel", static_cast<float>(cancel_x), cy, cancel_font, HAlign::centre,
+              VAlign::middle, cancel_pressed ? accent_pressed : accent, 1);
+}

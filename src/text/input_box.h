@@ -1,0 +1,168 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../core/world.h"
+#include "../platform/colour.h"
+#include "../platform/input.h"
+#include "../platform/renderer.h"
+
+// Width in pixels of a piece of text, as the control's font draws it.
+using TextMeasure = std::function<double(const std::string&)>;
+
+// The position (in user-visible characters) whose x lies nearest `pointer_x`. `origin_x` is where
+// the text starts; mode 0 answers the nearer neighbour (the left one on a tie), mode 1 the right
+// one and mode -1 the left one.
+int string_find_position_x(const std::string& text, double origin_x, double pointer_x, int mode,
+                           const TextMeasure& measure);
+int string_find_position_x(const std::string& text, double origin_x, double pointer_x, int mode,
+                           Font f);
+
+// The start and end of the run of like characters (spaces; letters and digits; anything else) at
+// a position, judged by the character just before it.
+std::pair<int, int> string_find_word_endpoints(const std::string& text, int position);
+
+// Removes what a single line may not hold: line breaks, "#" (which the text drawing reads as a
+// line break) and the control character 15.
+std::string inputbox_sanitise_text(std::string text);
+
+// The single-line text control: caret and selection, horizontal scroll, pointer, desktop keys
+// and typed characters, undo and redo, an optional selection menu and drag handles. Positions
+// count characters as the user sees them (an emoji or a letter with its accents is one). `x`
+// and `y` are the box's top-left corner.
+class InputBox : public Component {
+ public:
+  InputBox(double x, double y, double width, double height, std::string text = "");
+
+  void update() override;
+  void draw() override;
+  void destroyed() override;
+
+  std::string Text;
+  int CursorPosition = 0;
+  int CursorSecondaryPosition = 0;
+  int Active = 0;
+  double Width = 0, Height = 0;
+  double OffsetX = 16, OffsetY = 5;
+  ::Font Font{1, 4};
+  double Scroll = 0, ScrollMaximum = 0;
+  int CursorFlash = 0;
+  int CursorFlashSpeed = 24;
+  int CursorAlarm = 24;
+  double CursorWidth = 3;
+  int CursorDrag = 0;
+  int CursorDragSelect = 1;
+  int DoubleClickTimer = -1, DoubleClickDelay = 20;
+  double DoubleClickX = 0;
+  int HoldDownTimer = -1, HoldDownDelay = 40;
+  double HoldDownX = 0;
+  int PasswordField = 0;
+  int SelectMenuEnabled = 0;
+  int SelectMenu = 0;
+  int SelectMenuSelected = -1;
+  int CursorHandles = 0;
+  double CursorHandleRadius = 10, CursorHandleOffset = 10;
+  int CursorHandleDrag[2] = {0, 0};
+  int CursorHandleHover[2] = {0, 0};
+  std::vector<std::string> History0;
+  std::vector<std::string> History1;
+
+  // Appearance.
+  Colour fill_colour = c_white;
+  float fill_alpha = 1;
+  Colour text_colour = c_black;
+  float text_alpha = 1;
+  Colour caret_colour = make_colour(21, 126, 251);
+  float caret_alpha = 1;
+  float selection_alpha = 0.6f;
+
+  // Selection menu layout.
+  double SelectMenuPadding = 11, SelectMenuOffsetY = 18;
+  double SelectMenuSeperatorWidth = 2, SelectMenuSeperatorAlpha = 0.5;
+  static constexpr int menu_items = 5;
+  static const char* const menu_labels[menu_items];
+
+  // Input slots: the desktop keys of the frame and the characters typed, in order. The control
+  // empties them when it uses them.
+  std::vector<KeyPress> PendingKeys;
+  std::vector<std::string> PendingChars;
+
+  // The per-frame pieces, in the order `update` runs them.
+  void inputbox_mouse_interaction();
+  void inputbox_cursor_flash();
+  void inputbox_keyboard_input();
+  void inputbox_scroll();
+  void inputbox_select_menu_step();
+  void inputbox_sanitise();
+  void inputbox_history_cap();
+
+  // Edits.
+  void inputbox_delete_selection();
+  void inputbox_copy();
+  void inputbox_paste();
+  void inputbox_type(const std::string& chars);
+  void inputbox_record();
+  bool inputbox_undo();
+  bool inputbox_redo();
+  void inputbox_restart_blink();
+
+  // Selection menu.
+  void inputbox_select_menu_update();
+  void inputbox_select_menu_update_dimensions();
+  void inputbox_select_menu_hover();
+
+  bool has_selection() const { return CursorPosition != CursorSecondaryPosition; }
+  int selection_start() const { return std::min(CursorPosition, CursorSecondaryPosition); }
+  int selection_end() const { return std::max(CursorPosition, CursorSecondaryPosition); }
+  int length() const;
+
+  // Inner area, where the text is clipped.
+  double inner_left() const { return x + OffsetX; }
+  double inner_top() const { return y + OffsetY; }
+  double inner_width() const { return Width - 2 * OffsetX; }
+  double inner_height() const { return Height - 2 * OffsetY; }
+  // Screen x of a position, with the scroll applied.
+  double position_x(int p) const;
+  double text_width(const std::string& s) const;
+
+  // The menu as laid out this frame: which items show and their left edges.
+  bool menu_visible[menu_items] = {};
+  double menu_item_x[menu_items] = {};
+  double menu_item_w[menu_items] = {};
+  double menu_x1 = 0, menu_y1 = 0, menu_x2 = 0, menu_y2 = 0, menu_arrow_x = 0;
+
+ protected:
+  // Fills the input slots from the frame's input; fields fed by the keyboard service replace it.
+  virtual void take_input();
+  // Parts of the control outside its box (a field's clear button) where a press keeps the focus.
+  virtual bool pointer_on_own_part() const { return false; }
+  // Whether another text control has the focus (then this one leaves the keyboard alone).
+  bool other_control_active() const;
+  // Makes the clipping surface again when the platform lost it or the size changed.
+  void ensure_surface();
+  void draw_box();
+  void draw_text_surface();
+  void draw_caret(double caret_x_limit = -1);
+  void draw_menu();
+  bool pointer_over_menu() const;
+  // The byte offset of a position in `Text`.
+  std::size_t byte_at(int p) const;
+  void set_both(int p) { CursorPosition = CursorSecondaryPosition = p; }
+  void clamp_positions();
+  // Replaces units [from, to) of `Text` by `chars`; returns the position just after them.
+  int replace_range(int from, int to, const std::string& chars);
+  void handle_key(const KeyPress& k);
+  bool is_desktop() const;
+
+  SurfaceRef surface_;
+  ImageRef field_strip_;
+  bool menu_ready_ = false;
+
+ private:
+  const std::vector<std::size_t>& units() const;
+  mutable std::string units_text_;
+  mutable std::vector<std::size_t> units_{0};
+  mutable bool units_valid_ = false;
+};

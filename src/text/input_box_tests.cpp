@@ -1,0 +1,74 @@
+#include "input_box.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/text_units.h"
+
+namespace {
+
+// Every character 10 pixels wide, so positions sit at multiples of 10.
+double fixed_width(const std::string& s) { return 10.0 * static_cast<double>(text_units::count(s)); }
+
+struct PositionCase {
+  const char* text;
+  double pointer;
+  int mode;
+  int expected;
+};
+
+class PositionFromPointer : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionFromPointer, FindsTheNearestPosition) {
+  const PositionCase& c = GetParam();
+  EXPECT_EQ(string_find_position_x(c.text, 100, 100 + c.pointer, c.mode, fixed_width),
+            c.expected)
+      << c.text << " at " << c.pointer << " mode " << c.mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PositionFromPointer,
+    ::testing::Values(
+        // Exactly between two positions: the left one in mode 0.
+        PositionCase{"abcd", 15, 0, 1}, PositionCase{"abcd", 15, 1, 2},
+        PositionCase{"abcd", 15, -1, 1}, PositionCase{"abcd", 14, 0, 1},
+        PositionCase{"abcd", 16, 0, 2}, PositionCase{"abcd", 10, 0, 1},
+        // Before the text and beyond its end.
+        PositionCase{"abcd", -30, 0, 0}, PositionCase{"abcd", 400, 0, 4},
+        PositionCase{"abcd", 400, -1, 3}, PositionCase{"", 50, 0, 0},
+        // An emoji and a letter with a combining accent are one character each.
+        PositionCase{"a\xF0\x9F\x98\x80" "b", 26, 0, 3},
+        PositionCase{"e\xCC\x81" "x", 12, 0, 1}));
+
+struct RunCase {
+  const char* text;
+  int position;
+  int start, end;
+};
+
+class WordRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WordRuns, FindsTheRunOfLikeCharacters) {
+  const RunCase& c = GetParam();
+  auto [s, e] = string_find_word_endpoints(c.text, c.position);
+  EXPECT_EQ(s, c.start) << c.text << " at " << c.position;
+  EXPECT_EQ(e, c.end) << c.text << " at " << c.position;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, WordRuns,
+    ::testing::Values(
+        // After the comma: the comma and the space; after the second letter: the first word.
+        RunCase{"ab, cd", 3, 2, 4}, RunCase{"ab, cd", 2, 0, 2},
+        // Position 0 judges by the first character; the end by the last.
+        RunCase{"ab, cd", 0, 0, 2}, RunCase{"ab, cd", 6, 4, 6},
+        // A run of spaces; signs swallow spaces, letters do not.
+        RunCase{"ab  cd", 3, 2, 4}, RunCase{"a--  b", 2, 1, 5},
+        RunCase{"x12y!", 2, 0, 4}, RunCase{"", 0, 0, 0},
+        RunCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 x", 1, 0, 3}));
+
+TEST(Sanitise, RemovesLineBreaksHashesAndControlCharacter15) {
+  EXPECT_EQ(inputbox_sanitise_text("a\r\nb#c\rd\x0f" "e\nf"), "abcdef");
+  EXPECT_EQ(inputbox_sanitise_text("plain text"), "plain text");
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+#include "keyboard_text_field.h"
+
+// The link field of the download screen. The screen sizes it and arms timer 2 afterwards; timer
+// 1 takes the focus away (Download or the paste button pressed).
+class mapDownloader_textBox : public KeyboardTextField {
+ public:
+  mapDownloader_textBox(double x, double y, double width, double height, std::string text = "");
+  void timer(int n) override;
+
+ protected:
+  bool guarded() const override;
+  bool attempt_under_way() const override;
+  bool clear_works() const override;
+};
