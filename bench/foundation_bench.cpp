@@ -108,4 +108,3 @@ BENCHMARK(BM_LibraryFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
