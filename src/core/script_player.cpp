@@ -218,7 +218,12 @@ void ScriptPlayer::step(App& a) {
         }
         break;
       case Step::event: a.events.push(s.ev); break;
-      case Step::shot: a.shot_after_draw(s.text); break;
+      case Step::shot:
+        // The picture is taken once this frame is drawn; what follows runs on the next frame,
+        // so that it cannot change the picture.
+        a.shot_after_draw(s.text);
+        wait_ = 1;
+        return;
       case Step::clipboard: a.sys().clipboard_set(s.text); break;
       case Step::network: a.options().network = s.on; break;
       case Step::restart: a.request_restart(); break;
