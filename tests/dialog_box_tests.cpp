@@ -80,9 +80,10 @@ TEST_P(DialogStyles, SetUpOneFrameAfterTheRequest) {
     EXPECT_NEAR(d->textbox_y, 0.7 * d->tall_height, 0.01);
     EXPECT_NEAR(d->body_height, d->tall_height, 0.01);
   }
-  // Every style starts at the same height, worked out from the tall body.
+  // Every style starts at the same height, worked out from the tall body; an input dialog's
+  // field takes the focus with the keyboard and lifts the dialog above it.
   App& a = h.app();
-  EXPECT_EQ(d->y, d->keyboardHiddenOffsetY);
+  EXPECT_EQ(d->y, c.has_field ? d->keyboardShowingOffsetY : d->keyboardHiddenOffsetY);
   EXPECT_EQ(d->keyboardHiddenOffsetY, std::round(0.5 * a.screen_h - d->tall_height / 1.5));
   EXPECT_EQ(d->keyboardShowingOffsetY, std::round(0.38 * a.screen_h - d->tall_height / 1.5));
   EXPECT_LE(d->body_width, 0.65 * a.screen_w);

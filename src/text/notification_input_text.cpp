@@ -18,9 +18,13 @@ notificationInputText::notificationInputText(notification* owner, double x_, dou
   depth = depth::dialog_field;
 }
 
+// The keyboard comes up with the dialog, so the field takes the focus with it: an inactive
+// field would hide that keyboard again on its first frame.
 void notificationInputText::create() {
   KeyboardTextField::create();
   app().keyboard.show();
+  Active = 1;
+  set_both(length());
 }
 
 notification* notificationInputText::live_owner() const {

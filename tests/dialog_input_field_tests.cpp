@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "dialogs/display_notification.h"
+#include "dialogs/notification.h"
+#include "harness.h"
+#include "online/init_map_downloader.h"
+#include "text/notification_input_text.h"
+
+namespace {
+
+// An input dialog on an emulated phone, with the drawn keyboard.
+struct InputDialog : ::testing::Test {
+  AppHarness h{{DeviceKind::android, 540, 960}};
+  notification* dialog = nullptr;
+  void SetUp() override {
+    h.frames(3);
+    display_notification("input", "Enter Password", "This URL requires a password:", "",
+                         "url_password_1");
+    h.frames(12);
+    dialog = h.app().world.find<notification>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->field(), nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(InputDialog, FieldTakesTheKeyboardAndTheDialogMovesUp) {
+  EXPECT_TRUE(h.app().keyboard.visible);
+  EXPECT_EQ(dialog->field()->Active, 1);
+  EXPECT_EQ(dialog->y, dialog->keyboardShowingOffsetY);
+  EXPECT_LT(dialog->keyboardShowingOffsetY, dialog->keyboardHiddenOffsetY);
+  EXPECT_EQ(dialog->field()->y, dialog->y + dialog->textbox_y);
+}
+
+TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {
+  h.type("s3cret");
+  h.frames(2);
+  notificationInputText* field = dialog->field();
+  EXPECT_EQ(field->Text, "s3cret");
+  // Dots are black; letters would be drawn in the text colour, never pure black.
+  int dark = 0;
+  for (int x = static_cast<int>(field->x); x < field->x + field->Width; ++x) {
+    Rgba p = h.pixel(x, static_cast<int>(field->y + field->Height / 2));
+    if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
+  }
+  EXPECT_GT(dark, 20);
+  EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
+}
+
+TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
+  auto* screen = h.app().world.create<init_mapDownloader>();
+  screen->map_password_text = "s3cret";
+  h.type("s3cret");
+  // The right half of the button row.
+  float bx = static_cast<float>(dialog->x + dialog->body_width * 0.75);
+  float by = static_cast<float>(dialog->y + dialog->body_height + dialog->button_height / 2);
+  h.app().keyboard.hide();
+  h.frames(2);
+  bx = static_cast<float>(dialog->x + dialog->body_width * 0.75);
+  by = static_cast<float>(dialog->y + dialog->body_height + dialog->button_height / 2);
+  h.tap(bx, by);
+  h.frames(2);
+  EXPECT_EQ(screen->received_correct_password, 1);
+  EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
+}
