@@ -270,7 +270,7 @@ constexpr Color kBoundary = rgb(0xd6282e);
 
 enum class Water { RiverVertical, RiverHorizontal, Lake };
 
-struct TownSpec {
+struct TownPlan {
     const char* file;
     int w, h;
     uint64_t seed;
@@ -290,7 +290,7 @@ struct Segment {
 };
 
 struct Town {
-    const TownSpec& spec;
+    const TownPlan& plan;
     Rng rng;
     Canvas canvas;
     std::vector<V2> river;       // centre line, empty if none
@@ -299,7 +299,7 @@ struct Town {
     std::vector<V2> avenue;      // diagonal main road, empty if none
     std::vector<V2> rail;        // railway centre line, empty if none
 
-    Town(const TownSpec& s) : spec(s), rng(s.seed), canvas(s.w, s.h, kLand) {}
+    Town(const TownPlan& s) : plan(s), rng(s.seed), canvas(s.w, s.h, kLand) {}
 
     // Distance from p to the nearest water edge; negative inside water.
     double waterDist(V2 p) const {
@@ -322,7 +322,7 @@ struct Town {
     }
 
     void buildWater() {
-        const double w = spec.w, h = spec.h;
+        const double w = plan.w, h = plan.h;
         auto makeRiver = [&](bool vertical, double at, double amp, double halfW) {
             double p1 = rng.range(0, 2 * kPi), p2 = rng.range(0, 2 * kPi);
             double f1 = rng.range(1.2, 1.8) * 2 * kPi, f2 = rng.range(3.0, 4.5) * 2 * kPi;
@@ -334,7 +334,7 @@ struct Town {
                 riverR.push_back(halfW * (1.0 + 0.18 * std::sin(u * 7.0 + p2)));
             }
         };
-        switch (spec.water) {
+        switch (plan.water) {
             case Water::RiverVertical: makeRiver(true, w * 0.68, w * 0.05, 46); break;
             case Water::RiverHorizontal: makeRiver(false, h * 0.30, h * 0.035, 40); break;
             case Water::Lake: {
@@ -361,10 +361,10 @@ struct Town {
     }
 
     void buildCorridors() {
-        const double w = spec.w, h = spec.h;
-        if (spec.diagonalAvenue)
+        const double w = plan.w, h = plan.h;
+        if (plan.diagonalAvenue)
             for (double t = -0.1; t <= 1.1001; t += 0.05) avenue.push_back({w * (0.05 + 0.9 * t), h * (0.95 - 0.75 * t) + 60 * std::sin(t * 4.0)});
-        if (spec.railway)
+        if (plan.railway)
             for (double t = -0.1; t <= 1.1001; t += 0.05) rail.push_back({w * t, h * (0.22 + 0.1 * t) + 40 * std::sin(t * 3.0)});
     }
 
@@ -372,22 +372,22 @@ struct Town {
         buildWater();
         buildCorridors();
 
-        const double w = spec.w, h = spec.h;
+        const double w = plan.w, h = plan.h;
         const double diag = std::sqrt(w * w + h * h);
         const V2 centre{w * 0.5, h * 0.5};
-        const double rot = spec.rotationDeg * kPi / 180.0;
+        const double rot = plan.rotationDeg * kPi / 180.0;
         const double cr = std::cos(rot), sr = std::sin(rot);
 
         // grid lines in the unrotated local frame, covering the whole image
         std::vector<double> gx, gy;
-        for (double x = -diag * 0.6; x < diag * 0.6; x += rng.range(spec.blockW0, spec.blockW1)) gx.push_back(x);
-        for (double y = -diag * 0.6; y < diag * 0.6; y += rng.range(spec.blockH0, spec.blockH1)) gy.push_back(y);
+        for (double x = -diag * 0.6; x < diag * 0.6; x += rng.range(plan.blockW0, plan.blockW1)) gx.push_back(x);
+        for (double y = -diag * 0.6; y < diag * 0.6; y += rng.range(plan.blockH0, plan.blockH1)) gy.push_back(y);
         const int nx = int(gx.size()), ny = int(gy.size());
 
         auto place = [&](double lx, double ly) {
             V2 p{lx * cr - ly * sr, lx * sr + ly * cr};
-            p.x += spec.bendAmp * std::sin(p.y / spec.bendLen);
-            p.y += spec.bendAmp * 0.6 * std::sin(p.x / (spec.bendLen * 1.3));
+            p.x += plan.bendAmp * std::sin(p.y / plan.bendLen);
+            p.y += plan.bendAmp * 0.6 * std::sin(p.x / (plan.bendLen * 1.3));
             return centre + p;
         };
         std::vector<V2> node(size_t(nx) * ny);
@@ -427,8 +427,8 @@ struct Town {
                 if (best >= 0) v[best] = true;
             }
         };
-        pickMain(mainCol, true, 1 + int(spec.seed % 2));
-        pickMain(mainRow, false, 1 + int((spec.seed / 2) % 2));
+        pickMain(mainCol, true, 1 + int(plan.seed % 2));
+        pickMain(mainRow, false, 1 + int((plan.seed / 2) % 2));
 
         // ---- blocks, houses, big buildings, parks
         // the park covers two neighbouring blocks, away from water and corridors
@@ -710,16 +710,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo_maps: note: IMG_Init(JPG): %s\n", IMG_GetError());
     }
 
-    static const TownSpec towns[] = {
+    static const TownPlan towns[] = {
         {"town-1.jpg", 2400, 1800, 0x7e11a001ull, 8.0, 40, 900, 230, 320, 160, 220, Water::RiverVertical, false, false},
         {"town-2.jpg", 1800, 2400, 0x7e11a002ull, -14.0, 90, 700, 150, 200, 230, 300, Water::RiverHorizontal, true, false},
         {"town-3.jpg", 2400, 1700, 0x7e11a003ull, 27.0, 25, 1200, 180, 240, 150, 190, Water::Lake, false, true},
     };
     int status = 0;
-    for (const TownSpec& spec : towns) {
-        Town town(spec);
+    for (const TownPlan& plan : towns) {
+        Town town(plan);
         town.draw();
-        if (!saveJpg(town.canvas, (out / spec.file).string())) status = 1;
+        if (!saveJpg(town.canvas, (out / plan.file).string())) status = 1;
     }
     if (!saveBlank((out / "Blank.png").string())) status = 1;
     IMG_Quit();
