@@ -387,7 +387,11 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
     utf8proc_ssize_t n = utf8proc_iterate(s + i, len - i, &cp);
     if (n <= 0) n = 1, cp = '?';
     bool joiner = cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF);
-    bool fallback = !TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp));
+    // Pictographs of the emoji blocks come from the colour font even where the main font has
+    // a plain glyph of its own, as a phone shows them.
+    bool pictograph = cp >= 0x1F000 && utf8proc_get_property(cp)->boundclass ==
+                                           UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+    bool fallback = pictograph || !TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp));
     if (joiner && !pieces.empty()) fallback = pieces.back().fallback;
     if (pieces.empty() || pieces.back().fallback != fallback) pieces.push_back({"", fallback});
     pieces.back().text.append(line, static_cast<std::size_t>(i), static_cast<std::size_t>(n));
