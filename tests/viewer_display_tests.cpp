@@ -30,7 +30,8 @@ TEST_P(ViewerFit, FitsTheViewportInBothOrientations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewerFit,
-                         ::testing::Values(FitCase{0, 0, 0.225, 0.3}, FitCase{1, 1, 0.3, 0.225}));
+                         ::testing::Values(FitCase{0, 0, 0.225, 0.3}, FitCase{1, 1, 0.3, 0.225}),
+                         [](const auto& i) { return "Row" + std::to_string(i.param.row); });
 
 TEST(ViewerFitWide, LandscapeMapOnALandscapeScreenFitsItsHeight) {
   HarnessOptions o;
@@ -166,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerStraighten,
                          ::testing::Values(StraightenCase{1, 210, 120, 270},
                                            StraightenCase{1, 170, 80, -90},
                                            StraightenCase{0, 200, 200, 360},
-                                           StraightenCase{0, 30, 30, 0}));
+                                           StraightenCase{0, 30, 30, 0}),
+                         [](const auto& i) {
+                           return "Turned" + std::to_string(i.param.turned) + "Fingers" +
+                                  std::to_string(static_cast<int>(i.param.finger_turn));
+                         });
 
 class ViewerSpringBack : public ViewerTest, public ::testing::WithParamInterface<int> {};
 

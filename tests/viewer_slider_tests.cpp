@@ -112,9 +112,23 @@ TEST_P(ViewerEdgeDrag, ReturnsBelowAFifthAndClosesAbove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, ViewerEdgeDrag,
-                         ::testing::Values(EdgeCase{19, false}, EdgeCase{21, true}));
+                         ::testing::Values(EdgeCase{19, false}, EdgeCase{21, true}),
+                         [](const auto& i) {
+                           return "At" + std::to_string(static_cast<int>(i.param.release_pct)) +
+                                  "Percent";
+                         });
 
 enum class Mode { drawing, notes, dnc, sliding };
+
+std::string mode_name(Mode m) {
+  switch (m) {
+    case Mode::drawing: return "Drawing";
+    case Mode::notes: return "Notes";
+    case Mode::dnc: return "DoNotCall";
+    case Mode::sliding: return "Sliding";
+  }
+  return "";
+}
 
 class ViewerBackIgnored : public ViewerTest, public ::testing::WithParamInterface<Mode> {};
 
@@ -142,7 +156,8 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViewerBackIgnored,
-                         ::testing::Values(Mode::drawing, Mode::notes, Mode::dnc, Mode::sliding));
+                         ::testing::Values(Mode::drawing, Mode::notes, Mode::dnc, Mode::sliding),
+                         [](const auto& i) { return mode_name(i.param); });
 
 TEST_F(ViewerTest, BackClosesOnceWithTheSlideAwayPicture) {
   open_row(1);
@@ -225,6 +240,7 @@ TEST_F(ViewerTest, CaptureFadesByATenthAFrame) {
 }
 
 struct TitleCase {
+  const char* name;
   const char* title;
   const char* shown;
 };
@@ -248,10 +264,11 @@ TEST_P(ViewerTitle, ShowsTheTitleWithoutItsExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, ViewerTitle,
-                         ::testing::Values(TitleCase{"Town 9.JPG", "Town 9"},
-                                           TitleCase{"north.png", "north"},
-                                           TitleCase{"a.jpg b.jpg", "a.jpg b.jpg"},
-                                           TitleCase{"Plain", "Plain"}));
+                         ::testing::Values(TitleCase{"CapitalJpg", "Town 9.JPG", "Town 9"},
+                                           TitleCase{"Png", "north.png", "north"},
+                                           TitleCase{"JpgTwice", "a.jpg b.jpg", "a.jpg b.jpg"},
+                                           TitleCase{"Plain", "Plain", "Plain"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ViewerTest, LongTitleIsCutWithTwoDots) {
   std::string long_title = "Harbour district between the old mill and the north station";
