@@ -118,13 +118,12 @@ TEST_P(ViewerPinchLimits, StopsAtTheBoundsOfTheReferenceScale) {
   release_pinch();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ViewerPinchLimits,
-    ::testing::Values(PinchCase{"OutFromFit", false, 60, 400, 5},
-                      PinchCase{"OutAfterDoubleTap", true, 60, 400, 15},
-                      PinchCase{"InFromFit", false, 420, 5, 1.0 / 60},
-                      PinchCase{"Doubles", false, 100, 200, 2}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, ViewerPinchLimits,
+                         ::testing::Values(PinchCase{"OutFromFit", false, 60, 400, 5},
+                                           PinchCase{"OutAfterDoubleTap", true, 60, 400, 15},
+                                           PinchCase{"InFromFit", false, 420, 5, 1.0 / 60},
+                                           PinchCase{"Doubles", false, 100, 200, 2}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ViewerTest, NextPinchGoesOnFromTheLastScale) {
   open_row(0);
@@ -142,8 +141,7 @@ struct StraightenCase {
   double angle_before, angle_after;
 };
 
-class ViewerStraighten : public ViewerTest,
-                         public ::testing::WithParamInterface<StraightenCase> {};
+class ViewerStraighten : public ViewerTest, public ::testing::WithParamInterface<StraightenCase> {};
 
 TEST_P(ViewerStraighten, DoubleTapStraightensByTheTable) {
   const StraightenCase& c = GetParam();
@@ -271,13 +269,12 @@ TEST_P(ViewerSwipe, ChangesTheMapOnlyBeyondTheRegisterAmount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Travel, ViewerSwipe,
-    ::testing::Values(SwipeCase{"LeftUnder", 80, -34, 1, "Town 2"},
-                      SwipeCase{"LeftOver", 80, -36, 2, "Town 3"},
-                      SwipeCase{"RightUnder", 20, 34, 1, "Town 2"},
-                      SwipeCase{"RightOver", 20, 36, 0, "Town 1"}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Travel, ViewerSwipe,
+                         ::testing::Values(SwipeCase{"LeftUnder", 80, -34, 1, "Town 2"},
+                                           SwipeCase{"LeftOver", 80, -36, 2, "Town 3"},
+                                           SwipeCase{"RightUnder", 20, 34, 1, "Town 2"},
+                                           SwipeCase{"RightOver", 20, 36, 0, "Town 1"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct EndRowCase {
   const char* name;

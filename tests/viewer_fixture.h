@@ -85,7 +85,8 @@ class ViewerTest : public ::testing::Test {
       double t = static_cast<double>(i) / steps;
       double half = (from + (to - from) * t) / 2;
       double rad = turn_deg * t * M_PI / 180.0;
-      float dx = static_cast<float>(half * std::cos(rad)), dy = static_cast<float>(half * std::sin(rad));
+      float dx = static_cast<float>(half * std::cos(rad)),
+            dy = static_cast<float>(half * std::sin(rad));
       // Screen y grows downward: the fingers turn counter-clockwise for a positive angle.
       h.move(0, mx - dx, my + dy);
       h.move(1, mx + dx, my - dy);

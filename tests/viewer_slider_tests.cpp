@@ -63,8 +63,7 @@ TEST(ViewerIcons, TitleCentresBetweenTheDoNotCallAndNotesIcons) {
   auto* notes_icon = h.app().world.find<map_notesButton>();
   ASSERT_TRUE(dnc);
   EXPECT_DOUBLE_EQ(dnc->x, 2.8 * dnc->width);
-  EXPECT_EQ(h.app().world.find<mapSlider>()->map_title_X,
-            std::round((dnc->x + notes_icon->x) / 2));
+  EXPECT_EQ(h.app().world.find<mapSlider>()->map_title_X, std::round((dnc->x + notes_icon->x) / 2));
 }
 
 struct EdgeCase {
@@ -309,8 +308,8 @@ TEST(ViewerTour, StoreHoldsTodayForTheMapsThatWereOnScreen) {
   std::filesystem::current_path(h.data_dir());
   auto player = std::make_unique<ScriptPlayer>();
   std::string error;
-  ASSERT_TRUE(player->load_file(std::string(TERRAVO_TEST_INPUTS) + "/../e2e/viewer_tour.script",
-                                error))
+  ASSERT_TRUE(
+      player->load_file(std::string(TERRAVO_TEST_INPUTS) + "/../e2e/viewer_tour.script", error))
       << error;
   player->set_screen(h.app().screen_w, h.app().screen_h);
   h.app().set_script(std::move(player));

@@ -66,8 +66,8 @@ void mapDisplay::destroyed() { app().map_sprite_in_use.reset(); }
 
 double mapDisplay::fit_scale(const Image& img) const {
   App& a = app();
-  double s = img.width() > img.height() ? scaleSprite(img, 0, a.screen_w)
-                                        : scaleSprite(img, 1, HEIGHT);
+  double s =
+      img.width() > img.height() ? scaleSprite(img, 0, a.screen_w) : scaleSprite(img, 1, HEIGHT);
   if (img.width() * s > a.screen_w) s = scaleSprite(img, 0, a.screen_w);
   // A wide map on a wide screen would reach below the viewport; fit its height instead.
   if (img.height() * s > HEIGHT + 1) s = scaleSprite(img, 1, HEIGHT);
@@ -383,8 +383,8 @@ void mapDisplay::step_turn_and_pinch() {
     v_ang_prev = image_angle;
   }
   if (f0.down && f1.down && pinching && v_dist != 0) {
-    v_scale = std::clamp(v_dist / std::max(1.0, distance(f0.x, f0.y, f1.x, f1.y)), minScale,
-                         maxScale);
+    v_scale =
+        std::clamp(v_dist / std::max(1.0, distance(f0.x, f0.y, f1.x, f1.y)), minScale, maxScale);
     image_xscale = image_yscale = initial_w / v_scale;
     image_angle = v_ang_prev - (v_ang_now - direction(f0.x, f0.y, f1.x, f1.y));
   }
@@ -396,8 +396,8 @@ void mapDisplay::step_pan() {
   auto* bar = a.world.find<mapSlider>();
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
-  bool may = bar && !auto_turning && !auto_scaling && !a.drawing && !a.notes && !bar->hold &&
-             !pinching;
+  bool may =
+      bar && !auto_turning && !auto_scaling && !a.drawing && !a.notes && !bar->hold && !pinching;
   if (!(may && f0.down && !f1.down && f0.y > banner_offset && image_xscale > correct_scale)) {
     hold = 0;
     return;
@@ -478,15 +478,21 @@ void mapDisplay::draw() {
 void mapDisplay::draw_debug() {
   App& a = app();
   Renderer& r = a.r();
-  const std::pair<const char*, double> rows[] = {
-      {"can_pinch", can_pinch},       {"pinching", pinching},
-      {"hold", hold},                 {"swiping", swiping},
-      {"swiped_past_deadzone", swiped_past_deadzone},
-      {"auto_swiping", auto_swiping}, {"auto_scaling", auto_scaling},
-      {"auto_turning", auto_turning}, {"tap_number", tap_number},
-      {"turned", turned},             {"scale", image_xscale},
-      {"correct_scale", correct_scale}, {"initial_w", initial_w},
-      {"v_scale", v_scale},           {"angle", image_angle}};
+  const std::pair<const char*, double> rows[] = {{"can_pinch", can_pinch},
+                                                 {"pinching", pinching},
+                                                 {"hold", hold},
+                                                 {"swiping", swiping},
+                                                 {"swiped_past_deadzone", swiped_past_deadzone},
+                                                 {"auto_swiping", auto_swiping},
+                                                 {"auto_scaling", auto_scaling},
+                                                 {"auto_turning", auto_turning},
+                                                 {"tap_number", tap_number},
+                                                 {"turned", turned},
+                                                 {"scale", image_xscale},
+                                                 {"correct_scale", correct_scale},
+                                                 {"initial_w", initial_w},
+                                                 {"v_scale", v_scale},
+                                                 {"angle", image_angle}};
   Font f{1, 5};
   float line = r.text_height(f, "M") + 2;
   float top = static_cast<float>(a.screen_h / 2.0 - line * std::size(rows) / 2);
