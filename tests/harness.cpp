@@ -120,6 +120,18 @@ void AppHarness::back() {
   frames(1);
 }
 
+void AppHarness::wheel(int notches) {
+  Event e{EventKind::wheel};
+  e.value = notches;
+  push(e);
+  frames(1);
+}
+
+void AppHarness::right_click() {
+  push(Event{EventKind::right_button});
+  frames(1);
+}
+
 Rgba AppHarness::pixel(int x, int y) { return app_->r().read_pixel(nullptr, x, y); }
 
 bool AppHarness::shot(const std::string& fs_path) { return app_->r().save_png(nullptr, fs_path); }

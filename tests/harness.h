@@ -39,6 +39,9 @@ class AppHarness {
   void type(const std::string& text);
   void key(const std::string& name, bool ctrl = false, bool shift = false);
   void back();
+  // Desktop mouse: one wheel notch (+1 up, -1 down) or a right button press, then one frame.
+  void wheel(int notches);
+  void right_click();
 
   Rgba pixel(int x, int y);
   bool shot(const std::string& fs_path);

@@ -1,10 +1,12 @@
 #pragma once
 #include "../core/world.h"
 
-// The notes editor of a map. Until it is built it only holds the button state that its dialogs
-// ("Clear Notes", "Copied") answer into; its timer 5 empties the notes.
+// The notes editor of the map screen. Until it is built it holds the button state that its
+// dialogs ("Clear Notes", "Copied") answer into; its timer 5 empties the notes, and closing the
+// map screen arms timer 4, which saves the notes and removes the editor.
 class keyboardNotesV2 : public Component {
  public:
+  void timer(int n) override;
   int left_selected = 0;
   int middle_selected = 0;
   int right_selected = 0;

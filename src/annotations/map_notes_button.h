@@ -1,5 +1,9 @@
 #pragma once
-#include "../core/world.h"
+#include "../viewer/map_bar_icon.h"
 
-// The notes icon in the map title bar.
-class map_notesButton : public Component {};
+// The notes icon in the map title bar. Opening the notes editor from it comes with the editor.
+class map_notesButton : public BarIcon {
+ public:
+  map_notesButton() : BarIcon("notes", Edge::right, 2.8) {}
+  int can = 1;
+};

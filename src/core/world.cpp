@@ -68,11 +68,13 @@ void World::run_updates() {
     if (list_[i]->alive_) list_[i]->update();
 }
 
-void World::run_draws() {
+void World::run_draws() { draw_all_except(nullptr); }
+
+void World::draw_all_except(const Component* skip) {
   std::vector<Component*> order;
   order.reserve(list_.size());
   for (auto& c : list_)
-    if (c->alive_ && c->visible) order.push_back(c.get());
+    if (c->alive_ && c->visible && c.get() != skip) order.push_back(c.get());
   std::stable_sort(order.begin(), order.end(), [](Component* a, Component* b) {
     return a->depth > b->depth;
   });

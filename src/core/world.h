@@ -104,6 +104,9 @@ class World {
   void run_animations();
   void run_updates();
   void run_draws();
+  // Draws every visible component but one, in depth order: a picture of the screen without the
+  // component taking it.
+  void draw_all_except(const Component* skip);
   void sweep();
 
   std::size_t size() const { return list_.size(); }

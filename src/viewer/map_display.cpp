@@ -1,19 +1,533 @@
 #include "map_display.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "../annotations/map_dnc_button.h"
+#include "../annotations/map_paint_button.h"
 #include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../core/store.h"
+#include "map_bar_icon.h"
+#include "map_slider.h"
+
+namespace {
+double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+// Direction from the first point to the second in degrees, counter-clockwise on a screen whose
+// y grows downward, from 0 up to 360.
+double direction(double x1, double y1, double x2, double y2) {
+  double deg = std::atan2(-(y2 - y1), x2 - x1) * 180.0 / M_PI;
+  return deg < 0 ? deg + 360 : deg;
+}
+
+ImageRef load_centred(const std::string& catalogue_path) {
+  App& a = app();
+  ImageRef img = a.r().load_image(a.image_path(catalogue_path));
+  if (img) img->centre_origin();
+  return img;
+}
+}  // namespace
 
 void mapDisplay::create() {
+  App& a = app();
   depth = depth::map_view;
-  x = app().screen_w / 2.0;
-  y = app().screen_h / 2.0;
+  double W = a.screen_w, H = a.screen_h;
+  banner_offset = std::round(a.sbs + a.banner_height + 2);
+  WIDTH = W;
+  HEIGHT = H - banner_offset;
+  correct_x = W / 2;
+  correct_y = std::round(banner_offset / 2 + H / 2);
+  x = correct_x;
+  y = correct_y;
+  image_alpha = 0;
+  can_pinch = 0;
+
+  tap_timer = static_cast<int>(std::round(App::S / 4.5));
+  tap_proximity = rmW(5);
+  swipe_deadzone_distance = rmW(4);
+  map_swipe_register_amount = rmW(35);
+  left_strip = rmW(10);
+  d = static_cast<int>(std::round(0.33 * App::S));
+  auto_scale_frames = static_cast<int>(std::round(0.1 * App::S));
+
+  turnWidth = rmW(5.2);
+  turnX = std::round(W - 0.7 * turnWidth);
+  turnY = std::round(H - 0.7 * turnWidth);
+  int side = std::max(1, static_cast<int>(std::round(turnWidth)));
+  turn_icon_ = a.icon("rotate", side, side);
+  can_show_turn_arrow = 1;
+  arm(0, 1);
+}
+
+void mapDisplay::destroyed() { app().map_sprite_in_use.reset(); }
+
+double mapDisplay::fit_scale(const Image& img) const {
+  App& a = app();
+  double s =
+      img.width() > img.height() ? scaleSprite(img, 0, a.screen_w) : scaleSprite(img, 1, HEIGHT);
+  if (img.width() * s > a.screen_w) s = scaleSprite(img, 0, a.screen_w);
+  // A wide map on a wide screen would reach below the viewport; fit its height instead.
+  if (img.height() * s > HEIGHT + 1) s = scaleSprite(img, 1, HEIGHT);
+  return s;
+}
+
+void mapDisplay::fit(bool at_start) {
+  App& a = app();
+  if (!a.map_sprite_in_use) return;
+  const Image& img = *a.map_sprite_in_use;
+  double W = a.screen_w;
+  my_orientation = img.width() >= img.height() ? 0 : 1;
+  hor_scale = scaleSprite(img, 0, W);
+  vert_scale = scaleSprite(img, 1, HEIGHT);
+  // Turned a quarter, the map's height lies across the screen and its width along it.
+  rot_scale = std::min(scaleSprite(img, 0, HEIGHT), scaleSprite(img, 1, W));
+  double s;
+  if (my_orientation == 0) {
+    s = hor_scale;
+    // On a screen wider than the map's proportions the width alone would overflow the height.
+    if (img.height() * s > HEIGHT + 1) hor_scale = s = vert_scale;
+  } else {
+    s = vert_scale;
+    if (img.width() * s > W) vert_scale = s = scaleSprite(img, 0, W);
+  }
+  image_xscale = image_yscale = s;
+  if (!at_start) return;
+  x = correct_x = W / 2;
+  y = correct_y;
+  image_angle = 0;
+  correct_scale = initial_w = s;
+  reset_pinch_state();
+  auto_scaling = 0;
+}
+
+void mapDisplay::reset_pinch_state() {
+  v_scale = 1;
+  v_dist = v_ang_prev = v_ang_now = 0;
+}
+
+void mapDisplay::straighten(double frames) {
+  double to = image_angle;
+  if (turned == 0) {
+    if (image_angle == 0) return;
+    to = image_angle > 179 ? 360 : 0;
+  } else {
+    if (image_angle == -90) return;
+    to = image_angle > 89 ? 270 : -90;
+  }
+  app().world.animate(this, &image_angle, to, frames, Ease::cubic_out);
+}
+
+void mapDisplay::timer(int n) {
+  App& a = app();
+  World& w = a.world;
+  switch (n) {
+    case 0:
+      if (!appearing_started_) {
+        appearing_started_ = true;
+        arm(2, 1);
+      }
+      if (image_alpha < 1) {
+        image_alpha = std::min(1.0, image_alpha + fade_amount);
+        arm(0, 1);
+      } else {
+        can_pinch = 1;
+      }
+      break;
+    case 2: fit(true); break;
+    case 6:
+      w.stop_animation(&image_xscale);
+      w.stop_animation(&image_angle);
+      auto_scaling = auto_swiping = hold = pinching = swiping = 0;
+      can_pinch = 1;
+      swipe_move = "none";
+      image_xscale = image_yscale = initial_w = correct_scale;
+      reset_pinch_state();
+      image_angle = turned ? -90 : 0;
+      x = correct_x;
+      y = correct_y;
+      break;
+    case 7: end_swipe_cycle(); break;
+    case 8: tap_number = 0; break;
+    case 9:
+      // The timer fires on the animation's last frame, before its last step: take its end.
+      if (w.animating(&image_xscale)) image_xscale = image_yscale = turn_scale_to_;
+      w.stop_animation(&image_xscale);
+      w.stop_animation(&image_angle);
+      image_angle = turned ? -90 : 0;
+      auto_turning = 0;
+      correct_scale = initial_w = image_xscale;
+      turnCol = c_ltgrey;
+      break;
+    case 10:
+      if (w.animating(&image_xscale)) {
+        image_xscale = image_yscale = zoom_to_;
+        w.stop_animation(&image_xscale);
+        arm(8, d);
+      }
+      initial_w = image_xscale;
+      v_scale = 1;
+      auto_scaling = 0;
+      break;
+  }
+}
+
+void mapDisplay::update() {
+  App& a = app();
+  if (a.notes || a.displayingDNC || pin_screen_exists() || dialog_exists()) return;
+  step_wheel();
+  image_yscale = image_xscale;
+  auto* bar = a.world.find<mapSlider>();
+  if (a.input.finger[1].down || (bar && bar->hold)) tap_number = 0;
+  step_double_tap();
+  step_auto_scale();
+  step_swipe();
+  step_turn_and_pinch();
+  step_pan();
+  step_release_snap();
+  step_edge_limits();
+}
+
+void mapDisplay::step_wheel() {
+  App& a = app();
+  if (a.device() != DeviceKind::desktop || a.input.wheel == 0) return;
+  if (!can_pinch || auto_scaling || auto_turning || auto_swiping || a.drawing) return;
+  // The wheel stays within the pinch's bounds and leaves the pinch state so that the next pinch
+  // goes on from the wheel's scale.
+  double s = image_xscale + 0.2 * a.input.wheel;
+  s = std::clamp(s, initial_w / maxScale, initial_w / minScale);
+  image_xscale = image_yscale = s;
+  v_scale = initial_w / s;
+}
+
+void mapDisplay::step_double_tap() {
+  App& a = app();
+  if (auto_scaling || auto_turning || a.drawing) return;
+  const Pointer& f0 = a.input.finger[0];
+  const Pointer& f1 = a.input.finger[1];
+  if (tap_number == 1 && distance(f0.x, f0.y, firstTap_X, firstTap_Y) >= tap_proximity &&
+      f0.x > left_strip) {
+    tap_number = 0;
+    disarm(8);
+  }
+  if (!f0.pressed || f0.y <= a.sbs + a.banner_height || f1.down) return;
+  if (tap_number == 0) {
+    firstTap_X = f0.x;
+    firstTap_Y = f0.y;
+    tap_number = 1;
+    arm(8, tap_timer);
+    return;
+  }
+  tap_number = 2;
+  auto_scaling = 1;
+  swiping = auto_swiping = pinching = 0;
+  zoom_to_ = image_xscale <= correct_scale ? 3 * correct_scale : correct_scale;
+  a.world.animate(this, &image_xscale, zoom_to_, d, Ease::cubic_out, 8, d);
+  arm(10, d);
+  straighten(d);
+}
+
+void mapDisplay::step_auto_scale() {
+  App& a = app();
+  if (a.input.finger[1].down || image_xscale >= correct_scale || auto_scaling || auto_turning)
+    return;
+  auto_scaling = 1;
+  a.world.animate(this, &image_xscale, correct_scale, auto_scale_frames, Ease::cubic_out);
+  arm(6, auto_scale_frames);
+  straighten(auto_scale_frames);
+}
+
+void mapDisplay::step_swipe() {
+  App& a = app();
+  if (!can_pinch || auto_scaling || a.drawing || a.notes || a.displayingDNC || auto_swiping ||
+      hold || auto_turning)
+    return;
+  const Pointer& f0 = a.input.finger[0];
+  const Pointer& f1 = a.input.finger[1];
+  if (f0.down && f0.x > left_strip && f0.y > banner_offset && !f1.down && !pinching && !swiping &&
+      a.canSwipeMaps && std::fabs(image_xscale - correct_scale) <= swipe_tolerance) {
+    swiping = 1;
+    swipe_firstX = f0.x;
+    swipe_offset = f0.x - x;
+  }
+  if (!swiping || !(f0.down || f0.released)) return;
+  if (!swiped_past_deadzone && std::fabs(f0.x - swipe_firstX) > swipe_deadzone_distance) {
+    swiped_past_deadzone = 1;
+    DM("swiped past deadzone");
+    loadMapSprites();
+    if (a.mapDisplayLeft) map_swipe_left_scale = fit_scale(*a.mapDisplayLeft);
+    if (a.mapDisplayRight) map_swipe_right_scale = fit_scale(*a.mapDisplayRight);
+    map_swipe_init_dir = f0.x > swipe_firstX ? -1 : 1;
+  }
+  if (swiped_past_deadzone && map_swipe_init_dir != 0)
+    x = f0.x - swipe_offset +
+        (map_swipe_init_dir == -1 ? -swipe_deadzone_distance : swipe_deadzone_distance);
+  if (f0.released) release_swipe();
+}
+
+void mapDisplay::release_swipe() {
+  App& a = app();
+  double W = a.screen_w;
+  const Pointer& f0 = a.input.finger[0];
+  DM("Released Swipe");
+  auto_swiping = 1;
+  map_swipe_init_dir = 0;
+  double target = W / 2;
+  int row = a.boxnumber_selected;
+  if (std::fabs(f0.x - swipe_firstX) > map_swipe_register_amount) {
+    if (f0.x < swipe_firstX) {
+      target = -W / 2;
+      swipe_move = "left";
+    } else {
+      target = 1.5 * W;
+      swipe_move = "right";
+    }
+  }
+  if ((swipe_move == "right" && row <= 0) ||
+      (swipe_move == "left" && row >= a.mapData.height() - 1)) {
+    swipe_move = "none";
+    target = W / 2;
+  }
+  if (swipe_move != "none") {
+    int next = swipe_move == "right" ? row - 1 : row + 1;
+    a.boxnumber_selected = next;
+    std::string title = short_title(a.mapData.text(col::title, next));
+    if (auto* bar = a.world.find<mapSlider>()) {
+      bar->original_text = title;
+      bar->myTitle = title;
+      bar->dateMapUsedLast = a.mapData.text(col::date, next);
+    }
+    a.last_map_used_name = title;
+    a.last_map_number = next;
+    ini_saveKey("msg", "last_map_used_name", title);
+    ini_saveKey("data", "last_map_number", static_cast<double>(next));
+    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(2, 1);
+  }
+  a.world.animate(this, &x, target, d, Ease::cubic_out, 7, 1);
+}
+
+void mapDisplay::end_swipe_cycle() {
+  App& a = app();
+  int row = a.boxnumber_selected;
+  if (swipe_move != "none") {
+    bool right = swipe_move == "right";
+    ImageRef neighbour = right ? a.mapDisplayLeft : a.mapDisplayRight;
+    double kept = right ? map_swipe_left_scale : map_swipe_right_scale;
+    a.map_sprite_in_use.reset();
+    // The neighbour was loaded from this very file a moment ago; decoding it again would only
+    // stall this frame.
+    a.map_sprite_in_use = neighbour ? neighbour : load_centred(a.mapData.text(col::image, row));
+    if (a.map_sprite_in_use) a.map_sprite_in_use->centre_origin();
+    image_angle = 0;
+    if (auto* paint = a.world.find<map_paintButton>()) {
+      paint->free_layer();
+      paint->layer = paint->mapPaint_surfaceCreate();
+    }
+    fit(false);
+    turned = 0;
+    if (neighbour) image_xscale = image_yscale = kept;
+    x = correct_x = a.screen_w / 2.0;
+    y = correct_y;
+    correct_scale = initial_w = image_xscale;
+    reset_pinch_state();
+    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(3, 1);
+  }
+  auto_swiping = swiping = swiped_past_deadzone = 0;
+  a.mapDisplayLeft.reset();
+  a.mapDisplayRight.reset();
+  a.drawingDisplayLeft.reset();
+  a.drawingDisplayRight.reset();
+  swipe_move = "none";
+  addSave_mapData(col::date, row, createDateString(0));
+  if (auto* bar = a.world.find<mapSlider>()) bar->reload_date();
+}
+
+void mapDisplay::step_turn_and_pinch() {
+  App& a = app();
+  if (!can_pinch || auto_scaling || a.drawing || a.notes || a.displayingDNC || auto_swiping ||
+      auto_turning)
+    return;
+  const Pointer& f0 = a.input.finger[0];
+  const Pointer& f1 = a.input.finger[1];
+  if (can_show_turn_arrow && f0.pressed &&
+      in_bounds(f0.x, f0.y, turnX - turnWidth, turnY - turnWidth, turnX + turnWidth,
+                turnY + turnWidth)) {
+    swiping = hold = 0;
+    turnCol = iOS_blue;
+    auto_turning = 1;
+    arm(9, d);
+    DM("Rotate Image:");
+    if (turned == 0) {
+      turned = 1;
+      turn_scale_to_ = rot_scale;
+      a.world.animate(this, &image_angle, -90, d, Ease::cubic_out);
+    } else {
+      turned = 0;
+      turn_scale_to_ = my_orientation == 0 ? hor_scale : vert_scale;
+      a.world.animate(this, &image_angle, 0, d, Ease::cubic_out);
+    }
+    a.world.animate(this, &image_xscale, turn_scale_to_, d, Ease::cubic_out);
+    // The turn ends at the fitted scale, where nothing else would bring a panned map back.
+    a.world.animate(this, &x, correct_x, d, Ease::cubic_out);
+    a.world.animate(this, &y, correct_y, d, Ease::cubic_out);
+    return;
+  }
+  if (f1.pressed && !swiped_past_deadzone) {
+    swiping = 0;
+    pinching = 1;
+    hold = 0;
+    v_dist = distance(f0.x, f0.y, f1.x, f1.y) * v_scale;
+    v_ang_now = direction(f0.x, f0.y, f1.x, f1.y);
+    v_ang_prev = image_angle;
+  }
+  if (f0.down && f1.down && pinching && v_dist != 0) {
+    v_scale =
+        std::clamp(v_dist / std::max(1.0, distance(f0.x, f0.y, f1.x, f1.y)), minScale, maxScale);
+    image_xscale = image_yscale = initial_w / v_scale;
+    image_angle = v_ang_prev - (v_ang_now - direction(f0.x, f0.y, f1.x, f1.y));
+  }
+  if (!f0.down || !f1.down) pinching = 0;
+}
+
+void mapDisplay::step_pan() {
+  App& a = app();
+  auto* bar = a.world.find<mapSlider>();
+  const Pointer& f0 = a.input.finger[0];
+  const Pointer& f1 = a.input.finger[1];
+  bool may =
+      bar && !auto_turning && !auto_scaling && !a.drawing && !a.notes && !bar->hold && !pinching;
+  if (!(may && f0.down && !f1.down && f0.y > banner_offset && image_xscale > correct_scale)) {
+    hold = 0;
+    return;
+  }
+  if (!hold && f0.x > left_strip) {
+    hold = 1;
+    swiping = 0;
+    XX = f0.x;
+    YY = f0.y;
+  }
+  if (!hold) return;
+  x += f0.x - XX;
+  y += f0.y - YY;
+  XX = f0.x;
+  YY = f0.y;
+}
+
+void mapDisplay::step_release_snap() {
+  if (app().input.finger[0].released && !swiping && !hold && image_xscale <= correct_scale &&
+      x != correct_x)
+    x = correct_x;
+}
+
+void mapDisplay::step_edge_limits() {
+  App& a = app();
+  if (swiping || hold || image_xscale <= correct_scale || !a.map_sprite_in_use) return;
+  const Image& img = *a.map_sprite_in_use;
+  double rad = image_angle * M_PI / 180.0;
+  double hw = img.width() * image_xscale / 2, hh = img.height() * image_yscale / 2;
+  double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+  double half_w = hw * c + hh * s, half_h = hw * s + hh * c;
+  double left = x - half_w, right = x + half_w, top = y - half_h, bottom = y + half_h;
+  double W = a.screen_w, H = a.screen_h;
+  double dx = 0, dy = 0;
+  if (left > 0.1) dx -= left / 2;
+  if (W - right > 0.1) dx += (W - right) / 2;
+  if (top - banner_offset > 0.1) dy -= (top - banner_offset) / 2;
+  if (H - bottom > 0.1) dy += (H - bottom) / 2;
+  x += dx;
+  y += dy;
 }
 
 void mapDisplay::draw() {
   App& a = app();
-  if (!a.map_sprite_in_use) return;
-  const Image& img = *a.map_sprite_in_use;
-  double s = std::min(a.screen_w / static_cast<double>(img.width()),
-                      a.screen_h / static_cast<double>(img.height()));
-  a.r().fill_rect(0, 0, a.screen_w, a.screen_h, c_white, 1);
-  a.r().draw_image(img, x, y, s, s, 0, c_white, 1);
+  Renderer& r = a.r();
+  auto* bar = a.world.find<mapSlider>();
+  double X = bar ? bar->X : 0;
+  float page_a = static_cast<float>(bar ? bar->bg_a : image_alpha);
+  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float left = static_cast<float>(X);
+  r.fill_rect(left, 0, W, H, bar ? bar->bg_col : c_white, page_a);
+  int edge = bar ? bar->border_width : 3;
+  r.fill_rect(left - edge, 0, left, H, bar ? bar->bg_border_col : c_grey, page_a);
+
+  float alpha = static_cast<float>(image_alpha);
+  if (alpha > 0) {
+    if (a.map_sprite_in_use)
+      r.draw_image(*a.map_sprite_in_use, static_cast<float>(x), static_cast<float>(y),
+                   static_cast<float>(image_xscale), static_cast<float>(image_yscale),
+                   static_cast<float>(image_angle), c_white, alpha);
+    if (swiping && swiped_past_deadzone) {
+      if (a.mapDisplayLeft)
+        r.draw_image(*a.mapDisplayLeft, static_cast<float>(x - W), static_cast<float>(y),
+                     static_cast<float>(map_swipe_left_scale),
+                     static_cast<float>(map_swipe_left_scale), 0, c_white, alpha);
+      if (a.mapDisplayRight)
+        r.draw_image(*a.mapDisplayRight, static_cast<float>(x + W), static_cast<float>(y),
+                     static_cast<float>(map_swipe_right_scale),
+                     static_cast<float>(map_swipe_right_scale), 0, c_white, alpha);
+    }
+  }
+  if (can_show_turn_arrow && turn_icon_)
+    r.draw_image(*turn_icon_, static_cast<float>(X + turnX), static_cast<float>(turnY), 1, 1, 0,
+                 turnCol, 1);
+  if (a.debug) draw_debug();
+}
+
+void mapDisplay::draw_debug() {
+  App& a = app();
+  Renderer& r = a.r();
+  const std::pair<const char*, double> rows[] = {{"can_pinch", can_pinch},
+                                                 {"pinching", pinching},
+                                                 {"hold", hold},
+                                                 {"swiping", swiping},
+                                                 {"swiped_past_deadzone", swiped_past_deadzone},
+                                                 {"auto_swiping", auto_swiping},
+                                                 {"auto_scaling", auto_scaling},
+                                                 {"auto_turning", auto_turning},
+                                                 {"tap_number", tap_number},
+                                                 {"turned", turned},
+                                                 {"scale", image_xscale},
+                                                 {"correct_scale", correct_scale},
+                                                 {"initial_w", initial_w},
+                                                 {"v_scale", v_scale},
+                                                 {"angle", image_angle}};
+  Font f{1, 5};
+  float line = r.text_height(f, "M") + 2;
+  float top = static_cast<float>(a.screen_h / 2.0 - line * std::size(rows) / 2);
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    r.draw_text(std::string(rows[i].first) + " " + number_text(rows[i].second) +
+                    (i == 0 ? "  " + swipe_move : ""),
+                static_cast<float>(a.screen_w / 2.0), top + line * static_cast<float>(i), f,
+                HAlign::centre, VAlign::top, c_black, 1);
+}
+
+void loadMapSprites() {
+  App& a = app();
+  if (!a.canSwipeMaps) return;
+  int row = a.boxnumber_selected;
+  auto has_drawing = [&](int r) {
+    std::string d = a.mapData.text(col::drawing, r);
+    return a.saveMapDrawings && !d.empty() && d != "0";
+  };
+  auto load = [&](int r, int& num, ImageRef& map, ImageRef& drawing) {
+    num = r;
+    drawing = has_drawing(r) ? load_centred(a.mapData.text(col::drawing, r)) : nullptr;
+    map = load_centred(a.mapData.text(col::image, r));
+  };
+  if (row > 0) {
+    load(row - 1, a.mapDisplayLeft_num, a.mapDisplayLeft, a.drawingDisplayLeft);
+  } else {
+    a.mapDisplayLeft.reset();
+    a.drawingDisplayLeft.reset();
+    a.mapDisplayLeft_num = -1;
+  }
+  if (row < a.mapData.height() - 1) {
+    load(row + 1, a.mapDisplayRight_num, a.mapDisplayRight, a.drawingDisplayRight);
+  } else {
+    a.mapDisplayRight.reset();
+    a.drawingDisplayRight.reset();
+    a.mapDisplayRight_num = -1;
+  }
 }

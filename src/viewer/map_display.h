@@ -1,11 +1,90 @@
 #pragma once
-#include "../core/world.h"
+#include <string>
 
-// The full-screen map view.
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// The full-screen map view: fits the map below the title bar and turns touches into zooming,
+// turning, panning and swiping to the neighbouring catalogue rows. Its position (`x`, `y`) is the
+// map's centre.
 class mapDisplay : public Component {
  public:
   void create() override;
+  void update() override;
   void draw() override;
+  void timer(int n) override;
+  void destroyed() override;
+
+  // The view. The vertical scale follows the horizontal one at the start of every update; the
+  // angle is in degrees, counter-clockwise.
+  double image_xscale = 1, image_yscale = 1;
+  double image_angle = 0;
   double image_alpha = 0;
+
+  double correct_scale = 1;
+  double correct_x = 0, correct_y = 0;
+  int my_orientation = 0;
+  double hor_scale = 1, vert_scale = 1, rot_scale = 1;
+  int turned = 0;
+  double initial_w = 1;
+  double v_scale = 1, v_dist = 0, v_ang_now = 0, v_ang_prev = 0;
   int can_pinch = 0;
+  int pinching = 0, hold = 0;
+  double XX = 0, YY = 0;
+  int swiping = 0, swiped_past_deadzone = 0, auto_swiping = 0;
+  std::string swipe_move = "none";
+  double swipe_firstX = 0, swipe_offset = 0;
+  int map_swipe_init_dir = 0;
+  double map_swipe_left_scale = 1, map_swipe_right_scale = 1;
+  int tap_number = 0;
+  double firstTap_X = 0, firstTap_Y = 0;
+  int auto_scaling = 0, auto_turning = 0;
+  int can_show_turn_arrow = 1;
+  double turnX = 0, turnY = 0, turnWidth = 0;
+  Colour turnCol = c_ltgrey;
+
+  // Viewport: y from `banner_offset` to the bottom of the screen.
+  double banner_offset = 0;
+  double WIDTH = 0, HEIGHT = 0;
+
+  // Constants of the gestures, in frames and pixels.
+  int tap_timer = 0;
+  double tap_proximity = 0;
+  double swipe_deadzone_distance = 0;
+  double map_swipe_register_amount = 0;
+  double minScale = 0.2, maxScale = 60;
+  double fade_amount = 0.25;
+  double swipe_tolerance = 0.12;
+  double left_strip = 0;
+  // Length of every animation but the auto-scale: a third of a second in whole frames.
+  int d = 0;
+  int auto_scale_frames = 0;
+
+  // The scale at which an image, upright, fits the viewport.
+  double fit_scale(const Image& img) const;
+
+ private:
+  void fit(bool at_start);
+  void straighten(double frames);
+  void step_double_tap();
+  void step_auto_scale();
+  void step_swipe();
+  void release_swipe();
+  void end_swipe_cycle();
+  void step_turn_and_pinch();
+  void step_pan();
+  void step_release_snap();
+  void step_edge_limits();
+  void step_wheel();
+  void reset_pinch_state();
+  void draw_debug();
+
+  // Where the running zoom and quarter-turn animations end.
+  double zoom_to_ = 1, turn_scale_to_ = 1;
+  bool appearing_started_ = false;
+  ImageRef turn_icon_;
 };
+
+// Loads the images (and saved drawings) of the catalogue rows before and after the one on screen
+// into the neighbour handles, while swiping between maps is on.
+void loadMapSprites();

@@ -1,7 +1,164 @@
 #include "map_slider.h"
 
+#include <cmath>
+
+#include "../annotations/map_dnc_button.h"
+#include "../annotations/map_notes_button.h"
+#include "../annotations/map_paint_button.h"
 #include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../library/draw_boxes_controller.h"
+#include "../platform/text_units.h"
+#include "hide_map_screen.h"
+#include "map_back_button.h"
+#include "map_display.h"
 
-void mapSlider::create() { depth = depth::map_bar; }
+namespace {
+constexpr Colour date_colour = make_colour(64, 64, 64);
+// The slide in and out takes a third of a second, not rounded to whole frames.
+constexpr double slide_frames = 0.33 * App::S;
+}  // namespace
 
-void mapSlider::destroyed() { app().map_out = 0; }
+void mapSlider::create() {
+  App& a = app();
+  depth = depth::map_bar;
+  X = a.screen_w + 3;
+  bg_a = 0;
+  dateFont = font(1, rmW(25), dateMapUsedLastTEXT, 1);
+  dateY = a.screen_h - (a.r().text_height(dateFont, "M") - 2);
+  reload_date();
+  arm(4, 1);
+  arm(0, 1);
+}
+
+void mapSlider::reload_date() {
+  dateMapUsedLast = app().mapData.text(col::date, app().boxnumber_selected);
+}
+
+void mapSlider::timer(int n) {
+  App& a = app();
+  switch (n) {
+    case 0: a.world.animate(this, &X, 0, slide_frames, Ease::linear, 5); break;
+    case 1:
+      if (X < rmW(20))
+        a.world.animate(this, &X, 0, slide_frames, Ease::linear, 5);
+      else
+        a.world.animate(this, &X, a.screen_w + 3, slide_frames, Ease::linear, 6);
+      break;
+    case 4: title_font = font(0, 0.6 * a.banner_height, "W", 1); break;
+    case 5:
+      X = 0;
+      can_hold = 1;
+      if (auto* map = a.world.find<mapDisplay>()) map->x = map->correct_x = a.screen_w / 2.0;
+      if (auto* paint = a.world.find<map_paintButton>()) paint->sA = 1;
+      break;
+    case 6: hideMapScreen(this, 0); break;
+  }
+}
+
+void mapSlider::update() {
+  App& a = app();
+  if (pin_screen_exists()) return;
+  World& w = a.world;
+
+  auto* back = w.find<map_backButton>();
+  auto* dnc = w.find<map_DNCButton>();
+  auto* notes_icon = w.find<map_notesButton>();
+  BarIcon* left = dnc ? static_cast<BarIcon*>(dnc) : back;
+  if (left && notes_icon) map_title_X = std::round((left->x + notes_icon->x) / 2 - X);
+
+  bg_a = (a.screen_w - X) / a.screen_w;
+
+  if (set_title == 0 || X < 10) fit_title();
+  if (!a.drawing && !a.notes && !a.displayingDNC) edge_drag();
+
+  auto* map = w.find<mapDisplay>();
+  if (map) {
+    if (X != 0) map->x = a.screen_w / 2.0 + X;
+    map->image_alpha = bg_a;
+  }
+  back_key();
+}
+
+void mapSlider::fit_title() {
+  App& a = app();
+  Renderer& r = a.r();
+  auto* notes_icon = a.world.find<map_notesButton>();
+  double notes_x = notes_icon ? notes_icon->x : X + a.screen_w;
+  double limit = X + 0.7 * notes_x;
+  std::string t = original_text;
+  if (r.text_width(title_font, t) > limit) {
+    while (!t.empty() && r.text_width(title_font, t) > limit)
+      t.erase(text_units::prev_boundary(t, t.size()));
+    t += "..";
+  }
+  myTitle = t;
+  set_title = 1;
+}
+
+void mapSlider::edge_drag() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  auto* map = a.world.find<mapDisplay>();
+  if (X < rmW(10) && p.y > a.banner_height) {
+    can_hold = 1;
+    if (map) map->can_pinch = 1;
+  }
+  if (!can_hold) return;
+  if (p.pressed && p.x < rmW(8) && p.y > a.banner_height && !hold) {
+    hold = 1;
+    disarm(0);
+    disarm(1);
+    // The slide in may still be running; the finger takes the page from it.
+    a.world.stop_animation(&X);
+    if (map) map->can_pinch = 0;
+  }
+  if (p.down && hold) {
+    X = p.x;
+    if (map) map->can_pinch = 0;
+  }
+  if (p.released && hold) {
+    hold = 0;
+    arm(1, 1);
+  }
+}
+
+void mapSlider::back_key() {
+  App& a = app();
+  if (!a.input.back_pressed) return;
+  if (a.drawing || a.notes || a.displayingDNC || X != 0 || pressed_back) return;
+  pressed_back = 1;
+  if (auto* back = a.world.find<map_backButton>()) {
+    back->col = iOS_blue;
+    back->arm(0, 1);
+  }
+}
+
+void mapSlider::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  auto* lib = a.world.find<drawBoxes_controller>();
+  Colour gray = lib ? lib->gray : make_colour(243, 243, 243);
+  Colour light_gray = lib ? lib->light_gray : make_colour(201, 201, 201);
+  Colour dark_gray = lib ? lib->dark_gray : make_colour(108, 108, 108);
+  int line = lib ? lib->border_width : 2;
+  float bottom = static_cast<float>(a.sbs + a.banner_height);
+  float left = static_cast<float>(X);
+  r.fill_rect(left, 0, a.screen_w, bottom, gray, 1);
+  r.fill_rect(left, bottom, a.screen_w, bottom + line, light_gray, 1);
+  r.draw_text(myTitle, static_cast<float>(X + map_title_X),
+              static_cast<float>(a.sbs + a.banner_height / 2), title_font, HAlign::centre,
+              VAlign::middle, dark_gray, 1);
+  if (a.showLastOpenedDate && !dateMapUsedLast.empty())
+    r.draw_text(dateMapUsedLastTEXT + dateMapUsedLast, static_cast<float>(X + dateX),
+                static_cast<float>(dateY), dateFont, HAlign::left, VAlign::middle, date_colour,
+                static_cast<float>(bg_a));
+}
+
+void mapSlider::destroyed() {
+  App& a = app();
+  a.map_out = 0;
+  addSave_mapData(col::date, a.boxnumber_selected, createDateString(0));
+}

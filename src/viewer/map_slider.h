@@ -2,16 +2,45 @@
 #include <string>
 
 #include "../core/world.h"
+#include "../platform/renderer.h"
 
-// The map screen's title bar, which is also the page's slide position.
+// The map screen's title bar, which is also the page's slide position: it slides the page in,
+// shows the title and the date the map was last opened, lets the page be dragged off from the
+// left edge and answers the BACK key.
 class mapSlider : public Component {
  public:
   void create() override;
+  void update() override;
+  void draw() override;
+  void timer(int n) override;
   void destroyed() override;
+
+  // The page's offset from rest: W + 3 off screen to the right, 0 at rest.
   double X = 0;
   double bg_a = 0;
-  int hold = 0;
+  Colour bg_col = c_white;
+  Colour bg_border_col = c_grey;
+  int border_width = 3;
+
   std::string myTitle, original_text;
   int set_title = 0;
+  Font title_font;
+  double map_title_X = 0;
+
+  std::string dateMapUsedLastTEXT = "Last opened on ";
   std::string dateMapUsedLast;
+  Font dateFont;
+  double dateX = 20, dateY = 0;
+
+  int hold = 0;
+  int can_hold = 0;
+  int pressed_back = 0;
+
+  // Reads the date line again from the catalogue row on screen.
+  void reload_date();
+
+ private:
+  void fit_title();
+  void edge_drag();
+  void back_key();
 };

@@ -1,0 +1,8 @@
+#include "map_dnc_button.h"
+
+void map_DNCButton::timer(int n) {
+  // The panel is still to be built; until then the hooks only count, so that the map view's
+  // calls can be followed.
+  if (n == 2) ++list_reloads;
+  if (n == 3) ++list_measures;
+}

@@ -1,0 +1,30 @@
+#include "map_back_button.h"
+
+#include <cmath>
+
+#include "../core/app.h"
+#include "../core/modal_layers.h"
+#include "hide_map_screen.h"
+
+void map_backButton::update() {
+  follow_bar();
+  if (can != 1 || pin_screen_exists() || dialog_exists()) return;
+  const Pointer& p = app().input.finger[0];
+  // Painting and notes do not stop it: closing saves both.
+  if (p.pressed && std::fabs(p.x - x) <= width && std::fabs(p.y - y) <= 0.75 * height) {
+    can = 0;
+    arm(0, 1);
+  }
+}
+
+void map_backButton::timer(int n) {
+  if (n == 0) hideMapScreen(this, 1);
+}
+
+void map_backButton::draw() {
+  BarIcon::draw();
+  if (app().debug)
+    app().r().outline_rect(static_cast<float>(x - width), static_cast<float>(y - 0.75 * height),
+                           static_cast<float>(x + width), static_cast<float>(y + 0.75 * height),
+                           iOS_blue, 1);
+}

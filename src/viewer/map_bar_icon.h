@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// The accent colour that pressed icons and active controls take.
+constexpr Colour iOS_blue = make_colour(21, 126, 251);
+
+// Side of the icons in the map title bar: half the bar's height (the icon art is square).
+double bar_icon_size();
+// Vertical centre of the title bar.
+double bar_icon_y();
+
+// An icon in the map title bar. Its x follows the bar's offset every frame, anchored to the left
+// or the right edge of the page at a multiple of its own width, so that the title can be laid out
+// between the icons before any of them does anything.
+class BarIcon : public Component {
+ public:
+  enum class Edge { left, right };
+  BarIcon(std::string icon, Edge edge, double widths)
+      : icon_(std::move(icon)), edge_(edge), widths_(widths) {}
+
+  void create() override;
+  void update() override { follow_bar(); }
+  void draw() override;
+
+  // Moves the icon to its place in the bar; nothing while no bar exists.
+  void follow_bar();
+
+  double width = 0;
+  double height = 0;
+  Colour col = c_grey;
+
+ protected:
+  ImageRef image_;
+
+ private:
+  std::string icon_;
+  Edge edge_;
+  double widths_;
+};

@@ -1,0 +1,88 @@
+#include "surface_capture.h"
+
+#include "../core/app.h"
+#include "../core/modal_layers.h"
+#include "../library/draw_boxes_controller.h"
+
+void surfaceCapture::create() {
+  depth = depth::capture;
+  surfX = surfY = 0;
+  surfA = 1;
+  method = "fade";
+  take_picture();
+  app().free_to_move = 0;
+  arm(11, 1);
+}
+
+void surfaceCapture::take_picture() {
+  App& a = app();
+  Renderer& r = a.r();
+  picture = r.create_surface(a.screen_w, a.screen_h);
+  if (!picture || !picture->valid()) return;
+  r.set_target(picture.get());
+  r.clear(c_white, 0);
+  a.world.draw_all_except(this);
+  r.set_target(nullptr);
+}
+
+void surfaceCapture::timer(int n) {
+  App& a = app();
+  switch (n) {
+    case 11:
+      if (method == "fade") arm(0, 1);
+      if (method == "slideRight") arm(1, 1);
+      if (method == "slideLeft") arm(2, 1);
+      break;
+    case 0:
+      surfA -= 0.1;
+      if (surfA <= 0)
+        a.world.destroy(this);
+      else
+        arm(0, 1);
+      break;
+    case 1: a.world.animate(this, &surfX, a.screen_w, 0.33 * App::S, Ease::linear, 3); break;
+    case 2:
+      if (surfX > -a.screen_w + 5) {
+        surfX -= (surfX + a.screen_w) / 5;
+        arm(2, 1);
+      } else {
+        // A slide to the left that cut short the closing of the map screen must still open the
+        // library's boxes again, as the end of the slide to the right would have.
+        if (interrupted_slide_right_)
+          if (auto* lib = a.world.find<drawBoxes_controller>()) lib->canPressBox = 1;
+        a.world.destroy(this);
+      }
+      break;
+    case 3:
+      if (auto* lib = a.world.find<drawBoxes_controller>()) lib->canPressBox = 1;
+      a.world.destroy(this);
+      break;
+  }
+}
+
+void surfaceCapture::start_slide_left() {
+  interrupted_slide_right_ = method == "slideRight";
+  method = "slideLeft";
+  disarm(0);
+  disarm(1);
+  disarm(11);
+  app().world.stop_animation(&surfX);
+  arm(2, 1);
+}
+
+void surfaceCapture::update() {
+  // The platform may lose the surface; the picture is then taken again of what is there now.
+  if (picture && !picture->valid()) take_picture();
+  if (app().input.right_pressed && method != "slideLeft") start_slide_left();
+}
+
+void surfaceCapture::draw() {
+  if (picture && picture->valid())
+    app().r().draw_surface(*picture, static_cast<float>(surfX), static_cast<float>(surfY),
+                           static_cast<float>(surfA));
+}
+
+void surfaceCapture::destroyed() {
+  picture.reset();
+  if (!pin_screen_exists()) app().free_to_move = 1;
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/catalogue.h"
+#include "core/metrics.h"
+#include "harness.h"
+#include "library/draw_boxes_controller.h"
+#include "viewer/map_back_button.h"
+#include "viewer/map_display.h"
+#include "viewer/map_slider.h"
+#include "viewer/surface_capture.h"
+
+// The app started on the demo catalogue, with helpers to open a map from the library the way a
+// finger does and to reach the map screen's components.
+class ViewerTest : public ::testing::Test {
+ protected:
+  AppHarness h;
+  App& a() { return h.app(); }
+  mapDisplay* map() { return a().world.find<mapDisplay>(); }
+  mapSlider* bar() { return a().world.find<mapSlider>(); }
+  drawBoxes_controller* lib() { return a().world.find<drawBoxes_controller>(); }
+  double W() { return a().screen_w; }
+  double H() { return a().screen_h; }
+
+  void SetUp() override { h.frames(3); }
+
+  // Replaces the catalogue: one section "Maps" with one row per title, each showing `image`.
+  void set_catalogue(const std::vector<std::string>& titles,
+                     const std::string& image = "town-1.jpg") {
+    App& app = a();
+    app.mapSection = Table(2, 1);
+    app.mapSection.set(0, 0, std::string("Maps"));
+    app.mapSection.set(1, 0, static_cast<double>(titles.size()));
+    app.mapData = Table(app.mainGridWidth, static_cast<int>(titles.size()));
+    for (int r = 0; r < app.mapData.height(); ++r) {
+      for (int c = 0; c < app.mainGridWidth; ++c) app.mapData.set(c, r, std::string());
+      app.mapData.set(col::image, r, image);
+      app.mapData.set(col::label, r, std::to_string(r + 1));
+      app.mapData.set(col::title, r, titles[r]);
+      app.mapData.set(col::section, r, std::string("Maps"));
+      app.mapData.set(col::shown, r, 1.0);
+    }
+    lib()->drawBoxesController_setSectionStats();
+  }
+
+  // Taps the library box of a catalogue row and waits until the map takes gestures.
+  void open_row(int row) {
+    auto* l = lib();
+    for (int s = 0; s < static_cast<int>(l->sections().size()); ++s) {
+      const auto& sec = l->sections()[s];
+      if (row < sec.first_row || row >= sec.first_row + sec.count) continue;
+      auto place = l->box_place(s, row - sec.first_row);
+      h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
+      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->X == 0); ++i) h.frames(1);
+      h.frames(2);  // the bar comes to rest one frame after it arrives
+      ASSERT_TRUE(map());
+      ASSERT_EQ(a().boxnumber_selected, row);
+      return;
+    }
+    FAIL() << "no box for row " << row;
+  }
+
+  // A point in the middle of the viewport.
+  float cx() { return static_cast<float>(W() / 2); }
+  float cy() { return static_cast<float>(map()->correct_y); }
+
+  // Two presses `gap` frames apart at (x, y) and (x2, y2).
+  void double_tap(float x, float y, float x2, float y2, int gap = 3) {
+    h.tap(x, y);
+    h.frames(gap - 1);
+    h.tap(x2, y2);
+  }
+
+  // Both fingers down at once, apart by `from` pixels about the viewport's centre and then by
+  // `to`, over `steps` frames; the fingers stay down.
+  void pinch(double from, double to, int steps = 5, double turn_deg = 0) {
+    float mx = cx(), my = cy();
+    h.down(0, mx - static_cast<float>(from / 2), my);
+    h.down(1, mx + static_cast<float>(from / 2), my);
+    h.frames(1);
+    for (int i = 1; i <= steps; ++i) {
+      double t = static_cast<double>(i) / steps;
+      double half = (from + (to - from) * t) / 2;
+      double rad = turn_deg * t * M_PI / 180.0;
+      float dx = static_cast<float>(half * std::cos(rad)),
+            dy = static_cast<float>(half * std::sin(rad));
+      // Screen y grows downward: the fingers turn counter-clockwise for a positive angle.
+      h.move(0, mx - dx, my + dy);
+      h.move(1, mx + dx, my - dy);
+      h.frames(1);
+    }
+  }
+  void release_pinch() {
+    h.up(1);
+    h.up(0);
+    h.frames(1);
+  }
+
+  std::string today() { return createDateString(0); }
+};
