@@ -275,7 +275,7 @@ void drawBoxes_controller::open_map() {
 void drawBoxes_controller::draw() {
   App& a = app();
   Colour box_colour = a.gradientView ? c_black : a.userCol_theme;
-  a.r().fill_rect(0, 0, a.screen_w, a.screen_h, c_white, 1);
+  // The frame starts cleared to the app's white background, which is the library's own fill.
   draw_sections(box_colour);
   if (a.gradientView)
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,

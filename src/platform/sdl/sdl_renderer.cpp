@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr int tint_cache_pixels = 512 * 512;
+constexpr std::size_t tint_cache_colours = 8;
+
 // Pixel sizes of the seven sizes of each family on a 540 x 960 screen.
 constexpr int family_sizes[3][7] = {
     {72, 56, 44, 36, 28, 22, 16},  // family 0: box numbers, headings, search text
@@ -27,13 +30,21 @@ class SdlImage : public Image {
   SdlImage(SDL_Texture* t, int w, int h, int tw, int th) : tex(t), w_(w), h_(h), tw_(tw), th_(th) {
     centre_origin();
   }
-  ~SdlImage() override { SDL_DestroyTexture(tex); }
+  ~SdlImage() override {
+    SDL_DestroyTexture(tex);
+    for (auto& [colour, t] : tinted) SDL_DestroyTexture(t);
+    if (pixels) SDL_FreeSurface(pixels);
+  }
   int width() const override { return w_; }
   int height() const override { return h_; }
   // Texture pixels per logical pixel (below 1 for an image stored scaled down).
   float ratio_x() const { return static_cast<float>(tw_) / w_; }
   float ratio_y() const { return static_cast<float>(th_) / h_; }
   SDL_Texture* tex;
+  // Small images (icons, boxes) keep their pixels, so that a tinted copy can be made once and
+  // drawn without per-pixel colour modulation, which software rendering does slowly.
+  SDL_Surface* pixels = nullptr;
+  mutable std::vector<std::pair<Colour, SDL_Texture*>> tinted;
 
  private:
   int w_, h_, tw_, th_;
@@ -104,9 +115,13 @@ ImageRef SdlRenderer::load_image(const std::string& fs_path) {
   }
   int tw = s->w, th = s->h;
   SDL_Texture* t = texture_of_surface(s);
-  SDL_FreeSurface(s);
-  if (!t) return nullptr;
-  return std::make_shared<SdlImage>(t, w, h, tw, th);
+  if (!t) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  auto img = std::make_shared<SdlImage>(t, w, h, tw, th);
+  keep_pixels(*img, s);
+  return img;
 }
 
 ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
@@ -117,9 +132,51 @@ ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height
   if (!s) return nullptr;
   int w = s->w, h = s->h;
   SDL_Texture* t = texture_of_surface(s);
+  if (!t) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  auto img = std::make_shared<SdlImage>(t, w, h, w, h);
+  keep_pixels(*img, s);
+  return img;
+}
+
+void SdlRenderer::keep_pixels(Image& image, SDL_Surface* s) {
+  auto& img = static_cast<SdlImage&>(image);
+  if (s->w * s->h <= tint_cache_pixels)
+    img.pixels = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(s);
-  if (!t) return nullptr;
-  return std::make_shared<SdlImage>(t, w, h, w, h);
+}
+
+SDL_Texture* SdlRenderer::texture_for(const Image& image, Colour tint) {
+  const auto& img = static_cast<const SdlImage&>(image);
+  if (tint == c_white || !img.pixels) {
+    SDL_SetTextureColorMod(img.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
+    return img.tex;
+  }
+  for (auto& [colour, t] : img.tinted)
+    if (colour == tint) return t;
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(img.pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!copy) return img.tex;
+  const Uint32 r = colour_red(tint), g = colour_green(tint), b = colour_blue(tint);
+  for (int y = 0; y < copy->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+    for (int x = 0; x < copy->w; ++x) {
+      Uint32 p = row[x];
+      row[x] = (p & 0xff000000u) | ((((p >> 16) & 0xff) * r / 255) << 16) |
+               ((((p >> 8) & 0xff) * g / 255) << 8) | ((p & 0xff) * b / 255);
+    }
+  }
+  SDL_Texture* t = texture_of_surface(copy);
+  SDL_FreeSurface(copy);
+  if (!t) return img.tex;
+  if (img.tinted.size() >= tint_cache_colours) {
+    SDL_DestroyTexture(img.tinted.front().second);
+    img.tinted.erase(img.tinted.begin());
+  }
+  img.tinted.emplace_back(tint, t);
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  return t;
 }
 
 SDL_Surface* SdlRenderer::read_target(const Surface* s) {
@@ -159,8 +216,8 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
                              float angle, Colour tint, float alpha) {
   const auto& si = static_cast<const SdlImage&>(img);
   if (alpha <= 0 || xscale == 0 || yscale == 0) return;
-  SDL_SetTextureColorMod(si.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
-  SDL_SetTextureAlphaMod(si.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  SDL_Texture* tex = texture_for(img, tint);
+  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
 
   float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
   // A scale that changes the size by less than half a pixel draws the image unscaled, which the
@@ -213,7 +270,10 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
     dst.y = y - (sy1 - img.origin_y) * ay;
   }
   SDL_FPoint centre{x - dst.x, y - dst.y};
-  SDL_RenderCopyExF(r_, si.tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
+  if (angle == 0 && flip == SDL_FLIP_NONE)
+    SDL_RenderCopyF(r_, tex, &src, &dst);
+  else
+    SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
 }
 
 void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,
@@ -221,13 +281,13 @@ void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw
                                   float alpha) {
   const auto& si = static_cast<const SdlImage&>(img);
   if (alpha <= 0 || dw <= 0 || dh <= 0) return;
-  SDL_SetTextureColorMod(si.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
-  SDL_SetTextureAlphaMod(si.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  SDL_Texture* tex = texture_for(img, tint);
+  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
   SDL_Rect src{static_cast<int>(sx * si.ratio_x()), static_cast<int>(sy * si.ratio_y()),
                std::max(1, static_cast<int>(sw * si.ratio_x())),
                std::max(1, static_cast<int>(sh * si.ratio_y()))};
   SDL_FRect dst{dx, dy, dw, dh};
-  SDL_RenderCopyF(r_, si.tex, &src, &dst);
+  SDL_RenderCopyF(r_, tex, &src, &dst);
 }
 
 void SdlRenderer::set_colour(Colour c, float alpha) {
@@ -295,20 +355,28 @@ void SdlRenderer::fill_round_rect(float x1, float y1, float x2, float y2, float 
   if (alpha <= 0) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  radius = std::min({radius, (x2 - x1) / 2, (y2 - y1) / 2});
+  radius = std::max(0.0f, std::min({radius, (x2 - x1) / 2, (y2 - y1) / 2}));
+  // The straight parts are three rectangles, which the software renderer fills fast; only the
+  // four corners are triangle fans.
+  fill_rect(x1, y1 + radius, x2, y2 - radius, c, alpha);
+  fill_rect(x1 + radius, y1, x2 - radius, y1 + radius, c, alpha);
+  fill_rect(x1 + radius, y2 - radius, x2 - radius, y2, c, alpha);
+  if (radius <= 0) return;
   SDL_Color k = sdl_colour(c, alpha);
-  std::vector<SDL_Vertex> v{{{(x1 + x2) / 2, (y1 + y2) / 2}, k, {0, 0}}};
   const float cx[4] = {x2 - radius, x1 + radius, x1 + radius, x2 - radius};
   const float cy[4] = {y1 + radius, y1 + radius, y2 - radius, y2 - radius};
   int steps = std::clamp(static_cast<int>(radius / 2), 4, 24);
-  for (int q = 0; q < 4; ++q)
+  std::vector<SDL_Vertex> v;
+  std::vector<int> idx;
+  for (int q = 0; q < 4; ++q) {
+    int centre = static_cast<int>(v.size());
+    v.push_back({{cx[q], cy[q]}, k, {0, 0}});
     for (int i = 0; i <= steps; ++i) {
       float a = (q * 90.0f + 90.0f * i / steps) * static_cast<float>(M_PI) / 180.0f;
       v.push_back({{cx[q] + radius * std::cos(a), cy[q] - radius * std::sin(a)}, k, {0, 0}});
+      if (i > 0) idx.insert(idx.end(), {centre, centre + i, centre + i + 1});
     }
-  std::vector<int> idx;
-  int n = static_cast<int>(v.size()) - 1;
-  for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i == n ? 1 : i + 1});
+  }
   geometry(v, idx);
 }
 

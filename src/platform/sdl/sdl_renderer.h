@@ -90,6 +90,10 @@ class SdlRenderer : public Renderer {
   void set_colour(Colour c, float alpha);
   void geometry(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
   SDL_Texture* texture_of_surface(SDL_Surface* s);
+  // Keeps a small image's pixels for tinted copies; frees `s`.
+  void keep_pixels(Image& img, SDL_Surface* s);
+  // The texture to draw an image with in a tint: a cached tinted copy for small images.
+  SDL_Texture* texture_for(const Image& img, Colour tint);
   SDL_Surface* read_target(const Surface* s);
 
   SDL_Renderer* r_;
