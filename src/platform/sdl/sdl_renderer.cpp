@@ -356,11 +356,15 @@ void SdlRenderer::fill_round_rect(float x1, float y1, float x2, float y2, float 
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   radius = std::max(0.0f, std::min({radius, (x2 - x1) / 2, (y2 - y1) / 2}));
-  // The straight parts are three rectangles, which the software renderer fills fast; only the
-  // four corners are triangle fans.
-  fill_rect(x1, y1 + radius, x2, y2 - radius, c, alpha);
-  fill_rect(x1 + radius, y1, x2 - radius, y1 + radius, c, alpha);
-  fill_rect(x1 + radius, y2 - radius, x2 - radius, y2, c, alpha);
+  // Opaque boxes: the straight parts are three rectangles, which the software renderer fills
+  // fast, reaching a pixel into the corners so that no seam shows; only the corners are
+  // triangle fans. Translucent boxes are one fan, so that nothing is blended twice.
+  bool opaque = alpha >= 1;
+  if (opaque) {
+    fill_rect(x1, y1 + radius - 1, x2, y2 - radius + 1, c, alpha);
+    fill_rect(x1 + radius - 1, y1, x2 - radius + 1, y1 + radius, c, alpha);
+    fill_rect(x1 + radius - 1, y2 - radius, x2 - radius + 1, y2, c, alpha);
+  }
   if (radius <= 0) return;
   SDL_Color k = sdl_colour(c, alpha);
   const float cx[4] = {x2 - radius, x1 + radius, x1 + radius, x2 - radius};
@@ -368,14 +372,25 @@ void SdlRenderer::fill_round_rect(float x1, float y1, float x2, float y2, float 
   int steps = std::clamp(static_cast<int>(radius / 2), 4, 24);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
-  for (int q = 0; q < 4; ++q) {
-    int centre = static_cast<int>(v.size());
-    v.push_back({{cx[q], cy[q]}, k, {0, 0}});
-    for (int i = 0; i <= steps; ++i) {
-      float a = (q * 90.0f + 90.0f * i / steps) * static_cast<float>(M_PI) / 180.0f;
-      v.push_back({{cx[q] + radius * std::cos(a), cy[q] - radius * std::sin(a)}, k, {0, 0}});
-      if (i > 0) idx.insert(idx.end(), {centre, centre + i, centre + i + 1});
+  if (opaque) {
+    for (int q = 0; q < 4; ++q) {
+      int centre = static_cast<int>(v.size());
+      v.push_back({{cx[q], cy[q]}, k, {0, 0}});
+      for (int i = 0; i <= steps; ++i) {
+        float a = (q * 90.0f + 90.0f * i / steps) * static_cast<float>(M_PI) / 180.0f;
+        v.push_back({{cx[q] + radius * std::cos(a), cy[q] - radius * std::sin(a)}, k, {0, 0}});
+        if (i > 0) idx.insert(idx.end(), {centre, centre + i, centre + i + 1});
+      }
     }
+  } else {
+    v.push_back({{(x1 + x2) / 2, (y1 + y2) / 2}, k, {0, 0}});
+    for (int q = 0; q < 4; ++q)
+      for (int i = 0; i <= steps; ++i) {
+        float a = (q * 90.0f + 90.0f * i / steps) * static_cast<float>(M_PI) / 180.0f;
+        v.push_back({{cx[q] + radius * std::cos(a), cy[q] - radius * std::sin(a)}, k, {0, 0}});
+      }
+    int n = static_cast<int>(v.size()) - 1;
+    for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i == n ? 1 : i + 1});
   }
   geometry(v, idx);
 }
