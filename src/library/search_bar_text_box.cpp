@@ -62,7 +62,11 @@ int searchBar_textBox::search_maps(const std::string& query_text) {
       rt.lower = search_lower(notes) + '\n' + search_lower(extra) + '\n' + search_lower(title);
     }
     bool match = rt.lower.find(query) != std::string::npos;
-    t.set(col::shown, r, match ? 1.0 : 0.0);
+    // Only a flag that changes is written: an unchanged row keeps its stored form for the next
+    // catalogue save.
+    const Cell& shown = t.get(col::shown, r);
+    double value = match ? 1.0 : 0.0;
+    if (!cell_is_number(shown) || std::get<double>(shown) != value) t.set(col::shown, r, value);
     matches += match;
   }
   return matches;
