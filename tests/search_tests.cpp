@@ -83,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"mill l", {0, 1, 0, 0}}, MatchCase{"2", {0, 1, 0, 0}},
                       MatchCase{"empty", {0, 0, 0, 1}}, MatchCase{"zzz", {0, 0, 0, 0}}));
 
+// The field keeps a lower-case copy of the catalogue's texts between keystrokes; notes written,
+// or rows added, between two searches must be seen by the next one.
+TEST_F(SearchTest, ChangesToTheCatalogueBetweenKeystrokesAreSearched) {
+  start();
+  App& a = h->app();
+  open_field();
+  h->type("gat");
+  h->frames(1);
+  EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
+  a.mapData.set(col::notes, 2, std::string("Back GATE locked"));
+  h->type("e");
+  h->frames(1);
+  EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0}));
+  a.mapData.resize(a.mapData.width(), 5);
+  a.mapData.set(col::title, 4, std::string("Gate Street"));
+  EXPECT_EQ(field()->search_maps("gate"), 2);
+  EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0, 1}));
+  a.mapData.resize(a.mapData.width(), 2);
+  EXPECT_EQ(field()->search_maps("gate"), 0);
+}
+
 TEST_F(SearchTest, DeletingTheQueryUndimsAndTypingItAgainDimsAgain) {
   start();
   open_field();

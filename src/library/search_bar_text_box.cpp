@@ -1,5 +1,8 @@
 #include "search_bar_text_box.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "../core/app.h"
 #include "../core/catalogue.h"
 #include "../core/modal_layers.h"
@@ -45,30 +48,70 @@ bool searchBar_textBox::guarded() const { return map_view_exists(); }
 
 bool searchBar_textBox::clear_works() const { return !Text.empty() && !map_view_exists(); }
 
-int searchBar_textBox::search_maps(const std::string& query_text) {
-  App& a = app();
-  Table& t = a.mapData;
-  std::string query = search_lower(query_text);
-  int n = t.height(), matches = 0;
-  rows_.resize(static_cast<std::size_t>(n));
+bool searchBar_textBox::refresh_index() {
+  const Table& t = app().mapData;
+  std::size_t n = static_cast<std::size_t>(t.height());
+  bool changed = sources_.size() != n || row_end_.size() != n;
+  sources_.resize(n);
   std::string s1, s2, s3;
-  for (int r = 0; r < n; ++r) {
-    const std::string& notes = cell_string(t, col::notes, r, s1);
-    const std::string& extra = cell_string(t, col::extra, r, s2);
-    const std::string& title = cell_string(t, col::title, r, s3);
-    RowText& rt = rows_[static_cast<std::size_t>(r)];
-    if (rt.lower.empty() || rt.notes != notes || rt.extra != extra || rt.title != title) {
-      rt.notes = notes, rt.extra = extra, rt.title = title;
-      rt.lower = search_lower(notes) + '\n' + search_lower(extra) + '\n' + search_lower(title);
+  for (std::size_t r = 0; r < n; ++r) {
+    int row = static_cast<int>(r);
+    const std::string& notes = cell_string(t, col::notes, row, s1);
+    const std::string& extra = cell_string(t, col::extra, row, s2);
+    const std::string& title = cell_string(t, col::title, row, s3);
+    RowSource& src = sources_[r];
+    if (src.notes != notes || src.extra != extra || src.title != title) {
+      src.notes = notes, src.extra = extra, src.title = title;
+      changed = true;
     }
-    bool match = rt.lower.find(query) != std::string::npos;
+  }
+  if (!changed) return false;
+  haystack_.clear();
+  row_end_.clear();
+  for (const RowSource& src : sources_) {
+    haystack_ += search_lower(src.notes);
+    haystack_ += '\n';
+    haystack_ += search_lower(src.extra);
+    haystack_ += '\n';
+    haystack_ += search_lower(src.title);
+    row_end_.push_back(haystack_.size());
+    haystack_ += '\0';
+  }
+  return true;
+}
+
+int searchBar_textBox::search_maps(const std::string& query_text) {
+  Table& t = app().mapData;
+  if (t.revision() != indexed_revision_) refresh_index();
+  std::string query = search_lower(query_text);
+  std::size_t n = row_end_.size();
+  matched_.assign(n, 0);
+  const char* hay = haystack_.data();
+  std::size_t from = 0, row = 0;
+  while (row < n) {
+    const void* hit = memmem(hay + from, haystack_.size() - from, query.data(), query.size());
+    if (!hit) break;
+    auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - hay);
+    auto first = row_end_.begin() + static_cast<std::ptrdiff_t>(row);
+    row = static_cast<std::size_t>(std::upper_bound(first, row_end_.end(), offset) -
+                                   row_end_.begin());
+    if (row >= n) break;
+    // Each row's text ends in a terminator that no query holds, so a hit lies within one row.
+    matched_[row] = 1;
+    from = row_end_[row] + 1;
+    ++row;
+  }
+  int matches = 0;
+  for (std::size_t r = 0; r < n; ++r) {
     // Only a flag that changes is written: an unchanged row keeps its stored form for the next
     // catalogue save.
-    const Cell& shown = t.get(col::shown, r);
-    double value = match ? 1.0 : 0.0;
-    if (!cell_is_number(shown) || std::get<double>(shown) != value) t.set(col::shown, r, value);
-    matches += match;
+    double value = matched_[r] ? 1.0 : 0.0;
+    const Cell& shown = t.get(col::shown, static_cast<int>(r));
+    if (!cell_is_number(shown) || std::get<double>(shown) != value)
+      t.set(col::shown, static_cast<int>(r), value);
+    matches += matched_[r];
   }
+  indexed_revision_ = t.revision();
   return matches;
 }
 
@@ -84,7 +127,8 @@ void searchBar_textBox::each_frame() {
     last_searched_text = Text;
     all_maps_visible = 0;
     search_maps(Text);
-    if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
+    if (auto* lib = a.world.find<drawBoxes_controller>())
+      lib->drawBoxesController_setSectionStats();
   } else if (Text.empty() && Text != last_searched_text && !all_maps_visible) {
     all_maps_visible = 1;
     last_searched_text = "";

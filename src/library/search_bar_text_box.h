@@ -27,12 +27,18 @@ class searchBar_textBox : public KeyboardTextField {
   void each_frame() override;
 
  private:
-  // The lower-case searchable text of each row (notes, supplementary text and title joined by
-  // line breaks, which a query never holds), kept while the row's texts stay the same.
-  struct RowText {
-    std::string notes, extra, title, lower;
+  // The lower-case searchable text of every row (notes, supplementary text and title joined by
+  // line breaks, which a query never holds), all rows in one buffer so that a search is a
+  // single pass. Rebuilt only when a row's texts differ from the copies kept here.
+  struct RowSource {
+    std::string notes, extra, title;
   };
-  std::vector<RowText> rows_;
+  bool refresh_index();
+  std::vector<RowSource> sources_;
+  std::string haystack_;
+  std::vector<std::size_t> row_end_;  // offset of the terminator after each row's text
+  std::vector<char> matched_;
+  unsigned long long indexed_revision_ = 0;  // the catalogue's revision the copies were checked at
 };
 
 // Lower case for searching: ASCII directly, anything else through Unicode case folding.

@@ -32,6 +32,10 @@ class Table {
   std::string text(int col, int row) const { return cell_text(get(col, row)); }
   double number(int col, int row) const { return cell_number(get(col, row)); }
 
+  // A stamp that changes with every change to the table and is never shared by two different
+  // states of any tables: equal stamps mean equal contents.
+  unsigned long long revision() const { return revision_; }
+
   bool operator==(const Table& o) const {
     return width_ == o.width_ && height_ == o.height_ && cells_ == o.cells_;
   }
@@ -41,6 +45,8 @@ class Table {
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;  // row-major
+  unsigned long long revision_ = 0;
+  void changed();
   // The written form of each row, kept until the row changes: a save after one change
   // re-encodes one row, not the whole catalogue.
   mutable std::vector<std::string> row_text_;

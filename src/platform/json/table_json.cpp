@@ -35,6 +35,11 @@ double cell_number(const Cell& c) {
   return v;
 }
 
+void Table::changed() {
+  static unsigned long long last_revision = 0;
+  revision_ = ++last_revision;
+}
+
 void Table::resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
@@ -48,6 +53,7 @@ void Table::resize(int width, int height) {
   row_text_.resize(static_cast<std::size_t>(height));
   width_ = width;
   height_ = height;
+  changed();
 }
 
 const Cell& Table::get(int col, int row) const {
@@ -60,6 +66,7 @@ void Table::set(int col, int row, Cell value) {
   if (col < 0 || row < 0 || col >= width_ || row >= height_) return;
   cells_[static_cast<std::size_t>(row) * width_ + col] = std::move(value);
   if (static_cast<std::size_t>(row) < row_text_.size()) row_text_[row].clear();
+  changed();
 }
 
 namespace {
