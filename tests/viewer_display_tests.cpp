@@ -429,6 +429,26 @@ TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   EXPECT_LT(p.g, 90);
 }
 
+// A strip wider than the largest texture is kept scaled down but measured, fitted and drawn at its
+// own size: green on its left half, blue on its right.
+TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
+  std::string strip = std::string(TERRAVO_TEST_INPUTS) + "/strip-17000x100.png";
+  ASSERT_LT(a().r().max_texture_size(), 17000);
+  set_catalogue({"Long road"}, strip);
+  open_row(0);
+  ASSERT_TRUE(a().map_sprite_in_use);
+  EXPECT_EQ(a().map_sprite_in_use->width(), 17000);
+  EXPECT_EQ(a().map_sprite_in_use->height(), 100);
+  EXPECT_NEAR(17000 * map()->correct_scale, W(), 1);
+  int y = static_cast<int>(cy());
+  Rgba left = h.pixel(static_cast<int>(W() * 0.25), y);
+  Rgba right = h.pixel(static_cast<int>(W() * 0.75), y);
+  EXPECT_GT(left.g, 130);
+  EXPECT_LT(left.b, 90);
+  EXPECT_GT(right.b, 170);
+  EXPECT_LT(right.g, 90);
+}
+
 TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   set_catalogue({"Lost", "Found"});
   a().mapData.set(col::image, 0, std::string("no-such-map.jpg"));
