@@ -52,6 +52,13 @@ ini_mapUpdater* updater(App& a) {
   return u;
 }
 
+// The notes editor while its "clear" question is open: its left button held, clicks blocked.
+void notes_editor_asking(App& a) {
+  auto* e = a.world.create<keyboardNotesV2>();
+  e->left_selected = 1;
+  e->can_click = 0;
+}
+
 bool logged(App& a, const std::string& s) {
   return a.debugMessageList.find(s) != std::string::npos;
 }
@@ -219,11 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(logged(a, "PIN screen requested: Change-PIN"));
                    }},
         ActionCase{"notes_clear_no", "question", "notes-clear-button", "", Press::left, nullptr,
-                   [](App& a) {
-                     auto* e = a.world.create<keyboardNotesV2>();
-                     e->left_selected = 1;
-                     e->can_click = 0;
-                   },
+                   notes_editor_asking,
                    [](App& a) {
                      auto* e = a.world.find<keyboardNotesV2>();
                      EXPECT_EQ(e->left_selected, 0);
@@ -231,11 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(e->armed(5));
                    }},
         ActionCase{"notes_clear_yes", "question", "notes-clear-button", "", Press::right, nullptr,
-                   [](App& a) {
-                     auto* e = a.world.create<keyboardNotesV2>();
-                     e->left_selected = 1;
-                     e->can_click = 0;
-                   },
+                   notes_editor_asking,
                    [](App& a) {
                      auto* e = a.world.find<keyboardNotesV2>();
                      EXPECT_EQ(e->left_selected, 0);

@@ -223,6 +223,10 @@ void InputBox::update() {
   take_input();
   inputbox_mouse_interaction();
   inputbox_cursor_flash();
+  inputbox_edit_steps();
+}
+
+void InputBox::inputbox_edit_steps() {
   inputbox_keyboard_input();
   inputbox_scroll();
   inputbox_select_menu_step();
@@ -331,8 +335,8 @@ void InputBox::inputbox_mouse_interaction() {
   if (CursorHandleDrag[0] || CursorHandleDrag[1]) {
     if (p.down && has_selection()) {
       int pos = string_find_position_x(Text, inner_left(), p.x + Scroll, 0, Font);
-      int& left = CursorPosition <= CursorSecondaryPosition ? CursorPosition
-                                                            : CursorSecondaryPosition;
+      int& left =
+          CursorPosition <= CursorSecondaryPosition ? CursorPosition : CursorSecondaryPosition;
       int& right = &left == &CursorPosition ? CursorSecondaryPosition : CursorPosition;
       if (CursorHandleDrag[0]) left = std::clamp(pos, 0, right - 1);
       if (CursorHandleDrag[1]) right = std::clamp(pos, left + 1, length());
@@ -343,8 +347,10 @@ void InputBox::inputbox_mouse_interaction() {
 
   // 7. Timers.
   if (DoubleClickTimer >= 0) {
-    if (p.x != DoubleClickX) DoubleClickTimer = -1;
-    else --DoubleClickTimer;
+    if (p.x != DoubleClickX)
+      DoubleClickTimer = -1;
+    else
+      --DoubleClickTimer;
   }
   if (HoldDownTimer > 0) --HoldDownTimer;
 
@@ -397,19 +403,26 @@ void InputBox::handle_key(const KeyPress& k) {
     return;
   }
   if (name == "left") {
-    if (neither && has_selection()) set_both(selection_start());
-    else if (k.ctrl) set_both(string_find_word_endpoints(Text, CursorPosition).first);
-    else if (k.shift) CursorSecondaryPosition = std::max(0, CursorSecondaryPosition - 1);
-    else set_both(std::max(0, CursorSecondaryPosition - 1));
+    if (neither && has_selection())
+      set_both(selection_start());
+    else if (k.ctrl)
+      set_both(string_find_word_endpoints(Text, CursorPosition).first);
+    else if (k.shift)
+      CursorSecondaryPosition = std::max(0, CursorSecondaryPosition - 1);
+    else
+      set_both(std::max(0, CursorSecondaryPosition - 1));
     inputbox_restart_blink();
     return;
   }
   if (name == "right") {
-    if (neither && has_selection()) set_both(selection_end());
+    if (neither && has_selection())
+      set_both(selection_end());
     else if (k.ctrl)
       set_both(string_find_word_endpoints(Text, std::min(CursorPosition + 1, len)).second);
-    else if (k.shift) CursorSecondaryPosition = std::min(len, CursorSecondaryPosition + 1);
-    else set_both(std::min(len, CursorSecondaryPosition + 1));
+    else if (k.shift)
+      CursorSecondaryPosition = std::min(len, CursorSecondaryPosition + 1);
+    else
+      set_both(std::min(len, CursorSecondaryPosition + 1));
     inputbox_restart_blink();
     return;
   }
@@ -511,8 +524,10 @@ void InputBox::inputbox_scroll() {
   }
   if (ScrollMaximum != 0) {
     double cx = position_x(CursorSecondaryPosition);
-    if (cx < inner_left()) Scroll -= inner_left() - cx;
-    else if (cx > inner_left() + iw) Scroll += cx - (inner_left() + iw);
+    if (cx < inner_left())
+      Scroll -= inner_left() - cx;
+    else if (cx > inner_left() + iw)
+      Scroll += cx - (inner_left() + iw);
     Scroll = std::clamp(Scroll, 0.0, ScrollMaximum);
   }
 }
@@ -643,7 +658,8 @@ void InputBox::ensure_surface() {
 void InputBox::draw_box() {
   if (fill_alpha <= 0) return;
   if (!field_strip_) field_strip_ = app().icon("field_box", 80, 16);
-  if (field_strip_) draw_rectangle_sprite(x, y, Width, Height, *field_strip_, fill_colour, fill_alpha);
+  if (field_strip_)
+    draw_rectangle_sprite(x, y, Width, Height, *field_strip_, fill_colour, fill_alpha);
 }
 
 void InputBox::draw_text_surface() {
@@ -694,8 +710,8 @@ void InputBox::draw_caret(double caret_x_limit) {
     int d = std::max(2, static_cast<int>(2 * CursorHandleRadius));
     if (ImageRef h = app().icon("handle", d, d)) {
       h->centre_origin();
-      r.draw_image(*h, static_cast<float>(lx), static_cast<float>(top - ext), 1, 1, 0,
-                   caret_colour, caret_alpha);
+      r.draw_image(*h, static_cast<float>(lx), static_cast<float>(top - ext), 1, 1, 0, caret_colour,
+                   caret_alpha);
       r.draw_image(*h, static_cast<float>(rx), static_cast<float>(bottom + ext), 1, 1, 0,
                    caret_colour, caret_alpha);
     }

@@ -97,6 +97,9 @@ class InputBox : public Component {
   void inputbox_select_menu_step();
   void inputbox_sanitise();
   void inputbox_history_cap();
+  // The steps after the caret blink: keys and characters, scroll, menu, sanitising, the undo cap
+  // and the drawing surface.
+  void inputbox_edit_steps();
 
   // Edits.
   void inputbox_delete_selection();

@@ -1,13 +1,14 @@
-#include "input_box.h"
-
 #include <gtest/gtest.h>
 
 #include "../platform/text_units.h"
+#include "input_box.h"
 
 namespace {
 
 // Every character 10 pixels wide, so positions sit at multiples of 10.
-double fixed_width(const std::string& s) { return 10.0 * static_cast<double>(text_units::count(s)); }
+double fixed_width(const std::string& s) {
+  return 10.0 * static_cast<double>(text_units::count(s));
+}
 
 struct PositionCase {
   const char* text;
@@ -20,8 +21,7 @@ class PositionFromPointer : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(PositionFromPointer, FindsTheNearestPosition) {
   const PositionCase& c = GetParam();
-  EXPECT_EQ(string_find_position_x(c.text, 100, 100 + c.pointer, c.mode, fixed_width),
-            c.expected)
+  EXPECT_EQ(string_find_position_x(c.text, 100, 100 + c.pointer, c.mode, fixed_width), c.expected)
       << c.text << " at " << c.pointer << " mode " << c.mode;
 }
 
@@ -36,8 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"abcd", -30, 0, 0}, PositionCase{"abcd", 400, 0, 4},
         PositionCase{"abcd", 400, -1, 3}, PositionCase{"", 50, 0, 0},
         // An emoji and a letter with a combining accent are one character each.
-        PositionCase{"a\xF0\x9F\x98\x80" "b", 26, 0, 3},
-        PositionCase{"e\xCC\x81" "x", 12, 0, 1}));
+        PositionCase{"a\xF0\x9F\x98\x80"
+                     "b",
+                     26, 0, 3},
+        PositionCase{"e\xCC\x81"
+                     "x",
+                     12, 0, 1}));
 
 struct RunCase {
   const char* text;
@@ -62,12 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Position 0 judges by the first character; the end by the last.
         RunCase{"ab, cd", 0, 0, 2}, RunCase{"ab, cd", 6, 4, 6},
         // A run of spaces; signs swallow spaces, letters do not.
-        RunCase{"ab  cd", 3, 2, 4}, RunCase{"a--  b", 2, 1, 5},
-        RunCase{"x12y!", 2, 0, 4}, RunCase{"", 0, 0, 0},
-        RunCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 x", 1, 0, 3}));
+        RunCase{"ab  cd", 3, 2, 4}, RunCase{"a--  b", 2, 1, 5}, RunCase{"x12y!", 2, 0, 4},
+        RunCase{"", 0, 0, 0}, RunCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 x", 1, 0, 3}));
 
 TEST(Sanitise, RemovesLineBreaksHashesAndControlCharacter15) {
-  EXPECT_EQ(inputbox_sanitise_text("a\r\nb#c\rd\x0f" "e\nf"), "abcdef");
+  EXPECT_EQ(inputbox_sanitise_text("a\r\nb#c\rd\x0f"
+                                   "e\nf"),
+            "abcdef");
   EXPECT_EQ(inputbox_sanitise_text("plain text"), "plain text");
 }
 

@@ -142,12 +142,7 @@ void KeyboardTextField::update() {
   // 8. to 11.
   if (!guard) inputbox_mouse_interaction();
   if (!blink_only_active || Active) inputbox_cursor_flash();
-  inputbox_keyboard_input();
-  inputbox_scroll();
-  inputbox_select_menu_step();
-  inputbox_sanitise();
-  inputbox_history_cap();
-  ensure_surface();
+  inputbox_edit_steps();
   each_frame();
 }
 

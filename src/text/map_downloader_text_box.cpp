@@ -28,15 +28,11 @@ void mapDownloader_textBox::timer(int n) {
   }
 }
 
-bool mapDownloader_textBox::guarded() const {
-  return app().world.exists<notificationInputText>();
-}
+bool mapDownloader_textBox::guarded() const { return app().world.exists<notificationInputText>(); }
 
 bool mapDownloader_textBox::attempt_under_way() const {
   auto* d = app().world.find<init_mapDownloader>();
   return d && d->can_download == 0;
 }
 
-bool mapDownloader_textBox::clear_works() const {
-  return !Text.empty() && !attempt_under_way();
-}
+bool mapDownloader_textBox::clear_works() const { return !Text.empty() && !attempt_under_way(); }

@@ -19,8 +19,8 @@ Look look_for(DeviceKind d) {
   if (d == DeviceKind::ios)
     return {make_colour(209, 212, 217), c_white, make_colour(171, 177, 186), c_black,
             make_colour(21, 126, 251)};
-  return {make_colour(232, 234, 237), c_white, make_colour(200, 204, 210),
-          make_colour(32, 33, 36), make_colour(26, 115, 232)};
+  return {make_colour(232, 234, 237), c_white, make_colour(200, 204, 210), make_colour(32, 33, 36),
+          make_colour(26, 115, 232)};
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ void phoneKeyboard::layout() {
             {"z", "x", "c", "v", "b", "n", "m"}};
     if (shift)
       for (auto& row : rows)
-        for (auto& k : row) k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
+        for (auto& k : row)
+          k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
   } else {
     rows = {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
             {"@", "$", "&", "_", "-", "(", ")", ":", ";"},
@@ -180,7 +181,8 @@ void phoneKeyboard::draw() {
     float x1 = static_cast<float>(k.x1), y1 = static_cast<float>(k.y1);
     float x2 = static_cast<float>(k.x2), y2 = static_cast<float>(k.y2);
     float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, s = (y2 - y1) * 0.22f;
-    if (a.device() == DeviceKind::ios) r.fill_round_rect(x1, y1 + 1.5f, x2, y2 + 1.5f, 6, make_colour(136, 138, 142), 1);
+    if (a.device() == DeviceKind::ios)
+      r.fill_round_rect(x1, y1 + 1.5f, x2, y2 + 1.5f, 6, make_colour(136, 138, 142), 1);
     r.fill_round_rect(x1, y1, x2, y2, 6, fill, 1);
     if (static_cast<int>(i) == pressed_key_) r.fill_round_rect(x1, y1, x2, y2, 6, c_black, 0.15f);
     Colour ink = k.action == Action::enter ? c_white : lk.label;
