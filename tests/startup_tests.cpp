@@ -132,6 +132,11 @@ TEST(Startup, LaunchNoticesAtTheirCounts) {
     h.relaunch();
     h.frames(2);
     EXPECT_EQ(inbox_has(h.app(), c.id), c.added) << c.stored_count;
+    // A notice, once added, outlives the next save of another key and the next start.
+    ini_saveKey("data", "box_number_width", 5.0);
+    h.relaunch();
+    h.frames(2);
+    EXPECT_EQ(inbox_has(h.app(), c.id), c.added) << c.stored_count << " after a later save";
   }
 }
 

@@ -76,9 +76,9 @@ void ini(ini_game& self) {
   iniGlobalVars();
   bool loaded = false;
   auto kf = key_file_open(a.store_path(), &loaded);
-  if (store_is_initialised(*kf)) {
+  bool later_run = store_is_initialised(*kf);
+  if (later_run) {
     store_read_all(*kf);
-    queue_launch_notices();
   } else {
     if (loaded) store_keep_damaged_copy("was not initialised");
     kf = key_file_new(a.store_path());
@@ -89,6 +89,8 @@ void ini(ini_game& self) {
     files::remove_file(a.save_location + "Maps\\data.zip");
   if (!kf->close()) DM("Could not write the settings store");
   store_adopt(std::move(kf));
+  // The notices save through the adopted store, so that later writers see them.
+  if (later_run) queue_launch_notices();
 }
 
 void ini_game::create() {
