@@ -31,7 +31,7 @@ void ScrollRegion::step(bool may_start, bool may_continue, Limit rule, double co
   }
   offset += std::round(dragy);
   mouse_yprevious = p.y;
-  if (p.down && hold) return;
+  if (p.down) return;  // a held finger anywhere keeps the content where it is
 
   if (rule == Limit::library) {
     if (offset < -maxScroll - 1) {

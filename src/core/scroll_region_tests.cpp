@@ -77,6 +77,21 @@ TEST_F(ScrollFixture, FollowsTheFingerBeyondEitherEndWhileHeld) {
   EXPECT_EQ(s.offset, 200) << "no pull back while the finger stays down";
 }
 
+// A finger that went down outside the region, on the banner say, also holds the content still.
+TEST_F(ScrollFixture, FingerDownOutsideTheRegionHoldsTheOvershoot) {
+  for (double start : {50.0, -1040.0}) {
+    s.offset = start;
+    s.dragy = 0;
+    s.hold = 0;
+    h.down(0, 200, 40);
+    step();
+    step();
+    EXPECT_EQ(s.offset, start);
+    release();
+    EXPECT_NE(s.offset, start);
+  }
+}
+
 TEST_F(ScrollFixture, ShortContentReturnsToTheTop) {
   s.maxScroll = -200;  // content 280 pixels shorter than the screen
   for (double start : {-150.0, 150.0}) {
