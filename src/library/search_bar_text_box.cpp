@@ -36,8 +36,6 @@ const std::string& cell_string(const Table& t, int col, int row, std::string& sc
 
 searchBar_textBox::searchBar_textBox(double x_, double y_, double width, double height)
     : KeyboardTextField(x_, y_, width, height) {
-  OffsetX = 5, OffsetY = 5;
-  fill_alpha = 0;
   CursorFlash = 0;
   font_family = 0;
   clear_restarts_blink = false;

@@ -158,6 +158,8 @@ void InputBox::inputbox_restart_blink() {
   CursorFlash = 1;
 }
 
+// An edit that left the text as it was adds no state, so that undo never spends a press on
+// nothing, and keeps what redo can bring back.
 void InputBox::inputbox_record() {
   if (!History0.empty() && History0.back() == Text) return;
   History0.push_back(Text);

@@ -18,6 +18,8 @@ KeyboardTextField::KeyboardTextField(double x_, double y_, double width, double 
                                      std::string text)
     : InputBox(x_, y_, width, height, std::move(text)) {
   (void)phone_keyboard_registered;
+  OffsetX = 5, OffsetY = 5;
+  fill_alpha = 0;
 }
 
 void KeyboardTextField::create() {
@@ -67,7 +69,8 @@ void KeyboardTextField::keyboard_sync() {
     if (s.kind == KeyStroke::Kind::text) {
       std::string c = s.chars;
       // Android's word suggestions arrive as a whole word of which only the last character is
-      // new; iOS and desktop input methods deliver text that is all new.
+      // new; iOS and desktop input methods deliver text that is all new, and the caret goes
+      // after all of it so that the next letter follows the word.
       if (a.device() == DeviceKind::android && text_units::count(c) > 1)
         c = text_units::last_unit(c);
       PendingChars.push_back(c);
@@ -75,6 +78,8 @@ void KeyboardTextField::keyboard_sync() {
       a.lastKeyboardText = kb.text;
     } else if (s.kind == KeyStroke::Kind::backspace) {
       if (is_desktop()) continue;
+      // Every real press of the key deletes, also when the keyboard's own text is already
+      // empty (after a paste or a clear), where comparing texts would see no change.
       s.consumed = true;
       // Characters typed earlier in the same frame go in before the deletion.
       for (const std::string& c : PendingChars) inputbox_type(c);

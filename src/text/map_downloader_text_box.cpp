@@ -7,8 +7,6 @@
 mapDownloader_textBox::mapDownloader_textBox(double x_, double y_, double width, double height,
                                              std::string text)
     : KeyboardTextField(x_, y_, width, height, std::move(text)) {
-  OffsetX = 5, OffsetY = 5;
-  fill_alpha = 0;
   CursorFlash = 0;
   font_family = 1;
   clear_restarts_blink = true;

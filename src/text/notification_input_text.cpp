@@ -71,12 +71,6 @@ void notificationInputText::draw_field() {
   App& a = app();
   Renderer& r = a.r();
   draw_alpha_ = static_cast<float>(alpha);
-  if (fill_alpha > 0) {
-    float keep = fill_alpha;
-    fill_alpha = static_cast<float>(keep * alpha);
-    draw_box();
-    fill_alpha = keep;
-  }
   int n = length();
   double spacing = 1.25 * r.text_width(Font, "L");
   int d = std::max(2, static_cast<int>(std::round(0.3 * Height)));
