@@ -2,8 +2,9 @@
 #include "../core/world.h"
 
 // The notes editor of the map screen. Until it is built it holds the button state that its
-// dialogs ("Clear Notes", "Copied") answer into; its timer 5 empties the notes, and closing the
-// map screen arms timer 4, which saves the notes and removes the editor.
+// dialogs ("Clear Notes", "Copied") answer into; "Clear Notes" arms its timer 5, which will empty
+// the notes, and closing the map screen arms timer 4, which removes the editor (and will save
+// the notes first).
 class keyboardNotesV2 : public Component {
  public:
   void timer(int n) override;
