@@ -225,7 +225,10 @@ void ScriptPlayer::step(App& a) {
         wait_ = 1;
         return;
       case Step::clipboard: a.sys().clipboard_set(s.text); break;
-      case Step::network: a.options().network = s.on; break;
+      case Step::network:
+        a.sys().set_network_available(s.on);
+        DM(std::string("Network ") + (s.on ? "on" : "off"));
+        break;
       case Step::restart: a.request_restart(); break;
       case Step::quit: a.request_quit(); return;
     }

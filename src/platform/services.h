@@ -20,4 +20,7 @@ class SystemServices {
   virtual std::vector<std::string> opened_urls() const { return {}; }
   virtual void message_box(const std::string& title, const std::string& text) = 0;
   virtual bool network_available() = 0;
+  // The device's network coming or going, as the emulated device (--no-network, a script's
+  // "network on|off") decides it.
+  virtual void set_network_available(bool up) = 0;
 };

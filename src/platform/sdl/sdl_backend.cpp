@@ -48,7 +48,7 @@ std::string find_emoji_font() {
 
 class SdlSystem : public SystemServices {
  public:
-  explicit SdlSystem(bool headless) : headless_(headless) {}
+  SdlSystem(bool headless, bool network) : headless_(headless), network_(network) {}
   std::string clipboard_get() override {
     if (headless_) return clipboard_;
     char* t = SDL_GetClipboardText();
@@ -77,14 +77,17 @@ class SdlSystem : public SystemServices {
                                               text.c_str(), nullptr) != 0)
       SDL_Log("%s: %s", title.c_str(), text.c_str());
   }
-  // The link itself is tried by the online services; here the network counts as up.
-  bool network_available() override { return true; }
+  // Whether a link works is found out by the online services; here the network counts as up
+  // unless the emulated device has none.
+  bool network_available() override { return network_; }
+  void set_network_available(bool up) override { network_ = up; }
 
   std::vector<std::string> opened_urls() const override { return opened_; }
 
  private:
   std::vector<std::string> opened_;
   bool headless_;
+  bool network_;
   std::string clipboard_;
 };
 
@@ -152,7 +155,7 @@ class SdlBackend : public Backend {
       }
     renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts,
                                               find_emoji_font());
-    system_ = std::make_unique<SdlSystem>(headless_);
+    system_ = std::make_unique<SdlSystem>(headless_, o.network);
     last_tick_ = SDL_GetPerformanceCounter();
     return true;
   }
