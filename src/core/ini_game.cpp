@@ -7,6 +7,7 @@
 #include "../library/draw_boxes_controller.h"
 #include "../platform/files.h"
 #include "app.h"
+#include "build_settings.h"
 #include "catalogue.h"
 #include "metrics.h"
 #include "store.h"
@@ -40,9 +41,9 @@ void queue_launch_notices() {
     addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
                     a.rateURL);
   if (n == 10)
-    addNotification("03", "Did you know:",
-                    "Terravo is available for both Apple and Android platforms.", "message",
-                    a.rateURL);
+    addNotification("03",
+                    "Did you know:", "Terravo is available for both Apple and Android platforms.",
+                    "message", a.rateURL);
 }
 
 }  // namespace
@@ -50,6 +51,11 @@ void queue_launch_notices() {
 void iniGlobalVars() {
   App& a = app();
   a.settingsEndNotes = "TERRAVO  " + a.version_num;
+  std::string base = service_base;
+  a.PHP_validation_URL = base + "/0/assets/validateURL.php?";
+  a.shortcutURL = base + "/0/assets/shortcuts.json";
+  a.info_url = base + "/0/assets/trInfoV3.json";
+  a.helpURL = base + "/";
   a.settingsIconPadding = rmW(7);
   a.srbrH = 50;
   a.notesFont = font(1, rmW(95), "This is a test to say hello man", 1);
