@@ -214,6 +214,21 @@ TEST_F(ViewerTest, QuarterTurnAndBack) {
   EXPECT_NEAR(map()->correct_scale, map()->hor_scale, 1e-12);
 }
 
+// The turn fits the map anew; a pinch after it starts from that fit, not from the zoom before.
+TEST_F(ViewerTest, PinchAfterAQuarterTurnStartsFromTheTurnedFit) {
+  open_row(0);
+  pinch(100, 200);
+  release_pinch();
+  h.frames(d);
+  h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+  h.frames(d + 2);
+  ASSERT_EQ(map()->image_angle, -90);
+  double turned_fit = map()->image_xscale;
+  pinch(100, 100, 2);
+  EXPECT_NEAR(map()->image_xscale, turned_fit, 1e-9);
+  release_pinch();
+}
+
 TEST_F(ViewerTest, ZoomedMapPansAndGlidesBackToTheEdges) {
   open_row(0);
   double_tap(cx(), cy(), cx(), cy());

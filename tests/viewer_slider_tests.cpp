@@ -9,6 +9,8 @@
 #include "annotations/map_notes_button.h"
 #include "annotations/map_paint_button.h"
 #include "core/script_player.h"
+#include "dialogs/display_notification.h"
+#include "dialogs/notification.h"
 #include "platform/key_file.h"
 #include "viewer_fixture.h"
 
@@ -117,7 +119,21 @@ INSTANTIATE_TEST_SUITE_P(Release, ViewerEdgeDrag,
                                   "Percent";
                          });
 
-enum class Mode { drawing, notes, dnc, sliding };
+TEST_F(ViewerTest, EdgeDragUnderADialogLeavesThePage) {
+  open_row(1);
+  display_notification("message", "Title", "Text");
+  h.down(0, static_cast<float>(rmW(4)), 500);
+  h.frames(1);
+  EXPECT_EQ(bar()->hold, 0);
+  h.move(0, static_cast<float>(rmW(30)), 500);
+  h.frames(2);
+  EXPECT_EQ(bar()->X, 0);
+  h.up(0);
+  h.frames(slide + 3);
+  EXPECT_TRUE(bar());
+}
+
+enum class Mode { drawing, notes, dnc, sliding, dialog };
 
 std::string mode_name(Mode m) {
   switch (m) {
@@ -125,6 +141,7 @@ std::string mode_name(Mode m) {
     case Mode::notes: return "Notes";
     case Mode::dnc: return "DoNotCall";
     case Mode::sliding: return "Sliding";
+    case Mode::dialog: return "Dialog";
   }
   return "";
 }
@@ -137,6 +154,9 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
     auto place = lib()->box_place(0, 1);
     h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(5);
+  } else if (m == Mode::dialog) {
+    open_row(1);
+    display_notification("message", "Title", "Text");
   } else {
     open_row(1);
     (m == Mode::drawing ? a().drawing : m == Mode::notes ? a().notes : a().displayingDNC) = 1;
@@ -148,6 +168,7 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
   EXPECT_FALSE(a().world.exists<surfaceCapture>());
   // Once the mode is off and the page at rest, BACK works.
   a().drawing = a().notes = a().displayingDNC = 0;
+  for (auto* d : a().world.all<notification>()) a().world.destroy(d);
   h.frames(slide + 5);
   h.back();
   h.frames(2);
@@ -155,7 +176,8 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViewerBackIgnored,
-                         ::testing::Values(Mode::drawing, Mode::notes, Mode::dnc, Mode::sliding),
+                         ::testing::Values(Mode::drawing, Mode::notes, Mode::dnc, Mode::sliding,
+                                           Mode::dialog),
                          [](const auto& i) { return mode_name(i.param); });
 
 TEST_F(ViewerTest, BackClosesOnceWithTheSlideAwayPicture) {
@@ -233,7 +255,10 @@ TEST_F(ViewerTest, CaptureFadesByATenthAFrame) {
   EXPECT_EQ(a().free_to_move, 0);
   h.frames(3);
   EXPECT_NEAR(cap->surfA, 0.8, 1e-9);
-  h.frames(9);
+  h.frames(7);
+  ASSERT_TRUE(a().world.exists<surfaceCapture>());
+  EXPECT_NEAR(cap->surfA, 0.1, 1e-12);
+  h.frames(1);
   EXPECT_FALSE(a().world.exists<surfaceCapture>());
   EXPECT_EQ(a().free_to_move, 1);
 }

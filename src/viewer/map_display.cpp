@@ -82,7 +82,8 @@ void mapDisplay::fit(bool at_start) {
   my_orientation = img.width() >= img.height() ? 0 : 1;
   hor_scale = scaleSprite(img, 0, W);
   vert_scale = scaleSprite(img, 1, HEIGHT);
-  // Turned a quarter, the map's height lies across the screen and its width along it.
+  // Turned a quarter, the map's height lies across the screen and its width along it; the
+  // smaller of the two fits keeps a turned map inside the viewport on wide screens too.
   rot_scale = std::min(scaleSprite(img, 0, HEIGHT), scaleSprite(img, 1, W));
   double s;
   if (my_orientation == 0) {
@@ -159,6 +160,7 @@ void mapDisplay::timer(int n) {
       image_angle = turned ? -90 : 0;
       auto_turning = 0;
       correct_scale = initial_w = image_xscale;
+      v_scale = 1;  // the next pinch starts from the new fit
       turnCol = c_ltgrey;
       break;
     case 10:
@@ -193,6 +195,7 @@ void mapDisplay::update() {
 void mapDisplay::step_wheel() {
   App& a = app();
   if (a.device() != DeviceKind::desktop || a.input.wheel == 0) return;
+  // Not while a gesture, an animation or the paint tool has the map.
   if (!can_pinch || auto_scaling || auto_turning || auto_swiping || a.drawing) return;
   // The wheel stays within the pinch's bounds and leaves the pinch state so that the next pinch
   // goes on from the wheel's scale.

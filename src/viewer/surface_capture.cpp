@@ -1,5 +1,7 @@
 #include "surface_capture.h"
 
+#include <cmath>
+
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "../library/draw_boxes_controller.h"
@@ -34,7 +36,8 @@ void surfaceCapture::timer(int n) {
       if (method == "slideLeft") arm(2, 1);
       break;
     case 0:
-      surfA -= 0.1;
+      // Ten steps of a tenth reach 0 exactly, not a rounding error above it.
+      surfA = std::round((surfA - 0.1) * 10) / 10;
       if (surfA <= 0)
         a.world.destroy(this);
       else
