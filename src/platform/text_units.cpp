@@ -55,17 +55,25 @@ std::string substr(const std::string& text, std::size_t from, std::size_t to) {
 }
 
 std::string lower(const std::string& text) {
-  utf8proc_uint8_t* out = nullptr;
-  utf8proc_ssize_t n =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()),
-                   static_cast<utf8proc_ssize_t>(text.size()), &out, UTF8PROC_CASEFOLD);
-  if (n < 0 || !out) {
-    std::string s = text;
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+  std::string s;
+  s.reserve(text.size());
+  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
+    if (used <= 0) {  // a stray byte stays as it is
+      s += static_cast<char>(*p);
+      ++p;
+      --left;
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_tolower(cp), buf);
+    s.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+    p += used;
+    left -= used;
   }
-  std::string s(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
-  std::free(out);
   return s;
 }
 
