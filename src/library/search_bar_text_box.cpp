@@ -9,20 +9,6 @@
 #include "../platform/text_units.h"
 #include "draw_boxes_controller.h"
 
-std::string search_lower(const std::string& text) {
-  bool ascii = true;
-  for (unsigned char c : text)
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (!ascii) return text_units::lower(text);
-  std::string s = text;
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 namespace {
 
 const std::string& cell_string(const Table& t, int col, int row, std::string& scratch) {
@@ -67,11 +53,11 @@ bool searchBar_textBox::refresh_index() {
   haystack_.clear();
   row_end_.clear();
   for (const RowSource& src : sources_) {
-    haystack_ += search_lower(src.notes);
+    haystack_ += text_units::lower(src.notes);
     haystack_ += '\n';
-    haystack_ += search_lower(src.extra);
+    haystack_ += text_units::lower(src.extra);
     haystack_ += '\n';
-    haystack_ += search_lower(src.title);
+    haystack_ += text_units::lower(src.title);
     row_end_.push_back(haystack_.size());
     haystack_ += '\0';
   }
@@ -81,7 +67,7 @@ bool searchBar_textBox::refresh_index() {
 int searchBar_textBox::search_maps(const std::string& query_text) {
   Table& t = app().mapData;
   if (t.revision() != indexed_revision_) refresh_index();
-  std::string query = search_lower(query_text);
+  std::string query = text_units::lower(query_text);
   std::size_t n = row_end_.size();
   matched_.assign(n, 0);
   const char* hay = haystack_.data();

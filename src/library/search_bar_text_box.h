@@ -41,5 +41,3 @@ class searchBar_textBox : public KeyboardTextField {
   unsigned long long indexed_revision_ = 0;  // the catalogue's revision the copies were checked at
 };
 
-// Lower case for searching: ASCII directly, anything else letter by letter through Unicode.
-std::string search_lower(const std::string& text);

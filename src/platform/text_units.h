@@ -13,6 +13,7 @@ std::size_t byte_offset(const std::string& text, std::size_t p);
 std::size_t prev_boundary(const std::string& text, std::size_t byte);
 // Units [from, to) as text.
 std::string substr(const std::string& text, std::size_t from, std::size_t to);
+// Lower case letter by letter (no case folding: "ß" stays "ß").
 std::string lower(const std::string& text);
 // The last unit of the text ("" for an empty text).
 std::string last_unit(const std::string& text);
