@@ -15,3 +15,4 @@ bool settings_hidden() {
 }
 bool downloader_exists() { return app().world.exists<init_mapDownloader>(); }
 bool map_view_exists() { return app().world.exists<mapDisplay>(); }
+bool modal_layer_up() { return dialog_exists() || pin_screen_exists() || !settings_hidden(); }

@@ -6,3 +6,5 @@ bool pin_screen_exists();
 bool settings_hidden();
 bool downloader_exists();
 bool map_view_exists();
+// A dialog, the PIN screen or the open settings panel: every touch goes to it.
+bool modal_layer_up();

@@ -107,8 +107,7 @@ void mapSlider::edge_drag() {
     if (map) map->can_pinch = 1;
   }
   if (!can_hold) return;
-  // A dialog over the map takes every touch.
-  if (p.pressed && p.x < rmW(8) && p.y > a.banner_height && !hold && !dialog_exists()) {
+  if (p.pressed && p.x < rmW(8) && p.y > a.banner_height && !hold && !modal_layer_up()) {
     hold = 1;
     disarm(0);
     disarm(1);
@@ -130,7 +129,7 @@ void mapSlider::back_key() {
   App& a = app();
   if (!a.input.back_pressed) return;
   if (a.drawing || a.notes || a.displayingDNC || X != 0 || pressed_back) return;
-  if (dialog_exists()) return;
+  if (modal_layer_up()) return;
   pressed_back = 1;
   if (auto* back = a.world.find<map_backButton>()) {
     back->col = iOS_blue;
