@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ZIP archives as the app receives them from any web server: checked before anything is written,
+// extracted by streaming into a staging folder beside the target, and moved into place only when
+// every entry is out.
+namespace archive {
+
+struct Limits {
+  std::size_t max_entries = 20000;
+  std::uint64_t max_total_bytes = 8ull << 30;       // uncompressed, also capped by free space
+  std::uint64_t bomb_min_bytes = 100ull << 20;      // an entry this large ...
+  double bomb_ratio = 200;                          // ... compressed more than this is refused
+};
+
+struct Entry {
+  std::string name;           // as stored, "/" separated
+  std::uint64_t size = 0;     // uncompressed
+  bool is_dir = false;
+};
+
+struct Result {
+  bool ok = false;
+  std::string error;                // why it was refused or failed, for the user
+  std::vector<Entry> entries;       // every entry that was (or would be) written
+  std::size_t count = 0;            // number of entries
+};
+
+// Reads an archive's directory and checks every entry against the limits and the rules (no
+// entry leaving the target folder, no links, no encryption); writes nothing.
+Result check(const std::string& zip_path, const Limits& limits = {});
+
+// Checks, then extracts into a fresh staging folder beside `target_folder`; on success the
+// staging folder replaces `target_folder`'s content: files of the archive are moved in (existing
+// files of the same name are replaced), other files of the target stay. On failure nothing in
+// `target_folder` has changed and no staging folder remains.
+Result extract(const std::string& zip_path, const std::string& target_folder,
+               const Limits& limits = {});
+
+// Checks, then extracts into `new_folder`, which must not exist yet: the entries go into a staging
+// folder beside it that is renamed to `new_folder` once every entry is out. On failure neither
+// folder exists.
+Result unpack_to_new_folder(const std::string& zip_path, const std::string& new_folder,
+                            const Limits& limits = {});
+
+}  // namespace archive

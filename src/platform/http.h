@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The app's HTTP client: asynchronous GET and POST returning text, and GET written to a file with
+// progress. Requests never block a frame; their progress and completion reach the app on the frame
+// loop, when the app calls `poll` once per frame.
+namespace http {
+
+using RequestId = std::uint64_t;
+
+enum class State { in_progress, done, failed };
+
+// One report about a request. `done` means the server answered (any status); `failed` means no
+// usable answer arrived (no network, refused, timed out, too large, not allowed), with `error`
+// saying why in words a user understands.
+struct Completion {
+  RequestId id = 0;
+  State state = State::in_progress;
+  long status = 0;               // HTTP status of the final answer, 0 when none arrived
+  std::string body;              // text answers
+  std::string saved_path;        // file downloads: where the file is, once done
+  std::int64_t bytes = 0;        // bytes received so far (for a file, its size on disk)
+  std::int64_t total = -1;       // the full size when the server announced it, else -1
+  std::string error;
+};
+
+using Callback = std::function<void(const Completion&)>;
+
+struct Request {
+  std::string url;
+  std::string post_form;  // non-empty: a POST with this application/x-www-form-urlencoded body
+  std::string save_to;    // non-empty: the body goes to this file (file-system path)
+  // A file download fails before it starts when the target folder has less free space than this
+  // (or than the announced size, whichever is larger).
+  std::int64_t expected_size = -1;
+};
+
+class Client {
+ public:
+  virtual ~Client() = default;
+  // Starts a request; `on_report` is called from `poll` with progress (file downloads) and exactly
+  // once with a final state.
+  virtual RequestId start(const Request& r, Callback on_report) = 0;
+  // Stops a request; its callback is never called again.
+  virtual void cancel(RequestId id) = 0;
+  // Drives every transfer without blocking and delivers reports. Called once a frame.
+  virtual void poll() = 0;
+  virtual std::size_t active() const = 0;
+  // Whether the device has a network (a route to the outside, or a cheap connect).
+  virtual bool network_available() = 0;
+  // The emulated device's network (--no-network, a script's "network off"): while off, every
+  // request fails at once with "No internet connection".
+  virtual void set_network_enabled(bool on) = 0;
+};
+
+// Percent-encodes a form value ("a b&c" -> "a%20b%26c").
+std::string form_encode(const std::string& value);
+
+}  // namespace http
