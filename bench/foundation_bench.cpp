@@ -31,7 +31,9 @@ void fill_large_catalogue(App& a) {
     a.mapSection.set(1, s, static_cast<double>(rows / sections));
     for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
     a.mapData.set(col::image, r, a.maps_folder + "map-" + std::to_string(r) + ".jpg");
-    a.mapData.set(col::notes, r, std::string("Gate code 1234\xC2\xB6" "Dog in yard"));
+    a.mapData.set(col::notes, r,
+                  std::string("Gate code 1234\xC2\xB6"
+                              "Dog in yard"));
     a.mapData.set(col::label, r, std::to_string(r % (rows / sections) + 1));
     a.mapData.set(col::dnc, r, dnc_text);
     a.mapData.set(col::title, r, "Map " + std::to_string(r));
@@ -107,4 +109,3 @@ void BM_LibraryFrame(benchmark::State& state) {
 BENCHMARK(BM_LibraryFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -23,7 +23,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
   }
   a.mapData = Table(11, rows);
   std::string filler =
-      "Flat 4 back door only, dog in garden\xC2\xB6" "call after six; Mrs Patel speaks Gujarati. ";
+      "Flat 4 back door only, dog in garden\xC2\xB6"
+      "call after six; Mrs Patel speaks Gujarati. ";
   for (int r = 0; r < rows; ++r) {
     std::string notes = std::to_string(r) + " ";
     while (notes.size() < 200) notes += filler;
@@ -50,4 +51,3 @@ void BM_SearchKeystroke(benchmark::State& state) {
 BENCHMARK(BM_SearchKeystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

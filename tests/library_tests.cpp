@@ -224,10 +224,14 @@ TEST(Catalogue, ShortTitleDropsOneFinalImageExtension) {
   struct Case {
     const char* title;
     const char* shown;
-  } cases[] = {{"North.jpg", "North"},       {"North.JPG", "North"},
-               {"Map.Png", "Map"},           {"a.jpg.jpg", "a.jpg.jpg"},
-               {"a.jpgb.jpg", "a.jpgb.jpg"}, {"Town 1", "Town 1"},
-               {".jpg", ""},                 {"x.jpeg", "x.jpeg"}};
+  } cases[] = {{"North.jpg", "North"},
+               {"North.JPG", "North"},
+               {"Map.Png", "Map"},
+               {"a.jpg.jpg", "a.jpg.jpg"},
+               {"a.jpgb.jpg", "a.jpgb.jpg"},
+               {"Town 1", "Town 1"},
+               {".jpg", ""},
+               {"x.jpeg", "x.jpeg"}};
   for (auto c : cases) EXPECT_EQ(short_title(c.title), c.shown) << c.title;
 }
 

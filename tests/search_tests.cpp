@@ -68,9 +68,13 @@ struct SearchMatches : SearchTest, ::testing::WithParamInterface<MatchCase> {};
 TEST_P(SearchMatches, NotesSupplementaryTextAndTitle) {
   start();
   App& a = h->app();
-  a.mapData.set(col::notes, 3, std::string("Corner house\xC2\xB6" "Dog"));
+  a.mapData.set(col::notes, 3,
+                std::string("Corner house\xC2\xB6"
+                            "Dog"));
   a.mapData.set(col::extra, 1, std::string("Mill Lane"));
-  a.mapData.set(col::extra, 2, std::string("\xC3\x96lgasse Stra\xC3\x9F" "e"));  // Ölgasse Straße
+  a.mapData.set(col::extra, 2,
+                std::string("\xC3\x96lgasse Stra\xC3\x9F"
+                            "e"));  // Ölgasse Straße
   open_field();
   h->type(GetParam().query);
   h->frames(1);
@@ -80,12 +84,16 @@ TEST_P(SearchMatches, NotesSupplementaryTextAndTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Columns, SearchMatches,
     ::testing::Values(MatchCase{"corner", {0, 0, 0, 1}},
-                      MatchCase{"HOUSE\xC2\xB6" "D", {0, 0, 0, 1}},  // across a line break
+                      MatchCase{"HOUSE\xC2\xB6"
+                                "D",
+                                {0, 0, 0, 1}},  // across a line break
                       MatchCase{"mill l", {0, 1, 0, 0}}, MatchCase{"2", {0, 1, 0, 0}},
                       MatchCase{"empty", {0, 0, 0, 1}}, MatchCase{"zzz", {0, 0, 0, 0}},
                       // Lower case letter by letter beyond ASCII, without folding "ß" to "ss".
                       MatchCase{"\xC3\x96LGASSE", {0, 0, 1, 0}},
-                      MatchCase{"stra\xC3\x9F" "e", {0, 0, 1, 0}},
+                      MatchCase{"stra\xC3\x9F"
+                                "e",
+                                {0, 0, 1, 0}},
                       MatchCase{"strasse", {0, 0, 0, 0}}));
 
 // The field keeps a lower-case copy of the catalogue's texts between keystrokes; notes written,

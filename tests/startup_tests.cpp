@@ -40,23 +40,34 @@ TEST(Startup, FirstRunWritesEveryKeyWithItsFirstRunValue) {
     const char* key;
     double value;
   } numbers[] = {
-      {"data", "created-00000845", 1}, {"data", "created", 1},
-      {"data", "mapsDownloaded", 0},   {"data", "downloaded_maps_number", 0},
-      {"data", "section_num", 0},      {"data", "times_game_started", 0},
-      {"data", "secretMapsSectionRow", -1}, {"data", "secretMapsInfoFirstRow", -1},
-      {"data", "box_number_width", 8}, {"data", "showLastOpenedDate", 1},
+      {"data", "created-00000845", 1},
+      {"data", "created", 1},
+      {"data", "mapsDownloaded", 0},
+      {"data", "downloaded_maps_number", 0},
+      {"data", "section_num", 0},
+      {"data", "times_game_started", 0},
+      {"data", "secretMapsSectionRow", -1},
+      {"data", "secretMapsInfoFirstRow", -1},
+      {"data", "box_number_width", 8},
+      {"data", "showLastOpenedDate", 1},
       {"data", "global.userCol_theme", make_colour(15, 196, 40)},
       {"data", "global.userCol_theme_light", make_colour(146, 248, 164)},
       {"data", "can_display_DNC", 0},
       {"data", "global.lastDrawingColUsed", make_colour(15, 196, 40)},
-      {"data", "last_map_number", -1}, {"data", "gradientView", 0},
+      {"data", "last_map_number", -1},
+      {"data", "gradientView", 0},
       {"data", "gradientCol1", make_colour(15, 196, 40)},
       {"data", "gradientCol2", make_colour(15, 196, 40)},
-      {"data", "gradientX1", 351},     {"data", "mandatory_PIN", 0},
-      {"data", "have_set_PIN", 0},     {"data", "saveMapDrawings", 1},
-      {"data", "canSwipeMaps", 1},     {"data", "usedJSON", 0},
-      {"data", "updateID", 0},         {"msg", "secretDrawRainbow", 0},
-      {"msg", "checked_0", -1},        {"msg", "show_last_used_map", 1},
+      {"data", "gradientX1", 351},
+      {"data", "mandatory_PIN", 0},
+      {"data", "have_set_PIN", 0},
+      {"data", "saveMapDrawings", 1},
+      {"data", "canSwipeMaps", 1},
+      {"data", "usedJSON", 0},
+      {"data", "updateID", 0},
+      {"msg", "secretDrawRainbow", 0},
+      {"msg", "checked_0", -1},
+      {"msg", "show_last_used_map", 1},
   };
   for (auto& k : numbers) {
     ASSERT_TRUE(kf->exists(k.section, k.key)) << k.key;
@@ -124,7 +135,8 @@ TEST(Startup, LaunchNoticesAtTheirCounts) {
     int stored_count;
     const char* id;
     bool added;
-  } cases[] = {{9, "03", true}, {10, "03", false}, {49, "01", true}, {50, "01", false}, {124, "01", true}};
+  } cases[] = {
+      {9, "03", true}, {10, "03", false}, {49, "01", true}, {50, "01", false}, {124, "01", true}};
   for (auto c : cases) {
     AppHarness h;
     h.frames(2);
@@ -187,21 +199,25 @@ TEST(Startup, InstalledPackSurvivesARestart) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  a.mapData.set(col::notes, 2, std::string("Gate code 4411\xC2\xB6" "Blue door"));
+  a.mapData.set(col::notes, 2,
+                std::string("Gate code 4411\xC2\xB6"
+                            "Blue door"));
   save_mapData();
   ini_saveKey("data", "mapsDownloaded", 1.0);
   h.relaunch();
   h.frames(2);
   EXPECT_EQ(h.app().mapsDownloaded, 1);
-  EXPECT_EQ(h.app().mapData.text(col::notes, 2), "Gate code 4411\xC2\xB6" "Blue door");
+  EXPECT_EQ(h.app().mapData.text(col::notes, 2),
+            "Gate code 4411\xC2\xB6"
+            "Blue door");
 }
 
 TEST(Store, MissingKeysTakeTheirDefaults) {
   AppHarness h;
   h.frames(2);
   std::string text = h.store_text();
-  for (const char* key : {"global.userCol_theme = ", "global.lastDrawingColUsed = ",
-                          "box_number_width = "}) {
+  for (const char* key :
+       {"global.userCol_theme = ", "global.lastDrawingColUsed = ", "box_number_width = "}) {
     auto p = text.find(key);
     ASSERT_NE(p, std::string::npos);
     text.erase(p, text.find('\n', p) - p + 1);

@@ -61,32 +61,31 @@ TEST_P(KeyTable, Row) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, KeyTable,
-    ::testing::Values(
-        KeyCase{"abcd", 2, 2, "home", false, false, "abcd", 0, 0},
-        KeyCase{"abcd", 1, 1, "end", false, false, "abcd", 4, 4},
-        KeyCase{"abcd", 1, 3, "left", false, false, "abcd", 1, 1},
-        KeyCase{"ab, cd", 6, 6, "left", true, false, "ab, cd", 4, 4},
-        KeyCase{"abcd", 2, 2, "left", false, true, "abcd", 2, 1},
-        KeyCase{"abcd", 2, 2, "left", false, false, "abcd", 1, 1},
-        KeyCase{"abcd", 0, 0, "left", false, false, "abcd", 0, 0},
-        KeyCase{"abcd", 3, 1, "right", false, false, "abcd", 3, 3},
-        KeyCase{"ab, cd", 0, 0, "right", true, false, "ab, cd", 2, 2},
-        KeyCase{"abcd", 2, 2, "right", false, true, "abcd", 2, 3},
-        KeyCase{"abcd", 4, 4, "right", false, false, "abcd", 4, 4},
-        KeyCase{"abcd", 1, 3, "backspace", false, false, "ad", 1, 1},
-        KeyCase{"ab cd", 5, 5, "backspace", true, false, "ab ", 3, 3},
-        KeyCase{"abcd", 2, 2, "backspace", false, false, "acd", 1, 1},
-        KeyCase{"abcd", 0, 0, "backspace", false, false, "abcd", 0, 0},
-        KeyCase{"abcd", 3, 1, "delete", false, false, "ad", 1, 1},
-        KeyCase{"ab cd", 0, 0, "delete", true, false, " cd", 0, 0},
-        KeyCase{"abcd", 1, 1, "delete", false, false, "acd", 1, 1},
-        KeyCase{"abcd", 4, 4, "delete", false, false, "abcd", 4, 4},
-        KeyCase{"abcd", 1, 3, "return", false, false, "ad", 1, 1},
-        KeyCase{"abcd", 2, 2, "a", true, false, "abcd", 0, 4},
-        KeyCase{"abcd", 1, 3, "x", true, false, "ad", 1, 1},
-        KeyCase{"abcd", 1, 3, "c", true, false, "abcd", 1, 3},
-        // The pasted text loses its line break and "#".
-        KeyCase{"abcd", 1, 3, "v", true, false, "aXYZd", 4, 4}));
+    ::testing::Values(KeyCase{"abcd", 2, 2, "home", false, false, "abcd", 0, 0},
+                      KeyCase{"abcd", 1, 1, "end", false, false, "abcd", 4, 4},
+                      KeyCase{"abcd", 1, 3, "left", false, false, "abcd", 1, 1},
+                      KeyCase{"ab, cd", 6, 6, "left", true, false, "ab, cd", 4, 4},
+                      KeyCase{"abcd", 2, 2, "left", false, true, "abcd", 2, 1},
+                      KeyCase{"abcd", 2, 2, "left", false, false, "abcd", 1, 1},
+                      KeyCase{"abcd", 0, 0, "left", false, false, "abcd", 0, 0},
+                      KeyCase{"abcd", 3, 1, "right", false, false, "abcd", 3, 3},
+                      KeyCase{"ab, cd", 0, 0, "right", true, false, "ab, cd", 2, 2},
+                      KeyCase{"abcd", 2, 2, "right", false, true, "abcd", 2, 3},
+                      KeyCase{"abcd", 4, 4, "right", false, false, "abcd", 4, 4},
+                      KeyCase{"abcd", 1, 3, "backspace", false, false, "ad", 1, 1},
+                      KeyCase{"ab cd", 5, 5, "backspace", true, false, "ab ", 3, 3},
+                      KeyCase{"abcd", 2, 2, "backspace", false, false, "acd", 1, 1},
+                      KeyCase{"abcd", 0, 0, "backspace", false, false, "abcd", 0, 0},
+                      KeyCase{"abcd", 3, 1, "delete", false, false, "ad", 1, 1},
+                      KeyCase{"ab cd", 0, 0, "delete", true, false, " cd", 0, 0},
+                      KeyCase{"abcd", 1, 1, "delete", false, false, "acd", 1, 1},
+                      KeyCase{"abcd", 4, 4, "delete", false, false, "abcd", 4, 4},
+                      KeyCase{"abcd", 1, 3, "return", false, false, "ad", 1, 1},
+                      KeyCase{"abcd", 2, 2, "a", true, false, "abcd", 0, 4},
+                      KeyCase{"abcd", 1, 3, "x", true, false, "ad", 1, 1},
+                      KeyCase{"abcd", 1, 3, "c", true, false, "abcd", 1, 3},
+                      // The pasted text loses its line break and "#".
+                      KeyCase{"abcd", 1, 3, "v", true, false, "aXYZd", 4, 4}));
 
 TEST_F(InputBoxTest, CopyAndCutPutTheSelectionOnTheClipboard) {
   focus("abcd", 1, 3);
@@ -332,14 +331,16 @@ TEST_P(MultiCharacter, SuggestionInsertion) {
   EXPECT_EQ(field->CursorPosition, c.caret);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, MultiCharacter,
-    ::testing::Values(MultiCase{DeviceKind::android, "hello", "aob", 2},
-                      MultiCase{DeviceKind::ios, "hello", "ahellob", 6},
-                      // An emoji made of several code points is one character.
-                      MultiCase{DeviceKind::android, "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "b", 2},
-                      MultiCase{DeviceKind::desktop, "xyz", "axyzb", 4}));
+INSTANTIATE_TEST_SUITE_P(Devices, MultiCharacter,
+                         ::testing::Values(MultiCase{DeviceKind::android, "hello", "aob", 2},
+                                           MultiCase{DeviceKind::ios, "hello", "ahellob", 6},
+                                           // An emoji made of several code points is one character.
+                                           MultiCase{DeviceKind::android,
+                                                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+                                                     "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+                                                     "b",
+                                                     2},
+                                           MultiCase{DeviceKind::desktop, "xyz", "axyzb", 4}));
 
 struct BackspaceCase {
   const char* text;
@@ -392,8 +393,10 @@ TEST_F(FieldTest, DesktopBackspaceDeletesOnce) {
 TEST_F(FieldTest, ReturnAndAndroidBackCloseTheKeyboard) {
   for (int way = 0; way < 2; ++way) {
     start(DeviceKind::android);
-    if (way == 0) h->key("return");
-    else h->back();
+    if (way == 0)
+      h->key("return");
+    else
+      h->back();
     EXPECT_EQ(field->Active, 0) << way;
     EXPECT_FALSE(h->app().keyboard.visible) << way;
   }

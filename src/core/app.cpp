@@ -89,9 +89,7 @@ void App::restart() {
   world.create<ini_game>();
 }
 
-std::string App::asset(const std::string& name) const {
-  return options_.assets_dir + "/" + name;
-}
+std::string App::asset(const std::string& name) const { return options_.assets_dir + "/" + name; }
 
 std::string App::image_path(const std::string& app_path) const {
   if (app_path.empty()) return "";

@@ -12,7 +12,8 @@ namespace {
 const char* usage =
     "Usage: terravo [options]\n"
     "  --headless            draw off-screen, with no window; frames run as fast as possible\n"
-    "  --script FILE         replay an input script (see docs/script-format.md); exits 0 at its end\n"
+    "  --script FILE         replay an input script (see docs/script-format.md); exits 0 at its "
+    "end\n"
     "  --device KIND         desktop, android or ios: the platform behaviours to emulate\n"
     "  --size WxH            screen size in pixels (default 540x960)\n"
     "  --data-dir DIR        where the app keeps its store, maps and drawings\n"
@@ -58,9 +59,12 @@ int app_main(int argc, char** argv) {
       o.script = value("--script");
     } else if (a == "--device") {
       std::string d = value("--device");
-      if (d == "desktop") o.device = DeviceKind::desktop;
-      else if (d == "android") o.device = DeviceKind::android;
-      else if (d == "ios") o.device = DeviceKind::ios;
+      if (d == "desktop")
+        o.device = DeviceKind::desktop;
+      else if (d == "android")
+        o.device = DeviceKind::android;
+      else if (d == "ios")
+        o.device = DeviceKind::ios;
       else {
         std::fprintf(stderr, "terravo: unknown device '%s'\n", d.c_str());
         return 2;

@@ -57,7 +57,7 @@ void settDeleteMaps() {
   files::remove_all(a.save_location + "Maps");
   if (files::exists(a.save_location + "game-data.ini"))
     DM(files::remove_file(a.save_location + "game-data.ini") ? "Deleted game-data.ini"
-                                                              : "Could not delete game-data.ini");
+                                                             : "Could not delete game-data.ini");
   else
     DM("No game-data.ini to delete");
   a.request_restart();

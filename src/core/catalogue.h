@@ -5,8 +5,8 @@
 // section table `mapSection`, and the operations on them.
 
 namespace col {
-constexpr int image = 0, drawing = 1, notes = 2, extra = 3, date = 4, label = 5, dnc = 6,
-              title = 7, file = 8, section = 9, shown = 10;
+constexpr int image = 0, drawing = 1, notes = 2, extra = 3, date = 4, label = 5, dnc = 6, title = 7,
+              file = 8, section = 9, shown = 10;
 }
 
 void addSave_mapData(int column, int row, const Cell& value);

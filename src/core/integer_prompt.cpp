@@ -37,10 +37,14 @@ void integerPrompt::update() {
   const Pointer& p = a.input.finger[0];
   if (!p.pressed) return;
   auto hit = [&](const Button& b) { return in_bounds(p.x, p.y, b.x1, b.y1, b.x2, b.y2); };
-  if (hit(minus_)) --value;
-  else if (hit(plus_)) ++value;
-  else if (hit(cancel_)) finish(default_value);
-  else if (hit(ok_)) finish(value);
+  if (hit(minus_))
+    --value;
+  else if (hit(plus_))
+    ++value;
+  else if (hit(cancel_))
+    finish(default_value);
+  else if (hit(ok_))
+    finish(value);
 }
 
 void integerPrompt::finish(int answer) {
@@ -61,8 +65,9 @@ void integerPrompt::draw() {
   r.draw_text(std::to_string(value), a.screen_w / 2.0f, (minus_.y1 + minus_.y2) / 2, value_font_,
               HAlign::centre, VAlign::middle, c_black, 1);
   for (const Button* b : {&minus_, &plus_, &cancel_, &ok_})
-    r.draw_text(b->label, (b->x1 + b->x2) / 2, (b->y1 + b->y2) / 2, b == &minus_ || b == &plus_
-                ? value_font_ : font_, HAlign::centre, VAlign::middle, accent, 1);
+    r.draw_text(b->label, (b->x1 + b->x2) / 2, (b->y1 + b->y2) / 2,
+                b == &minus_ || b == &plus_ ? value_font_ : font_, HAlign::centre, VAlign::middle,
+                accent, 1);
   r.line(left_, cancel_.y1, right_, cancel_.y1, 2, line, 1);
   r.line(ok_.x1, ok_.y1, ok_.x1, bottom_, 2, line, 1);
 }

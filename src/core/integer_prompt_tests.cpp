@@ -18,7 +18,8 @@ TEST(IntegerPrompt, DigitsButtonsAndTheTwoAnswers) {
     ask_integer("Pick", 5, [&](int v) { answer = v; });
     EXPECT_EQ(h.app().free_to_move, 0);
     h.type(c.typed);
-    for (int i = 0; i < c.presses_plus; ++i) h.tap(static_cast<float>(rmW(72)), static_cast<float>(rmH(52)));
+    for (int i = 0; i < c.presses_plus; ++i)
+      h.tap(static_cast<float>(rmW(72)), static_cast<float>(rmH(52)));
     if (c.ok)
       h.tap(static_cast<float>(rmW(70)), static_cast<float>(rmH(58)));
     else

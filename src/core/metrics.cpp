@@ -62,8 +62,9 @@ Font font(int mode, double size, const std::string& sample, int family) {
 }
 
 std::string date_string(int day, int month, int year) {
-  static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
+  static const char* months[] = {"January",   "February", "March",    "April",
+                                 "May",       "June",     "July",     "August",
+                                 "September", "October",  "November", "December"};
   return std::to_string(day) + " " + months[(month - 1) % 12] + " " + std::to_string(year);
 }
 

@@ -43,8 +43,7 @@ Event finger_event(EventKind k, int finger, float x, float y) {
   return e;
 }
 
-const char* key_names[] = {"back",  "return", "backspace", "delete", "left",
-                           "right", "home",   "end"};
+const char* key_names[] = {"back", "return", "backspace", "delete", "left", "right", "home", "end"};
 
 }  // namespace
 
@@ -117,7 +116,8 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     if (args.size() != 3 || !finger_arg(args[0], f) || !parse_coord(args[1], width_, x) ||
         !parse_coord(args[2], height_, y))
       return fail("expected " + cmd + " F X Y");
-    add_event(finger_event(cmd == "down" ? EventKind::finger_down : EventKind::finger_move, f, x, y));
+    add_event(
+        finger_event(cmd == "down" ? EventKind::finger_down : EventKind::finger_move, f, x, y));
   } else if (cmd == "up") {
     int f;
     if (args.size() != 1 || !finger_arg(args[0], f)) return fail("expected up F");
@@ -171,8 +171,10 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     bool known = name.size() == 1;
     for (const char* k : key_names) known = known || name == k;
     if (!known) return fail("unknown key");
-    if (name == "back") e = Event{EventKind::back};
-    else e.name = name;
+    if (name == "back")
+      e = Event{EventKind::back};
+    else
+      e.name = name;
     add_event(e);
     add_wait(1);
   } else if (cmd == "clipboard") {

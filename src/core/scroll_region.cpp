@@ -18,8 +18,7 @@ void ScrollRegion::scroll_ini(int /*view*/, double x, double y, double width, do
 void ScrollRegion::step(bool may_start, bool may_continue, Limit rule, double content_height,
                         double visible_height) {
   const Pointer& p = app().input.finger[0];
-  if (may_start && p.pressed && p.x > boundX1 && p.x < boundX2 && p.y > boundY1 &&
-      p.y < boundY2) {
+  if (may_start && p.pressed && p.x > boundX1 && p.x < boundX2 && p.y > boundY1 && p.y < boundY2) {
     mouse_yprevious = p.y;
     hold = 1;
   }

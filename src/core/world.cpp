@@ -19,8 +19,8 @@ void World::destroy_all() {
 void World::animate(Component* owner, double* field, double to, double frames, Ease ease,
                     int done_timer, int done_delay) {
   stop_animation(field);
-  animations_.push_back({owner, field, *field, to, std::max(frames, 1e-9), 0, ease, done_timer,
-                         done_delay});
+  animations_.push_back(
+      {owner, field, *field, to, std::max(frames, 1e-9), 0, ease, done_timer, done_delay});
 }
 
 void World::stop_animation(double* field) {
@@ -75,9 +75,8 @@ void World::draw_all_except(const Component* skip) {
   order.reserve(list_.size());
   for (auto& c : list_)
     if (c->alive_ && c->visible && c.get() != skip) order.push_back(c.get());
-  std::stable_sort(order.begin(), order.end(), [](Component* a, Component* b) {
-    return a->depth > b->depth;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](Component* a, Component* b) { return a->depth > b->depth; });
   for (auto* c : order)
     if (c->alive_) c->draw();
 }
@@ -95,8 +94,7 @@ double ease_value(Ease e, double t) {
   switch (e) {
     case Ease::linear: return t;
     case Ease::cubic_out: return 1 - std::pow(1 - t, 3);
-    case Ease::cubic_in_out:
-      return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+    case Ease::cubic_in_out: return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
     case Ease::quad_out: return 1 - (1 - t) * (1 - t);
   }
   return t;

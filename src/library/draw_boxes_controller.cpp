@@ -199,8 +199,8 @@ void drawBoxes_controller::update_scroll() {
       dialog_exists())
     return;
   bool map_up = map_view_exists();
-  scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library,
-              total_height, a.screen_h);
+  scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library, total_height,
+              a.screen_h);
 }
 
 void drawBoxes_controller::update_resume() {
@@ -281,8 +281,7 @@ void drawBoxes_controller::draw() {
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
                         a.gradientCol1, a.gradientCol2, Blend::additive);
   draw_banner();
-  if (a.debug)
-    draw_grid(a.mapData, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
+  if (a.debug) draw_grid(a.mapData, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
   if (a.mapsDownloaded == 0) draw_demo_info();
 }
 
@@ -291,15 +290,15 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
   Renderer& r = a.r();
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
-  bool highlight = !downloader_exists() && !dialog_exists() && settings_hidden() &&
-                   a.free_to_move == 1;
+  bool highlight =
+      !downloader_exists() && !dialog_exists() && settings_hidden() && a.free_to_move == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     double mid = scroll.offset + sec.top + heading_height / 2;
     // Sections wholly outside the screen draw nothing.
     if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
-    r.draw_text(sec.title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
-                box_colour, 1);
+    r.draw_text(sec.title, side_margin, mid, heading_font, HAlign::left, VAlign::middle, box_colour,
+                1);
     double tw = r.text_width(heading_font, sec.title);
     r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
@@ -321,8 +320,8 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
       std::string label = a.mapData.text(5, b.row);
-      r.draw_text(label, b.cx, b.cy, label_font_for(label), HAlign::centre, VAlign::middle,
-                  c_white, 1);
+      r.draw_text(label, b.cx, b.cy, label_font_for(label), HAlign::centre, VAlign::middle, c_white,
+                  1);
     }
   }
 }
@@ -338,8 +337,8 @@ void drawBoxes_controller::draw_banner() {
   double bottom = a.sbs + a.banner_height;
   r.fill_rect(0, 0, a.screen_w, bottom, gray, 1);
   r.fill_rect(0, bottom, a.screen_w, bottom + border_width, light_gray, 1);
-  r.draw_text("Terravo", a.screen_w / 2.0f, a.sbs + a.banner_height / 2, title_font,
-              HAlign::centre, VAlign::middle, dark_gray, 1);
+  r.draw_text("Terravo", a.screen_w / 2.0f, a.sbs + a.banner_height / 2, title_font, HAlign::centre,
+              VAlign::middle, dark_gray, 1);
 }
 
 void drawBoxes_controller::draw_demo_info() {

@@ -43,6 +43,5 @@ void lastUsedMap::draw() {
   Renderer& r = app().r();
   float a = static_cast<float>(alpha);
   r.draw_image(*banner_, x, y, banner_scale_, banner_scale_, 0, make_colour(245, 245, 245), a);
-  if (!text.empty())
-    r.draw_text(text, x, y, font_, HAlign::centre, VAlign::middle, c_grey, a);
+  if (!text.empty()) r.draw_text(text, x, y, font_, HAlign::centre, VAlign::middle, c_grey, a);
 }

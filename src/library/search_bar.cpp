@@ -75,8 +75,8 @@ void searchBar::draw() {
   Renderer& r = a.r();
   float W = static_cast<float>(a.screen_w);
   float cy = static_cast<float>(y), h = static_cast<float>(bar_height);
-  r.fill_rect(0, static_cast<float>(y - strip_half), W, static_cast<float>(y + strip_half),
-              c_white, 1);
+  r.fill_rect(0, static_cast<float>(y - strip_half), W, static_cast<float>(y + strip_half), c_white,
+              1);
   r.fill_round_rect(static_cast<float>(box_x1), cy - h / 2, static_cast<float>(box_x2), cy + h / 2,
                     h / 2, box_fill, 1);
   if (magnifier_) {

@@ -40,4 +40,3 @@ class searchBar_textBox : public KeyboardTextField {
   std::vector<char> matched_;
   unsigned long long indexed_revision_ = 0;  // the catalogue's revision the copies were checked at
 };
-

@@ -10,22 +10,22 @@ namespace archive {
 
 struct Limits {
   std::size_t max_entries = 20000;
-  std::uint64_t max_total_bytes = 8ull << 30;       // uncompressed, also capped by free space
-  std::uint64_t bomb_min_bytes = 100ull << 20;      // an entry this large ...
-  double bomb_ratio = 200;                          // ... compressed more than this is refused
+  std::uint64_t max_total_bytes = 8ull << 30;   // uncompressed, also capped by free space
+  std::uint64_t bomb_min_bytes = 100ull << 20;  // an entry this large ...
+  double bomb_ratio = 200;                      // ... compressed more than this is refused
 };
 
 struct Entry {
-  std::string name;           // as stored, "/" separated
-  std::uint64_t size = 0;     // uncompressed
+  std::string name;        // as stored, "/" separated
+  std::uint64_t size = 0;  // uncompressed
   bool is_dir = false;
 };
 
 struct Result {
   bool ok = false;
-  std::string error;                // why it was refused or failed, for the user
-  std::vector<Entry> entries;       // every entry that was (or would be) written
-  std::size_t count = 0;            // number of entries
+  std::string error;           // why it was refused or failed, for the user
+  std::vector<Entry> entries;  // every entry that was (or would be) written
+  std::size_t count = 0;       // number of entries
 };
 
 // Reads an archive's directory and checks every entry against the limits and the rules (no

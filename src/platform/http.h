@@ -20,11 +20,11 @@ enum class State { in_progress, done, failed };
 struct Completion {
   RequestId id = 0;
   State state = State::in_progress;
-  long status = 0;               // HTTP status of the final answer, 0 when none arrived
-  std::string body;              // text answers
-  std::string saved_path;        // file downloads: where the file is, once done
-  std::int64_t bytes = 0;        // bytes received so far (for a file, its size on disk)
-  std::int64_t total = -1;       // the full size when the server announced it, else -1
+  long status = 0;          // HTTP status of the final answer, 0 when none arrived
+  std::string body;         // text answers
+  std::string saved_path;   // file downloads: where the file is, once done
+  std::int64_t bytes = 0;   // bytes received so far (for a file, its size on disk)
+  std::int64_t total = -1;  // the full size when the server announced it, else -1
   std::string error;
 };
 

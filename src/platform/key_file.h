@@ -9,7 +9,8 @@ class KeyFile {
  public:
   virtual ~KeyFile() = default;
   virtual bool exists(const std::string& section, const std::string& key) const = 0;
-  virtual double read_real(const std::string& section, const std::string& key, double def) const = 0;
+  virtual double read_real(const std::string& section, const std::string& key,
+                           double def) const = 0;
   virtual std::string read_string(const std::string& section, const std::string& key,
                                   const std::string& def) const = 0;
   virtual void write_real(const std::string& section, const std::string& key, double v) = 0;

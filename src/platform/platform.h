@@ -10,14 +10,14 @@
 // How the app is to be run, from the command line.
 struct LaunchOptions {
   bool headless = false;
-  std::string script;         // headless input script
+  std::string script;  // headless input script
   DeviceKind device = DeviceKind::desktop;
   int width = 540, height = 960;
   bool size_given = false;
-  std::string data_dir;       // overrides the per-user data folder
-  std::string assets_dir;     // where the shipped images, icons and fonts are
+  std::string data_dir;    // overrides the per-user data folder
+  std::string assets_dir;  // where the shipped images, icons and fonts are
   bool network = true;
-  bool verbose = false;       // log lines also go to stderr
+  bool verbose = false;  // log lines also go to stderr
 };
 
 // A backend: the window (or off-screen target), its renderer, the event source and the system

@@ -63,8 +63,7 @@ class Renderer {
   // Shapes.
   virtual void fill_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) = 0;
   virtual void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) = 0;
-  virtual void line(float x1, float y1, float x2, float y2, float width, Colour c,
-                    float alpha) = 0;
+  virtual void line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha) = 0;
   virtual void fill_circle(float x, float y, float r, Colour c, float alpha) = 0;
   virtual void fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
                                float alpha) = 0;

@@ -2,10 +2,9 @@
 // A table is {"width":W,"height":H,"cells":[[row 0 cells], [row 1 cells], ...]}; each cell is a
 // JSON number or a JSON string, so numbers and texts stay apart. A map is a JSON object whose
 // values are numbers or strings.
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "../table.h"
 

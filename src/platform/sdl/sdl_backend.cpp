@@ -107,8 +107,9 @@ class SdlBackend : public Backend {
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
     if (!headless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-      error = "No display found. Run with --headless (and --script FILE) to use the app "
-              "without a window.";
+      error =
+          "No display found. Run with --headless (and --script FILE) to use the app "
+          "without a window.";
       return false;
     }
     if (headless_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -136,8 +137,8 @@ class SdlBackend : public Backend {
                 ". Run with --headless to use the app without a window.";
         return false;
       }
-      sdl_renderer_ = SDL_CreateRenderer(window_, -1,
-                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      sdl_renderer_ =
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
       if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (sdl_renderer_) SDL_RenderSetLogicalSize(sdl_renderer_, width_, height_);
       SDL_StartTextInput();
@@ -153,8 +154,8 @@ class SdlBackend : public Backend {
         error = "The DejaVu fonts are missing (install fonts-dejavu-core).";
         return false;
       }
-    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts,
-                                              find_emoji_font());
+    renderer_ =
+        std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts, find_emoji_font());
     system_ = std::make_unique<SdlSystem>(headless_, o.network);
     last_tick_ = SDL_GetPerformanceCounter();
     return true;
@@ -177,10 +178,10 @@ class SdlBackend : public Backend {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 slot = freq / 60;
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now - last_tick_ < slot) SDL_Delay(static_cast<Uint32>((slot - (now - last_tick_)) * 1000 / freq));
+    if (now - last_tick_ < slot)
+      SDL_Delay(static_cast<Uint32>((slot - (now - last_tick_)) * 1000 / freq));
     last_tick_ = SDL_GetPerformanceCounter();
   }
-
 
  private:
   void translate(const SDL_Event& e, EventQueue& q) {
@@ -256,9 +257,9 @@ class SdlBackend : public Backend {
     }
     if (slot < 0) return;
     float x = e.tfinger.x * width_, y = e.tfinger.y * height_;
-    EventKind k = e.type == SDL_FINGERDOWN   ? EventKind::finger_down
-                  : e.type == SDL_FINGERUP   ? EventKind::finger_up
-                                             : EventKind::finger_move;
+    EventKind k = e.type == SDL_FINGERDOWN ? EventKind::finger_down
+                  : e.type == SDL_FINGERUP ? EventKind::finger_up
+                                           : EventKind::finger_move;
     push_finger(q, k, slot, x, y);
     if (e.type == SDL_FINGERUP) touch_slots_.erase(id);
   }
@@ -279,9 +280,12 @@ class SdlBackend : public Backend {
       case SDLK_HOME: ev.name = "home"; break;
       case SDLK_END: ev.name = "end"; break;
       default:
-        if (k >= SDLK_a && k <= SDLK_z) ev.name = std::string(1, static_cast<char>(k));
-        else if (k < 128 && k >= 32) ev.name = std::string(1, static_cast<char>(k));
-        else return;
+        if (k >= SDLK_a && k <= SDLK_z)
+          ev.name = std::string(1, static_cast<char>(k));
+        else if (k < 128 && k >= 32)
+          ev.name = std::string(1, static_cast<char>(k));
+        else
+          return;
     }
     q.push(ev);
   }

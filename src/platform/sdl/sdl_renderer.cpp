@@ -317,8 +317,7 @@ void SdlRenderer::geometry(const std::vector<SDL_Vertex>& v, const std::vector<i
                      static_cast<int>(idx.size()));
 }
 
-void SdlRenderer::line(float x1, float y1, float x2, float y2, float width, Colour c,
-                       float alpha) {
+void SdlRenderer::line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha) {
   if (alpha <= 0) return;
   float dx = x2 - x1, dy = y2 - y1;
   float len = std::sqrt(dx * dx + dy * dy);
@@ -469,7 +468,8 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
     utf8proc_int32_t cp;
     utf8proc_ssize_t n = utf8proc_iterate(s + i, len - i, &cp);
     if (n <= 0) n = 1, cp = '?';
-    bool joiner = cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF);
+    bool joiner =
+        cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0x1F3FB && cp <= 0x1F3FF);
     // Pictographs of the emoji blocks come from the colour font even where the main font has
     // a plain glyph of its own, as a phone shows them.
     bool pictograph = cp >= 0x1F000 && utf8proc_get_property(cp)->boundclass ==
@@ -505,13 +505,13 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
     }
   }
   if (parts.empty()) return run;
-  SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* all =
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32, SDL_PIXELFORMAT_ARGB8888);
   bool any_colour = std::find(colour_part.begin(), colour_part.end(), true) != colour_part.end();
-  SDL_Surface* colour_all =
-      any_colour ? SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
-                                                  SDL_PIXELFORMAT_ARGB8888)
-                 : nullptr;
+  SDL_Surface* colour_all = any_colour
+                                ? SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height,
+                                                                 32, SDL_PIXELFORMAT_ARGB8888)
+                                : nullptr;
   int x = 0;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     SDL_Surface* p = parts[k];
@@ -582,8 +582,8 @@ std::vector<std::string> SdlRenderer::layout(Font f, const std::string& text, fl
   std::size_t start = 0;
   while (true) {
     std::size_t hash = text.find('#', start);
-    std::string para = text.substr(start, hash == std::string::npos ? std::string::npos
-                                                                    : hash - start);
+    std::string para =
+        text.substr(start, hash == std::string::npos ? std::string::npos : hash - start);
     if (wrap_width <= 0 || line_width(f, para) <= wrap_width) {
       lines.push_back(para);
     } else {

@@ -37,8 +37,8 @@ class SdlRenderer : public Renderer {
 
   void draw_image(const Image& img, float x, float y, float xscale, float yscale, float angle,
                   Colour tint, float alpha) override;
-  void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx,
-                       float dy, float dw, float dh, Colour tint, float alpha) override;
+  void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx, float dy,
+                       float dw, float dh, Colour tint, float alpha) override;
 
   void fill_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) override;
   void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) override;

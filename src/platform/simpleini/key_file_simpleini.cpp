@@ -76,8 +76,8 @@ class OrderedKeyFile : public KeyFile {
     quoted += v;
     quoted += '"';
     if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
-      std::replace_if(quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; },
-                      ' ');
+      std::replace_if(
+          quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     put(section(s), k, std::move(quoted));
     dirty_ = true;
   }
