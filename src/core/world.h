@@ -19,6 +19,10 @@ constexpr int dialog_field = -1000;
 
 class World;
 
+// A component's identity for references that outlive a frame: never reused, so a component that
+// is gone is "not found" rather than a later component at the same address. 0 names nothing.
+using ComponentId = long;
+
 // A component: a record with an update, a draw and numbered frame timers. Creation code goes in
 // `create`, which runs once the component is in the world (so it may look up others); `destroyed`
 // runs when it is destroyed, at once, mid-frame or not.
@@ -40,12 +44,17 @@ class Component {
   int frames_left(int n) const { return timers_[n]; }
 
   bool alive() const { return alive_; }
+  ComponentId id() const { return order_ + 1; }
   int depth = 0;
   bool visible = true;
   double x = 0, y = 0;
 
  private:
   friend class World;
+
+// A component's identity for references that outlive a frame: never reused, so a component that
+// is gone is "not found" rather than a later component at the same address. 0 names nothing.
+using ComponentId = long;
   std::array<int, timer_count> timers_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool alive_ = true;
   long order_ = 0;
@@ -72,6 +81,13 @@ class World {
     for (auto& c : list_)
       if (c->alive_)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // The living component with this id, if it is of kind T; nullptr when it is gone.
+  template <class T = Component>
+  T* get(ComponentId id) const {
+    for (auto& c : list_)
+      if (c->alive_ && c->id() == id) return dynamic_cast<T*>(c.get());
     return nullptr;
   }
   template <class T>
