@@ -52,9 +52,6 @@ class Component {
  private:
   friend class World;
 
-// A component's identity for references that outlive a frame: never reused, so a component that
-// is gone is "not found" rather than a later component at the same address. 0 names nothing.
-using ComponentId = long;
   std::array<int, timer_count> timers_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool alive_ = true;
   long order_ = 0;
