@@ -12,7 +12,7 @@
 #include "online/ini_map_updater.h"
 #include "online/init_map_downloader.h"
 #include "settings/pin_screen.h"
-#include "text/notification_input_text.h"
+#include "dialogs/notification_input_text.h"
 
 namespace {
 

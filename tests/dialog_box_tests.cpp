@@ -8,7 +8,7 @@
 #include "harness.h"
 #include "settings/pin_screen.h"
 #include "settings/settings_sidebar.h"
-#include "text/notification_input_text.h"
+#include "dialogs/notification_input_text.h"
 
 namespace {
 

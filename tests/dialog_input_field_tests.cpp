@@ -4,7 +4,7 @@
 #include "dialogs/notification.h"
 #include "harness.h"
 #include "online/init_map_downloader.h"
-#include "text/notification_input_text.h"
+#include "dialogs/notification_input_text.h"
 
 namespace {
 

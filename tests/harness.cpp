@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/subsystems.h"
 #include "platform/files.h"
 #include "platform/text_units.h"
 
@@ -44,7 +45,7 @@ void AppHarness::launch() {
   backend_ = make_backend(o, error);
   if (!backend_) throw std::runtime_error(error);
   app_ = std::make_unique<App>(*backend_, o);
-  app_->start();
+  app_->start(make_subsystems());
 }
 
 void AppHarness::relaunch() { launch(); }

@@ -2,8 +2,8 @@
 
 #include "harness.h"
 #include "text/input_box.h"
-#include "text/map_downloader_text_box.h"
-#include "text/notification_input_text.h"
+#include "online/map_downloader_text_box.h"
+#include "dialogs/notification_input_text.h"
 #include "text/phone_keyboard.h"
 
 namespace {

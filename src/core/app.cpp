@@ -13,10 +13,6 @@ App* g_app = nullptr;
 
 App& app() { return *g_app; }
 
-std::vector<std::function<void(App&)>>& system_component_factories() {
-  static std::vector<std::function<void(App&)>> makers;
-  return makers;
-}
 void set_app(App* a) { g_app = a; }
 
 void DM(const std::string& message) {
@@ -38,15 +34,14 @@ App::~App() {
 
 void App::set_script(std::unique_ptr<ScriptPlayer> p) { script_ = std::move(p); }
 
-void App::start() {
+void App::start(std::unique_ptr<Subsystems> subsystems) {
   set_app(this);
+  if (subsystems) subsystems_ = std::move(subsystems);
   create_system_components();
   world.create<ini_game>();
 }
 
-void App::create_system_components() {
-  for (auto& make : system_component_factories()) make(*this);
-}
+void App::create_system_components() { subsystems_->create_system_components(*this); }
 
 void App::step_frame() {
   set_app(this);

@@ -13,6 +13,25 @@
 #include "world.h"
 
 class ScriptPlayer;
+class App;
+
+// What the subsystems add to a start, so that the core names none of them. The app's composition
+// root (app/subsystems.h) provides the one the app is made of; a test of the core alone may run
+// without any.
+class Subsystems {
+ public:
+  virtual ~Subsystems() = default;
+  // Components that stand outside start-up (the drawn phone keyboard): made at every start.
+  virtual void create_system_components(App&) {}
+  // The standing screens start-up creates once the store is read (the library and the panels).
+  virtual void create_standing_screens(App&) {}
+  // The notices of a later launch (launch counts), once the store is adopted.
+  virtual void queue_launch_notices(App&) {}
+  // The first run's welcome notice.
+  virtual void welcome(App&) {}
+  // With network: the version check and the pack updater.
+  virtual void create_online_checks(App&) {}
+};
 
 // The text drawing state that `drawReset` puts back.
 struct DrawState {
@@ -38,8 +57,9 @@ class App : public AppState {
   DeviceKind device() const { return options_.device; }
   bool is_phone() const { return options_.device != DeviceKind::desktop; }
 
-  // Runs start-up (creates the start-up controller).
-  void start();
+  // Runs start-up (creates the start-up controller) with the subsystems given.
+  void start(std::unique_ptr<Subsystems> subsystems);
+  Subsystems& subsystems() { return *subsystems_; }
   // One whole frame: events, timers, animations, updates, drawing, showing.
   void step_frame();
   // Start-up runs again from scratch at the end of the frame.
@@ -79,16 +99,13 @@ class App : public AppState {
   Backend& backend_;
   LaunchOptions options_;
   std::unique_ptr<ScriptPlayer> script_;
+  std::unique_ptr<Subsystems> subsystems_ = std::make_unique<Subsystems>();
   std::string pending_shot_;
   bool restart_pending_ = false;
   bool quit_pending_ = false;
   long frame_ = 0;
   std::vector<std::pair<std::string, ImageRef>> icons_;
 };
-
-// Makers of the components that stand outside start-up (the emulated phone keyboard): run at
-// start and again after every restart. Subsystems add theirs before the app starts.
-std::vector<std::function<void(App&)>>& system_component_factories();
 
 // The running app. Exactly one exists while the app (or a test of it) runs.
 App& app();

@@ -1,6 +1,5 @@
 #include "catalogue.h"
 
-#include "../library/draw_boxes_controller.h"
 #include "../platform/files.h"
 #include "app.h"
 #include "store.h"
@@ -15,7 +14,6 @@ void addSave_mapData(int column, int row, const Cell& value) {
 void showAllMaps() {
   App& a = app();
   for (int r = 0; r < a.mapData.height(); ++r) a.mapData.set(col::shown, r, 1.0);
-  if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
 }
 
 void createDemoMaps() {
@@ -43,11 +41,7 @@ void createDemoMaps() {
     a.mapData.set(col::section, r, std::string(demos[r].section));
     a.mapData.set(col::shown, r, 1.0);
   }
-  if (auto* lib = a.world.find<drawBoxes_controller>()) {
-    lib->drawBoxesController_setSectionStats();
-    lib->canPressBox = 1;
-    a.maps_downloaded_path = "";
-  }
+  a.maps_downloaded_path = "";
 }
 
 void settDeleteMaps() {

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../dialogs/notifications.h"
-#include "../library/draw_boxes_controller.h"
 #include "../platform/files.h"
 #include "app.h"
 #include "build_settings.h"
@@ -32,18 +30,6 @@ std::string desktop_save_location(const std::string& override_dir) {
   std::replace(out.begin(), out.end(), '/', '\\');
   if (out.empty() || out.back() != '\\') out += '\\';
   return out;
-}
-
-void queue_launch_notices() {
-  App& a = app();
-  int n = a.times_game_started;
-  if (n == a.askToRateNum || n == 125 || n == 250)
-    addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
-                    a.rateURL);
-  if (n == 10)
-    addNotification("03",
-                    "Did you know:", "Terravo is available for both Apple and Android platforms.",
-                    "message", a.rateURL);
 }
 
 }  // namespace
@@ -96,23 +82,20 @@ void ini(ini_game& self) {
   if (!kf->close()) DM("Could not write the settings store");
   store_adopt(std::move(kf));
   // The notices save through the adopted store, so that later writers see them.
-  if (later_run) queue_launch_notices();
+  if (later_run) a.subsystems().queue_launch_notices(a);
 }
 
 void ini_game::create() {
   App& a = app();
   ini(*this);
-  a.world.create<drawBoxes_controller>();
+  a.subsystems().create_standing_screens(a);
   if (a.mapsDownloaded == 0) createDemoMaps();
   arm(1, 100);
 }
 
 void ini_game::timer(int n) {
   if (n == 0) {
-    addNotification("", "Welcome",
-                    "I hope you enjoy using Terravo. Please see the settings for more options.",
-                    "message", "");
-    request_notification_recount();
+    app().subsystems().welcome(app());
   } else if (n == 1) {
     app().world.destroy(this);
   }

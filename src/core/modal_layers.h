@@ -1,10 +1,6 @@
 #pragma once
 
-// Which of the layers that stop other touch handling are up, and which screens exist.
-bool dialog_exists();
-bool pin_screen_exists();
-bool settings_hidden();
-bool downloader_exists();
-bool map_view_exists();
-// A dialog, the PIN screen or the open settings panel: every touch goes to it.
+// Whether a layer that takes every touch is up: a component whose `modal_layer()` is true (the
+// dialog, the PIN screen, the open settings panel). Every component below such a layer asks this
+// one question before it handles a touch.
 bool modal_layer_up();

@@ -36,6 +36,9 @@ class Component {
   virtual void draw() {}
   virtual void timer(int /*n*/) {}
   virtual void destroyed() {}
+  // Whether this component is, right now, a layer that takes every touch (a dialog, the PIN
+  // screen, the open settings panel): everything drawn below it ignores touches.
+  virtual bool modal_layer() const { return false; }
 
   // Arms timer n to fire after `frames` frames (1: on the next frame). 0 or less disarms it.
   void arm(int n, int frames) { timers_[n] = frames > 0 ? frames : -1; }
@@ -86,6 +89,13 @@ class World {
     for (auto& c : list_)
       if (c->alive_ && c->id() == id) return dynamic_cast<T*>(c.get());
     return nullptr;
+  }
+  // Whether any living component satisfies `pred`.
+  template <class Pred>
+  bool any(Pred pred) const {
+    for (auto& c : list_)
+      if (c->alive_ && pred(static_cast<const Component&>(*c))) return true;
+    return false;
   }
   template <class T>
   bool exists() const {

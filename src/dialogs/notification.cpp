@@ -9,8 +9,9 @@
 #include "../core/modal_layers.h"
 #include "../online/ini_map_updater.h"
 #include "../settings/pin_screen.h"
-#include "../text/notification_input_text.h"
+#include "notification_input_text.h"
 #include "notification_action.h"
+#include "../settings/settings_sidebar.h"
 
 namespace {
 // Sizes of the dialog art as drawn in the SVG files; only their proportions matter.
@@ -261,3 +262,5 @@ void notification::draw() {
   }
   r.line(x, row_top(), x + body_width - 1, row_top(), 1, line_grey, fa);
 }
+
+bool dialog_exists() { return app().world.exists<notification>(); }

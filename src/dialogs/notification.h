@@ -16,6 +16,7 @@ class notification : public Component {
   void draw() override;
   void timer(int n) override;
   void destroyed() override;
+  bool modal_layer() const override { return true; }
 
   // Timers: the fade-in, the style set-up one frame after creation, the fade-out.
   static constexpr int fade_in_timer = 0, setup_timer = 1, fade_out_timer = 2;
@@ -71,3 +72,5 @@ class notification : public Component {
   bool closing_ = false;
   ImageRef body_art_, button_art_, left_art_, right_art_;
 };
+
+bool dialog_exists();

@@ -8,6 +8,8 @@
 #include "../core/modal_layers.h"
 #include "notification.h"
 #include "notifications.h"
+#include "../viewer/map_display.h"
+#include "../settings/pin_screen.h"
 
 namespace {
 constexpr Colour badge_red = make_colour(236, 72, 85);
@@ -42,7 +44,7 @@ void notificationController::timer(int n) {
 bool notificationController::accepts_press() const {
   App& a = app();
   return can_press == 1 && iconNum > 0 && a.free_to_move == 1 && a.mapsDownloaded == 1 &&
-         a.map_out == 0 && !map_view_exists() && !dialog_exists() && !pin_screen_exists();
+         a.map_out == 0 && !map_view_exists() && !modal_layer_up();
 }
 
 void notificationController::update() {

@@ -31,3 +31,22 @@ void addNotification(const std::string& id, const std::string& title, const std:
 void request_notification_recount() {
   if (auto* c = app().world.find<notificationController>()) c->arm(0, 1);
 }
+
+void queue_launch_notices() {
+  App& a = app();
+  int n = a.times_game_started;
+  if (n == a.askToRateNum || n == 125 || n == 250)
+    addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
+                    a.rateURL);
+  if (n == 10)
+    addNotification("03",
+                    "Did you know:", "Terravo is available for both Apple and Android platforms.",
+                    "message", a.rateURL);
+}
+
+void add_welcome_notice() {
+  addNotification("", "Welcome",
+                  "I hope you enjoy using Terravo. Please see the settings for more options.",
+                  "message", "");
+  request_notification_recount();
+}

@@ -9,3 +9,9 @@ void addNotification(const std::string& id, const std::string& title, const std:
 void saveNotifyGrid();
 // Asks the inbox badge, when it exists, to recount on the next frame.
 void request_notification_recount();
+
+// The notices a launch brings: the rating question at the launch counts that ask for it, the
+// platforms notice at the tenth.
+void queue_launch_notices();
+// The first run's welcome notice, counted on the badge.
+void add_welcome_notice();

@@ -10,6 +10,7 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../core/theme.h"
 #include "../core/store.h"
 #include "../dialogs/notification_controller.h"
 #include "../online/init_map_downloader.h"
@@ -21,6 +22,8 @@
 #include "last_used_map.h"
 #include "search_bar.h"
 #include "search_bar_text_box.h"
+#include "../settings/settings_sidebar.h"
+#include "../dialogs/notification.h"
 
 namespace {
 constexpr int box_art_size = 256;
@@ -128,6 +131,8 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
     sections_.push_back(sec);
   }
   total_height = top;
+  counted_maps_ = a.mapData.revision();
+  counted_sections_ = a.mapSection.revision();
   scroll.maxScroll = std::round(total_height - a.screen_h + 80);
 }
 
@@ -163,12 +168,20 @@ void drawBoxes_controller::ask_pin_on_entry() {
     create_PIN("Continue");
 }
 
+// The catalogue changes under the library (a pack installed, the demo written, a search): the
+// sections are counted again on the next update that sees a new revision.
+void drawBoxes_controller::follow_catalogue() {
+  App& a = app();
+  if (a.mapData.revision() != counted_maps_ || a.mapSection.revision() != counted_sections_)
+    drawBoxesController_setSectionStats();
+}
+
 bool drawBoxes_controller::boxes_accept_touch() const {
-  return app().free_to_move == 1 && !pin_screen_exists() && !downloader_exists() &&
-         !dialog_exists() && settings_hidden();
+  return app().free_to_move == 1 && !modal_layer_up() && !downloader_exists();
 }
 
 void drawBoxes_controller::update() {
+  follow_catalogue();
   update_load_maps();
   update_scroll();
   update_resume();
@@ -177,7 +190,7 @@ void drawBoxes_controller::update() {
 
 void drawBoxes_controller::update_load_maps() {
   App& a = app();
-  if (a.mapsDownloaded != 0 || pin_screen_exists() || dialog_exists() || a.free_to_move != 1)
+  if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1)
     return;
   const Pointer& p = a.input.finger[0];
   bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
@@ -195,8 +208,7 @@ void drawBoxes_controller::update_load_maps() {
 
 void drawBoxes_controller::update_scroll() {
   App& a = app();
-  if (a.free_to_move != 1 || load_pressed || !settings_hidden() || pin_screen_exists() ||
-      dialog_exists())
+  if (a.free_to_move != 1 || load_pressed || modal_layer_up())
     return;
   bool map_up = map_view_exists();
   scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library, total_height,
@@ -291,7 +303,7 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
   bool highlight =
-      !downloader_exists() && !dialog_exists() && settings_hidden() && a.free_to_move == 1;
+      !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     double mid = scroll.offset + sec.top + heading_height / 2;
@@ -335,10 +347,10 @@ void drawBoxes_controller::draw_banner() {
   App& a = app();
   Renderer& r = a.r();
   double bottom = a.sbs + a.banner_height;
-  r.fill_rect(0, 0, a.screen_w, bottom, gray, 1);
-  r.fill_rect(0, bottom, a.screen_w, bottom + border_width, light_gray, 1);
+  r.fill_rect(0, 0, a.screen_w, bottom, theme::banner_gray, 1);
+  r.fill_rect(0, bottom, a.screen_w, bottom + border_width, theme::banner_rule, 1);
   r.draw_text("Terravo", a.screen_w / 2.0f, a.sbs + a.banner_height / 2, title_font, HAlign::centre,
-              VAlign::middle, dark_gray, 1);
+              VAlign::middle, theme::banner_text, 1);
 }
 
 void drawBoxes_controller::draw_demo_info() {
@@ -346,6 +358,6 @@ void drawBoxes_controller::draw_demo_info() {
   Renderer& r = a.r();
   r.draw_text(info_text, a.screen_w / 2.0f, rmH(69), info_font, HAlign::centre, VAlign::middle,
               c_grey, 1, static_cast<float>(rmW(85)));
-  Colour link = load_pressed ? make_colour(142, 206, 253) : make_colour(21, 126, 251);
+  Colour link = load_pressed ? theme::accent_pressed : theme::accent;
   r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);
 }

@@ -45,11 +45,6 @@ class drawBoxes_controller : public Component {
   double load_x = 0, load_y = 0, load_half_w = 0, load_half_h = 0;
   double total_height = 0;
 
-  // Banner colours, shared with the map title bar.
-  Colour gray = make_colour(243, 243, 243);
-  Colour light_gray = make_colour(201, 201, 201);
-  Colour dark_gray = make_colour(108, 108, 108);
-
   int canPressBox = 1;
   int selected_section = 0, selected_index = 0;
   int load_pressed = 0;
@@ -58,6 +53,7 @@ class drawBoxes_controller : public Component {
  private:
   void layout();
   void build_label_fonts(double width);
+  void follow_catalogue();
   void update_load_maps();
   void update_scroll();
   void update_resume();
@@ -76,4 +72,5 @@ class drawBoxes_controller : public Component {
   ImageRef box_draw_;  // the art rasterised at the box size, for drawing
   double box_draw_scale_ = 1;
   std::vector<Section> sections_;
+  unsigned long long counted_maps_ = 0, counted_sections_ = 0;
 };

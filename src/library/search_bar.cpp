@@ -8,6 +8,11 @@
 #include "../core/modal_layers.h"
 #include "draw_boxes_controller.h"
 #include "search_bar_text_box.h"
+#include "../viewer/map_display.h"
+#include "../online/init_map_downloader.h"
+#include "../settings/settings_sidebar.h"
+#include "../settings/pin_screen.h"
+#include "../dialogs/notification.h"
 
 namespace {
 const Colour box_fill = make_colour(229, 229, 229);
@@ -41,8 +46,7 @@ void searchBar::create() {
 void searchBar::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  if (map_view_exists() || downloader_exists() || dialog_exists() || pin_screen_exists() ||
-      !settings_hidden() || a.free_to_move != 1) {
+  if (map_view_exists() || downloader_exists() || modal_layer_up() || a.free_to_move != 1) {
     if (p.released) cancel_pressed = 0;
     return;
   }

@@ -8,6 +8,7 @@
 #include "../core/modal_layers.h"
 #include "../platform/text_units.h"
 #include "draw_boxes_controller.h"
+#include "../viewer/map_display.h"
 
 namespace {
 

@@ -23,3 +23,5 @@ void init_mapDownloader::draw() {
               a.screen_h / 2.0f, Font{1, 5}, HAlign::centre, VAlign::middle, c_grey, 1,
               static_cast<float>(rmW(85)));
 }
+
+bool downloader_exists() { return app().world.exists<init_mapDownloader>(); }

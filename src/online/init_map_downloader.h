@@ -17,3 +17,5 @@ class init_mapDownloader : public Component {
   int can_show_progress = 0;
   std::string map_password_text;
 };
+
+bool downloader_exists();

@@ -7,4 +7,8 @@
 class settingsSidebar : public Component {
  public:
   std::string settState = "Hidden";
+  bool modal_layer() const override { return settState != "Hidden"; }
 };
+
+// No settings panel, or one that is not out.
+bool settings_hidden();

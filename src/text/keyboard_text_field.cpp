@@ -7,17 +7,9 @@
 #include "../platform/text_units.h"
 #include "phone_keyboard.h"
 
-// The drawn keyboard of the emulated phones stands outside start-up, so it is made again after
-// every restart.
-static const bool phone_keyboard_registered = [] {
-  system_component_factories().push_back(make_phone_keyboard);
-  return true;
-}();
-
 KeyboardTextField::KeyboardTextField(double x_, double y_, double width, double height,
                                      std::string text)
     : InputBox(x_, y_, width, height, std::move(text)) {
-  (void)phone_keyboard_registered;
   OffsetX = 5, OffsetY = 5;
   fill_alpha = 0;
 }

@@ -5,10 +5,12 @@
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "hide_map_screen.h"
+#include "../settings/pin_screen.h"
+#include "../dialogs/notification.h"
 
 void map_backButton::update() {
   follow_bar();
-  if (can != 1 || pin_screen_exists() || dialog_exists()) return;
+  if (can != 1 || modal_layer_up()) return;
   const Pointer& p = app().input.finger[0];
   // Painting and notes do not stop it: closing saves both.
   if (p.pressed && std::fabs(p.x - x) <= width && std::fabs(p.y - y) <= 0.75 * height) {

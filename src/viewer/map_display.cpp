@@ -12,6 +12,8 @@
 #include "../core/store.h"
 #include "map_bar_icon.h"
 #include "map_slider.h"
+#include "../settings/pin_screen.h"
+#include "../dialogs/notification.h"
 
 namespace {
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
@@ -178,7 +180,7 @@ void mapDisplay::timer(int n) {
 
 void mapDisplay::update() {
   App& a = app();
-  if (a.notes || a.displayingDNC || pin_screen_exists() || dialog_exists()) return;
+  if (a.notes || a.displayingDNC || modal_layer_up()) return;
   step_wheel();
   image_yscale = image_xscale;
   auto* bar = a.world.find<mapSlider>();
@@ -534,3 +536,5 @@ void loadMapSprites() {
     a.mapDisplayRight_num = -1;
   }
 }
+
+bool map_view_exists() { return app().world.exists<mapDisplay>(); }

@@ -88,3 +88,5 @@ class mapDisplay : public Component {
 // Loads the images (and saved drawings) of the catalogue rows before and after the one on screen
 // into the neighbour handles, while swiping between maps is on.
 void loadMapSprites();
+
+bool map_view_exists();

@@ -9,8 +9,10 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../core/theme.h"
 #include "../library/draw_boxes_controller.h"
 #include "../platform/text_units.h"
+#include "../settings/pin_screen.h"
 #include "hide_map_screen.h"
 #include "map_back_button.h"
 #include "map_display.h"
@@ -141,17 +143,14 @@ void mapSlider::draw() {
   App& a = app();
   Renderer& r = a.r();
   auto* lib = a.world.find<drawBoxes_controller>();
-  Colour gray = lib ? lib->gray : make_colour(243, 243, 243);
-  Colour light_gray = lib ? lib->light_gray : make_colour(201, 201, 201);
-  Colour dark_gray = lib ? lib->dark_gray : make_colour(108, 108, 108);
   int line = lib ? lib->border_width : 2;
   float bottom = static_cast<float>(a.sbs + a.banner_height);
   float left = static_cast<float>(X);
-  r.fill_rect(left, 0, a.screen_w, bottom, gray, 1);
-  r.fill_rect(left, bottom, a.screen_w, bottom + line, light_gray, 1);
+  r.fill_rect(left, 0, a.screen_w, bottom, theme::banner_gray, 1);
+  r.fill_rect(left, bottom, a.screen_w, bottom + line, theme::banner_rule, 1);
   r.draw_text(myTitle, static_cast<float>(X + map_title_X),
               static_cast<float>(a.sbs + a.banner_height / 2), title_font, HAlign::centre,
-              VAlign::middle, dark_gray, 1);
+              VAlign::middle, theme::banner_text, 1);
   if (a.showLastOpenedDate && !dateMapUsedLast.empty())
     r.draw_text(dateMapUsedLastTEXT + dateMapUsedLast, static_cast<float>(X + dateX),
                 static_cast<float>(dateY), dateFont, HAlign::left, VAlign::middle, date_colour,

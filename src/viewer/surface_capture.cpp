@@ -5,6 +5,7 @@
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "../library/draw_boxes_controller.h"
+#include "../settings/pin_screen.h"
 
 void surfaceCapture::create() {
   depth = depth::capture;

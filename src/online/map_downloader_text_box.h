@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "keyboard_text_field.h"
+#include "../text/keyboard_text_field.h"
 
 // The link field of the download screen. The screen sizes it and arms timer 2 afterwards; timer
 // 1 takes the focus away (Download or the paste button pressed).

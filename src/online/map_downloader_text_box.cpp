@@ -1,8 +1,8 @@
 #include "map_downloader_text_box.h"
 
 #include "../core/app.h"
-#include "../online/init_map_downloader.h"
-#include "notification_input_text.h"
+#include "../dialogs/notification_input_text.h"
+#include "init_map_downloader.h"
 
 mapDownloader_textBox::mapDownloader_textBox(double x_, double y_, double width, double height,
                                              std::string text)

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "keyboard_text_field.h"
+#include "../text/keyboard_text_field.h"
 
 class notification;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
-#include "../dialogs/notification.h"
+#include "notification.h"
 
 notificationInputText::notificationInputText(notification* owner, double x_, double y_,
                                              double width, double height, std::string prefill)

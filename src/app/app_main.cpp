@@ -4,8 +4,9 @@
 #include <string>
 
 #include "../platform/platform.h"
-#include "app.h"
-#include "script_player.h"
+#include "../core/app.h"
+#include "../core/script_player.h"
+#include "subsystems.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int app_main(int argc, char** argv) {
   App a(*backend, o);
   bool scripted = script != nullptr;
   if (script) a.set_script(std::move(script));
-  a.start();
+  a.start(make_subsystems());
   for (long n = 0; !a.quit_requested(); ++n) {
     a.step_frame();
     if (scripted && a.script()->finished()) break;

@@ -1,0 +1,19 @@
+#include "subsystems.h"
+
+#include "../dialogs/notifications.h"
+#include "../library/draw_boxes_controller.h"
+#include "../text/phone_keyboard.h"
+
+namespace {
+
+class TerravoSubsystems : public Subsystems {
+ public:
+  void create_system_components(App& a) override { make_phone_keyboard(a); }
+  void create_standing_screens(App& a) override { a.world.create<drawBoxes_controller>(); }
+  void queue_launch_notices(App&) override { ::queue_launch_notices(); }
+  void welcome(App&) override { add_welcome_notice(); }
+};
+
+}  // namespace
+
+std::unique_ptr<Subsystems> make_subsystems() { return std::make_unique<TerravoSubsystems>(); }
