@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "../core/world.h"
 
 // The notes editor of the map screen. Until it is built it holds the button state that its
@@ -8,6 +10,8 @@
 class keyboardNotesV2 : public Component {
  public:
   void timer(int n) override;
+  // The answer to "Clear Notes" ("notes-clear-button").
+  void on_answer(const std::string& actionID, const std::string& value);
   int left_selected = 0;
   int middle_selected = 0;
   int right_selected = 0;

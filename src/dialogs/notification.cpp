@@ -264,3 +264,9 @@ void notification::draw() {
 }
 
 bool dialog_exists() { return app().world.exists<notification>(); }
+
+void notification::on_answer(const std::string& actionID, const std::string& value) {
+  if (actionID != "url" || value.empty() || myURL.empty()) return;
+  DM("Opening URL: " + myURL);
+  if (!app().sys().open_url(myURL)) DM("Could not open the link");
+}

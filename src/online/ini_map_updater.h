@@ -9,6 +9,9 @@
 class ini_mapUpdater : public Component {
  public:
   void timer(int n) override;
+  // The answers to "Update maps?" ("want_to_download_map_update") and to the password dialog
+  // ("url_password_updating").
+  void on_answer(const std::string& actionID, const std::string& value);
   std::string map_password_text;
   int received_correct_password = 0;
 };

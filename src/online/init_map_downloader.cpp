@@ -24,4 +24,20 @@ void init_mapDownloader::draw() {
               static_cast<float>(rmW(85)));
 }
 
+void init_mapDownloader::on_answer(const std::string&, const std::string& value) {
+  if (value.empty()) {
+    debugMessage.clear();
+    show_loading_gif = 0;
+    arm(4, 1);
+  } else if (value == map_password_text) {
+    received_correct_password = 1;
+    can_show_progress = 1;
+    show_loading_gif = 1;
+    arm(5, 1);
+  } else {
+    debugMessage = "Incorrect password";
+    arm(4, 1);
+  }
+}
+
 bool downloader_exists() { return app().world.exists<init_mapDownloader>(); }

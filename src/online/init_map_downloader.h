@@ -9,6 +9,8 @@ class init_mapDownloader : public Component {
   void create() override;
   void timer(int n) override;
   void draw() override;
+  // The password dialog's answer ("url_password_1").
+  void on_answer(const std::string& actionID, const std::string& value);
   int can_download = 1;
   // Status line, the loading animation, and the password state the password dialog answers.
   std::string debugMessage;

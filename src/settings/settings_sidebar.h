@@ -10,5 +10,8 @@ class settingsSidebar : public Component {
   bool modal_layer() const override { return settState != "Hidden"; }
 };
 
+// The answers to the questions the settings ask: "deleteAll", "importNotes", "changeDeletePIN".
+void settings_on_answer(const std::string& actionID, const std::string& value);
+
 // No settings panel, or one that is not out.
 bool settings_hidden();
