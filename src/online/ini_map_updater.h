@@ -12,6 +12,9 @@ class ini_mapUpdater : public Component {
   // The answers to "Update maps?" ("want_to_download_map_update") and to the password dialog
   // ("url_password_updating").
   void on_answer(const std::string& actionID, const std::string& value);
+  bool modal_layer() const override { return holds_screen != 0; }
+  // 1 while the updater's overlay holds the screen (the download and the replacement).
+  int holds_screen = 0;
   std::string map_password_text;
   int received_correct_password = 0;
 };
