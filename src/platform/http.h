@@ -39,6 +39,19 @@ struct Request {
   std::int64_t expected_size = -1;
 };
 
+// The bounds every transfer keeps. Tests shorten the timeouts.
+struct Limits {
+  long connect_timeout_s = 15;
+  // A transfer fails when it moves fewer than `low_speed_bytes` bytes a second for this long.
+  long low_speed_time_s = 30;
+  long low_speed_bytes = 1;
+  int max_redirects = 5;
+  // Text answers above this size fail, so that a hostile server cannot fill the memory.
+  std::int64_t text_cap = 4 * 1024 * 1024;
+  // How often a file download that broke off is resumed before it fails.
+  int resume_attempts = 3;
+};
+
 class Client {
  public:
   virtual ~Client() = default;
