@@ -70,6 +70,17 @@ class Client {
   virtual void set_network_enabled(bool on) = 0;
 };
 
+struct ClientOptions {
+  std::string user_agent;
+  Limits limits;
+  // Bytes free in a folder (file-system path), or -1 when unknown. Empty: asks the file system.
+  // Tests put a full disk here.
+  std::function<std::int64_t(const std::string& folder)> free_space;
+};
+
+// The client on libcurl (platform/curl/).
+std::unique_ptr<Client> make_curl_client(ClientOptions options);
+
 // Percent-encodes a form value ("a b&c" -> "a%20b%26c").
 std::string form_encode(const std::string& value);
 

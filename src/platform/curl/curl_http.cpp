@@ -9,6 +9,8 @@
 // [ ] compressed answers: none are asked for, so that byte ranges stay byte ranges
 #include "curl_http.h"
 
+#include "../http.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -208,7 +210,7 @@ std::string error_words(CURLcode rc) {
 
 class CurlClient : public Client {
  public:
-  explicit CurlClient(CurlClientOptions o) : options_(std::move(o)) {
+  explicit CurlClient(ClientOptions o) : options_(std::move(o)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_.reset(curl_multi_init());
     if (!options_.free_space) options_.free_space = file_system_free_space;
@@ -569,7 +571,7 @@ class CurlClient : public Client {
     }
   }
 
-  CurlClientOptions options_;
+  ClientOptions options_;
   std::unique_ptr<CURLM, MultiFree> multi_;
   std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
   // Transfers that ended during this poll, kept until their callbacks have returned.
@@ -580,7 +582,7 @@ class CurlClient : public Client {
 
 }  // namespace
 
-std::unique_ptr<Client> make_curl_client(CurlClientOptions options) {
+std::unique_ptr<Client> make_curl_client(ClientOptions options) {
   return std::make_unique<CurlClient>(std::move(options));
 }
 
