@@ -9,8 +9,6 @@
 // [ ] compressed answers: none are asked for, so that byte ranges stay byte ranges
 #include "curl_http.h"
 
-#include "../http.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -22,6 +20,8 @@
 #include <optional>
 #include <sstream>
 #include <vector>
+
+#include "../http.h"
 
 namespace http {
 namespace {
