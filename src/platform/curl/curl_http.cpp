@@ -44,9 +44,9 @@ using Easy = std::unique_ptr<CURL, EasyFree>;
 using List = std::unique_ptr<curl_slist, ListFree>;
 using File = std::unique_ptr<std::FILE, FileClose>;
 
-const char* const no_network = "No internet connection";
-const char* const too_large = "The server's answer is too large";
-const char* const not_saved = "The download could not be saved";
+const char* const no_network_text = "No internet connection";
+const char* const too_large_text = "The server's answer is too large";
+const char* const not_saved_text = "The download could not be saved";
 
 // The headers of one answer. A redirect or an interim answer is followed by another.
 struct Answer {
@@ -197,7 +197,7 @@ std::string error_words(CURLcode rc) {
     case CURLE_UNSUPPORTED_PROTOCOL: return "Only http and https links can be opened";
     case CURLE_URL_MALFORMAT: return "The link is not a valid address";
     case CURLE_TOO_MANY_REDIRECTS: return "The server redirected too many times";
-    case CURLE_FILESIZE_EXCEEDED: return too_large;
+    case CURLE_FILESIZE_EXCEEDED: return too_large_text;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
@@ -236,7 +236,7 @@ class CurlClient : public Client {
     if (t->is_file()) t->part_path = r.save_to + ".part";
     RequestId id = t->id;
     if (!network_enabled_)
-      fail_early(*t, no_network);
+      fail_early(*t, no_network_text);
     else if (t->is_file() && r.expected_size > 0 && !room_for(*t, r.expected_size))
       fail_early(*t, t->stop_error);
     else
@@ -297,7 +297,7 @@ class CurlClient : public Client {
     for (auto& [id, t] : transfers_)
       if (!t->failed_early) {
         discard(*t);
-        fail_early(*t, no_network);
+        fail_early(*t, no_network_text);
       }
   }
 
@@ -425,7 +425,8 @@ class CurlClient : public Client {
     bool redirect = a.status / 100 == 3 && a.has_location;
     if (interim || redirect) return true;
     if (!t.is_file()) {
-      if (a.length > t.owner->options_.limits.text_cap) return stop(t, Stop::too_large, too_large);
+      if (a.length > t.owner->options_.limits.text_cap)
+        return stop(t, Stop::too_large, too_large_text);
       return true;
     }
     if (a.status == 200) return start_file(t, a.length);
@@ -448,7 +449,7 @@ class CurlClient : public Client {
     t.last_modified = t.answer.last_modified;
     if (length >= 0 && !t.owner->room_for(t, length)) return false;
     t.part.reset(std::fopen(t.part_path.c_str(), "wb"));
-    if (!t.part) return stop(t, Stop::not_saved, not_saved);
+    if (!t.part) return stop(t, Stop::not_saved, not_saved_text);
     return true;
   }
 
@@ -462,7 +463,7 @@ class CurlClient : public Client {
     if (a.range_total >= 0) t.total = a.range_total;
     if (t.total >= 0 && !t.owner->room_for(t, t.total)) return false;
     t.part.reset(std::fopen(t.part_path.c_str(), "ab"));
-    if (!t.part) return stop(t, Stop::not_saved, not_saved);
+    if (!t.part) return stop(t, Stop::not_saved, not_saved_text);
     return true;
   }
 
@@ -472,7 +473,7 @@ class CurlClient : public Client {
     t.attempt_bytes += static_cast<std::int64_t>(len);
     if (!t.is_file()) {
       if (static_cast<std::int64_t>(t.body.size() + len) > t.owner->options_.limits.text_cap) {
-        stop(t, Stop::too_large, too_large);
+        stop(t, Stop::too_large, too_large_text);
         return 0;
       }
       t.body.append(data, len);
@@ -480,7 +481,7 @@ class CurlClient : public Client {
     }
     if (!t.part) return 0;
     if (std::fwrite(data, 1, len, t.part.get()) != len) {
-      stop(t, Stop::not_saved, not_saved);
+      stop(t, Stop::not_saved, not_saved_text);
       return 0;
     }
     t.on_disk += static_cast<std::int64_t>(len);
@@ -553,7 +554,7 @@ class CurlClient : public Client {
     t.part.reset();
     std::error_code ec;
     if (flushed) fs::rename(t.part_path, t.request.save_to, ec);
-    if (!flushed || ec) return final_report(t, State::failed, not_saved);
+    if (!flushed || ec) return final_report(t, State::failed, not_saved_text);
     return final_report(t, State::done, "");
   }
 
