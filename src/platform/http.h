@@ -66,7 +66,7 @@ class Client {
   // Whether the device has a network (a route to the outside, or a cheap connect).
   virtual bool network_available() = 0;
   // The emulated device's network (--no-network, a script's "network off"): while off, every
-  // request fails at once with "No internet connection".
+  // request, running or new, fails at once with "No internet connection".
   virtual void set_network_enabled(bool on) = 0;
 };
 

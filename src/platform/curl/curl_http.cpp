@@ -312,6 +312,8 @@ class CurlClient : public Client {
   }
 
   void fail_early(Transfer& t, const std::string& error) {
+    t.easy.reset();
+    remove_part(t);
     t.failed_early = true;
     t.early = Completion{};
     t.early.id = t.id;
@@ -340,8 +342,8 @@ class CurlClient : public Client {
   // Whether the target folder can take the rest of a file of `size` bytes; sets the error if not.
   bool room_for(Transfer& t, std::int64_t size) {
     std::int64_t needed = std::max(size, t.request.expected_size);
-    std::int64_t free = options_.free_space(folder_of(t.request.save_to));
-    if (free < 0 || free >= needed - t.on_disk) return true;
+    std::int64_t available = options_.free_space(folder_of(t.request.save_to));
+    if (available < 0 || available >= needed - t.on_disk) return true;
     t.stop = Stop::no_space;
     t.stop_error = "Not enough free space: the pack needs " + megabytes(needed);
     return false;
@@ -510,7 +512,7 @@ class CurlClient : public Client {
     if (t.is_file()) {
       c.bytes = s == State::done ? t.on_disk : t.shown;
       if (s == State::done) c.saved_path = t.request.save_to;
-    } else {
+    } else if (s == State::done) {
       c.body = std::move(t.body);
       c.bytes = static_cast<std::int64_t>(c.body.size());
     }
