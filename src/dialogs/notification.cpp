@@ -265,8 +265,8 @@ void notification::draw() {
 
 bool dialog_exists() { return app().world.exists<notification>(); }
 
-void notification::on_answer(const std::string& actionID, const std::string& value) {
-  if (actionID != "url" || value.empty() || myURL.empty()) return;
+void notification::on_answer(const std::string& answered, const std::string& value) {
+  if (answered != "url" || value.empty() || myURL.empty()) return;
   DM("Opening URL: " + myURL);
   if (!app().sys().open_url(myURL)) DM("Could not open the link");
 }
