@@ -186,7 +186,7 @@ void notification::handle_two_buttons() {
   notificationInputText* f = field();
   if (in_left) {
     close();
-    if (f) f->arm(2, 1);
+    if (f) f->arm(notificationInputText::fade_out_timer, 1);
     if (actionID == "want_to_download_map_update")
       if (auto* updater = a.world.find<ini_mapUpdater>()) a.world.destroy(updater);
     if (style == "input" || actionID == "changeDeletePIN" || actionID == "notes-clear-button")
@@ -202,7 +202,7 @@ void notification::handle_two_buttons() {
       }
     }
     notification_action(*this, actionID, value);
-    if (f) f->arm(2, 1);
+    if (f) f->arm(notificationInputText::fade_out_timer, 1);
   }
 }
 
