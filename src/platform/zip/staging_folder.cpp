@@ -157,7 +157,14 @@ std::optional<FsFailure> merge_into(const std::string& from, const std::string& 
   const std::string target = without_trailing_slashes(target_folder);
   MergeJournal journal;
   std::vector<std::string> touched{parent_folder(target), target};
-  if (auto failed = make_folder_in_target(target, "", journal)) return failed;
+  // The target itself may be reached through a link (storage moved elsewhere); the folders inside
+  // it may not, or files would land outside it.
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) {
+    if (auto failed = make_folder_in_target(target, target, journal)) return failed;
+  } else if (!S_ISDIR(st.st_mode)) {
+    return FsFailure{target, ENOTDIR};
+  }
   for (const std::string& folder : folders_of(entries)) {
     std::string path = join(target, folder);
     if (auto failed = make_folder_in_target(path, folder, journal)) return failed;

@@ -222,8 +222,7 @@ Plan read_plan(const std::string& zip_path, const Limits& limits) {
     plan.error = not_unpacked("the downloaded file is missing");
     return plan;
   }
-  // libzip opens an empty file as an empty archive; a download that gave nothing is no archive.
-  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+  if (!S_ISREG(st.st_mode)) {
     plan.error = refused("it is not a ZIP archive");
     return plan;
   }

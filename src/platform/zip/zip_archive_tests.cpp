@@ -288,6 +288,26 @@ TEST_F(ArchiveTest, ExtractCreatesAMissingTarget) {
   EXPECT_EQ(read_bytes(maps_ / "old.jpg"), "the new map");
 }
 
+TEST_F(ArchiveTest, ExtractFollowsALinkToTheTarget) {
+  write_good_archive(zip_);
+  fs::create_directory_symlink(maps_, root_ / "Linked maps");
+  archive::Result r = archive::extract(zip_, root_ / "Linked maps");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(read_bytes(maps_ / "sub folder" / "inner.jpg"), good_files()["sub folder/inner.jpg"]);
+}
+
+TEST_F(ArchiveTest, ALinkInsideTheTargetIsNeverWrittenThrough) {
+  fs::create_directory(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", maps_ / "sub folder");
+  write_good_archive(zip_);
+  Tree before = snapshot(root_);
+  archive::Result r = archive::extract(zip_, maps_);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "The map pack could not be unpacked: a file is in the way of a folder (sub folder)");
+  EXPECT_EQ(snapshot(root_), before);
+}
+
 TEST_F(ArchiveTest, ANeedBeyondTheFreeSpaceIsRefusedBeforeWriting) {
   struct statvfs vfs;
   ASSERT_EQ(::statvfs(root_.c_str(), &vfs), 0);
