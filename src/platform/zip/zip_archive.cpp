@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "../archive.h"
 #include "entry_name.h"
@@ -124,10 +125,10 @@ class NameRegistry {
 };
 
 bool starts_like_zip(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   char head[4] = {};
-  return f && std::fread(head, 1, 4, f.get()) == 4 && head[0] == 'P' && head[1] == 'K' &&
-         head[2] == 3 && head[3] == 4;
+  return in.get() >= 0 && ::read(in.get(), head, sizeof head) == sizeof head &&
+         std::string_view(head, sizeof head) == std::string_view("PK\3\4", 4);
 }
 
 std::string open_error(int code, const std::string& path) {
