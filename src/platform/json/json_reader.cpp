@@ -1,6 +1,6 @@
 // The JSON reader on nlohmann-json. A first pass with the SAX interface measures the nesting and
 // stops at the first level too deep, before the document parser builds anything.
-#include "json_reader.h"
+#include "../json_reader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/json/json_reader.h"
+#include "platform/json_reader.h"
 
 namespace {
 
