@@ -259,7 +259,7 @@ std::string check_free_space(const std::string& folder, const std::vector<Planne
   std::uint64_t need = 0;
   for (const Planned& item : items) {
     std::uint64_t blocks = item.entry.is_dir ? 1 : item.entry.size / block + 1;
-    need = saturating_add(need, blocks * block);
+    need = saturating_add(need, blocks > UINT64_MAX / block ? UINT64_MAX : blocks * block);
   }
   std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * block;
   if (need > available)
