@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       StyleCase{"input", "No way", "Sure", "Cancel", "Ok", "tall", true},
                       StyleCase{"input", "", "", "Cancel", "Ok", "tall", true}),
-    [](const auto& info) { return std::string(info.param.style) + std::to_string(info.index); });
+    [](const auto& p) { return std::string(p.param.style) + std::to_string(p.index); });
 
 TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
   notification* d = display_notification("question", "Delete All?", "Sure?", "", "deleteAll");
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"settings_hidden",
                  [](App& a) { a.world.create<settingsSidebar>()->settState = "Hidden"; }, 1},
         GateCase{"pin_screen", [](App& a) { a.world.create<pinScreen>(); }, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
   App& a = h.app();

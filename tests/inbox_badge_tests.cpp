@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"map_open", [](App& a) { a.map_out = 1; }},
                       GuardCase{"input_gate_held", [](App& a) { a.free_to_move = 0; }},
                       GuardCase{"demo_maps_only", [](App& a) { a.mapsDownloaded = 0; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InboxBadge, HiddenWhileOnlyTheDemoMapsAreInstalled) {
   h.app().mapsDownloaded = 0;

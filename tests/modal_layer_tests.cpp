@@ -85,7 +85,7 @@ TEST_P(ModalLayer, TheInboxOpensNoNotice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayer, ModalLayer, ::testing::ValuesIn(layers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ModalLayerQuestion, IsAnsweredByTheComponentsThemselves) {
   AppHarness h;

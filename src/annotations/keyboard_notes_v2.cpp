@@ -4,7 +4,7 @@
 
 void keyboardNotesV2::timer(int n) {
   // Saving the text into the catalogue comes with the editor itself.
-  if (n == 4) app().world.destroy(this);
+  if (n == close_timer) app().world.destroy(this);
 }
 
 void keyboardNotesV2::on_answer(const std::string&, const std::string& value) {
@@ -12,5 +12,5 @@ void keyboardNotesV2::on_answer(const std::string&, const std::string& value) {
   if (value.empty())
     can_click = 1;
   else
-    arm(5, 1);
+    arm(clear_timer, 1);
 }

@@ -10,6 +10,8 @@
 class keyboardNotesV2 : public Component {
  public:
   void timer(int n) override;
+  // Timers: save and close the editor; empty the notes (after "Clear Notes" was confirmed).
+  static constexpr int close_timer = 4, clear_timer = 5;
   // The answer to "Clear Notes" ("notes-clear-button").
   void on_answer(const std::string& actionID, const std::string& value);
   int left_selected = 0;

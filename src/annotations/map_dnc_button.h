@@ -8,6 +8,8 @@ class map_DNCButton : public BarIcon {
  public:
   map_DNCButton() : BarIcon("dnc", Edge::left, 2.8) {}
   void timer(int n) override;
+  // Timers: read the list of the row now shown; measure the list again.
+  static constexpr int reload_timer = 2, measure_timer = 3;
   int list_reloads = 0;
   int list_measures = 0;
 };

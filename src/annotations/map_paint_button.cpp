@@ -5,7 +5,7 @@
 SurfaceRef map_paintButton::mapPaint_surfaceCreate() { return layer; }
 
 void map_paintButton::timer(int n) {
-  if (n == 2) {
+  if (n == save_timer) {
     // Writing the drawing file comes with the paint tool.
     ++saves;
     if (destroyAfterSave) {

@@ -10,6 +10,8 @@ class map_paintButton : public BarIcon {
  public:
   map_paintButton() : BarIcon("paint", Edge::right, 1) {}
   void timer(int n) override;
+  // Timer: save the drawing (and leave, when `destroyAfterSave` is set).
+  static constexpr int save_timer = 2;
 
   // Builds the drawing layer of the current row; the previous layer when nothing was loaded.
   SurfaceRef mapPaint_surfaceCreate();

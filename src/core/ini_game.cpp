@@ -76,7 +76,7 @@ void ini(ini_game& self) {
     if (loaded) store_keep_damaged_copy("was not initialised");
     kf = key_file_new(a.store_path());
     store_write_first_run(*kf);
-    self.arm(0, 1);
+    self.arm(ini_game::welcome_timer, 1);
   }
   if (files::exists(a.save_location + "Maps\\data.zip"))
     files::remove_file(a.save_location + "Maps\\data.zip");
@@ -91,13 +91,13 @@ void ini_game::create() {
   ini(*this);
   a.subsystems().create_standing_screens(a);
   if (a.mapsDownloaded == 0) createDemoMaps();
-  arm(1, 100);
+  arm(end_timer, 100);
 }
 
 void ini_game::timer(int n) {
-  if (n == 0) {
+  if (n == welcome_timer) {
     app().subsystems().welcome(app());
-  } else if (n == 1) {
+  } else if (n == end_timer) {
     app().world.destroy(this);
   }
 }

@@ -6,6 +6,8 @@ class ini_game : public Component {
  public:
   void create() override;
   void timer(int n) override;
+  // Timers: the first run's welcome notice, and the controller's own end.
+  static constexpr int welcome_timer = 0, end_timer = 1;
 };
 
 // Steps 1 to 7 of start-up: display, globals and folders, the store, the leftover download.

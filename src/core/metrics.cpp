@@ -70,7 +70,7 @@ std::string date_string(int day, int month, int year) {
 
 std::string createDateString(int kind) {
   if (kind != 0) return "";
-  std::time_t now = std::time(nullptr);
+  std::time_t now = app().sys().now();
   std::tm local{};
   localtime_r(&now, &local);
   return date_string(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);

@@ -71,3 +71,15 @@ TEST(Metrics, UnitsFontsAndRectangles) {
   EXPECT_FALSE(in_rectangle(10, 0, 20, 20)) << "a touch on an edge is outside";
   EXPECT_FALSE(in_rectangle(0, 0, 10, 20));
 }
+
+TEST(DateString, ComesFromTheSystemClock) {
+  AppHarness h;
+  std::tm day{};
+  day.tm_year = 2027 - 1900;
+  day.tm_mon = 2;
+  day.tm_mday = 9;
+  day.tm_hour = 12;
+  std::time_t when = std::mktime(&day);
+  h.app().sys().now = [when] { return when; };
+  EXPECT_EQ(createDateString(0), "9 March 2027");
+}

@@ -186,7 +186,7 @@ void notification::handle_two_buttons() {
   notificationInputText* f = field();
   if (in_left) {
     close();
-    if (f) f->arm(2, 1);
+    if (f) f->arm(notificationInputText::fade_out_timer, 1);
     if (actionID == "want_to_download_map_update")
       if (auto* updater = a.world.find<ini_mapUpdater>()) a.world.destroy(updater);
     if (style == "input" || actionID == "changeDeletePIN" || actionID == "notes-clear-button")
@@ -202,7 +202,7 @@ void notification::handle_two_buttons() {
       }
     }
     notification_action(*this, actionID, value);
-    if (f) f->arm(2, 1);
+    if (f) f->arm(notificationInputText::fade_out_timer, 1);
   }
 }
 
@@ -265,8 +265,8 @@ void notification::draw() {
 
 bool dialog_exists() { return app().world.exists<notification>(); }
 
-void notification::on_answer(const std::string& actionID, const std::string& value) {
-  if (actionID != "url" || value.empty() || myURL.empty()) return;
+void notification::on_answer(const std::string& answered, const std::string& value) {
+  if (answered != "url" || value.empty() || myURL.empty()) return;
   DM("Opening URL: " + myURL);
   if (!app().sys().open_url(myURL)) DM("Could not open the link");
 }

@@ -18,7 +18,7 @@ class notification : public Component {
   void destroyed() override;
   bool modal_layer() const override { return true; }
   // The answer to a dialog's own action: "url" opens its link when the user agreed.
-  void on_answer(const std::string& actionID, const std::string& value);
+  void on_answer(const std::string& answered, const std::string& value);
 
   // Timers: the fade-in, the style set-up one frame after creation, the fade-out.
   static constexpr int fade_in_timer = 0, setup_timer = 1, fade_out_timer = 2;

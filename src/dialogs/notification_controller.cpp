@@ -38,7 +38,7 @@ void notificationController::create() {
 }
 
 void notificationController::timer(int n) {
-  if (n == 0) iconNum = unread();
+  if (n == recount_timer) iconNum = unread();
 }
 
 bool notificationController::accepts_press() const {

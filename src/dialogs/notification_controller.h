@@ -11,6 +11,8 @@ class notificationController : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timer: the recount of unread notices.
+  static constexpr int recount_timer = 0;
 
   int iconNum = 0;
   int can_press = 1;

@@ -34,7 +34,7 @@ notification* notificationInputText::live_owner() const {
 }
 
 void notificationInputText::timer(int n) {
-  if (n == 2) {
+  if (n == fade_out_timer) {
     fading = 1;
     Active = 0;
     return;

@@ -16,6 +16,8 @@ class notificationInputText : public KeyboardTextField {
 
   void create() override;
   void timer(int n) override;
+  // Timer: the fade-out the dialog starts when it closes.
+  static constexpr int fade_out_timer = 2;
   void destroyed() override;
 
   notification* owner_;

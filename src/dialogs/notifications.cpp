@@ -29,7 +29,7 @@ void addNotification(const std::string& id, const std::string& title, const std:
 }
 
 void request_notification_recount() {
-  if (auto* c = app().world.find<notificationController>()) c->arm(0, 1);
+  if (auto* c = app().world.find<notificationController>()) c->arm(notificationController::recount_timer, 1);
 }
 
 void queue_launch_notices() {

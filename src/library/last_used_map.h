@@ -8,7 +8,7 @@
 // seconds and fades out.
 class lastUsedMap : public Component {
  public:
-  explicit lastUsedMap(std::string text) : given_(std::move(text)) {}
+  explicit lastUsedMap(std::string name) : given_(std::move(name)) {}
   void create() override;
   void update() override;
   void timer(int n) override;

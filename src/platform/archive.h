@@ -5,7 +5,7 @@
 
 // ZIP archives as the app receives them from any web server: checked before anything is written,
 // extracted by streaming into a staging folder beside the target, and moved into place only when
-// every entry is out.
+// every entry is out. Paths are file-system paths (see files::to_fs).
 namespace archive {
 
 struct Limits {
@@ -16,7 +16,7 @@ struct Limits {
 };
 
 struct Entry {
-  std::string name;        // as stored, "/" separated
+  std::string name;        // cleaned: "/" separated, no empty, "." or trailing parts
   std::uint64_t size = 0;  // uncompressed
   bool is_dir = false;
 };
@@ -24,17 +24,18 @@ struct Entry {
 struct Result {
   bool ok = false;
   std::string error;           // why it was refused or failed, for the user
-  std::vector<Entry> entries;  // every entry that was (or would be) written
-  std::size_t count = 0;       // number of entries
+  std::vector<Entry> entries;  // every entry that was (or would be) written, in archive order
+  std::size_t count = 0;       // number of entries, folders included
 };
 
 // Reads an archive's directory and checks every entry against the limits and the rules (no
-// entry leaving the target folder, no links, no encryption); writes nothing.
+// entry leaving the target folder, no links, no encryption, no two entries of one name); writes
+// nothing. An archive without entries passes with a count of 0.
 Result check(const std::string& zip_path, const Limits& limits = {});
 
-// Checks, then extracts into a fresh staging folder beside `target_folder`; on success the
-// staging folder replaces `target_folder`'s content: files of the archive are moved in (existing
-// files of the same name are replaced), other files of the target stay. On failure nothing in
+// Checks, then extracts into a fresh staging folder beside `target_folder` (created when
+// missing); on success the files of the archive are moved into `target_folder` (existing files
+// of the same name are replaced), other files of the target stay. On failure nothing in
 // `target_folder` has changed and no staging folder remains.
 Result extract(const std::string& zip_path, const std::string& target_folder,
                const Limits& limits = {});
@@ -44,5 +45,9 @@ Result extract(const std::string& zip_path, const std::string& target_folder,
 // folder exists.
 Result unpack_to_new_folder(const std::string& zip_path, const std::string& new_folder,
                             const Limits& limits = {});
+
+// Removes the staging folders ("<name>.staging-XXXXXX") that a run stopped during an extraction
+// left in `parent_folder`; returns how many. Meant for start-up, before any extraction begins.
+std::size_t remove_stale_staging(const std::string& parent_folder);
 
 }  // namespace archive

@@ -1,4 +1,6 @@
 #pragma once
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,4 +25,6 @@ class SystemServices {
   // The device's network coming or going, as the emulated device (--no-network, a script's
   // "network on|off") decides it.
   virtual void set_network_available(bool up) = 0;
+  // The clock that dates things (a map's last opening, a kept copy); a test may set another.
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };

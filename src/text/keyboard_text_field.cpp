@@ -20,11 +20,11 @@ void KeyboardTextField::create() {
   a.input.typed.clear();
   for (auto& s : a.keyboard.strokes) s.consumed = true;
   a.keyboard.text = "";
-  arm(0, 1);
+  arm(setup_timer, 1);
 }
 
 void KeyboardTextField::timer(int n) {
-  if (n == 0) setup();
+  if (n == setup_timer) setup();
 }
 
 void KeyboardTextField::setup() {

@@ -18,6 +18,8 @@ class KeyboardTextField : public InputBox {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timer: the set-up one frame after creation.
+  static constexpr int setup_timer = 0;
 
   int clear_pressed = 0;
   double clear_x = 0, clear_y = 0, clear_size = 0;  // centre and side of the clear button

@@ -75,21 +75,21 @@ void phoneKeyboard::layout() {
   if (!symbols) add("shift", Action::shift, 0, 2, unit * 1.5);
   add("backspace", Action::backspace, W - unit * 1.5, 2, unit * 1.5);
   // Bottom row: page switch, (Android) hide, comma, space, full stop, return.
-  double x = 0;
-  add(symbols ? "ABC" : "?123", Action::symbols, x, 3, unit * 1.5);
-  x += unit * 1.5;
+  double left = 0;
+  add(symbols ? "ABC" : "?123", Action::symbols, left, 3, unit * 1.5);
+  left += unit * 1.5;
   if (android) {
-    add("hide", Action::hide, x, 3, unit);
-    x += unit;
+    add("hide", Action::hide, left, 3, unit);
+    left += unit;
   }
-  add(",", Action::character, x, 3, unit);
-  x += unit;
-  double space_w = W - x - unit - unit * 1.5;
-  add(" ", Action::character, x, 3, space_w);
-  x += space_w;
-  add(".", Action::character, x, 3, unit);
-  x += unit;
-  add("return", Action::enter, x, 3, W - x);
+  add(",", Action::character, left, 3, unit);
+  left += unit;
+  double space_w = W - left - unit - unit * 1.5;
+  add(" ", Action::character, left, 3, space_w);
+  left += space_w;
+  add(".", Action::character, left, 3, unit);
+  left += unit;
+  add("return", Action::enter, left, 3, W - left);
 }
 
 const phoneKeyboard::Key* phoneKeyboard::key_at(double px, double py) const {

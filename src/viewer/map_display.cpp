@@ -308,7 +308,7 @@ void mapDisplay::release_swipe() {
     a.last_map_number = next;
     ini_saveKey("msg", "last_map_used_name", title);
     ini_saveKey("data", "last_map_number", static_cast<double>(next));
-    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(2, 1);
+    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(map_DNCButton::reload_timer, 1);
   }
   a.world.animate(this, &x, target, d, Ease::cubic_out, 7, 1);
 }
@@ -337,7 +337,7 @@ void mapDisplay::end_swipe_cycle() {
     y = correct_y;
     correct_scale = initial_w = image_xscale;
     reset_pinch_state();
-    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(3, 1);
+    if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(map_DNCButton::measure_timer, 1);
   }
   auto_swiping = swiping = swiped_past_deadzone = 0;
   a.mapDisplayLeft.reset();
