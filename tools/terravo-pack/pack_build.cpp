@@ -209,8 +209,8 @@ int run_build(const BuildOptions& o, std::ostream& out, std::ostream& err) {
   }
   std::error_code ec;
   auto zip_bytes = fs::file_size(o.out.string() + ".zip", ec);
-  out << "wrote " << trvo.string() << ": " << plan.maps.size() << " maps in "
-      << plan.sections.size() << " sections, version " << o.version << ", password "
+  out << "wrote " << trvo.string() << ": " << count_of(plan.maps.size(), "map") << " in "
+      << count_of(plan.sections.size(), "section") << ", version " << o.version << ", password "
       << (password.empty() ? "not set" : "set") << "\n"
       << "wrote " << o.out.string() << ".zip: " << number_text(zip_size_units(zip_bytes)) << " kB\n"
       << "Put both files in one folder of a web server and give the app the link to "

@@ -39,7 +39,8 @@ void print_sections(const DescriptorRead& d, std::ostream& out) {
   if (!d.sections_read) return;
   out << "\nsections (" << d.sections.height() << "):\n";
   for (int s = 0; s < d.sections.height(); ++s)
-    out << "  " << in_quotes(d.sections.text(0, s)) << ", " << d.sections.text(1, s) << " maps\n";
+    out << "  " << in_quotes(d.sections.text(0, s)) << ", " << d.sections.text(1, s)
+        << (d.sections.number(1, s) == 1 ? " map\n" : " maps\n");
 }
 
 void print_dnc(const std::string& cell, std::ostream& out) {

@@ -312,15 +312,19 @@ VerifyReport verify_pack(const fs::path& descriptor, int max_texture, ImageDecod
   return PackChecker(descriptor, max_texture, images).run();
 }
 
+std::string count_of(std::size_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 void print_report(const fs::path& descriptor, const VerifyReport& report, std::ostream& out) {
   std::string name = descriptor.string();
   for (const auto& p : report.problems) out << name << ": problem: " << p.message << "\n";
   for (const auto& w : report.warnings) out << name << ": warning: " << w << "\n";
   if (report.sound())
-    out << name << ": sound: " << report.maps << " maps in " << report.sections << " sections\n";
+    out << name << ": sound: " << count_of(report.maps, "map") << " in "
+        << count_of(report.sections, "section") << "\n";
   else
-    out << name << ": " << report.problems.size()
-        << (report.problems.size() == 1 ? " problem" : " problems")
+    out << name << ": " << count_of(report.problems.size(), "problem")
         << "; users would meet each of them in the app\n";
 }
 

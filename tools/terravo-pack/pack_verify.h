@@ -23,6 +23,9 @@ enum class ImageDecoding { full, skip };
 VerifyReport verify_pack(const std::filesystem::path& descriptor, int max_texture = kMaxTextureSide,
                          ImageDecoding images = ImageDecoding::full);
 
+// "1 map", "3 maps".
+std::string count_of(std::size_t n, const char* thing);
+
 void print_report(const std::filesystem::path& descriptor, const VerifyReport& report,
                   std::ostream& out);
 

@@ -11,6 +11,9 @@ struct ParseCase {
   std::vector<int> lines;  // the line each row starts on
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class CsvParses : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(CsvParses, GivesFieldsAndStartLines) {
@@ -66,6 +69,9 @@ struct FaultCase {
   int column;
   const char* says;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvRefuses : public testing::TestWithParam<FaultCase> {};
 

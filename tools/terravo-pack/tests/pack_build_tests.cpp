@@ -232,6 +232,9 @@ struct SourceFaultCase {
   const char* says;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const SourceFaultCase& c, std::ostream* os) { *os << c.name; }
+
 class PackBuildRefuses : public testing::TestWithParam<SourceFaultCase> {};
 
 TEST_P(PackBuildRefuses, NamesTheLineAndColumn) {
@@ -314,6 +317,9 @@ struct NumberCase {
   const char* text;
   bool whole;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
 
 class WholeNumbers : public testing::TestWithParam<NumberCase> {};
 

@@ -54,7 +54,7 @@ TEST(PackTool, PlainFolderBuildIsSound) {
   ASSERT_EQ(built.exit_code, 0) << built.output;
   ToolRun verified = run_tool({"verify", (dir / "plain.trvo").string()});
   EXPECT_EQ(verified.exit_code, 0) << verified.output;
-  EXPECT_TRUE(contains(verified.output, "sound: 5 maps in 1 sections")) << verified.output;
+  EXPECT_TRUE(contains(verified.output, "sound: 5 maps in 1 section")) << verified.output;
   ToolRun shown = run_tool({"inspect", (dir / "plain.trvo").string()});
   EXPECT_TRUE(contains(shown.output, "password:           not set")) << shown.output;
   EXPECT_TRUE(contains(shown.output, "1. box \"1\": \"Blank.png\", file \"Blank.png\""));
@@ -81,6 +81,9 @@ struct UsageCase {
   std::vector<std::string> args;
   const char* says;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class PackToolUsage : public testing::TestWithParam<UsageCase> {};
 

@@ -104,6 +104,9 @@ struct BrokenPack {
   std::string says;  // what `terravo-pack verify` prints about it
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const BrokenPack& c, std::ostream* os) { *os << c.name; }
+
 void set_cell(PackParts& p, const char* key, int col, int row, Cell value) {
   Table t = p.table(key);
   t.set(col, row, std::move(value));
