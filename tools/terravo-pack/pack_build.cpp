@@ -7,7 +7,7 @@
 #include "pack_sources.h"
 #include "pack_verify.h"
 #include "pack_zip.h"
-#include "password_hash.h"
+#include "platform/password_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -195,7 +195,7 @@ int run_build(const BuildOptions& o, std::ostream& out, std::ostream& err) {
   }
   warn_about_leftovers(o, folder, plan, err);
   std::string password_field;
-  if (!password.empty() && !hash_password(password, password_field)) {
+  if (!password.empty() && (password_field = password::hash(password)).empty()) {
     err << "error: the password could not be hashed\n";
     return 1;
   }

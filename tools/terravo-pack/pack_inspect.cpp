@@ -1,7 +1,7 @@
 #include "pack_inspect.h"
 
 #include "descriptor.h"
-#include "password_hash.h"
+#include "platform/password_hash.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string password_state(const DescriptorRead& d) {
   if (it == d.keys.end()) return "(missing)";
   std::string value = cell_text(it->second);
   if (value.empty()) return "not set";
-  return is_password_hash(value) ? "set" : "set (kept as plain text, not hashed)";
+  return password::is_hash(value) ? "set" : "set (kept as plain text, not hashed)";
 }
 
 void print_settings(const DescriptorRead& d, std::ostream& out) {

@@ -7,8 +7,9 @@
 
 #include "descriptor.h"
 #include "pack_zip.h"
-#include "password_hash.h"
+#include "password_form.h"
 #include "platform/archive.h"
+#include "platform/password_hash.h"
 
 namespace fs = std::filesystem;
 using Kind = PackProblem::Kind;
@@ -232,8 +233,8 @@ class PackChecker {
     if (it == d_.keys.end() || !cell_is_text(it->second)) return;
     const std::string& value = std::get<std::string>(it->second);
     if (value.empty()) return;
-    if (value.rfind("$argon2id$", 0) == 0) {
-      if (!is_password_hash(value))
+    if (password::is_hash(value)) {
+      if (!password_hash_parses(value))
         add(Kind::bad_password_hash,
             "the password hash is malformed; no password would open the pack");
       return;

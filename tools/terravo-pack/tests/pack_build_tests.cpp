@@ -8,7 +8,7 @@
 #include "pack_options.h"
 #include "pack_sources.h"
 #include "pack_zip.h"
-#include "password_hash.h"
+#include "platform/password_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -150,9 +150,9 @@ TEST(PackBuild, PasswordIsStoredOnlyAsAnArgon2idHash) {
   KeyValueMap d = read_descriptor_file(dir / "p.trvo");
   std::string hash = cell_text(d["map_password_text"]);
   EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
-  EXPECT_TRUE(password_matches(hash, "our words"));
-  EXPECT_FALSE(password_matches(hash, "Our words"));
-  EXPECT_FALSE(password_matches(hash, "our words\r"));
+  EXPECT_TRUE(password::verify(hash, "our words"));
+  EXPECT_FALSE(password::verify(hash, "Our words"));
+  EXPECT_FALSE(password::verify(hash, "our words\r"));
 }
 
 TEST(PackBuild, OpenPackHasAnEmptyPasswordAndNoPin) {
