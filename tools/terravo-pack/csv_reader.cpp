@@ -4,6 +4,19 @@
 
 #include <algorithm>
 
+bool is_utf8(const std::string& text) {
+  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0 || cp == 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
 bool CsvRecord::blank() const {
   return std::all_of(fields.begin(), fields.end(),
                      [](const CsvField& f) { return f.text.empty(); });
@@ -57,7 +70,7 @@ class CsvParser {
       bool ok = pos_ < text_.size() && text_[pos_] == '"' ? read_quoted(field.text, column)
                                                           : read_plain(field.text, column);
       if (!ok) return false;
-      if (!valid_utf8(field.text))
+      if (!is_utf8(field.text))
         return fail(field.line, column,
                     "the text is not UTF-8; save the spreadsheet as \"CSV UTF-8\"");
       record.fields.push_back(std::move(field));
@@ -113,19 +126,6 @@ class CsvParser {
     }
     if (pos_ < text_.size() && text_[pos_] != ',' && !at_line_end())
       return fail(line_, column, "text follows the closing double quote of a field");
-    return true;
-  }
-
-  static bool valid_utf8(const std::string& s) {
-    auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-      utf8proc_int32_t cp = 0;
-      utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-      if (n <= 0 || cp == 0) return false;
-      p += n;
-      left -= n;
-    }
     return true;
   }
 };

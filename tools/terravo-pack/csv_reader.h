@@ -22,6 +22,9 @@ struct CsvFault {
   std::string message;
 };
 
+// Valid UTF-8 without NUL characters.
+bool is_utf8(const std::string& text);
+
 // Parses the whole text. On a malformed text returns false and says where in `fault`; the records
 // read so far stay in `out`.
 bool csv_parse(const std::string& text, std::vector<CsvRecord>& out, CsvFault& fault);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "csv_reader.h"
 #include "descriptor.h"
 #include "pack_sources.h"
 #include "pack_verify.h"
@@ -64,6 +65,12 @@ bool make_plan(const BuildOptions& o, const SourceFolder& folder, PackPlan& plan
 void check_images(const BuildOptions& o, const PackPlan& plan, std::vector<std::string>& errors) {
   for (const auto& m : plan.maps) {
     fs::path path = o.source / m.file;
+    if (!is_utf8(m.file)) {
+      errors.push_back(in_quotes(path.string()) +
+                       ": the file name is not UTF-8 text; rename the file so that the app can "
+                       "match it");
+      continue;
+    }
     std::string bytes;
     if (!read_whole_file(path, bytes)) {
       errors.push_back(in_quotes(path.string()) + ": cannot read the file");

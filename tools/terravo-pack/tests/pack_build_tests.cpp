@@ -300,6 +300,21 @@ TEST(PackBuild, ImageThatDoesNotDecodeStopsTheBuild) {
   EXPECT_FALSE(fs::exists(dir / "north.zip"));
 }
 
+TEST(PackBuild, FileNameThatIsNotUtf8StopsThePlainBuild) {
+  TempDir dir;
+  ScanFolder f = make_scan_folder(dir.path());
+  write_file(f.scans /
+                 "Stra\xDF"
+                 "e.jpg",
+             make_jpeg(16, 16, 6));
+  BuildOptions o = options_for(f, dir / "plain");
+  o.catalogue.reset();
+  o.dnc.reset();
+  Built b = build(o);
+  EXPECT_EQ(b.exit_code, 1);
+  EXPECT_NE(b.err.find("e.jpg\": the file name is not UTF-8 text"), std::string::npos) << b.err;
+}
+
 TEST(PackBuild, ImageOverTheTextureLimitStopsTheBuild) {
   TempDir dir;
   ScanFolder f = make_scan_folder(dir.path());
