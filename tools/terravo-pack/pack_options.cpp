@@ -195,6 +195,7 @@ files on a web server in the same folder and give the app the link to NAME.trvo.
                           --dnc dnc.csv
   --dnc-button          let the map screen offer the Do-Not-Call button (without it the lists
                         are kept but not shown).
+                          --dnc dnc.csv --dnc-button
   --password TEXT       the password users must type before the pack downloads. Only a hash of
                         it is written. Note: a password on the command line is visible to other
                         users of this machine (process list, shell history); prefer
@@ -203,8 +204,10 @@ files on a web server in the same folder and give the app the link to NAME.trvo.
   --password-file FILE  read the password from the first line of FILE.
                           --password-file secret.txt
   --require-pin         make the app demand a PIN lock once the pack is installed.
+                          --require-pin
   --max-texture N       refuse images wider or taller than N pixels (default 16384, the
                         largest map the app shows at full detail).
+                          --max-texture 8192
 
 Example:
   terravo-pack build scans --catalogue maps.csv --dnc dnc.csv --dnc-button --version 1 \
