@@ -98,14 +98,12 @@ class PackChecker {
       return false;
     }
     files_.bytes = fs::file_size(twin_, ec);
-#ifdef TERRAVO_PACK_HAVE_ARCHIVE_CHECK
     archive::Result checked = archive::check(twin_.string());
     if (!checked.ok) {
       add(Kind::archive_refused, "the app would refuse to unpack " +
                                      in_quotes(twin_.filename().string()) + ": " + checked.error);
       return false;
     }
-#endif
     std::string error;
     if (!zip_.open(twin_, error)) {
       add(Kind::archive_refused,

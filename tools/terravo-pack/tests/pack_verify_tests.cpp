@@ -166,12 +166,10 @@ std::vector<BrokenPack> broken_packs() {
   add(
       "archive_not_a_zip", [](PackParts& p) { p.raw_archive = "PK but not really"; },
       Kind::archive_refused, "north.zip");
-#ifdef TERRAVO_PACK_HAVE_ARCHIVE_CHECK
   add(
       "archive_entry_leaves_the_folder",
       [](PackParts& p) { p.entries.emplace_back("../evil.jpg", make_jpeg(8, 8, 1)); },
       Kind::archive_refused, "the app would refuse to unpack \"north.zip\"");
-#endif
   add(
       "row_without_file",
       [](PackParts& p) { set_cell(p, "trvo_dsGridToRead", 8, 1, std::string()); },
