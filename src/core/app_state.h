@@ -15,6 +15,11 @@ struct AppState {
   int debugController = 1;
   std::string newline_character = "\xC2\xB6";  // "¶"
   std::string PHP_validation_URL, shortcutURL, info_url, helpURL;
+  // The file-sharing service's host names: share links name the web host and are fetched from
+  // the download host; direct links name the direct-content host.
+  std::string file_sharing_web_host = "www.dropbox.com";
+  std::string file_sharing_download_host = "dl.dropbox.com";
+  std::string file_sharing_direct_host = "dl.dropboxusercontent.com";
   std::string settingsEndNotes;
 
   // Screen metrics.

@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include <algorithm>
+
 #include "../platform/files.h"
 #include "app.h"
 #include "store.h"
@@ -81,4 +83,59 @@ std::string short_title(const std::string& title) {
     if (first != std::string::npos && first + 4 == lower.size()) return title.substr(0, first);
   }
   return title;
+}
+
+namespace {
+constexpr int catalogue_width = 11;
+}
+
+Table catalogue_from_files(const std::string& folder, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  Table t(catalogue_width, static_cast<int>(names.size()));
+  for (int r = 0; r < t.height(); ++r) {
+    const std::string& name = names[static_cast<std::size_t>(r)];
+    for (int c = 0; c < catalogue_width; ++c) t.set(c, r, std::string());
+    t.set(col::image, r, folder + name);
+    t.set(col::label, r, static_cast<double>(r + 1));
+    t.set(col::title, r, name);
+    t.set(col::section, r, std::string("Maps"));
+    t.set(col::shown, r, 1.0);
+  }
+  return t;
+}
+
+Table sections_of_files(int map_count) {
+  Table t(2, 1);
+  t.set(0, 0, std::string("Maps"));
+  t.set(1, 0, static_cast<double>(map_count));
+  return t;
+}
+
+Table catalogue_from_descriptor(const Table& grid) {
+  Table t = grid;
+  t.resize(catalogue_width, grid.height());
+  for (int r = 0; r < t.height(); ++r) {
+    for (int c : {col::image, col::drawing, col::notes, col::date}) t.set(c, r, std::string());
+    t.set(col::shown, r, 1.0);
+  }
+  return t;
+}
+
+FileMatch attach_map_files(Table& catalogue, const std::string& folder,
+                           std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  FileMatch match;
+  std::vector<bool> attached(static_cast<std::size_t>(catalogue.height()), false);
+  for (const std::string& name : names) {
+    bool found = false;
+    for (int r = 0; r < catalogue.height() && !found; ++r) {
+      if (attached[static_cast<std::size_t>(r)] || catalogue.text(col::file, r) != name) continue;
+      catalogue.set(col::image, r, folder + name);
+      attached[static_cast<std::size_t>(r)] = found = true;
+    }
+    if (!found) match.files_without_row.push_back(name);
+  }
+  for (int r = 0; r < catalogue.height(); ++r)
+    if (!attached[static_cast<std::size_t>(r)]) match.rows_without_file.push_back(r);
+  return match;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "../platform/table.h"
 
 // The map catalogue `mapData` (one row per map; the row number is the map's identity) and the
@@ -20,3 +23,26 @@ int repair_map_paths();
 // The title without a final ".jpg" or ".png" (any letter case), unless that extension also
 // occurs earlier in the title.
 std::string short_title(const std::string& title);
+
+// Building the catalogue from a map pack. `folder` is the maps folder (an app path ending in a
+// separator); `names` are the map images the pack's archive put at the top level of it.
+
+// A plain archive: one row per name in ascending order of name, titled by the name and labelled
+// 1, 2, 3, ... in the single section "Maps".
+Table catalogue_from_files(const std::string& folder, std::vector<std::string> names);
+// The single section of a plain archive's catalogue.
+Table sections_of_files(int map_count);
+
+// A descriptor's catalogue table as the app keeps it: widened or cut to the catalogue's width,
+// with the device's own columns (image path, drawing, notes, last opened) emptied and every row
+// shown.
+Table catalogue_from_descriptor(const Table& grid);
+
+// What matching a descriptor's rows to the archive's files left over.
+struct FileMatch {
+  std::vector<int> rows_without_file;          // rows whose file is not in the archive
+  std::vector<std::string> files_without_row;  // archive files that no row names
+};
+// Gives the first row naming each file (column 8, exactly) its image path, folder + name.
+FileMatch attach_map_files(Table& catalogue, const std::string& folder,
+                           std::vector<std::string> names);

@@ -1,43 +1,676 @@
 #include "init_map_downloader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "../core/app.h"
+#include "../core/catalogue.h"
 #include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../core/store.h"
+#include "../core/theme.h"
+#include "../dialogs/display_notification.h"
+#include "../library/draw_boxes_controller.h"
+#include "../platform/archive.h"
+#include "../platform/files.h"
+#include "../platform/text_units.h"
+#include "../settings/pin_screen.h"
+#include "../viewer/surface_capture.h"
+#include "map_downloader_text_box.h"
+#include "map_pack.h"
+
+namespace {
+
+constexpr Colour heading_green = make_colour(76, 218, 100);
+constexpr Colour progress_light_blue = make_colour(140, 195, 255);
+// Status texts share the colour of the inbox's notices.
+constexpr Colour status_colour = make_colour(236, 72, 85);
+const char* const info_text = "To download a map file, enter the URL#or use the paste button";
+const char* const help_text = "How to set up a map file";
+const char* const downloading = "Downloading...";
+
+bool answered(const http::Completion& c) {
+  return c.state == http::State::done && (c.status == 200 || c.status == 304);
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Why a request brought no usable answer, in words for the status line.
+std::string failure_text(const http::Completion& c) {
+  if (c.state == http::State::done || c.status >= 300)
+    return "Could not reach the server (HTTP " + std::to_string(c.status) + "). Try again later.";
+  if (c.error == "No internet connection" || c.error.rfind("Not enough free space", 0) == 0)
+    return c.error;
+  return (c.error.empty() ? std::string("The request failed") : c.error) + ". Try again later.";
+}
+
+// A value below 9999 that makes each archive request a new one to caches on the way.
+std::string cache_buster() {
+  std::random_device device;
+  std::uniform_int_distribution<int> below(0, 9998);
+  std::mt19937 engine(device());
+  return std::to_string(below(engine));
+}
+
+}  // namespace
+
+bool init_mapDownloader::Place::contains(double px, double py) const {
+  return in_bounds(px, py, x - half_w, y - half_h, x + half_w, y + half_h);
+}
 
 void init_mapDownloader::create() {
+  App& a = app();
   depth = depth::screens;
+  if (a.mapsDownloaded == 1) {
+    visible = false;
+    arm(close_timer, 1);
+    return;
+  }
   DM("Download screen opened");
-  arm(0, App::S * 2);
+  layout();
+  alpha = 0;
+  arm(fade_in_timer, 1);
+  a.keyboard.text = "";
+  if (a.sys().network_available()) {
+    request_shortcuts();
+  } else {
+    debugMessage = "No internet connection";
+    arm(network_retry_timer, 2 * App::S);
+  }
+  auto* f = a.world.create<mapDownloader_textBox>(field_left, field_top, field_width, field_height);
+  f->depth = depth::screens - 1;
+  field_id_ = f->id();
+  f->arm(2, 1);
 }
 
-void init_mapDownloader::timer(int n) {
-  if (n != 0) return;
-  app().free_to_move = 1;
-  app().world.destroy(this);
-}
-
-void init_mapDownloader::draw() {
+void init_mapDownloader::layout() {
   App& a = app();
   Renderer& r = a.r();
-  r.fill_rect(0, 0, a.screen_w, a.screen_h, c_white, 0.92f);
-  r.draw_text("Loading map packs is not available in this version.", a.screen_w / 2.0f,
-              a.screen_h / 2.0f, Font{1, 5}, HAlign::centre, VAlign::middle, c_grey, 1,
-              static_cast<float>(rmW(85)));
+  top_ = std::round(a.sbs + a.banner_height + 2);
+  heading_font_ = font(1, rmW(92), "Welcome to Terravo", 0);
+  info_font_ = font(1, rmW(80), "To download a map file, enter the URL", 1);
+  button_font_ = font(1, rmW(40), "Downloading... 100%", 1);
+  link_font_ = font(1, rmW(55), help_text, 1);
+  status_font_ = font(1, rmW(90), "Can only import .zip folder from Dropbox", 1);
+  info_top_ = rmH(22) + r.text_height(heading_font_, "W") / 2 + rmH(4) - rmH(2);
+  field_left = rmW(6);
+  field_top = rmH(40);
+  field_width = rmW(75);
+  field_height = rmH(4.5);
+  underline_y = rmH(44);
+  button_y_ = rmH(53);
+  status_y_ = rmH(71);
+  help_y_ = rmH(94);
+  paste_size_ = std::round(rmW(6));
+  spinner_size_ = std::round(rmW(12));
+}
+
+mapDownloader_textBox* init_mapDownloader::field() const {
+  return app().world.get<mapDownloader_textBox>(field_id_);
+}
+
+std::string init_mapDownloader::button_label() const {
+  return buttonText == downloading ? buttonText + " " + std::to_string(percentage) + "%"
+                                   : buttonText;
+}
+
+init_mapDownloader::Place init_mapDownloader::download_place() const {
+  Renderer& r = app().r();
+  std::string text = button_label();
+  // Once an attempt runs the button stands alone, centred.
+  double x = buttonText == "Download" ? rmW(65) : rmW(50);
+  return {x, button_y_, r.text_width(button_font_, text) / 2.0,
+          r.text_height(button_font_, text) / 2.0};
+}
+
+init_mapDownloader::Place init_mapDownloader::cancel_place() const {
+  Renderer& r = app().r();
+  return {rmW(35), button_y_, r.text_width(button_font_, "Cancel") / 2.0,
+          r.text_height(button_font_, "Cancel") / 2.0};
+}
+
+init_mapDownloader::Place init_mapDownloader::paste_place() const {
+  double half = paste_size_ / 1.7;
+  return {rmW(90), rmH(42), half, half};
+}
+
+init_mapDownloader::Place init_mapDownloader::help_place() const {
+  Renderer& r = app().r();
+  return {rmW(50), help_y_, r.text_width(link_font_, help_text) / 2.0,
+          r.text_height(link_font_, help_text) / 2.0};
+}
+
+// Touches.
+
+void init_mapDownloader::update() {
+  ++spinner_frames_;
+  if (!visible) return;
+  update_touches();
+}
+
+void init_mapDownloader::update_touches() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (p.released) {
+    download_held_ = false;
+    paste_held_ = false;
+  }
+  bool ready = alpha >= 1 && can_download == 1 && !modal_layer_up();
+  if (!ready) {
+    if (p.released) cancel_held_ = false;
+    return;
+  }
+  if (p.pressed) {
+    if (download_place().contains(p.x, p.y)) {
+      press_download();
+      return;
+    }
+    if (buttonText == "Download" && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
+    if (help_place().contains(p.x, p.y)) {
+      DM("Opening URL: " + a.helpURL);
+      a.sys().open_url(a.helpURL);
+    }
+    if (paste_place().contains(p.x, p.y)) paste_clipboard();
+  }
+  if (p.released) {
+    if (cancel_held_ && cancel_place().contains(p.x, p.y)) arm(close_timer, 1);
+    cancel_held_ = false;
+  }
+  // A BACK that closed the keyboard was meant for the keyboard.
+  if (a.input.back_pressed && !a.keyboard.visible && !a.keyboard.did_hide) arm(close_timer, 1);
+}
+
+void init_mapDownloader::press_download() {
+  App& a = app();
+  download_held_ = true;
+  can_download = 0;
+  mapDownloader_textBox* f = field();
+  if (f) f->arm(1, 1);
+  std::string text = f ? f->Text : std::string();
+  if (pack_mandatory_pin == 1 && !map_password_text.empty() && received_correct_password == 0 &&
+      text == my_downloadURL && descriptor_) {
+    can_download = 1;
+    descriptor_request_ = 0;
+    debugMessage.clear();
+    ask_password();
+    return;
+  }
+  a.mandatory_PIN = 0;
+  ini_saveKey("data", "mandatory_PIN", 0.0);
+  can_show_progress = 0;
+  received_correct_password = 0;
+  my_downloadURL = text;
+  // A new attempt: nothing of the last one carries over.
+  cancel_requests();
+  descriptor_.emplace();
+  pending_ = PendingPack{};
+  pack_mandatory_pin = 0;
+  map_password_text.clear();
+  percentage = 0;
+  arm(link_check_timer, 1);
+}
+
+void init_mapDownloader::paste_clipboard() {
+  App& a = app();
+  paste_held_ = true;
+  std::string text = a.sys().clipboard_has_text() ? a.sys().clipboard_get() : std::string();
+  std::erase(text, '#');
+  std::erase(text, '\n');
+  mapDownloader_textBox* f = field();
+  if (text.empty() || !f) return;
+  f->Text = text;
+  f->CursorPosition = f->CursorSecondaryPosition = static_cast<int>(text_units::count(text));
+  f->arm(1, 1);
+}
+
+void init_mapDownloader::ask_password() {
+  display_notification("input", "Enter Password", "This URL requires a password:", "",
+                       "url_password_1", "", "none");
 }
 
 void init_mapDownloader::on_answer(const std::string&, const std::string& value) {
   if (value.empty()) {
     debugMessage.clear();
     show_loading_gif = 0;
-    arm(4, 1);
-  } else if (value == map_password_text) {
+    arm(link_entry_timer, 1);
+  } else if (pack_password_matches(map_password_text, value)) {
     received_correct_password = 1;
     can_show_progress = 1;
     show_loading_gif = 1;
-    arm(5, 1);
+    // The dialog may have been raised again from link entry: the attempt runs from here on.
+    can_download = 0;
+    buttonText = downloading;
+    arm(apply_descriptor_timer, 1);
   } else {
     debugMessage = "Incorrect password";
-    arm(4, 1);
+    arm(link_entry_timer, 1);
   }
+}
+
+// Timers.
+
+void init_mapDownloader::timer(int n) {
+  App& a = app();
+  switch (n) {
+    case link_check_timer: run_link_check(); break;
+    case download_timer: start_download(); break;
+    case network_retry_timer:
+      if (!a.sys().network_available()) {
+        arm(network_retry_timer, 2 * App::S);
+        break;
+      }
+      if (debugMessage == "No internet connection") debugMessage.clear();
+      request_shortcuts();
+      break;
+    case close_timer: close_screen(); break;
+    case link_entry_timer: back_to_link_entry(); break;
+    case apply_descriptor_timer: apply_descriptor(); break;
+    case fade_in_timer:
+      alpha = std::min(1.0, std::round(alpha * 10 + 1) / 10);
+      if (alpha < 1) arm(fade_in_timer, 1);
+      break;
+    case unpack_timer: unpack(); break;
+    default: break;
+  }
+}
+
+void init_mapDownloader::run_link_check() {
+  App& a = app();
+  FileSharingHosts hosts{a.file_sharing_web_host, a.file_sharing_download_host,
+                         a.file_sharing_direct_host};
+  LinkVerdict v = check_link(my_downloadURL, hosts, have_got_shortcut ? &shortcuts : nullptr);
+  my_downloadURL = v.link;
+  switch (v.next) {
+    case LinkVerdict::Next::refuse: refuse(v.message); return;
+    case LinkVerdict::Next::download_now:
+      file_type = ".zip";
+      buttonText = downloading;
+      debugMessage.clear();
+      size_of_download = 1;
+      arm(download_timer, 1);
+      return;
+    case LinkVerdict::Next::validate: break;
+  }
+  file_type = v.file_type;
+  send_validation(my_downloadURL, validation_request_, false);
+  if (file_type == ".json") {
+    a.usedJSON = 1;
+    a.urlJSON = my_downloadURL;
+    KeyFile& kf = store_open();
+    kf.write_real("data", "usedJSON", 1);
+    kf.write_string("data", "urlJSON", my_downloadURL);
+    store_close(kf);
+  }
+  buttonText = downloading;
+  debugMessage.clear();
+}
+
+void init_mapDownloader::refuse(const std::string& message) {
+  debugMessage = message;
+  show_loading_gif = 0;
+  arm(link_entry_timer, 1);
+}
+
+void init_mapDownloader::back_to_link_entry() {
+  App& a = app();
+  can_download = 1;
+  buttonText = "Download";
+  if (a.keyboard.visible) a.keyboard.hide();
+}
+
+void init_mapDownloader::apply_descriptor() {
+  App& a = app();
+  if (!descriptor_) {
+    DM("Info map has been deleted. Restarting!");
+    a.request_restart();
+    return;
+  }
+  show_loading_gif = 0;
+  const KeyValueMap& d = *descriptor_;
+  if (descriptor_number(d, "maps") < 1) return refuse("No maps found in .trvo file");
+  Table grid, sections;
+  if (!read_descriptor_tables(d, grid, sections)) {
+    DM("The descriptor's catalogue or section table cannot be read");
+    return refuse("Error getting .trvo info");
+  }
+  size_of_download = descriptor_number(d, "zipFileSize");
+  pending_.catalogue = catalogue_from_descriptor(grid);
+  pending_.sections = std::move(sections);
+  pending_.updateID = static_cast<int>(std::lround(descriptor_number(d, "version")));
+  pending_.can_display_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
+  arm(download_timer, 1);
+  descriptor_.reset();
+}
+
+// Requests.
+
+void init_mapDownloader::request_shortcuts() {
+  App& a = app();
+  show_loading_gif = 1;
+  shortcut_request_ = a.http_start(*this, {.url = a.shortcutURL},
+                                   [this](const http::Completion& c) { on_shortcuts(c); });
+}
+
+void init_mapDownloader::send_validation(const std::string& link, http::RequestId& id, bool twin) {
+  App& a = app();
+  DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
+  id = a.http_start(*this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
+                    [this, twin](const http::Completion& c) {
+                      twin ? on_twin_validation(c) : on_validation(c);
+                    });
+}
+
+void init_mapDownloader::fetch_descriptor() {
+  DM("Fetching descriptor " + my_downloadURL);
+  descriptor_request_ = app().http_start(*this, {.url = my_downloadURL},
+                                         [this](const http::Completion& c) { on_descriptor(c); });
+}
+
+void init_mapDownloader::start_download() {
+  App& a = app();
+  if (file_type == ".json" && ends_with(my_downloadURL, ".trvo")) {
+    my_downloadURL = archive_twin(my_downloadURL);
+    can_show_progress = 1;
+  }
+  std::string link = my_downloadURL + "?v=" + cache_buster();
+  files::make_dirs(a.maps_folder);
+  http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
+  if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
+  DM("Downloading " + link);
+  archive_request_ =
+      a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
+  show_loading_gif = 1;
+  if (!can_show_progress && percentage != 100) percentage = 50;
+}
+
+void init_mapDownloader::cancel_requests() {
+  http::Client& client = app().http();
+  for (http::RequestId* id :
+       {&validation_request_, &twin_request_, &descriptor_request_, &archive_request_}) {
+    if (*id) client.cancel(*id);
+    *id = 0;
+  }
+}
+
+// Completions.
+
+void init_mapDownloader::on_shortcuts(const http::Completion& c) {
+  if (c.id != shortcut_request_ || c.state == http::State::in_progress) return;
+  shortcut_request_ = 0;
+  show_loading_gif = 0;
+  if (!answered(c)) {
+    DM("Could not load the shortcut list: " + (c.error.empty() ? failure_text(c) : c.error));
+    return;
+  }
+  if (!read_shortcut_list(c.body, shortcuts)) {
+    DM("The shortcut list is not readable");
+    return;
+  }
+  shortcut_number = static_cast<int>(shortcuts.shortcut_name.size());
+  have_got_shortcut = 1;
+  debugMessage.clear();
+  DM("Shortcuts loaded: " + std::to_string(shortcut_number));
+}
+
+void init_mapDownloader::on_validation(const http::Completion& c) {
+  if (c.id != validation_request_ || c.state == http::State::in_progress) return;
+  validation_request_ = 0;
+  if (!answered(c)) {
+    DM("Error connecting to PHP");
+    return refuse(failure_text(c));
+  }
+  if (c.body != "1") return refuse("Could not validate URL");
+  debugMessage.clear();
+  if (file_type == ".json") {
+    send_validation(archive_twin(my_downloadURL), twin_request_, true);
+    return;
+  }
+  can_show_progress = 1;
+  size_of_download = 1;
+  arm(download_timer, 1);
+}
+
+void init_mapDownloader::on_twin_validation(const http::Completion& c) {
+  if (c.id != twin_request_ || c.state == http::State::in_progress) return;
+  twin_request_ = 0;
+  if (!answered(c)) {
+    DM("Error connecting to PHP");
+    return refuse(failure_text(c));
+  }
+  if (c.body != "1") return refuse("Can't find .zip file from .trvo data");
+  debugMessage.clear();
+  fetch_descriptor();
+  can_show_progress = 1;
+}
+
+void init_mapDownloader::on_descriptor(const http::Completion& c) {
+  if (c.id != descriptor_request_ || c.state == http::State::in_progress) return;
+  descriptor_request_ = 0;
+  if (!answered(c)) {
+    DM("Error fetching the descriptor");
+    return refuse(failure_text(c));
+  }
+  if (descriptor_is_none(c.body)) return refuse("Invalid .trvo file");
+  descriptor_.emplace();
+  if (!map_read(c.body, *descriptor_)) DM("The descriptor is not a key-value map");
+  show_loading_gif = 0;
+  if (!descriptor_->contains("mandatory_pin")) return refuse("Error getting .trvo info");
+  pack_mandatory_pin = descriptor_number(*descriptor_, "mandatory_pin") == 1 ? 1 : 0;
+  map_password_text = descriptor_text(*descriptor_, "map_password_text");
+  if (!map_password_text.empty() && received_correct_password == 0) {
+    archive_request_ = 0;
+    debugMessage.clear();
+    ask_password();
+    return;
+  }
+  can_show_progress = 1;
+  show_loading_gif = 1;
+  arm(apply_descriptor_timer, 1);
+}
+
+void init_mapDownloader::on_archive(const http::Completion& c) {
+  if (c.id != archive_request_) return;
+  show_loading_gif = 0;
+  if (c.state == http::State::in_progress) {
+    int p = percentage;
+    if (can_show_progress) {
+      if (size_of_download == 1) size_of_download = 0;
+      if (size_of_download > 0 && p < 100)
+        p = static_cast<int>(std::lround(c.bytes / 1000.0 / size_of_download * 100));
+    } else {
+      p = 50;
+    }
+    if (file_type == ".zip") p = 50;
+    if (p > 98) p = 100;
+    // A download that broke off and resumed reports from where it stands again.
+    percentage = std::max(percentage, std::min(p, 100));
+    return;
+  }
+  archive_request_ = 0;
+  if (c.state == http::State::failed) {
+    DM("Error downloading .zip: " + c.error);
+    return refuse(failure_text(c));
+  }
+  buttonText = "Download Complete!";
+  percentage = 100;
+  // One frame shows the finished download before the unpacking holds the frame.
+  arm(unpack_timer, 1);
+}
+
+// Installing.
+
+void init_mapDownloader::unpack() {
+  App& a = app();
+  std::string zip_path = a.maps_folder + "data.zip";
+  auto give_up = [&](const std::string& message) {
+    DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
+    percentage = 0;
+    refuse(message);
+  };
+  archive::Result checked = archive::check(files::to_fs(zip_path));
+  if (!checked.ok) return give_up(checked.error);
+  if (archive_maps(checked.entries).images.empty())
+    return give_up("Error opening .zip file. No files found");
+  archive::remove_stale_staging(files::to_fs(a.save_location));
+  archive::Result r = archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
+  DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
+  if (!r.ok) {
+    percentage = 0;
+    return refuse(r.error);
+  }
+  ArchiveMaps maps = archive_maps(r.entries);
+  for (const std::string& f : maps.other_files) DM("Not a map image: " + f);
+  if (maps.files_in_folders)
+    DM(std::to_string(maps.files_in_folders) + " files inside folders of the archive are no maps");
+  install(maps.images);
+}
+
+void init_mapDownloader::install(const std::vector<std::string>& images) {
+  App& a = app();
+  bool descriptor_pack = file_type == ".json";
+  Table catalogue, sections;
+  if (descriptor_pack) {
+    catalogue = pending_.catalogue;
+    FileMatch m = attach_map_files(catalogue, a.maps_folder, images);
+    for (int row : m.rows_without_file)
+      DM("Map " + std::to_string(row) + " names \"" + catalogue.text(col::file, row) +
+         "\", which the archive does not hold");
+    for (const std::string& f : m.files_without_row) DM("No map names the file " + f);
+    sections = pending_.sections;
+  } else {
+    catalogue = catalogue_from_files(a.maps_folder, images);
+    sections = sections_of_files(static_cast<int>(images.size()));
+  }
+  int count = static_cast<int>(images.size());
+
+  KeyFile& kf = store_open();
+  kf.write_real("data", "mapsDownloaded", 1);
+  kf.write_real("data", "section_num", 0);
+  kf.write_real("data", "downloaded_maps_number", count);
+  kf.write_string("data", "downloaded_maps_path", a.maps_folder);
+  if (descriptor_pack) {
+    kf.write_real("data", "updateID", pending_.updateID);
+    kf.write_real("data", "can_display_DNC", pending_.can_display_DNC);
+    kf.write_real("data", "mandatory_PIN", pack_mandatory_pin);
+  }
+  kf.write_string("grids", "global.ds_mapData", table_write(catalogue));
+  kf.write_string("grids", "global.ds_mapSection", table_write(sections));
+  if (!store_close(kf)) return refuse("The maps could not be saved on this device");
+
+  a.mapData = std::move(catalogue);
+  a.mapSection = std::move(sections);
+  a.maps_downloaded_path = a.maps_folder;
+  a.mapsDownloaded = 1;
+  if (descriptor_pack) {
+    a.updateID = pending_.updateID;
+    a.can_display_DNC = pending_.can_display_DNC;
+    a.mandatory_PIN = pack_mandatory_pin;
+  }
+  installed_ = true;
+  DM("Installed " + std::to_string(count) + " maps");
+  arm(close_timer, 1);
+}
+
+void init_mapDownloader::close_screen() {
+  App& a = app();
+  a.world.create<surfaceCapture>()->method = "fade";
+  a.keyboard.text = "";
+  if (mapDownloader_textBox* f = field()) a.world.destroy(f);
+  if (auto* lib = a.world.find<drawBoxes_controller>()) {
+    lib->drawBoxesController_setSectionStats();
+    lib->canPressBox = 1;
+  }
+  if (installed_ && a.mandatory_PIN == 1) create_PIN("Initial-Setup");
+  a.world.destroy(this);
+}
+
+void init_mapDownloader::destroyed() {
+  cancel_requests();
+  if (shortcut_request_) app().http().cancel(shortcut_request_);
+  shortcut_request_ = 0;
+  descriptor_.reset();
+  if (mapDownloader_textBox* f = field()) app().world.destroy(f);
+}
+
+// Drawing.
+
+void init_mapDownloader::draw() {
+  if (!visible) return;
+  App& a = app();
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w), A = static_cast<float>(alpha);
+  r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen_h), c_white, A);
+  r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(rmH(22)), heading_font_,
+              HAlign::centre, VAlign::middle, heading_green, 1);
+  r.draw_text(info_text, W / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
+              VAlign::top, c_grey, 1, static_cast<float>(rmW(92)));
+  float ux1 = static_cast<float>(field_left), ux2 = static_cast<float>(field_left + field_width);
+  float uy = static_cast<float>(underline_y);
+  r.line(ux1, uy, ux2, uy, 2, c_ltgrey, A);
+  if (can_show_progress) draw_progress(A);
+
+  int px = std::max(1, static_cast<int>(paste_size_));
+  if (ImageRef paste = a.icon("paste", px, px)) {
+    paste->centre_origin();
+    Place pp = paste_place();
+    r.draw_image(*paste, static_cast<float>(pp.x), static_cast<float>(pp.y), 1, 1, 0,
+                 paste_held_ ? theme::accent : c_grey, A);
+  }
+  draw_buttons();
+  draw_status(A);
+  Place hp = help_place();
+  r.draw_text(help_text, static_cast<float>(hp.x), static_cast<float>(hp.y), link_font_,
+              HAlign::centre, VAlign::middle, theme::accent, 1);
+}
+
+void init_mapDownloader::draw_progress(float a) {
+  Renderer& r = app().r();
+  float x1 = static_cast<float>(field_left);
+  float len = static_cast<float>(field_width * std::clamp(percentage, 0, 100) / 100.0);
+  float uy = static_cast<float>(underline_y);
+  if (len <= 0) return;
+  // The bar is a blue line with a light-blue glow of three lines beside it.
+  r.line(x1, uy - 3, x1 + len, uy - 3, 1, progress_light_blue, a);
+  r.line(x1, uy + 3, x1 + len, uy + 3, 1, progress_light_blue, a);
+  r.line(x1, uy + 5, x1 + len, uy + 5, 1, progress_light_blue, a * 0.5f);
+  r.line(x1, uy, x1 + len, uy, 4, theme::accent, a);
+}
+
+void init_mapDownloader::draw_buttons() {
+  Renderer& r = app().r();
+  Colour colour = download_held_ ? theme::accent_pressed
+                  : can_download == 1 ? theme::accent
+                                      : c_grey;
+  Place dp = download_place();
+  r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
+              HAlign::centre, VAlign::middle, colour, 1);
+  if (buttonText != "Download") return;
+  Place cp = cancel_place();
+  r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), button_font_,
+              HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : theme::accent,
+              1);
+}
+
+void init_mapDownloader::draw_status(float fade) {
+  App& a = app();
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w);
+  if (!debugMessage.empty()) {
+    r.draw_text(debugMessage, W / 2, static_cast<float>(status_y_), status_font_, HAlign::centre,
+                VAlign::middle, status_colour, 1, static_cast<float>(rmW(90)));
+    return;
+  }
+  if (!show_loading_gif) return;
+  int s = std::max(1, static_cast<int>(spinner_size_));
+  ImageRef spinner = a.icon("spinner", s, s);
+  if (!spinner) return;
+  spinner->centre_origin();
+  // Twelve spokes, one step of 30 degrees clockwise every five frames.
+  float angle = -30.0f * static_cast<float>((spinner_frames_ / 5) % 12);
+  r.draw_image(*spinner, W / 2, static_cast<float>(rmH(70)), 1, 1, angle, c_grey, fade);
 }
 
 bool downloader_exists() { return app().world.exists<init_mapDownloader>(); }

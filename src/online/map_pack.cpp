@@ -1,0 +1,75 @@
+#include "map_pack.h"
+
+#include <algorithm>
+
+#include "../platform/password_hash.h"
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool is_map_image(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+}  // namespace
+
+bool descriptor_is_none(const std::string& body) {
+  std::string t = trimmed(body);
+  return t == "-1" || t == "0";
+}
+
+double descriptor_number(const KeyValueMap& d, const std::string& key) {
+  auto it = d.find(key);
+  return it == d.end() ? 0 : cell_number(it->second);
+}
+
+std::string descriptor_text(const KeyValueMap& d, const std::string& key) {
+  auto it = d.find(key);
+  return it == d.end() ? std::string() : cell_text(it->second);
+}
+
+bool read_descriptor_tables(const KeyValueMap& d, Table& catalogue, Table& sections) {
+  auto grid = d.find("trvo_dsGridToRead");
+  auto sect = d.find("sectionGrid");
+  if (grid == d.end() || sect == d.end() || !cell_is_text(grid->second) ||
+      !cell_is_text(sect->second))
+    return false;
+  Table g, s;
+  if (!table_read(std::get<std::string>(grid->second), g) ||
+      !table_read(std::get<std::string>(sect->second), s))
+    return false;
+  catalogue = std::move(g);
+  sections = std::move(s);
+  if (sections.width() != 2) sections.resize(2, sections.height());
+  return true;
+}
+
+bool pack_password_matches(const std::string& stored, const std::string& typed) {
+  if (password::is_hash(stored)) return password::verify(stored, typed);
+  return stored == typed;
+}
+
+ArchiveMaps archive_maps(const std::vector<archive::Entry>& entries) {
+  ArchiveMaps out;
+  for (const archive::Entry& e : entries) {
+    if (e.is_dir) continue;
+    if (e.name.find('/') != std::string::npos)
+      ++out.files_in_folders;
+    else if (is_map_image(e.name))
+      out.images.push_back(e.name);
+    else
+      out.other_files.push_back(e.name);
+  }
+  std::sort(out.images.begin(), out.images.end());
+  return out;
+}

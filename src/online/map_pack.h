@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../platform/archive.h"
+#include "../platform/table.h"
+
+// Reading a map pack as the download screen receives it: the descriptor's answer and keys, the
+// pack's password, and which of the archive's files become maps.
+
+// A descriptor request answered with "-1" or "0": the server holds no descriptor there.
+bool descriptor_is_none(const std::string& body);
+
+// A number or a text of the descriptor; 0 or "" when the key is missing.
+double descriptor_number(const KeyValueMap& d, const std::string& key);
+std::string descriptor_text(const KeyValueMap& d, const std::string& key);
+
+// The descriptor's catalogue ("trvo_dsGridToRead") and section table ("sectionGrid"). False
+// when either is missing or is no table.
+bool read_descriptor_tables(const KeyValueMap& d, Table& catalogue, Table& sections);
+
+// Whether the typed text is the pack's password. The descriptor holds a hash made by the pack
+// tool, or (packs made by other means) the password itself, compared exactly.
+bool pack_password_matches(const std::string& stored, const std::string& typed);
+
+// The files an archive puts at its top level: map images (".jpg", ".jpeg", ".png", any letter
+// case) in ascending order of name, and the rest, which never become maps.
+struct ArchiveMaps {
+  std::vector<std::string> images;
+  std::vector<std::string> other_files;  // top-level files that are no images
+  std::size_t files_in_folders = 0;      // files inside folders of the archive
+};
+ArchiveMaps archive_maps(const std::vector<archive::Entry>& entries);
