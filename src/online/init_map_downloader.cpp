@@ -121,8 +121,8 @@ init_mapDownloader::Place init_mapDownloader::download_place() const {
   Renderer& r = app().r();
   std::string text = button_label();
   // Once an attempt runs the button stands alone, centred.
-  double x = buttonText == "Download" ? rmW(65) : rmW(50);
-  return {x, button_y_, r.text_width(button_font_, text) / 2.0,
+  double centre = buttonText == "Download" ? rmW(65) : rmW(50);
+  return {centre, button_y_, r.text_width(button_font_, text) / 2.0,
           r.text_height(button_font_, text) / 2.0};
 }
 
