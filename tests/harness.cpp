@@ -42,6 +42,7 @@ void AppHarness::launch() {
   o.assets_dir = TERRAVO_ASSETS;
   o.network = options_.network;
   o.service_base = options_.service_base;
+  o.http_timeout_s = options_.http_timeout_s;
   std::string error;
   backend_ = make_backend(o, error);
   if (!backend_) throw std::runtime_error(error);

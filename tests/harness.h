@@ -13,6 +13,7 @@ struct HarnessOptions {
   std::string data_dir;  // empty: a fresh temporary folder, removed afterwards
   bool network = false;
   std::string service_base;  // empty: the built-in address of the app's web service
+  int http_timeout_s = 0;    // 0: the HTTP client's own limits
 };
 
 class AppHarness {

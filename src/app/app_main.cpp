@@ -31,6 +31,7 @@ const char* usage =
     "  --no-network          start as if the device had no network\n"
     "  --service URL         base address of the app's web service (link validation, shortcuts,\n"
     "                        app info, help); default $TERRAVO_SERVICE, else the built-in one\n"
+    "  --http-timeout S      seconds a request may wait or stall before it fails\n"
     "  --frames N            headless without a script: run N frames, then exit\n"
     "  --help                show this text\n";
 
@@ -164,6 +165,8 @@ int app_main(int argc, char** argv) {
       o.network = false;
     } else if (a == "--service") {
       o.service_base = value("--service");
+    } else if (a == "--http-timeout") {
+      o.http_timeout_s = std::atoi(value("--http-timeout").c_str());
     } else if (a == "--frames") {
       frames = std::atol(value("--frames").c_str());
     } else {

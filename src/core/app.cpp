@@ -25,7 +25,10 @@ App::App(Backend& backend, LaunchOptions options)
     : backend_(backend), options_(std::move(options)) {
   screen_w = backend_.renderer().screen_width();
   screen_h = backend_.renderer().screen_height();
-  http_ = http::make_curl_client({.user_agent = "Terravo/" + version_num});
+  http::Limits limits;
+  if (options_.http_timeout_s > 0)
+    limits.connect_timeout_s = limits.low_speed_time_s = options_.http_timeout_s;
+  http_ = http::make_curl_client({.user_agent = "Terravo/" + version_num, .limits = limits});
   http_->set_network_enabled(options_.network);
 }
 

@@ -77,7 +77,7 @@ void init_mapDownloader::create() {
   if (a.sys().network_available()) {
     request_shortcuts();
   } else {
-    debugMessage = "No internet connection";
+    show_status("No internet connection");
     arm(network_retry_timer, 2 * App::S);
   }
   auto* f = a.world.create<mapDownloader_textBox>(field_left, field_top, field_width, field_height);
@@ -245,8 +245,7 @@ void init_mapDownloader::on_answer(const std::string&, const std::string& value)
     buttonText = downloading;
     arm(apply_descriptor_timer, 1);
   } else {
-    debugMessage = "Incorrect password";
-    arm(link_entry_timer, 1);
+    refuse("Incorrect password");
   }
 }
 
@@ -309,9 +308,14 @@ void init_mapDownloader::run_link_check() {
 }
 
 void init_mapDownloader::refuse(const std::string& message) {
-  debugMessage = message;
+  show_status(message);
   show_loading_gif = 0;
   arm(link_entry_timer, 1);
+}
+
+void init_mapDownloader::show_status(const std::string& message) {
+  debugMessage = message;
+  if (!message.empty()) DM("Download screen: " + message);
 }
 
 void init_mapDownloader::back_to_link_entry() {

@@ -106,6 +106,8 @@ class init_mapDownloader : public Component {
   void close_screen();
   // An attempt ends with a status text.
   void refuse(const std::string& message);
+  // The status line's text, also written to the log.
+  void show_status(const std::string& message);
 
   void on_shortcuts(const http::Completion& c);
   void on_validation(const http::Completion& c);

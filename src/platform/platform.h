@@ -18,6 +18,9 @@ struct LaunchOptions {
   std::string assets_dir;  // where the shipped images, icons and fonts are
   bool network = true;
   std::string service_base;  // overrides the built-in base address of the app's web service
+  // Seconds a request may wait for a connection, or stall, before it fails; 0 keeps the HTTP
+  // client's own limits.
+  int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
 };
 

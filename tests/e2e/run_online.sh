@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Runs one end-to-end script of the download screen against the real terravo-service, started
+# here on a free port of 127.0.0.1 and nowhere else, as a user would meet it: the packs the
+# script names are made with terravo-pack (broken ones are written as they are) into the
+# service's packs folder, and the app runs headless with --service pointing at the service. The
+# script's own `expect` lines decide, as in run_script.sh; the service's request log is checked
+# afterwards when the script names requests.
+#
+#   run_online.sh TERRAVO TERRAVO_PACK TERRAVO_SERVICE MAKE_TEST_ZIP ASSETS_DIR SCRIPT
+#
+# Lines read from the script:
+#   # args: OPTIONS                  more launch options for the app
+#   # pack: NAME OPTIONS             terravo-pack build {scans} OPTIONS -o packs/NAME, where
+#                                    {scans} holds three photo-like town maps
+#   # zip: NAME ENTRY=FILE ...       packs/NAME with exactly these entries (make_test_zip)
+#   # file: NAME TEXT                packs/NAME holding TEXT
+#   # seed: PATH                     a town map put at PATH in the app's data folder first
+#   # config: JSON                   the service's config file
+#   # service: OPTIONS               more options for terravo-service
+#   # hold: PATH                     before the app starts, a connection that requests PATH and
+#                                    never reads the answer (with --threads 1 the service then
+#                                    answers nothing else)
+#   # absent: TEXT                   TEXT never appears in the app's log
+#   # request: REGEX                 the request log holds exactly these requests, in this
+#                                    order; each REGEX (extended) must match the whole of
+#                                    "METHOD TARGET STATUS" of its line
+# In the script and in these lines {service} is the service's base address, {scans} the scans
+# folder, {here} the script's folder and {data} the app's data folder as the app writes it
+# ("\" separated, ending in one).
+#
+# Screenshots and the run's output stay in e2e-out/online-NAME/ of the working folder.
+set -uo pipefail
+bin=$(realpath "$1")
+pack=$(realpath "$2")
+service=$(realpath "$3")
+make_zip=$(realpath "$4")
+assets=$(realpath "$5")
+script=$(realpath "$6")
+here=$(dirname "$script")
+name=$(basename "$script" .script)
+out="$PWD/e2e-out/online-$name"
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+service_pid=
+cleanup() {
+  exec 3>&- 2>/dev/null
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null
+    wait "$service_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+root="$work/root"
+scans="$work/scans"
+data="$work/data"
+mkdir -p "$root/packs" "$scans" "$data"
+data_app="${data//\//\\}\\"
+cp "$assets/town-1.jpg" "$assets/town-2.jpg" "$assets/town-3.jpg" "$scans/"
+
+directive() { sed -n "s/^# $1: //p" "$script"; }
+expand() {
+  local s=$1
+  s=${s//\{scans\}/$scans}
+  s=${s//\{here\}/$here}
+  s=${s//\{service\}/$base}
+  s=${s//\{data\}/$data_app}
+  printf '%s' "$s"
+}
+base=""
+
+# Packs and files first: the service lists its packs folder when a request comes.
+while IFS= read -r line; do
+  read -r -a words <<< "$(expand "$line")"
+  "$pack" build "$scans" -o "$root/packs/${words[0]}" "${words[@]:1}" > "$out/pack.log" 2>&1 ||
+    { echo "terravo-pack failed:"; cat "$out/pack.log"; exit 1; }
+done < <(directive pack)
+while IFS= read -r line; do
+  read -r -a words <<< "$(expand "$line")"
+  "$make_zip" "$root/packs/${words[0]}" "${words[@]:1}" || exit 1
+done < <(directive zip)
+while IFS= read -r line; do
+  printf '%s' "${line#* }" > "$root/packs/${line%% *}"
+done < <(directive file)
+while IFS= read -r path; do
+  mkdir -p "$(dirname "$data/$path")"
+  cp "$scans/town-1.jpg" "$data/$path"
+done < <(directive seed)
+
+service_args=(--root "$root" --port 0 --log "$root/requests.log")
+config=$(directive config)
+if [ -n "$config" ]; then
+  printf '%s\n' "$config" > "$work/config.json"
+  service_args+=(--config "$work/config.json")
+fi
+read -r -a extra_service <<< "$(directive service | head -n 1)"
+mkfifo "$work/listening"
+"$service" "${service_args[@]}" "${extra_service[@]}" > "$work/listening" 2> "$out/service.err" &
+service_pid=$!
+read -r -t 10 first < "$work/listening"
+base=${first#listening on }
+if [[ "$base" != http://127.0.0.1:* ]]; then
+  echo "terravo-service did not start: $first"
+  cat "$out/service.err"
+  exit 1
+fi
+
+hold=$(directive hold | head -n 1)
+if [ -n "$hold" ]; then
+  port=${base##*:}
+  exec 3<> "/dev/tcp/127.0.0.1/$port"
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n' "$hold" >&3
+  sleep 0.2
+fi
+
+expand "$(cat "$script")" > "$work/$name.script"
+read -r -a extra <<< "$(expand "$(directive args | head -n 1)")"
+(cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" --service "$base" \
+  "${extra[@]}" --script "$work/$name.script") > "$out/log" 2>&1
+status=$?
+exec 3>&- 2>/dev/null
+cp "$root/requests.log" "$out/requests.log" 2>/dev/null
+
+show_run() {
+  echo "--- output ---"
+  cat "$out/log"
+  echo "--- requests ---"
+  cat "$out/requests.log" 2>/dev/null
+}
+
+if [ $status -ne 0 ]; then
+  echo "app exited with $status"
+  show_run
+  exit 1
+fi
+
+while IFS= read -r text; do
+  if grep -qF -- "$(expand "$text")" "$out/log"; then
+    echo "the log holds what it must not: $text"
+    show_run
+    exit 1
+  fi
+done < <(directive absent)
+
+mapfile -t wanted < <(directive request)
+if [ ${#wanted[@]} -gt 0 ]; then
+  # The service writes a line once its answer is out; give the last one a moment.
+  for _ in $(seq 1 20); do
+    [ "$(wc -l < "$root/requests.log")" -ge ${#wanted[@]} ] && break
+    sleep 0.1
+  done
+  mapfile -t seen < <(awk '{ print $3, $4, $5 }' "$root/requests.log")
+  failed=0
+  if [ ${#seen[@]} -ne ${#wanted[@]} ]; then
+    echo "expected ${#wanted[@]} requests, the service saw ${#seen[@]}"
+    failed=1
+  fi
+  for i in "${!wanted[@]}"; do
+    if ! [[ "${seen[$i]:-}" =~ ^${wanted[$i]}$ ]]; then
+      echo "request $((i + 1)): expected /${wanted[$i]}/, saw '${seen[$i]:-nothing}'"
+      failed=1
+    fi
+  done
+  if [ $failed -ne 0 ]; then
+    show_run
+    exit 1
+  fi
+fi
+exit 0
