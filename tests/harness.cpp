@@ -41,6 +41,7 @@ void AppHarness::launch() {
   o.data_dir = data_dir_;
   o.assets_dir = TERRAVO_ASSETS;
   o.network = options_.network;
+  o.service_base = options_.service_base;
   std::string error;
   backend_ = make_backend(o, error);
   if (!backend_) throw std::runtime_error(error);

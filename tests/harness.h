@@ -12,6 +12,7 @@ struct HarnessOptions {
   int width = 540, height = 960;
   std::string data_dir;  // empty: a fresh temporary folder, removed afterwards
   bool network = false;
+  std::string service_base;  // empty: the built-in address of the app's web service
 };
 
 class AppHarness {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@ const char* usage =
     "                        (default $XDG_DATA_HOME/terravo or ~/.local/share/terravo)\n"
     "  --assets DIR          where the shipped images and icons are (default: beside the binary)\n"
     "  --no-network          start as if the device had no network\n"
+    "  --service URL         base address of the app's web service (link validation, shortcuts,\n"
+    "                        app info, help); default $TERRAVO_SERVICE, else the built-in one\n"
     "  --frames N            headless without a script: run N frames, then exit\n"
     "  --help                show this text\n";
 
@@ -41,6 +44,7 @@ std::string default_assets(const char* argv0) {
 int app_main(int argc, char** argv) {
   LaunchOptions o;
   o.assets_dir = default_assets(argv[0]);
+  if (const char* env = std::getenv("TERRAVO_SERVICE")) o.service_base = env;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,6 +86,8 @@ int app_main(int argc, char** argv) {
       o.assets_dir = value("--assets");
     } else if (a == "--no-network") {
       o.network = false;
+    } else if (a == "--service") {
+      o.service_base = value("--service");
     } else if (a == "--frames") {
       frames = std::atol(value("--frames").c_str());
     } else {

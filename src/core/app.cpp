@@ -25,10 +25,13 @@ App::App(Backend& backend, LaunchOptions options)
     : backend_(backend), options_(std::move(options)) {
   screen_w = backend_.renderer().screen_width();
   screen_h = backend_.renderer().screen_height();
+  http_ = http::make_curl_client({.user_agent = "Terravo/" + version_num});
+  http_->set_network_enabled(options_.network);
 }
 
 App::~App() {
   world.destroy_all();
+  http_.reset();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -52,6 +55,7 @@ void App::step_frame() {
   input.begin_frame(events, keyboard, options_.device == DeviceKind::desktop);
   if (input.quit) quit_pending_ = true;
 
+  http_->poll();
   world.run_timers();
   world.run_animations();
   world.run_updates();
@@ -82,6 +86,24 @@ void App::restart() {
   screen_h = r().screen_height();
   create_system_components();
   world.create<ini_game>();
+}
+
+http::RequestId App::http_start(Component& owner, const http::Request& r,
+                                http::Callback on_report) {
+  ComponentId owner_id = owner.id();
+  return http_->start(
+      r, [this, owner_id, on_report = std::move(on_report)](const http::Completion& c) {
+        if (!world.get(owner_id)) {
+          http_->cancel(c.id);
+          return;
+        }
+        on_report(c);
+      });
+}
+
+void App::set_network(bool up) {
+  sys().set_network_available(up);
+  http_->set_network_enabled(up);
 }
 
 std::string App::asset(const std::string& name) const { return options_.assets_dir + "/" + name; }

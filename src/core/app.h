@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../platform/events.h"
+#include "../platform/http.h"
 #include "../platform/input.h"
 #include "../platform/key_file.h"
 #include "../platform/keyboard_service.h"
@@ -60,7 +61,8 @@ class App : public AppState {
   // Runs start-up (creates the start-up controller) with the subsystems given.
   void start(std::unique_ptr<Subsystems> subsystems);
   Subsystems& subsystems() { return *subsystems_; }
-  // One whole frame: events, timers, animations, updates, drawing, showing.
+  // One whole frame: events, the script, the network's reports, timers, animations, updates,
+  // drawing, showing.
   void step_frame();
   // Start-up runs again from scratch at the end of the frame.
   void request_restart() { restart_pending_ = true; }
@@ -78,6 +80,14 @@ class App : public AppState {
   std::string image_path(const std::string& app_path) const;
   // File-system path of the settings store.
   std::string store_path() const;
+
+  // Starts a request whose reports go to `owner` in the frame's poll step. Once the owner is gone,
+  // its next report cancels the request instead, and nothing is delivered.
+  http::RequestId http_start(Component& owner, const http::Request& r, http::Callback on_report);
+  http::Client& http() { return *http_; }
+  // The emulated device's network (--no-network, a script's network lines): the system services
+  // and the HTTP client follow it.
+  void set_network(bool up);
 
   // Images of the app's own art, loaded once per size.
   ImageRef icon(const std::string& name, int width, int height);
@@ -100,6 +110,7 @@ class App : public AppState {
   LaunchOptions options_;
   std::unique_ptr<ScriptPlayer> script_;
   std::unique_ptr<Subsystems> subsystems_ = std::make_unique<Subsystems>();
+  std::unique_ptr<http::Client> http_;
   std::string pending_shot_;
   bool restart_pending_ = false;
   bool quit_pending_ = false;

@@ -37,7 +37,8 @@ std::string desktop_save_location(const std::string& override_dir) {
 void iniGlobalVars() {
   App& a = app();
   a.settingsEndNotes = "TERRAVO  " + a.version_num;
-  std::string base = service_base;
+  std::string base = a.options().service_base.empty() ? service_base : a.options().service_base;
+  while (!base.empty() && base.back() == '/') base.pop_back();
   a.PHP_validation_URL = base + "/0/assets/validateURL.php?";
   a.shortcutURL = base + "/0/assets/shortcuts.json";
   a.info_url = base + "/0/assets/trInfoV3.json";

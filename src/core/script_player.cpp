@@ -228,7 +228,7 @@ void ScriptPlayer::step(App& a) {
         return;
       case Step::clipboard: a.sys().clipboard_set(s.text); break;
       case Step::network:
-        a.sys().set_network_available(s.on);
+        a.set_network(s.on);
         DM(std::string("Network ") + (s.on ? "on" : "off"));
         break;
       case Step::restart: a.request_restart(); break;

@@ -39,6 +39,19 @@ struct Request {
   std::int64_t expected_size = -1;
 };
 
+// The bounds every transfer keeps. Tests shorten the timeouts.
+struct Limits {
+  long connect_timeout_s = 15;
+  // A transfer fails when it moves fewer than `low_speed_bytes` bytes a second for this long.
+  long low_speed_time_s = 30;
+  long low_speed_bytes = 1;
+  int max_redirects = 5;
+  // Text answers above this size fail, so that a hostile server cannot fill the memory.
+  std::int64_t text_cap = 4 * 1024 * 1024;
+  // How often a file download that broke off is resumed before it fails.
+  int resume_attempts = 3;
+};
+
 class Client {
  public:
   virtual ~Client() = default;
@@ -53,9 +66,20 @@ class Client {
   // Whether the device has a network (a route to the outside, or a cheap connect).
   virtual bool network_available() = 0;
   // The emulated device's network (--no-network, a script's "network off"): while off, every
-  // request fails at once with "No internet connection".
+  // request, running or new, fails at once with "No internet connection".
   virtual void set_network_enabled(bool on) = 0;
 };
+
+struct ClientOptions {
+  std::string user_agent;
+  Limits limits;
+  // Bytes free in a folder (file-system path), or -1 when unknown. Empty: asks the file system.
+  // Tests put a full disk here.
+  std::function<std::int64_t(const std::string& folder)> free_space;
+};
+
+// The client on libcurl (platform/curl/).
+std::unique_ptr<Client> make_curl_client(ClientOptions options);
 
 // Percent-encodes a form value ("a b&c" -> "a%20b%26c").
 std::string form_encode(const std::string& value);

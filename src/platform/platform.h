@@ -17,6 +17,7 @@ struct LaunchOptions {
   std::string data_dir;    // overrides the per-user data folder
   std::string assets_dir;  // where the shipped images, icons and fonts are
   bool network = true;
+  std::string service_base;  // overrides the built-in base address of the app's web service
   bool verbose = false;  // log lines also go to stderr
 };
 

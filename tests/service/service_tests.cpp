@@ -1,0 +1,622 @@
+// Tests of terravo-service through real HTTP on loopback: file serving, the service's answers,
+// path safety, the fault modes, the request log and a clean stop.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "service_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Photo-like bytes, not a flat fill: a byte taken from the wrong offset shows.
+std::string pack_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  unsigned x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+struct Call {
+  std::string url;
+  std::vector<std::string> headers;
+  std::optional<std::string> post;  // a POST body
+  bool head = false;
+  bool path_as_is = false;  // send "/../" as it stands
+};
+
+struct Reply {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;  // names in lower case
+  double seconds = 0;
+
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+  }
+};
+
+std::size_t take_body(char* data, std::size_t size, std::size_t n, void* reply) {
+  static_cast<Reply*>(reply)->body.append(data, size * n);
+  return size * n;
+}
+
+std::size_t take_header(char* data, std::size_t size, std::size_t n, void* reply) {
+  std::string line(data, size * n);
+  std::size_t colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = line.substr(0, colon);
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of("\r\n") + 1);
+    static_cast<Reply*>(reply)->headers[name] = value;
+  }
+  return size * n;
+}
+
+Reply fetch(const Call& call) {
+  Reply reply;
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, &curl_slist_free_all);
+  for (const std::string& h : call.headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+  curl_easy_setopt(curl.get(), CURLOPT_URL, call.url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, take_body);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, take_header);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, call.path_as_is ? 1L : 0L);
+  if (call.head) curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+  if (call.post) {
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, call.post->data());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(call.post->size()));
+  }
+  reply.code = curl_easy_perform(curl.get());
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &reply.seconds);
+  return reply;
+}
+
+std::string escaped(const std::string& text) {
+  std::unique_ptr<char, void (*)(void*)> e(curl_escape(text.c_str(), static_cast<int>(text.size())),
+                                           &curl_free);
+  return e.get();
+}
+
+// Sends bytes as they are, for requests that no HTTP client would write.
+std::string raw_request(int port, const std::string& request) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  timeval timeout{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  }
+  close(fd);
+  return answer;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+constexpr std::size_t pack_size = 10000;
+
+// Every case table names its cases in a `name` field.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
+    return p.param.name;
+  }
+};
+constexpr CaseName case_name;
+
+// One running service with two packs, a file outside the packs folder and a config.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    north_ = pack_bytes(pack_size, 1);
+    service_.put_pack("north.zip", north_);
+    service_.put_pack("group/east.trvo", "descriptor");
+    service_.put_pack("a&b+c.zip", "odd name");
+    std::ofstream(service_.root() + "/secret.txt") << "outside";
+    std::filesystem::create_symlink("../secret.txt", service_.packs_dir() + "/out.zip");
+    std::filesystem::create_symlink("north.zip", service_.packs_dir() + "/latest.zip");
+  }
+
+  void start(const std::vector<std::string>& args = {}) {
+    ASSERT_TRUE(service_.start(args)) << service_.error();
+  }
+
+  Reply get(const std::string& path, std::vector<std::string> headers = {}) {
+    return fetch({.url = service_.url(path), .headers = std::move(headers)});
+  }
+
+  Reply validate(const std::string& body) {
+    return fetch({.url = service_.url("/0/assets/validateURL.php?"), .post = body});
+  }
+
+  ServiceFixture service_;
+  std::string north_;
+};
+
+// --- Byte ranges ---------------------------------------------------------------------------
+
+struct RangeCase {
+  std::string name;
+  std::string range;
+  long status;
+  std::size_t first = 0, last = 0;  // the part a 206 carries
+};
+
+class RangeTest : public ServiceTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, AnswersTheRangeOrTheWholeFile) {
+  start();
+  const RangeCase& c = GetParam();
+  Reply r = get("/packs/north.zip", {"Range: " + c.range});
+  ASSERT_EQ(r.code, CURLE_OK);
+  ASSERT_EQ(r.status, c.status);
+  if (c.status == 206) {
+    EXPECT_EQ(r.header("content-range"), "bytes " + std::to_string(c.first) + "-" +
+                                             std::to_string(c.last) + "/" +
+                                             std::to_string(pack_size));
+    EXPECT_EQ(r.body, north_.substr(c.first, c.last - c.first + 1));
+  } else if (c.status == 416) {
+    EXPECT_EQ(r.header("content-range"), "bytes */" + std::to_string(pack_size));
+  } else {
+    EXPECT_EQ(r.header("content-range"), "");
+    EXPECT_EQ(r.body, north_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangeTest,
+    ::testing::Values(RangeCase{"first_bytes", "bytes=0-9", 206, 0, 9},
+                      RangeCase{"middle", "bytes=4000-4999", 206, 4000, 4999},
+                      RangeCase{"open_end", "bytes=9990-", 206, 9990, 9999},
+                      RangeCase{"from_zero", "bytes=0-", 206, 0, 9999},
+                      RangeCase{"suffix", "bytes=-16", 206, 9984, 9999},
+                      RangeCase{"suffix_longer_than_file", "bytes=-20000", 206, 0, 9999},
+                      RangeCase{"end_past_size_is_cut", "bytes=9000-20000", 206, 9000, 9999},
+                      RangeCase{"last_byte", "bytes=9999-9999", 206, 9999, 9999},
+                      RangeCase{"start_at_size", "bytes=10000-", 416},
+                      RangeCase{"start_past_size", "bytes=20000-30000", 416},
+                      RangeCase{"empty_suffix", "bytes=-0", 416},
+                      RangeCase{"two_ranges_get_whole_file", "bytes=0-1,5-6", 200}),
+    case_name);
+
+TEST_F(ServiceTest, HeadGivesTheLengthAndNoBody) {
+  start();
+  Reply r = fetch({.url = service_.url("/packs/north.zip"), .head = true});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("content-length"), std::to_string(pack_size));
+  EXPECT_EQ(r.header("accept-ranges"), "bytes");
+  EXPECT_EQ(r.header("content-type"), "application/zip");
+  EXPECT_EQ(r.body, "");
+}
+
+TEST_F(ServiceTest, EmptyFileIsServedWithLengthZero) {
+  service_.put_pack("empty.zip", "");
+  start();
+  Reply r = get("/packs/empty.zip");
+  EXPECT_EQ(r.code, CURLE_OK);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("content-length"), "0");
+  EXPECT_EQ(get("/packs/empty.zip", {"Range: bytes=0-"}).status, 416);
+}
+
+// --- Validators and conditional requests ---------------------------------------------------
+
+struct ConditionalCase {
+  std::string name;
+  std::vector<std::string> headers;  // "{etag}" and "{date}" stand for the file's validators
+  long status;
+};
+
+class ConditionalTest : public ServiceTest,
+                        public ::testing::WithParamInterface<ConditionalCase> {};
+
+TEST_P(ConditionalTest, AnswersFromTheValidators) {
+  start();
+  Reply first = get("/packs/north.zip");
+  std::string etag = first.header("etag"), date = first.header("last-modified");
+  ASSERT_FALSE(etag.empty());
+  ASSERT_FALSE(date.empty());
+  std::vector<std::string> headers;
+  for (const std::string& h : GetParam().headers)
+    headers.push_back(replace_all(replace_all(h, "{etag}", etag), "{date}", date));
+  Reply r = get("/packs/north.zip", headers);
+  ASSERT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.header("etag"), etag);
+  std::map<long, std::string> bodies = {{304, ""}, {200, north_}, {206, north_.substr(100, 10)}};
+  EXPECT_EQ(r.body, bodies[r.status]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Validators, ConditionalTest,
+    ::testing::Values(
+        ConditionalCase{"same_etag", {"If-None-Match: {etag}"}, 304},
+        ConditionalCase{"etag_in_list", {"If-None-Match: \"old\", {etag}"}, 304},
+        ConditionalCase{"weak_form_of_etag", {"If-None-Match: W/{etag}"}, 304},
+        ConditionalCase{"any_etag", {"If-None-Match: *"}, 304},
+        ConditionalCase{"other_etag", {"If-None-Match: \"old\""}, 200},
+        ConditionalCase{"not_modified_since", {"If-Modified-Since: {date}"}, 304},
+        ConditionalCase{"modified_since", {"If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT"}, 200},
+        ConditionalCase{"etag_decides_over_date",
+                        {"If-None-Match: \"old\"", "If-Modified-Since: {date}"},
+                        200},
+        ConditionalCase{"if_range_same_etag", {"Range: bytes=100-109", "If-Range: {etag}"}, 206},
+        ConditionalCase{"if_range_same_date", {"Range: bytes=100-109", "If-Range: {date}"}, 206},
+        ConditionalCase{"if_range_old_etag", {"Range: bytes=100-109", "If-Range: \"old\""}, 200},
+        ConditionalCase{"if_range_weak_etag", {"Range: bytes=100-109", "If-Range: W/{etag}"}, 200},
+        ConditionalCase{"if_range_old_date",
+                        {"Range: bytes=100-109", "If-Range: Mon, 01 Jan 2001 00:00:00 GMT"},
+                        200}),
+    case_name);
+
+TEST_F(ServiceTest, ChangedFileGetsANewEtag) {
+  start();
+  std::string old_etag = get("/packs/north.zip").header("etag");
+  std::string changed = pack_bytes(pack_size, 2);
+  service_.put_pack("north.zip", changed);
+  // A rewrite within the same clock tick still changes the time stamp we set here.
+  std::filesystem::last_write_time(service_.packs_dir() + "/north.zip",
+                                   std::filesystem::file_time_type::clock::now() + 1s);
+  Reply r = get("/packs/north.zip", {"If-None-Match: " + old_etag});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.header("etag"), old_etag);
+  EXPECT_EQ(r.body, changed);
+}
+
+// --- Paths that must not be served ---------------------------------------------------------
+
+struct PathCase {
+  std::string name;
+  std::string path;
+  long status;
+};
+
+class PathTest : public ServiceTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathTest, ServesOnlyFilesInsideThePacksFolder) {
+  start();
+  Reply r = fetch({.url = service_.url(GetParam().path), .path_as_is = true});
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.body.find("outside"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathTest,
+    ::testing::Values(PathCase{"pack", "/packs/north.zip", 200},
+                      PathCase{"pack_in_folder", "/packs/group/east.trvo", 200},
+                      PathCase{"link_inside_folder", "/packs/latest.zip", 200},
+                      PathCase{"query_is_not_part_of_the_name", "/packs/north.zip?v=1234", 200},
+                      PathCase{"dot_dot", "/packs/../secret.txt", 404},
+                      PathCase{"encoded_dot_dot", "/packs/%2e%2e/secret.txt", 404},
+                      PathCase{"encoded_slashes", "/packs/..%2fsecret.txt", 404},
+                      PathCase{"dot_dot_from_folder", "/packs/group/../../secret.txt", 404},
+                      PathCase{"dot_dot_staying_inside", "/packs/group/../north.zip", 404},
+                      PathCase{"link_out_of_folder", "/packs/out.zip", 404},
+                      PathCase{"folder", "/packs/group", 404},
+                      PathCase{"nul_byte", "/packs/north.zip%00.txt", 404},
+                      PathCase{"missing", "/packs/missing.zip", 404},
+                      PathCase{"outside_packs", "/secret.txt", 404}),
+    case_name);
+
+// --- Link validation -----------------------------------------------------------------------
+
+struct ValidationCase {
+  std::string name;
+  std::string body;  // "{base}" stands for the service's address, "{encoded}" for an escape
+  std::string answer;
+};
+
+class ValidationTest : public ServiceTest, public ::testing::WithParamInterface<ValidationCase> {
+};
+
+TEST_P(ValidationTest, AnswersOneOnlyForAcceptableLinks) {
+  service_.write_config(R"({"allow_hosts": ["maps.example.org", "dl.example.net"]})");
+  start();
+  std::string body = replace_all(GetParam().body, "{base}", service_.base_url());
+  body = replace_all(body, "{encoded}", escaped(service_.url("/packs/a&b+c.zip")));
+  Reply r = validate(body);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, GetParam().answer) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ValidationTest,
+    ::testing::Values(
+        ValidationCase{"existing_pack", "z={base}/packs/north.zip", "1"},
+        ValidationCase{"descriptor_in_folder", "z={base}/packs/group/east.trvo", "1"},
+        ValidationCase{"link_inside_folder", "z={base}/packs/latest.zip", "1"},
+        ValidationCase{"missing_pack", "z={base}/packs/missing.zip", "0"},
+        ValidationCase{"dot_dot", "z={base}/packs/../secret.txt", "0"},
+        ValidationCase{"encoded_dot_dot", "z={base}/packs/%2e%2e/secret.txt", "0"},
+        ValidationCase{"link_out_of_folder", "z={base}/packs/out.zip", "0"},
+        ValidationCase{"folder", "z={base}/packs/group", "0"},
+        ValidationCase{"file_outside_packs", "z={base}/secret.txt", "0"},
+        ValidationCase{"other_port", "z=http://127.0.0.1:1/packs/north.zip", "0"},
+        ValidationCase{"other_name_for_this_host", "z=http://localhost:1/packs/north.zip", "0"},
+        ValidationCase{"allow_listed_host", "z=https://maps.example.org/area/north.zip", "1"},
+        ValidationCase{"allow_listed_host_any_case", "z=HTTPS://Maps.Example.ORG/x.trvo", "1"},
+        ValidationCase{"allow_listed_host_with_port", "z=http://dl.example.net:8080/x.zip", "1"},
+        ValidationCase{"allow_listed_name_as_user", "z=http://maps.example.org@evil.example/x.zip",
+                       "0"},
+        ValidationCase{"allow_listed_name_in_query",
+                       "z=http://evil.example/x.zip?h=maps.example.org", "0"},
+        ValidationCase{"allow_listed_name_as_prefix", "z=http://maps.example.org.evil.example/x",
+                       "0"},
+        ValidationCase{"other_scheme", "z=ftp://maps.example.org/x.zip", "0"},
+        ValidationCase{"percent_encoded_link_with_amp_and_plus", "z={encoded}", "1"},
+        ValidationCase{"raw_link_with_amp_and_plus", "z={base}/packs/a&b+c.zip", "1"},
+        ValidationCase{"plus_is_not_a_space", "z={base}/packs/a&b c.zip", "0"},
+        ValidationCase{"trailing_line_break", "z={base}/packs/north.zip\r\n", "1"},
+        ValidationCase{"no_link", "z=", "0"},
+        ValidationCase{"other_field", "y={base}/packs/north.zip", "0"},
+        ValidationCase{"empty_body", "", "0"}),
+    case_name);
+
+TEST_F(ServiceTest, PublicUrlDecidesWhichLinksNameThisService) {
+  start({"--public-url", "https://maps.example.com/terravo/"});
+  EXPECT_EQ(validate("z=https://maps.example.com/terravo/packs/north.zip").body, "1");
+  EXPECT_EQ(validate("z=https://maps.example.com:443/terravo/packs/north.zip").body, "1");
+  EXPECT_EQ(validate("z=http://maps.example.com/terravo/packs/north.zip").body, "0");
+  EXPECT_EQ(validate("z=https://maps.example.com/packs/north.zip").body, "0");
+  EXPECT_EQ(validate("z=" + service_.url("/packs/north.zip")).body, "0");
+}
+
+TEST_F(ServiceTest, ValidationRequestSizeIsLimited) {
+  start();
+  Reply r = validate("z=" + service_.url("/packs/") + std::string(100 * 1024, 'a'));
+  EXPECT_EQ(r.status, 413);
+}
+
+// --- Shortcut list and app-info file -------------------------------------------------------
+
+TEST_F(ServiceTest, ShortcutsAreNumberedInTheConfigOrder) {
+  service_.write_config(R"({"shortcuts": {"north": "https://m.example/packs/north.trvo",
+                                          "Harbour": "https://m.example/packs/h.zip",
+                                          "east": "https://m.example/packs/e.zip"}})");
+  start();
+  Reply r = get("/0/assets/shortcuts.json");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("content-type"), "application/json");
+  EXPECT_EQ(r.body,
+            R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
+            R"("name_1":"Harbour","url_1":"https://m.example/packs/h.zip",)"
+            R"("name_2":"east","url_2":"https://m.example/packs/e.zip"})");
+}
+
+TEST_F(ServiceTest, NoShortcutsIsTheSingleDefaultKey) {
+  service_.write_config(R"({"shortcuts": {}})");
+  start();
+  EXPECT_EQ(get("/0/assets/shortcuts.json").body, R"({"default":""})");
+}
+
+TEST_F(ServiceTest, AppInfoComesFromTheConfig) {
+  service_.write_config(R"({"app_info": {"releaseID": "3.4.9",
+                                         "ios_update_url": "https://apps.example/ios",
+                                         "android_update_url": "https://apps.example/android"}})");
+  start();
+  Reply r = get("/0/assets/trInfoV3.json");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, R"({"releaseID":"3.4.9","ios_update_url":"https://apps.example/ios",)"
+                    R"("android_update_url":"https://apps.example/android"})");
+}
+
+TEST_F(ServiceTest, WithoutConfigBothListsAreTheDefaultKey) {
+  start();
+  EXPECT_EQ(get("/0/assets/trInfoV3.json").body, R"({"default":""})");
+  EXPECT_EQ(get("/0/assets/shortcuts.json").body, R"({"default":""})");
+}
+
+TEST_F(ServiceTest, HomePageExplainsSettingUpAPack) {
+  start();
+  Reply r = get("/");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
+  EXPECT_NE(r.body.find("Setting up a map pack"), std::string::npos);
+  EXPECT_NE(r.body.find(".trvo"), std::string::npos);
+  EXPECT_EQ(get("/elsewhere").status, 404);
+}
+
+struct ConfigCase {
+  std::string name;
+  std::string json;
+  std::string complaint;
+};
+
+class BadConfigTest : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(BadConfigTest, RefusesToStart) {
+  ServiceFixture service;
+  service.write_config(GetParam().json);
+  EXPECT_FALSE(service.start());
+  EXPECT_NE(service.stderr_text().find(GetParam().complaint), std::string::npos)
+      << service.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, BadConfigTest,
+    ::testing::Values(
+        ConfigCase{"not_json", "{\"allow_hosts\": [", "not a JSON object"},
+        ConfigCase{"unknown_key", R"({"allow_host": []})", "unknown key \"allow_host\""},
+        ConfigCase{"hosts_not_a_list", R"({"allow_hosts": "a.example"})", "allow_hosts"},
+        ConfigCase{"shortcut_without_link", R"({"shortcuts": {"north": ""}})", "north"},
+        ConfigCase{"empty_shortcut_name", R"({"shortcuts": {"": "https://x/y.zip"}})",
+                   "empty name"},
+        ConfigCase{"unknown_app_info_key", R"({"app_info": {"iOS_URL": "x"}})", "iOS_URL"},
+        ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})",
+                   "releaseID"}),
+    case_name);
+
+TEST(ServiceOptionsTest, MissingPacksFolderIsReported) {
+  ServiceFixture service;
+  std::filesystem::remove(service.packs_dir());
+  EXPECT_FALSE(service.start());
+  EXPECT_NE(service.stderr_text().find("packs: no such folder"), std::string::npos);
+}
+
+// --- Fault modes ---------------------------------------------------------------------------
+
+TEST_F(ServiceTest, DropAfterBytesCutsTheFirstGetOfEachFileOnly) {
+  start({"--fault-after-bytes", "4000"});
+  Reply cut = get("/packs/north.zip");
+  EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(cut.body, north_.substr(0, 4000));
+  Reply rest = get("/packs/north.zip", {"Range: bytes=4000-"});
+  EXPECT_EQ(rest.code, CURLE_OK);
+  EXPECT_EQ(rest.status, 206);
+  EXPECT_EQ(cut.body + rest.body, north_);
+  // A link to the same file shares its count; every other file has its own first GET.
+  EXPECT_EQ(get("/packs/latest.zip").code, CURLE_OK);
+  service_.put_pack("west.zip", pack_bytes(pack_size, 3));
+  EXPECT_EQ(get("/packs/west.zip", {"Range: bytes=1000-"}).body.size(), 4000u);
+  EXPECT_EQ(get("/packs/west.zip").code, CURLE_OK);
+}
+
+TEST_F(ServiceTest, DropAfterBytesCountsOnlyBodies) {
+  start({"--fault-after-bytes", "10"});
+  std::string etag = fetch({.url = service_.url("/packs/north.zip"), .head = true}).header("etag");
+  EXPECT_EQ(get("/packs/north.zip", {"If-None-Match: " + etag}).status, 304);
+  EXPECT_EQ(get("/packs/north.zip", {"Range: bytes=20000-"}).status, 416);
+  EXPECT_EQ(get("/packs/north.zip").body.size(), 10u);
+}
+
+TEST_F(ServiceTest, FaultTimesCutsThatManyGets) {
+  start({"--fault-after-bytes", "100", "--fault-times", "2"});
+  EXPECT_EQ(get("/packs/north.zip").code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(get("/packs/north.zip", {"Range: bytes=100-"}).code, CURLE_PARTIAL_FILE);
+  Reply whole = get("/packs/north.zip");
+  EXPECT_EQ(whole.code, CURLE_OK);
+  EXPECT_EQ(whole.body, north_);
+}
+
+TEST_F(ServiceTest, FaultStatusAnswersTheCodeForThatPathOnly) {
+  start({"--fault-status", "503", "/packs/north.zip", "--fault-status", "500",
+         "/0/assets/validateURL.php"});
+  EXPECT_EQ(get("/packs/north.zip").status, 503);
+  EXPECT_EQ(get("/packs/north.zip?v=7").status, 503);
+  EXPECT_EQ(get("/packs/latest.zip").status, 200);
+  EXPECT_EQ(validate("z=" + service_.url("/packs/north.zip")).status, 500);
+  EXPECT_EQ(get("/0/assets/shortcuts.json").status, 200);
+}
+
+TEST_F(ServiceTest, SlowBytesThrottlesFileBodies) {
+  start({"--slow-bytes-per-second", "40000"});
+  Reply r = get("/packs/north.zip");
+  EXPECT_EQ(r.body, north_);
+  // 10,000 bytes at 40,000 a second cannot arrive in much under a quarter of a second.
+  EXPECT_GE(r.seconds, 0.2);
+}
+
+TEST_F(ServiceTest, IgnoreRangesAnswersTheWholeFile) {
+  start({"--ignore-ranges"});
+  Reply r = get("/packs/north.zip", {"Range: bytes=100-199"});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("content-range"), "");
+  EXPECT_EQ(r.header("accept-ranges"), "");
+  EXPECT_EQ(r.body, north_);
+}
+
+// --- Request log and stopping --------------------------------------------------------------
+
+TEST_F(ServiceTest, LogsOneLinePerRequestInOrder) {
+  start({"--fault-after-bytes", "500"});
+  get("/packs/north.zip?v=42");
+  get("/packs/north.zip", {"Range: bytes=500-"});
+  validate("z=" + service_.url("/packs/north.zip"));
+  fetch({.url = service_.url("/packs/north.zip"), .head = true});
+  get("/packs/missing.zip");
+  std::vector<std::string> log = service_.wait_for_log(5);
+  ASSERT_EQ(log.size(), 5u);
+  const std::string when = R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )";
+  const std::string took = R"( \d+\.\dms)";
+  EXPECT_TRUE(std::regex_match(log[0], std::regex(when + R"(GET /packs/north\.zip\?v=42 200 500)" +
+                                                  took + " cut$")))
+      << log[0];
+  EXPECT_TRUE(std::regex_match(log[1], std::regex(when + "GET /packs/north.zip 206 9500" + took + "$")))
+      << log[1];
+  EXPECT_TRUE(std::regex_match(
+      log[2], std::regex(when + R"(POST /0/assets/validateURL\.php\? 200 1)" + took + "$")))
+      << log[2];
+  EXPECT_TRUE(std::regex_match(log[3], std::regex(when + "HEAD /packs/north.zip 200 0" + took + "$")))
+      << log[3];
+  EXPECT_TRUE(std::regex_match(log[4], std::regex(when + "GET /packs/missing.zip 404 10" + took + "$")))
+      << log[4];
+}
+
+TEST_F(ServiceTest, LogCannotBeSplitByTheClient) {
+  start();
+  raw_request(service_.port(), "GET /packs/x\x1b[2J\x7f HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  std::vector<std::string> log = service_.wait_for_log(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("GET /packs/x%1B[2J%7F 404"), std::string::npos) << log[0];
+}
+
+TEST_F(ServiceTest, SigtermStopsCleanly) {
+  start();
+  get("/packs/north.zip");
+  EXPECT_EQ(service_.stop(), 0);
+  EXPECT_EQ(get("/packs/north.zip").code, CURLE_COULDNT_CONNECT);
+}
+
+TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
+  start({"--slow-bytes-per-second", "1000"});
+  auto download = std::async(std::launch::async, [this] { return get("/packs/north.zip"); });
+  // Let the first bytes go out, so the stop meets a body in the middle.
+  std::this_thread::sleep_for(300ms);
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(service_.stop(3s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  Reply r = download.get();
+  EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
+  EXPECT_LT(r.body.size(), pack_size);
+}
+
+TEST_F(ServiceTest, IdleKeptAliveConnectionEndsWithTheStop) {
+  start();
+  std::string answer;
+  auto idle = std::async(std::launch::async, [this, &answer] {
+    answer = raw_request(service_.port(), "GET /packs/group/east.trvo HTTP/1.1\r\nHost: a\r\n\r\n");
+  });
+  std::this_thread::sleep_for(200ms);
+  // The connection may sit out its two seconds of keep-alive, no longer.
+  EXPECT_EQ(service_.stop(3s), 0);
+  idle.get();
+  EXPECT_NE(answer.find("descriptor"), std::string::npos);
+}
+
+}  // namespace

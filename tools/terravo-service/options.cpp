@@ -1,0 +1,115 @@
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool parse_number(std::string_view text, std::uint64_t& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool parse_in_range(std::string_view text, std::uint64_t low, std::uint64_t high, int& out) {
+  std::uint64_t n = 0;
+  if (!parse_number(text, n) || n < low || n > high) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+// Walks the argument list; each option takes a fixed number of values.
+class ArgReader {
+ public:
+  explicit ArgReader(std::span<char* const> args) : args_(args) {}
+  bool done() const { return next_ >= args_.size(); }
+  std::string_view take() { return args_[next_++]; }
+  bool has_values(std::size_t n) const { return next_ + n <= args_.size(); }
+
+ private:
+  std::span<char* const> args_;
+  std::size_t next_ = 1;
+};
+
+std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
+  static constexpr std::pair<std::string_view, std::size_t> arity[] = {
+      {"--root", 1},           {"--port", 1},          {"--bind", 1},
+      {"--public-url", 1},     {"--config", 1},        {"--log", 1},
+      {"--threads", 1},        {"--fault-after-bytes", 1}, {"--fault-times", 1},
+      {"--fault-status", 2},   {"--slow-bytes-per-second", 1}, {"--ignore-ranges", 0}};
+  std::size_t needed = SIZE_MAX;
+  for (auto [option, count] : arity)
+    if (option == name) needed = count;
+  if (needed == SIZE_MAX) return "unknown option " + std::string(name);
+  if (!in.has_values(needed)) return std::string(name) + " needs a value";
+
+  std::uint64_t n = 0;
+  if (name == "--root") {
+    o.root = in.take();
+  } else if (name == "--port") {
+    if (!parse_in_range(in.take(), 0, 65535, o.port)) return "--port takes 0 to 65535";
+  } else if (name == "--bind") {
+    o.bind = in.take();
+  } else if (name == "--public-url") {
+    o.public_url = in.take();
+  } else if (name == "--config") {
+    o.config_file = in.take();
+  } else if (name == "--log") {
+    o.log_file = in.take();
+  } else if (name == "--threads") {
+    if (!parse_in_range(in.take(), 1, 512, o.threads)) return "--threads takes 1 to 512";
+  } else if (name == "--fault-after-bytes") {
+    if (!parse_number(in.take(), n)) return "--fault-after-bytes takes a byte count";
+    o.faults.drop_after_bytes = n;
+  } else if (name == "--fault-times") {
+    int times = 0;
+    if (!parse_in_range(in.take(), 1, 1000000, times)) return "--fault-times takes a count";
+    o.faults.drop_times = static_cast<unsigned>(times);
+  } else if (name == "--fault-status") {
+    FaultOptions::StatusForPath f;
+    if (!parse_in_range(in.take(), 200, 599, f.status)) return "--fault-status takes 200 to 599";
+    f.path = in.take();
+    if (!f.path.starts_with('/')) return "--fault-status takes a path starting with /";
+    o.faults.status_for_path.push_back(f);
+  } else if (name == "--slow-bytes-per-second") {
+    if (!parse_number(in.take(), n) || n == 0)
+      return "--slow-bytes-per-second takes a positive count";
+    o.faults.bytes_per_second = n;
+  } else if (name == "--ignore-ranges") {
+    o.faults.ignore_ranges = true;
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedOptions parse_options(std::span<char* const> args) {
+  ServiceOptions o;
+  ArgReader in(args);
+  while (!in.done()) {
+    std::string_view name = in.take();
+    if (name == "--help" || name == "-h") return {};
+    if (std::string error = apply_option(name, in, o); !error.empty()) return {{}, error};
+  }
+  if (o.root.empty()) return {{}, "--root is required"};
+  if (o.port < 0) return {{}, "--port is required"};
+  return {o, ""};
+}
+
+const char* usage_text() {
+  return "usage: terravo-service --root DIR --port P [--bind ADDR] [--public-url URL]\n"
+         "                       [--config FILE] [--log FILE] [--threads N]\n"
+         "  --root DIR        serve the files under DIR/packs/\n"
+         "  --port P          TCP port; 0 picks a free one\n"
+         "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
+         "  --public-url URL  the address clients use, e.g. https://maps.example.org;\n"
+         "                    links to packs are validated against it\n"
+         "  --config FILE     JSON: allow_hosts, shortcuts, app_info\n"
+         "  --log FILE        request lines go here (default stderr)\n"
+         "  --threads N       connections served at once (default 128)\n"
+         "test aids, off unless given:\n"
+         "  --fault-after-bytes N [--fault-times K]  cut the first K GETs of each file\n"
+         "                                           after N body bytes (K default 1)\n"
+         "  --fault-status CODE PATH                 answer CODE for PATH (repeatable)\n"
+         "  --slow-bytes-per-second N                throttle file bodies\n"
+         "  --ignore-ranges                          answer range requests with the whole file\n";
+}

@@ -1,0 +1,75 @@
+#include "request_log.h"
+
+#include <httplib.h>
+
+#include <ctime>
+
+namespace {
+
+thread_local RequestTrace trace;
+
+std::string utc_timestamp() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[40];
+  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms.count()));
+  return text;
+}
+
+std::string duration_text(const RequestTrace& t) {
+  // Answers the library gives before routing (a malformed request) have no start time.
+  if (t.start == std::chrono::steady_clock::time_point{}) return "-";
+  std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t.start;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fms", took.count());
+  return text;
+}
+
+}  // namespace
+
+RequestTrace& current_trace() { return trace; }
+
+void begin_trace() { trace = RequestTrace{.start = std::chrono::steady_clock::now()}; }
+
+std::string printable_target(const std::string& target) {
+  std::string out;
+  for (unsigned char c : target) {
+    if (c > 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file,
+                                             std::string& error) {
+  if (file.empty()) return std::unique_ptr<RequestLog>(new RequestLog(File(stderr, [](std::FILE*) { return 0; })));
+  File f(std::fopen(file.c_str(), "a"), &std::fclose);
+  if (!f) {
+    error = file.string() + ": cannot open for writing";
+    return nullptr;
+  }
+  return std::unique_ptr<RequestLog>(new RequestLog(std::move(f)));
+}
+
+void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
+  std::uint64_t bytes = trace.streamed ? trace.streamed_bytes
+                        : req.method == "HEAD" ? 0
+                                               : res.body.size();
+  std::string line = utc_timestamp() + ' ' + printable_target(req.remote_addr) + ' ' +
+                     printable_target(req.method) + ' ' + printable_target(req.target) + ' ' +
+                     std::to_string(res.status) + ' ' + std::to_string(bytes) + ' ' +
+                     duration_text(trace) + (trace.cut ? " cut" : "") + '\n';
+  trace = RequestTrace{};
+  std::lock_guard lock(mutex_);
+  std::fputs(line.c_str(), file_.get());
+  std::fflush(file_.get());
+}

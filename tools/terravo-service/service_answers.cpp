@@ -1,0 +1,152 @@
+#include "service_answers.h"
+
+#include "help_page.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes %XX; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool read_port(std::string_view text, int& port) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() && port > 0 && port <= 65535;
+}
+
+// Splits "host", "host:port", "[v6]" or "[v6]:port"; user information before an "@" is not
+// part of the host.
+bool read_authority(std::string_view authority, Link& link) {
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  std::string_view host = authority, port;
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(1, close - 1);
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return false;
+    port = rest.empty() ? rest : rest.substr(1);
+  } else if (std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return false;
+  link.host = lower(host);
+  link.port = link.scheme == "https" ? 443 : 80;
+  return port.empty() || read_port(port, link.port);
+}
+
+std::string json_or_default(const Json& j) {
+  // A single "default" key is how the app is told that there is nothing to read.
+  return (j.empty() ? Json{{"default", ""}} : j).dump();
+}
+
+std::string shortcut_list(const ServiceConfig& config) {
+  Json j = Json::object();
+  for (std::size_t i = 0; i < config.shortcuts.size(); ++i) {
+    j["name_" + std::to_string(i)] = config.shortcuts[i].first;
+    j["url_" + std::to_string(i)] = config.shortcuts[i].second;
+  }
+  return json_or_default(j);
+}
+
+std::string app_info_file(const ServiceConfig& config) {
+  Json j = Json::object();
+  for (const auto& [key, value] : config.app_info) j[key] = value;
+  return json_or_default(j);
+}
+
+void answer_json(httplib::Response& res, const std::string& body) {
+  res.set_header("Cache-Control", "no-cache");
+  res.set_content(body, "application/json");
+}
+
+}  // namespace
+
+std::optional<Link> parse_link(std::string_view text) {
+  Link link{.scheme = "http"};
+  std::size_t scheme_end = text.find("://");
+  std::size_t first_slash = text.find('/');
+  if (scheme_end != std::string_view::npos && scheme_end < first_slash) {
+    link.scheme = lower(text.substr(0, scheme_end));
+    text.remove_prefix(scheme_end + 3);
+  }
+  if (link.scheme != "http" && link.scheme != "https") return std::nullopt;
+  std::size_t authority_end = std::min(text.find_first_of("/?#"), text.size());
+  if (!read_authority(text.substr(0, authority_end), link)) return std::nullopt;
+  std::string_view rest = text.substr(authority_end);
+  rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+  link.path = rest.empty() ? "/" : percent_decode(rest);
+  return link;
+}
+
+std::string link_from_form(std::string_view body) {
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' '))
+    body.remove_suffix(1);
+  if (!body.starts_with("z=")) return "";
+  return percent_decode(body.substr(2));
+}
+
+ServiceAnswers::ServiceAnswers(const ServiceConfig& config, Link own, const PackFiles& packs)
+    : own_(std::move(own)),
+      allow_hosts_(config.allow_hosts),
+      packs_(packs),
+      shortcuts_json_(shortcut_list(config)),
+      app_info_json_(app_info_file(config)) {
+  if (!own_.path.ends_with('/')) own_.path += '/';
+}
+
+bool ServiceAnswers::link_is_acceptable(std::string_view text) const {
+  std::optional<Link> link = parse_link(text);
+  if (!link) return false;
+  if (std::ranges::find(allow_hosts_, link->host) != allow_hosts_.end()) return true;
+  if (link->host != own_.host || link->port != own_.port) return false;
+  std::string packs_prefix = own_.path + "packs/";
+  if (!link->path.starts_with(packs_prefix)) return false;
+  return packs_.find(std::string_view(link->path).substr(packs_prefix.size())).has_value();
+}
+
+void ServiceAnswers::validate(const httplib::Request& req, httplib::Response& res) const {
+  std::string link = link_from_form(req.body);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(!link.empty() && link_is_acceptable(link) ? "1" : "0", "text/plain");
+}
+
+void ServiceAnswers::shortcuts(httplib::Response& res) const { answer_json(res, shortcuts_json_); }
+
+void ServiceAnswers::app_info(httplib::Response& res) const { answer_json(res, app_info_json_); }
+
+void ServiceAnswers::help(httplib::Response& res) const {
+  res.set_content(std::string(help_page_html()), "text/html; charset=utf-8");
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config.h"
+#include "pack_files.h"
+
+// A link as the service reads it. A link without a scheme is taken as http, as clients do.
+struct Link {
+  std::string scheme;  // "http" or "https"
+  std::string host;    // lower case, IPv6 without brackets
+  int port = 0;        // the scheme's default when the link names none
+  std::string path;    // percent-decoded, without query and fragment; "/" at least
+};
+std::optional<Link> parse_link(std::string_view text);
+
+// The link in a validation request's body. The app sends "z=" and the link unencoded, so an
+// "&" or "+" in it belongs to the link; %XX sequences are decoded for senders that encode it.
+std::string link_from_form(std::string_view body);
+
+// The service's own answers: link validation, the shortcut list, the app-info file, the help
+// page. All come from the config and the packs folder; nothing is kept between requests.
+class ServiceAnswers {
+ public:
+  // `own` is the address clients use for this service: pack links must name its host and port
+  // and lie below its path.
+  ServiceAnswers(const ServiceConfig& config, Link own, const PackFiles& packs);
+
+  // True for a link to an existing pack file of this service or to an allow-listed host.
+  bool link_is_acceptable(std::string_view link) const;
+
+  void validate(const httplib::Request& req, httplib::Response& res) const;
+  void shortcuts(httplib::Response& res) const;
+  void app_info(httplib::Response& res) const;
+  void help(httplib::Response& res) const;
+
+ private:
+  Link own_;
+  std::vector<std::string> allow_hosts_;
+  const PackFiles& packs_;
+  std::string shortcuts_json_;
+  std::string app_info_json_;
+};
