@@ -1,8 +1,13 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../platform/platform.h"
 #include "../core/app.h"
@@ -15,7 +20,9 @@ const char* usage =
     "Usage: terravo [options]\n"
     "  --headless            draw off-screen, with no window; frames run as fast as possible\n"
     "  --script FILE         replay an input script (see docs/script-format.md); exits 0 at its "
-    "end\n"
+    "end,\n"
+    "                        2 on a line it cannot read, 3 when an expectation fails\n"
+    "  --script-start LINE   begin the script at this line (how `relaunch` goes on)\n"
     "  --device KIND         desktop, android or ios: the platform behaviours to emulate\n"
     "  --size WxH            screen size in pixels (default 540x960)\n"
     "  --data-dir DIR        where the app keeps its store, maps and drawings\n"
@@ -39,6 +46,69 @@ std::string default_assets(const char* argv0) {
   return (exe.parent_path() / "assets").string();
 }
 
+bool parse_line_number(const std::string& s, int& line) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), line);
+  return ec == std::errc() && end == s.data() + s.size() && line >= 1;
+}
+
+struct Outcome {
+  int exit_code = 0;
+  int relaunch_line = 0;  // the script's `relaunch`, 0 when it did not ask for one
+};
+
+// Runs the app until it quits or its script ends. The app and its backend are gone on return, so
+// that everything is saved and closed as at a user's quit.
+Outcome run(const LaunchOptions& o, std::unique_ptr<ScriptPlayer> script, long frames) {
+  std::string error;
+  auto backend = make_backend(o, error);
+  if (!backend) {
+    std::fprintf(stderr, "terravo: %s\n", error.c_str());
+    return {1, 0};
+  }
+  App a(*backend, o);
+  bool scripted = script != nullptr;
+  if (script) a.set_script(std::move(script));
+  a.start(make_subsystems());
+  for (long n = 0; !a.quit_requested(); ++n) {
+    a.step_frame();
+    if (scripted && a.script()->finished()) break;
+    if (!scripted && o.headless && frames >= 0 && n + 1 >= frames) break;
+  }
+  Outcome out{a.exit_code, 0};
+  if (ScriptPlayer* p = a.script()) {
+    if (!p->failure().empty()) {
+      std::fprintf(stderr, "terravo: %s\n", p->failure().c_str());
+      if (!p->failure_shot().empty())
+        std::fprintf(stderr, "terravo: the frame is saved as %s\n", p->failure_shot().c_str());
+    }
+    out.relaunch_line = p->relaunch_line();
+  }
+  return out;
+}
+
+// Starts this program again as a new process with the same options, its script going on from
+// `line`. Returns only when that failed.
+int relaunch(int argc, char** argv, int line) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--script-start") == 0 && i + 1 < argc) {
+      ++i;
+      continue;
+    }
+    args.emplace_back(argv[i]);
+  }
+  args.emplace_back("--script-start");
+  args.push_back(std::to_string(line));
+  std::vector<char*> cargs;
+  for (auto& s : args) cargs.push_back(s.data());
+  cargs.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  execv("/proc/self/exe", cargs.data());
+  std::fprintf(stderr, "terravo: could not start again: %s\n", std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int app_main(int argc, char** argv) {
@@ -46,6 +116,7 @@ int app_main(int argc, char** argv) {
   o.assets_dir = default_assets(argv[0]);
   if (const char* env = std::getenv("TERRAVO_SERVICE")) o.service_base = env;
   long frames = -1;
+  int script_start = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -62,6 +133,11 @@ int app_main(int argc, char** argv) {
       o.headless = true;
     } else if (a == "--script") {
       o.script = value("--script");
+    } else if (a == "--script-start") {
+      if (!parse_line_number(value("--script-start"), script_start)) {
+        std::fprintf(stderr, "terravo: --script-start takes a line number\n");
+        return 2;
+      }
     } else if (a == "--device") {
       std::string d = value("--device");
       if (d == "desktop")
@@ -100,27 +176,16 @@ int app_main(int argc, char** argv) {
   if (!o.script.empty()) {
     script = std::make_unique<ScriptPlayer>();
     script->set_screen(o.width, o.height);
+    if (const char* dir = std::getenv("TERRAVO_SHOT_DIR")) script->set_shot_dir(dir);
     std::string error;
     if (!script->load_file(o.script, error)) {
       std::fprintf(stderr, "terravo: %s\n", error.c_str());
-      return 2;
+      return ScriptPlayer::exit_bad_line;
     }
+    if (script_start > 1) script->start_at_line(script_start);
   }
 
-  std::string error;
-  auto backend = make_backend(o, error);
-  if (!backend) {
-    std::fprintf(stderr, "terravo: %s\n", error.c_str());
-    return 1;
-  }
-  App a(*backend, o);
-  bool scripted = script != nullptr;
-  if (script) a.set_script(std::move(script));
-  a.start(make_subsystems());
-  for (long n = 0; !a.quit_requested(); ++n) {
-    a.step_frame();
-    if (scripted && a.script()->finished()) break;
-    if (!scripted && o.headless && frames >= 0 && n + 1 >= frames) break;
-  }
-  return a.exit_code;
+  Outcome out = run(o, std::move(script), frames);
+  if (out.relaunch_line > 0) return relaunch(argc, argv, out.relaunch_line + 1);
+  return out.exit_code;
 }

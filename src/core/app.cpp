@@ -65,6 +65,7 @@ void App::step_frame() {
   rr.clear_clip();
   rr.clear(c_white, 1);
   world.run_draws();
+  if (script_) script_->after_draw(*this);
   if (!pending_shot_.empty()) {
     if (!rr.save_png(nullptr, pending_shot_)) DM("Could not save screenshot " + pending_shot_);
     pending_shot_.clear();

@@ -1,28 +1,54 @@
 #!/usr/bin/env bash
 # Runs one end-to-end script against the built app in a fresh data folder, as a user would run
-# it. Beside the script, NAME.ini (if present) is put in place as the settings store first. In
-# the script, a line "# args: ARGS" adds launch options, and every "# expect-log: TEXT" line
-# must appear in the app's log.
+# it; the script's own `expect` lines decide whether it passes. Beside the script, NAME.ini (if
+# present) is put in place as the settings store first. In the script, a line "# args: ARGS"
+# adds launch options, and a line "# fails: CODE TEXT" turns the test around: the app must end
+# with exit code CODE and print TEXT (for scripts that test the script language itself).
+#
+# Screenshots (`shot`, and the picture of a failed expectation) go to e2e-out/NAME/ in the
+# working folder, which is kept for looking at afterwards.
 set -uo pipefail
-bin=$1
-script=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-mkdir -p "$dir/data"
+bin=$(realpath "$1")
+script=$(realpath "$2")
+name=$(basename "$script" .script)
+out="$PWD/e2e-out/$name"
+rm -rf "$out"
+mkdir -p "$out"
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
 seed="${script%.script}.ini"
-if [ -f "$seed" ]; then cp "$seed" "$dir/data/game-data.ini"; fi
+if [ -f "$seed" ]; then cp "$seed" "$data/game-data.ini"; fi
 read -r -a extra <<< "$(sed -n 's/^# args: //p' "$script" | head -n 1)"
-(cd "$dir" && "$bin" --headless --data-dir "$dir/data" "${extra[@]}" --script "$script") \
-  2> "$dir/log"
+(cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" "${extra[@]}" \
+  --script "$script") > "$out/log" 2>&1
 status=$?
-if [ $status -ne 0 ]; then
-  echo "app exited with $status"; cat "$dir/log"; exit 1
-fi
-failed=0
-while IFS= read -r want; do
-  if ! grep -qF -- "$want" "$dir/log"; then
-    echo "not in the log: $want"; failed=1
+
+show_run() {
+  echo "--- output ---"
+  cat "$out/log"
+  local shots
+  shots=$(find "$out" -maxdepth 1 -name '*.png' | sort)
+  if [ -n "$shots" ]; then
+    echo "--- screenshots ---"
+    echo "$shots"
   fi
-done < <(sed -n 's/^# expect-log: //p' "$script")
-[ $failed -eq 0 ] || { echo "--- log ---"; cat "$dir/log"; }
-exit $failed
+}
+
+fails=$(sed -n 's/^# fails: //p' "$script" | head -n 1)
+if [ -n "$fails" ]; then
+  want_status=${fails%% *}
+  want_text=${fails#* }
+  if [ "$status" -ne "$want_status" ] || ! grep -qF -- "$want_text" "$out/log"; then
+    echo "expected exit $want_status with: $want_text"
+    echo "got exit $status"
+    show_run
+    exit 1
+  fi
+  exit 0
+fi
+if [ $status -ne 0 ]; then
+  echo "app exited with $status"
+  show_run
+  exit 1
+fi
+exit 0
