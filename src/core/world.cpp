@@ -53,7 +53,8 @@ void World::run_animations() {
   for (auto& a : animations_) {
     a.elapsed += 1;
     double t = std::min(1.0, a.elapsed / a.frames);
-    *a.field = a.from + (a.to - a.from) * ease_value(a.ease, t);
+    // The last step sets the end value itself: from + (to - from) can miss it by a rounding.
+    *a.field = t >= 1.0 ? a.to : a.from + (a.to - a.from) * ease_value(a.ease, t);
     if (t >= 1.0) finished.push_back(a);
   }
   std::erase_if(animations_, [](const Animation& a) { return a.elapsed >= a.frames; });
