@@ -111,8 +111,8 @@ struct Numbers {
     if (error.empty()) error = why;
     return false;
   }
-  // A coordinate in pixels ("120") or in percent of the screen ("50%"), at most 4 times the
-  // screen's extent away from its edge.
+  // A coordinate in pixels ("120") or in percent of the screen ("50%"), no further from the top
+  // left corner, either way, than 4 times the screen's width or height.
   bool coord(const std::string& s, bool horizontal, float& out) {
     int extent = horizontal ? width : height;
     bool percent = !s.empty() && s.back() == '%';
@@ -156,9 +156,7 @@ struct Numbers {
 // A path inside the data folder, written with "/" or "\".
 bool relative_path(const std::string& p) {
   if (p.empty() || p[0] == '/' || p[0] == '\\' || p.find(':') != std::string::npos) return false;
-  std::string fs = files::to_fs(p);
-  std::replace(fs.begin(), fs.end(), '\\', '/');
-  for (const auto& part : std::filesystem::path(fs))
+  for (const auto& part : std::filesystem::path(files::to_fs(p)))
     if (part == "..") return false;
   return true;
 }
