@@ -79,7 +79,8 @@ Reply fetch(const Call& call) {
   Reply reply;
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, &curl_slist_free_all);
-  for (const std::string& h : call.headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+  for (const std::string& h : call.headers)
+    list.reset(curl_slist_append(list.release(), h.c_str()));
   curl_easy_setopt(curl.get(), CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, take_body);
@@ -140,6 +141,11 @@ struct CaseName {
   }
 };
 constexpr CaseName case_name;
+
+// Failure messages show a case by its name, not as bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // One running service with two packs, a file outside the packs folder and a config.
 class ServiceTest : public ::testing::Test {
@@ -272,10 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionalCase{"any_etag", {"If-None-Match: *"}, 304},
         ConditionalCase{"other_etag", {"If-None-Match: \"old\""}, 200},
         ConditionalCase{"not_modified_since", {"If-Modified-Since: {date}"}, 304},
-        ConditionalCase{"modified_since", {"If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT"}, 200},
-        ConditionalCase{"etag_decides_over_date",
-                        {"If-None-Match: \"old\"", "If-Modified-Since: {date}"},
-                        200},
+        ConditionalCase{
+            "modified_since", {"If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT"}, 200},
+        ConditionalCase{
+            "etag_decides_over_date", {"If-None-Match: \"old\"", "If-Modified-Since: {date}"}, 200},
         ConditionalCase{"if_range_same_etag", {"Range: bytes=100-109", "If-Range: {etag}"}, 206},
         ConditionalCase{"if_range_same_date", {"Range: bytes=100-109", "If-Range: {date}"}, 206},
         ConditionalCase{"if_range_old_etag", {"Range: bytes=100-109", "If-Range: \"old\""}, 200},
@@ -342,8 +348,7 @@ struct ValidationCase {
   std::string answer;
 };
 
-class ValidationTest : public ServiceTest, public ::testing::WithParamInterface<ValidationCase> {
-};
+class ValidationTest : public ServiceTest, public ::testing::WithParamInterface<ValidationCase> {};
 
 TEST_P(ValidationTest, AnswersOneOnlyForAcceptableLinks) {
   service_.write_config(R"({"allow_hosts": ["maps.example.org", "dl.example.net"]})");
@@ -413,10 +418,9 @@ TEST_F(ServiceTest, ShortcutsAreNumberedInTheConfigOrder) {
   Reply r = get("/0/assets/shortcuts.json");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-type"), "application/json");
-  EXPECT_EQ(r.body,
-            R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
-            R"("name_1":"Harbour","url_1":"https://m.example/packs/h.zip",)"
-            R"("name_2":"east","url_2":"https://m.example/packs/e.zip"})");
+  EXPECT_EQ(r.body, R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
+                    R"("name_1":"Harbour","url_1":"https://m.example/packs/h.zip",)"
+                    R"("name_2":"east","url_2":"https://m.example/packs/e.zip"})");
 }
 
 TEST_F(ServiceTest, NoShortcutsIsTheSingleDefaultKey) {
@@ -478,8 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"empty_shortcut_name", R"({"shortcuts": {"": "https://x/y.zip"}})",
                    "empty name"},
         ConfigCase{"unknown_app_info_key", R"({"app_info": {"iOS_URL": "x"}})", "iOS_URL"},
-        ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})",
-                   "releaseID"}),
+        ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})", "releaseID"}),
     case_name);
 
 TEST(ServiceOptionsTest, MissingPacksFolderIsReported) {
@@ -564,23 +567,27 @@ TEST_F(ServiceTest, LogsOneLinePerRequestInOrder) {
   ASSERT_EQ(log.size(), 5u);
   const std::string when = R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )";
   const std::string took = R"( \d+\.\dms)";
-  EXPECT_TRUE(std::regex_match(log[0], std::regex(when + R"(GET /packs/north\.zip\?v=42 200 500)" +
-                                                  took + " cut$")))
+  EXPECT_TRUE(std::regex_match(
+      log[0], std::regex(when + R"(GET /packs/north\.zip\?v=42 200 500)" + took + " cut$")))
       << log[0];
-  EXPECT_TRUE(std::regex_match(log[1], std::regex(when + "GET /packs/north.zip 206 9500" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[1], std::regex(when + "GET /packs/north.zip 206 9500" + took + "$")))
       << log[1];
   EXPECT_TRUE(std::regex_match(
       log[2], std::regex(when + R"(POST /0/assets/validateURL\.php\? 200 1)" + took + "$")))
       << log[2];
-  EXPECT_TRUE(std::regex_match(log[3], std::regex(when + "HEAD /packs/north.zip 200 0" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[3], std::regex(when + "HEAD /packs/north.zip 200 0" + took + "$")))
       << log[3];
-  EXPECT_TRUE(std::regex_match(log[4], std::regex(when + "GET /packs/missing.zip 404 10" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[4], std::regex(when + "GET /packs/missing.zip 404 10" + took + "$")))
       << log[4];
 }
 
 TEST_F(ServiceTest, LogCannotBeSplitByTheClient) {
   start();
-  raw_request(service_.port(), "GET /packs/x\x1b[2J\x7f HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  raw_request(service_.port(),
+              "GET /packs/x\x1b[2J\x7f HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
   std::vector<std::string> log = service_.wait_for_log(1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("GET /packs/x%1B[2J%7F 404"), std::string::npos) << log[0];
@@ -604,6 +611,11 @@ TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
   Reply r = download.get();
   EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
   EXPECT_LT(r.body.size(), pack_size);
+  std::vector<std::string> log = service_.request_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].find("GET /packs/north.zip 200 ") != std::string::npos &&
+              log[0].ends_with(" cut"))
+      << log[0];
 }
 
 TEST_F(ServiceTest, IdleKeptAliveConnectionEndsWithTheStop) {

@@ -121,14 +121,16 @@ void add_routes(httplib::Server& server, Faults& faults, const PackFiles& packs,
               [&answers](const httplib::Request& req, httplib::Response& res) {
                 answers.validate(req, res);
               });
-  server.Get("/0/assets/shortcuts.json",
-             [&answers](const httplib::Request&, httplib::Response& res) { answers.shortcuts(res); });
-  server.Get("/0/assets/trInfoV3.json",
-             [&answers](const httplib::Request&, httplib::Response& res) { answers.app_info(res); });
-  server.Get("/", [&answers](const httplib::Request&, httplib::Response& res) { answers.help(res); });
-  server.set_logger([&log](const httplib::Request& req, const httplib::Response& res) {
-    log.write(req, res);
-  });
+  server.Get(
+      "/0/assets/shortcuts.json",
+      [&answers](const httplib::Request&, httplib::Response& res) { answers.shortcuts(res); });
+  server.Get(
+      "/0/assets/trInfoV3.json",
+      [&answers](const httplib::Request&, httplib::Response& res) { answers.app_info(res); });
+  server.Get("/",
+             [&answers](const httplib::Request&, httplib::Response& res) { answers.help(res); });
+  server.set_logger(
+      [&log](const httplib::Request& req, const httplib::Response& res) { log.write(req, res); });
 }
 
 int fail(const std::string& message) {
@@ -144,7 +146,8 @@ std::string check_options(const ServiceOptions& o, std::filesystem::path& packs)
     return (o.root / "packs").string() + ": no such folder";
   if (!o.public_url.empty()) {
     std::optional<Link> url = parse_link(o.public_url);
-    if (!url || o.public_url.find("://") == std::string::npos || o.public_url.find_first_of("?#") != std::string::npos)
+    if (!url || o.public_url.find("://") == std::string::npos ||
+        o.public_url.find_first_of("?#") != std::string::npos)
       return "--public-url must look like https://host[:port][/path]";
   }
   return "";
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
 
   std::atomic<bool> stopping = false;
   Faults faults(o.faults);
-  PackFiles pack_files(packs, faults, stopping);
+  PackFiles pack_files(packs, faults);
   ServiceAnswers answers(config, own_address(o, port), pack_files);
   add_routes(server, faults, pack_files, answers, *log);
 

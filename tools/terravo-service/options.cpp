@@ -32,10 +32,18 @@ class ArgReader {
 
 std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
   static constexpr std::pair<std::string_view, std::size_t> arity[] = {
-      {"--root", 1},           {"--port", 1},          {"--bind", 1},
-      {"--public-url", 1},     {"--config", 1},        {"--log", 1},
-      {"--threads", 1},        {"--fault-after-bytes", 1}, {"--fault-times", 1},
-      {"--fault-status", 2},   {"--slow-bytes-per-second", 1}, {"--ignore-ranges", 0}};
+      {"--root", 1},
+      {"--port", 1},
+      {"--bind", 1},
+      {"--public-url", 1},
+      {"--config", 1},
+      {"--log", 1},
+      {"--threads", 1},
+      {"--fault-after-bytes", 1},
+      {"--fault-times", 1},
+      {"--fault-status", 2},
+      {"--slow-bytes-per-second", 1},
+      {"--ignore-ranges", 0}};
   std::size_t needed = SIZE_MAX;
   for (auto [option, count] : arity)
     if (option == name) needed = count;
