@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -402,10 +403,11 @@ TEST_F(ServiceTest, PublicUrlDecidesWhichLinksNameThisService) {
   EXPECT_EQ(validate("z=" + service_.url("/packs/north.zip")).body, "0");
 }
 
-TEST_F(ServiceTest, ValidationRequestSizeIsLimited) {
+TEST_F(ServiceTest, RequestSizesAreLimited) {
   start();
-  Reply r = validate("z=" + service_.url("/packs/") + std::string(100 * 1024, 'a'));
-  EXPECT_EQ(r.status, 413);
+  EXPECT_EQ(validate("z=" + service_.url("/packs/") + std::string(100 * 1024, 'a')).status, 413);
+  EXPECT_EQ(get("/packs/" + std::string(10 * 1024, 'a')).status, 414);
+  EXPECT_EQ(get("/packs/north.zip", {"X-Long: " + std::string(10 * 1024, 'a')}).status, 400);
 }
 
 // --- Shortcut list and app-info file -------------------------------------------------------
@@ -484,6 +486,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"unknown_app_info_key", R"({"app_info": {"iOS_URL": "x"}})", "iOS_URL"},
         ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})", "releaseID"}),
     case_name);
+
+TEST(ServiceOptionsTest, SampleConfigIsAccepted) {
+  ServiceFixture service;
+  std::ifstream sample(TERRAVO_SERVICE_SAMPLE_CONFIG);
+  service.write_config(std::string(std::istreambuf_iterator<char>(sample), {}));
+  ASSERT_TRUE(service.start()) << service.error();
+  Reply r = fetch({.url = service.url("/0/assets/shortcuts.json")});
+  EXPECT_NE(r.body.find(R"("name_0":"north")"), std::string::npos) << r.body;
+}
 
 TEST(ServiceOptionsTest, MissingPacksFolderIsReported) {
   ServiceFixture service;
