@@ -611,6 +611,13 @@ TEST_F(ServiceTest, SigtermStopsCleanly) {
   EXPECT_EQ(get("/packs/north.zip").code, CURLE_COULDNT_CONNECT);
 }
 
+TEST_F(ServiceTest, SigtermRightAfterTheStartStopsIt) {
+  for (int i = 0; i < 20; ++i) {
+    start();
+    ASSERT_EQ(service_.stop(2s), 0) << "start " << i;
+  }
+}
+
 TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
   start({"--slow-bytes-per-second", "1000"});
   auto download = std::async(std::launch::async, [this] { return get("/packs/north.zip"); });

@@ -188,22 +188,30 @@ int main(int argc, char** argv) {
   int port = bind_server(server, o, listen_socket);
   if (port <= 0) return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port));
 
-  std::atomic<bool> stopping = false;
   Faults faults(o.faults);
   PackFiles pack_files(packs, faults);
   ServiceAnswers answers(config, own_address(o, port), pack_files);
   add_routes(server, faults, pack_files, answers, *log);
 
+  std::atomic<bool> stopping = false, ended = false;
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&signals, &signal);
     stopping = true;
-    server.stop();
+    // The library ignores a stop that comes before its accept loop runs, so it is repeated
+    // until the loop has ended.
+    while (!ended) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   std::printf("listening on http://%s:%d\n", address_in_url(o.bind).c_str(), port);
   std::fflush(stdout);
   bool listened = server.listen_after_bind();
-  if (!stopping) pthread_kill(stopper.native_handle(), SIGTERM);
+  ended = true;
+  bool asked_to_stop = stopping;
+  // An accept loop that failed by itself wakes the waiting thread.
+  if (!asked_to_stop) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  return listened || stopping ? 0 : 1;
+  return listened || asked_to_stop ? 0 : 1;
 }
