@@ -41,7 +41,8 @@ struct Settings {
   int client_threads = 4;
   int rate = 1000;  // validation requests a second
   int seconds = 30;
-  int validation_handles = 64;  // requests in flight at most
+  int validation_handles = 64;             // requests in flight at most
+  bool connection_per_validation = false;  // otherwise the handles keep their connections
   std::chrono::seconds download_deadline{120};
 };
 
@@ -264,6 +265,11 @@ ValidationResult run_validation(const Settings& s, const ServiceFixture& service
       {service.url("/packs/../config.json"), "0"},
       {"https://maps.example.org/area/east.zip", "1"},
       {"https://elsewhere.example/east.zip", "0"}};
+  // With a connection per request the service closes each one, so that the closed connections
+  // wait out their time on its side rather than using up the client's ports.
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> close_header(
+      s.connection_per_validation ? curl_slist_append(nullptr, "Connection: close") : nullptr,
+      &curl_slist_free_all);
   Multi multi;
   std::vector<std::unique_ptr<Validation>> pool;
   std::vector<Validation*> idle;
@@ -294,6 +300,7 @@ ValidationResult run_validation(const Settings& s, const ServiceFixture& service
       curl_easy_setopt(e, CURLOPT_WRITEDATA, v);
       curl_easy_setopt(e, CURLOPT_PRIVATE, v);
       curl_easy_setopt(e, CURLOPT_TIMEOUT, 10L);
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, close_header.get());
       curl_multi_add_handle(multi.handle.get(), e);
       ++result.sent;
       ++running;
@@ -331,8 +338,12 @@ int main(int argc, char** argv) {
       s.seconds = 3;
     } else if (std::strcmp(argv[i], "--unthrottled") == 0) {
       s.client_bytes_per_second = 0;
+    } else if (std::strcmp(argv[i], "--connection-per-validation") == 0) {
+      s.connection_per_validation = true;
     } else {
-      std::fprintf(stderr, "usage: terravo-service-load [--quick] [--unthrottled]\n");
+      std::fprintf(stderr,
+                   "usage: terravo-service-load [--quick] [--unthrottled] "
+                   "[--connection-per-validation]\n");
       return 2;
     }
   }
@@ -399,13 +410,15 @@ int main(int argc, char** argv) {
       download_latency.percentile(100), first_range_latency.percentile(50),
       first_range_latency.percentile(99));
   std::printf(
-      "validation: %d requests a second for %d s\n"
+      "validation: %d requests a second for %d s, %s\n"
       "  %ld sent, %d failed, %d wrong answers, %ld started more than 5 ms late, service CPU "
       "%.1f s\n"
       "  time to first byte: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-      s.rate, s.seconds, validation.sent, validation.failures, validation.wrong,
-      validation.started_late, cpu_validation, validation_latency.percentile(50),
-      validation_latency.percentile(99), validation_latency.percentile(100));
+      s.rate, s.seconds,
+      s.connection_per_validation ? "each on a new connection" : "over kept-alive connections",
+      validation.sent, validation.failures, validation.wrong, validation.started_late,
+      cpu_validation, validation_latency.percentile(50), validation_latency.percentile(99),
+      validation_latency.percentile(100));
   std::printf(
       "service memory (resident): %.1f MB at start, peak %.1f MB during downloads, %.1f MB "
       "after them;\n  peak %.1f MB during validation, %.1f MB at the end; stopped with status "

@@ -115,11 +115,11 @@ std::string content_type_of(const std::filesystem::path& file) {
   return "application/octet-stream";
 }
 
-// Sends one answer's body from the open file, piece by piece, under the fault options.
+// Sends one answer's body from the open file, piece by piece, under the fault options. The
+// library stops asking for pieces once the server is stopping, so a stop cuts a body within one
+// piece.
 class BodyStream {
  public:
-  // The library stops calling `send` once the server is stopping, so a stop cuts a body within
-  // one piece.
   BodyStream(std::unique_ptr<FileDescriptor> file, std::uint64_t start, BodyFault fault)
       : file_(std::move(file)), start_(start), fault_(fault) {}
 
@@ -246,7 +246,8 @@ void PackFiles::serve(const httplib::Request& req, httplib::Response& res,
                                         std::to_string(range.last) + "/" + std::to_string(size));
   }
   std::string type = content_type_of(*path);
-  // The library writes no length for an empty streamed body, so an empty file goes out whole.
+  // The library announces no length for an empty streamed body, so an empty file is sent as an
+  // ordinary empty body.
   if (length == 0) return res.set_content("", type);
 
   BodyFault fault = req.method == "GET" ? faults_.body_fault_for(path->string()) : BodyFault{};
