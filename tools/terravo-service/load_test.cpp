@@ -8,12 +8,14 @@
 // non-zero when a request failed or the 99th percentile reached 50 ms. Counts and times are
 // bounded; nothing leaves the machine.
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -175,6 +177,16 @@ struct Downloader {
     curl_easy_setopt(easy.handle.get(), CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(easy.handle.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy.handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, bytes_per_second);
+    if (bytes_per_second > 0)
+      curl_easy_setopt(easy.handle.get(), CURLOPT_SOCKOPTFUNCTION, limit_window);
+  }
+
+  // On loopback a connection would take megabytes at once whatever the client's speed. A phone
+  // at 12 MB/s and 80 ms from the server has about 1 MB in flight; its window is set to that.
+  static int limit_window(void*, curl_socket_t sock, curlsocktype) {
+    int bytes = 1 << 20;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    return CURL_SOCKOPT_OK;
   }
 
   // Judges the finished range; true when there is another to fetch.
@@ -340,10 +352,12 @@ int main(int argc, char** argv) {
       s.client_bytes_per_second = 0;
     } else if (std::strcmp(argv[i], "--connection-per-validation") == 0) {
       s.connection_per_validation = true;
+    } else if (std::strcmp(argv[i], "--range-mib") == 0 && i + 1 < argc) {
+      s.range_bytes = std::clamp<std::size_t>(std::strtoul(argv[++i], nullptr, 10), 1, 50) << 20;
     } else {
       std::fprintf(stderr,
                    "usage: terravo-service-load [--quick] [--unthrottled] "
-                   "[--connection-per-validation]\n");
+                   "[--connection-per-validation] [--range-mib N]\n");
       return 2;
     }
   }
