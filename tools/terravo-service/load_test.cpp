@@ -8,7 +8,6 @@
 // non-zero when a request failed or the 99th percentile reached 50 ms. Counts and times are
 // bounded; nothing leaves the machine.
 #include <curl/curl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,16 +176,6 @@ struct Downloader {
     curl_easy_setopt(easy.handle.get(), CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(easy.handle.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(easy.handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, bytes_per_second);
-    if (bytes_per_second > 0)
-      curl_easy_setopt(easy.handle.get(), CURLOPT_SOCKOPTFUNCTION, limit_window);
-  }
-
-  // On loopback a connection would take megabytes at once whatever the client's speed. A phone
-  // at 12 MB/s and 80 ms from the server has about 1 MB in flight; its window is set to that.
-  static int limit_window(void*, curl_socket_t sock, curlsocktype) {
-    int bytes = 1 << 20;
-    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    return CURL_SOCKOPT_OK;
   }
 
   // Judges the finished range; true when there is another to fetch.
