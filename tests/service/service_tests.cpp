@@ -487,6 +487,40 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})", "releaseID"}),
     case_name);
 
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string complaint;
+};
+
+class BadOptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(BadOptionTest, RefusesToStart) {
+  ServiceFixture service;
+  EXPECT_FALSE(service.start(GetParam().args));
+  EXPECT_NE(service.stderr_text().find(GetParam().complaint), std::string::npos)
+      << service.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOptionTest,
+    ::testing::Values(
+        OptionCase{"unknown_option", {"--verbose"}, "unknown option --verbose"},
+        OptionCase{"port_out_of_range", {"--port", "70000"}, "--port takes 0 to 65535"},
+        OptionCase{"missing_value", {"--fault-status", "503"}, "--fault-status needs a value"},
+        OptionCase{"fault_status_code", {"--fault-status", "99", "/x"}, "200 to 599"},
+        OptionCase{"fault_status_path", {"--fault-status", "503", "x"}, "starting with /"},
+        OptionCase{"too_many_threads", {"--threads", "5000"}, "--threads takes 1 to 400"},
+        OptionCase{"public_url_without_scheme",
+                   {"--public-url", "maps.example.org"},
+                   "--public-url must look like"},
+        OptionCase{"public_url_with_query",
+                   {"--public-url", "https://m.example/?a=1"},
+                   "--public-url must look like"},
+        OptionCase{"address_not_local", {"--bind", "192.0.2.1"}, "cannot listen on 192.0.2.1"},
+        OptionCase{"log_not_writable", {"--log", "/nonexistent/folder/log"}, "cannot open"}),
+    case_name);
+
 TEST(ServiceOptionsTest, SampleConfigIsAccepted) {
   ServiceFixture service;
   std::ifstream sample(TERRAVO_SERVICE_SAMPLE_CONFIG);
