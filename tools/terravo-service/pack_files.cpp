@@ -167,10 +167,10 @@ void answer_not_found(httplib::Response& res) {
 RangeRequest parse_range(std::string_view header, std::uint64_t size) {
   header = trim(header);
   if (!header.starts_with("bytes=")) return {};
-  std::string_view spec = trim(header.substr(6));
-  std::size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-  std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+  std::string_view range_set = trim(header.substr(6));
+  std::size_t dash = range_set.find('-');
+  if (dash == std::string_view::npos || range_set.find(',') != std::string_view::npos) return {};
+  std::string_view from = trim(range_set.substr(0, dash)), to = trim(range_set.substr(dash + 1));
   std::uint64_t first = 0, last = 0;
   if (from.empty()) {
     // A suffix: the last `to` bytes.
