@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       StyleCase{"input", "No way", "Sure", "Cancel", "Ok", "tall", true},
                       StyleCase{"input", "", "", "Cancel", "Ok", "tall", true}),
-    [](const auto& p) { return std::string(p.param.style) + std::to_string(p.index); });
+    [](const auto& p) {
+      return std::string(p.param.style) + (*p.param.left_asked ? "" : "_DefaultLabels");
+    });
 
 TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
   notification* d = display_notification("question", "Delete All?", "Sure?", "", "deleteAll");

@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "script line 2: expect pixel 300 900 250 251 255 4: saw (255, 255, 255)"},
         ExpectCase{"WaitUntilHolds", false,
                    "tap 104 273\nwait until log Opening map row 1 max 5\nexpect log Opening", ""},
+        ExpectCase{"WaitUntilWithTabs", false, "wait until log Save location\tmax\t3", ""},
         ExpectCase{"WaitUntilTimesOut", false, "wait until store data last_map_number 3 max 4",
                    "script line 2: wait until store data last_map_number 3 max 4: saw \"-1\" "
                    "after 4 frames"}),

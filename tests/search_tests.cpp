@@ -59,6 +59,7 @@ TEST_F(SearchTest, TownInCapitalsDimsOnlyTheBlankMap) {
 }
 
 struct MatchCase {
+  const char* name;
   const char* query;
   std::vector<int> shown;
 };
@@ -83,18 +84,23 @@ TEST_P(SearchMatches, NotesSupplementaryTextAndTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, SearchMatches,
-    ::testing::Values(MatchCase{"corner", {0, 0, 0, 1}},
-                      MatchCase{"HOUSE\xC2\xB6"
+    ::testing::Values(MatchCase{"Notes", "corner", {0, 0, 0, 1}},
+                      MatchCase{"NotesAcrossALineBreak",
+                                "HOUSE\xC2\xB6"
                                 "D",
                                 {0, 0, 0, 1}},  // across a line break
-                      MatchCase{"mill l", {0, 1, 0, 0}}, MatchCase{"2", {0, 1, 0, 0}},
-                      MatchCase{"empty", {0, 0, 0, 1}}, MatchCase{"zzz", {0, 0, 0, 0}},
+                      MatchCase{"SupplementaryText", "mill l", {0, 1, 0, 0}},
+                      MatchCase{"TitleNumber", "2", {0, 1, 0, 0}},
+                      MatchCase{"Title", "empty", {0, 0, 0, 1}},
+                      MatchCase{"Nothing", "zzz", {0, 0, 0, 0}},
                       // Lower case letter by letter beyond ASCII, without folding "ß" to "ss".
-                      MatchCase{"\xC3\x96LGASSE", {0, 0, 1, 0}},
-                      MatchCase{"stra\xC3\x9F"
+                      MatchCase{"CapitalsBeyondAscii", "\xC3\x96LGASSE", {0, 0, 1, 0}},
+                      MatchCase{"SharpS",
+                                "stra\xC3\x9F"
                                 "e",
                                 {0, 0, 1, 0}},
-                      MatchCase{"strasse", {0, 0, 0, 0}}));
+                      MatchCase{"SharpSUnfolded", "strasse", {0, 0, 0, 0}}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // The field keeps a lower-case copy of the catalogue's texts between keystrokes; notes written,
 // or rows added, between two searches must be seen by the next one.

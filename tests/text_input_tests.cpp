@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "text/input_box.h"
-#include "online/map_downloader_text_box.h"
+#include <cctype>
+#include <string>
+
 #include "dialogs/notification_input_text.h"
+#include "harness.h"
+#include "online/map_downloader_text_box.h"
+#include "text/input_box.h"
 #include "text/phone_keyboard.h"
 
 namespace {
@@ -49,6 +52,25 @@ struct KeyCase {
 
 struct KeyTable : InputBoxTest, ::testing::WithParamInterface<KeyCase> {};
 
+// "CtrlLeft_At6_ab_cd": the modifiers and key, the caret or selection, and the text when it is
+// not "abcd", with its signs and blanks as "_".
+std::string key_case_name(const KeyCase& c) {
+  std::string key = c.key;
+  key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  std::string name = std::string(c.ctrl ? "Ctrl" : "") + (c.shift ? "Shift" : "") + key + "_";
+  name += c.anchor == c.moving ? "At" + std::to_string(c.anchor)
+                               : "Sel" + std::to_string(c.anchor) + "to" + std::to_string(c.moving);
+  if (std::string(c.text) != "abcd") {
+    name += "_";
+    for (const char* p = c.text; *p; ++p)
+      if (std::isalnum(static_cast<unsigned char>(*p)))
+        name += *p;
+      else if (name.back() != '_')
+        name += '_';
+  }
+  return name;
+}
+
 TEST_P(KeyTable, Row) {
   const KeyCase& c = GetParam();
   h.app().sys().clipboard_set("X#Y\nZ");
@@ -85,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"abcd", 1, 3, "x", true, false, "ad", 1, 1},
                       KeyCase{"abcd", 1, 3, "c", true, false, "abcd", 1, 3},
                       // The pasted text loses its line break and "#".
-                      KeyCase{"abcd", 1, 3, "v", true, false, "aXYZd", 4, 4}));
+                      KeyCase{"abcd", 1, 3, "v", true, false, "aXYZd", 4, 4}),
+    [](const auto& i) { return key_case_name(i.param); });
 
 TEST_F(InputBoxTest, CopyAndCutPutTheSelectionOnTheClipboard) {
   focus("abcd", 1, 3);
@@ -314,6 +337,7 @@ TEST_F(FieldTest, TypingInsertsAtTheFieldsCaretWhileTheServiceTextGrows) {
 }
 
 struct MultiCase {
+  const char* name;
   DeviceKind device;
   const char* delivered;
   const char* expected;
@@ -331,18 +355,21 @@ TEST_P(MultiCharacter, SuggestionInsertion) {
   EXPECT_EQ(field->CursorPosition, c.caret);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MultiCharacter,
-                         ::testing::Values(MultiCase{DeviceKind::android, "hello", "aob", 2},
-                                           MultiCase{DeviceKind::ios, "hello", "ahellob", 6},
-                                           // An emoji made of several code points is one character.
-                                           MultiCase{DeviceKind::android,
-                                                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-                                                     "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
-                                                     "b",
-                                                     2},
-                                           MultiCase{DeviceKind::desktop, "xyz", "axyzb", 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Devices, MultiCharacter,
+    ::testing::Values(MultiCase{"Android_Word", DeviceKind::android, "hello", "aob", 2},
+                      MultiCase{"Ios_Word", DeviceKind::ios, "hello", "ahellob", 6},
+                      // An emoji made of several code points is one character.
+                      MultiCase{"Android_Emoji", DeviceKind::android,
+                                "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+                                "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+                                "b",
+                                2},
+                      MultiCase{"Desktop_Word", DeviceKind::desktop, "xyz", "axyzb", 4}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct BackspaceCase {
+  const char* name;
   const char* text;
   int anchor, moving;
   const char* expected;
@@ -366,11 +393,13 @@ TEST_P(PhoneBackspace, DeletesOnceAndResynchronises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhoneBackspace,
-                         ::testing::Values(BackspaceCase{"abcdef", 1, 4, "aef", 1},
-                                           BackspaceCase{"abcdef", 3, 3, "abdef", 2},
-                                           BackspaceCase{"abc", 0, 0, "abc", 0},
-                                           BackspaceCase{"", 0, 0, "", 0},
-                                           BackspaceCase{"a\xF0\x9F\x98\x80", 2, 2, "a", 1}));
+                         ::testing::Values(BackspaceCase{"Selection", "abcdef", 1, 4, "aef", 1},
+                                           BackspaceCase{"Caret", "abcdef", 3, 3, "abdef", 2},
+                                           BackspaceCase{"AtTheStart", "abc", 0, 0, "abc", 0},
+                                           BackspaceCase{"EmptyText", "", 0, 0, "", 0},
+                                           BackspaceCase{"AfterAnEmoji", "a\xF0\x9F\x98\x80", 2, 2,
+                                                         "a", 1}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // After the clear button (or a paste by the owner) the service's text is empty; a backspace
 // still deletes one character.

@@ -195,7 +195,8 @@ TEST_P(ViewerSpringBack, PinchBelowTheFitSpringsBackInATenthOfASecond) {
   EXPECT_EQ(map()->v_scale, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turned, ViewerSpringBack, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Turned, ViewerSpringBack, ::testing::Values(0, 1),
+                         [](const auto& i) { return i.param ? "Turned" : "Upright"; });
 
 TEST_F(ViewerTest, QuarterTurnAndBack) {
   open_row(0);

@@ -34,6 +34,13 @@ struct StatusBarCase {
   int expected;
 };
 
+// "ios_1242x2208": the device and the display.
+std::string status_bar_case_name(const StatusBarCase& c) {
+  const char* device[] = {"desktop", "android", "ios"};
+  return std::string(device[static_cast<int>(c.device)]) + "_" + std::to_string(c.w) + "x" +
+         std::to_string(c.h);
+}
+
 class StatusBar : public ::testing::TestWithParam<StatusBarCase> {};
 
 TEST_P(StatusBar, HeightByPlatformAndDisplay) {
@@ -48,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, StatusBar,
                                            StatusBarCase{DeviceKind::ios, 768, 1024, 20},
                                            StatusBarCase{DeviceKind::ios, 750, 1334, 40},
                                            StatusBarCase{DeviceKind::android, 1080, 1920, 0},
-                                           StatusBarCase{DeviceKind::desktop, 540, 960, 20}));
+                                           StatusBarCase{DeviceKind::desktop, 540, 960, 20}),
+                         [](const auto& i) { return status_bar_case_name(i.param); });
 
 TEST(Metrics, UnitsFontsAndRectangles) {
   AppHarness h;

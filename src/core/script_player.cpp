@@ -39,6 +39,18 @@ std::string rest_after(const std::string& s, std::size_t words) {
   return s.substr(b, e - b + 1);
 }
 
+// The text before its last `words` words.
+std::string without_last_words(const std::string& s, std::size_t words) {
+  std::size_t end = s.size();
+  for (std::size_t i = 0; i < words; ++i) {
+    end = s.find_last_not_of(" \t", end == 0 ? 0 : end - 1);
+    if (end == std::string::npos) return "";
+    end = s.find_last_of(" \t", end);
+    if (end == std::string::npos) return "";
+  }
+  return s.substr(0, end);
+}
+
 // A value standing at the end of a line: `""` is the empty text.
 std::string value_text(const std::string& s) { return s == "\"\"" ? std::string() : s; }
 
@@ -99,8 +111,8 @@ struct Numbers {
     if (error.empty()) error = why;
     return false;
   }
-  // A coordinate in pixels ("120") or in percent of the screen ("50%"), at most 4 times the
-  // screen's extent away from its edge.
+  // A coordinate in pixels ("120") or in percent of the screen ("50%"), no further from the top
+  // left corner, either way, than 4 times the screen's width or height.
   bool coord(const std::string& s, bool horizontal, float& out) {
     int extent = horizontal ? width : height;
     bool percent = !s.empty() && s.back() == '%';
@@ -144,9 +156,7 @@ struct Numbers {
 // A path inside the data folder, written with "/" or "\".
 bool relative_path(const std::string& p) {
   if (p.empty() || p[0] == '/' || p[0] == '\\' || p.find(':') != std::string::npos) return false;
-  std::string fs = files::to_fs(p);
-  std::replace(fs.begin(), fs.end(), '\\', '/');
-  for (const auto& part : std::filesystem::path(fs))
+  for (const auto& part : std::filesystem::path(files::to_fs(p)))
     if (part == "..") return false;
   return true;
 }
@@ -290,6 +300,7 @@ bool ScriptPlayer::load_file(const std::string& path, std::string& error) {
 
 bool ScriptPlayer::load_text(const std::string& text, std::string& error) {
   steps_.clear();
+  checks_.clear();
   pc_ = 0;
   wait_ = 0;
   due_.clear();
@@ -330,7 +341,6 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
   };
   auto add = [&](Step s) {
     s.line = number;
-    s.source = line;
     steps_.push_back(std::move(s));
   };
   auto add_wait = [&](int frames) {
@@ -376,10 +386,12 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     if (args.size() < 4 || args[args.size() - 2] != "max")
       return fail("expected wait until CONDITION max N");
     Step s{Step::wait_until};
-    std::size_t max_at = line.rfind(" max ");
-    if (!parse_condition(rest_after(line.substr(0, max_at), 2), n, s.condition) ||
+    Check c{{}, line};
+    if (!parse_condition(rest_after(without_last_words(line, 2), 2), n, c.condition) ||
         !n.frames(args.back(), s.frames))
       return fail("expected wait until CONDITION max N");
+    s.check = static_cast<int>(checks_.size());
+    checks_.push_back(std::move(c));
     add(s);
   } else if (cmd == "wait") {
     int frames;
@@ -387,7 +399,10 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     add_wait(frames);
   } else if (cmd == "expect") {
     Step s{Step::expect};
-    if (!parse_condition(rest_after(line, 1), n, s.condition)) return fail("expected expect ...");
+    Check c{{}, line};
+    if (!parse_condition(rest_after(line, 1), n, c.condition)) return fail("expected expect ...");
+    s.check = static_cast<int>(checks_.size());
+    checks_.push_back(std::move(c));
     add(s);
   } else if (cmd == "down" || cmd == "move") {
     int f;
@@ -552,21 +567,23 @@ void ScriptPlayer::after_draw(App& a) {
   std::string seen;
   for (std::size_t i : due_) {
     const Step& s = steps_[i];
-    if (!holds(a, s.condition, seen)) {
+    const Check& c = checks_[s.check];
+    if (!holds(a, c.condition, seen)) {
       due_.clear();
-      fail(a, "script line " + std::to_string(s.line) + ": " + s.source + ": saw " + seen, s.line);
+      fail(a, "script line " + std::to_string(s.line) + ": " + c.source + ": saw " + seen, s.line);
       return;
     }
   }
   due_.clear();
   if (!waiting_until_) return;
   const Step& s = steps_[until_step_];
-  if (holds(a, s.condition, seen)) {
+  const Check& c = checks_[s.check];
+  if (holds(a, c.condition, seen)) {
     waiting_until_ = false;
   } else if (--until_frames_left_ <= 0) {
     waiting_until_ = false;
     fail(a,
-         "script line " + std::to_string(s.line) + ": " + s.source + ": saw " + seen + " after " +
+         "script line " + std::to_string(s.line) + ": " + c.source + ": saw " + seen + " after " +
              std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames"),
          s.line);
   }

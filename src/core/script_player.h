@@ -72,14 +72,19 @@ class ScriptPlayer {
     std::string text;
     bool on = true;
     int line = 0;
+    int check = -1;  // expect, wait_until: the index in `checks_`
+  };
+  // An expectation's condition and its line as written, for the message when it fails.
+  struct Check {
     Condition condition;
-    std::string source;  // the line as written, for messages
+    std::string source;
   };
   bool parse_line(const std::string& line, int number, std::string& error);
   bool check(App& a, const Step& s, const std::string& after);
   void fail(App& a, const std::string& message, int line);
 
   std::vector<Step> steps_;
+  std::vector<Check> checks_;
   std::size_t pc_ = 0;
   int wait_ = 0;
   int width_ = 540, height_ = 960;

@@ -11,6 +11,7 @@ double fixed_width(const std::string& s) {
 }
 
 struct PositionCase {
+  const char* name;
   const char* text;
   double pointer;
   int mode;
@@ -29,21 +30,30 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, PositionFromPointer,
     ::testing::Values(
         // Exactly between two positions: the left one in mode 0.
-        PositionCase{"abcd", 15, 0, 1}, PositionCase{"abcd", 15, 1, 2},
-        PositionCase{"abcd", 15, -1, 1}, PositionCase{"abcd", 14, 0, 1},
-        PositionCase{"abcd", 16, 0, 2}, PositionCase{"abcd", 10, 0, 1},
+        PositionCase{"MidwayInMode0", "abcd", 15, 0, 1},
+        PositionCase{"MidwayInMode1", "abcd", 15, 1, 2},
+        PositionCase{"MidwayInModeMinus1", "abcd", 15, -1, 1},
+        PositionCase{"LeftOfMidway", "abcd", 14, 0, 1},
+        PositionCase{"RightOfMidway", "abcd", 16, 0, 2},
+        PositionCase{"OnAPosition", "abcd", 10, 0, 1},
         // Before the text and beyond its end.
-        PositionCase{"abcd", -30, 0, 0}, PositionCase{"abcd", 400, 0, 4},
-        PositionCase{"abcd", 400, -1, 3}, PositionCase{"", 50, 0, 0},
+        PositionCase{"BeforeTheText", "abcd", -30, 0, 0},
+        PositionCase{"BeyondTheEnd", "abcd", 400, 0, 4},
+        PositionCase{"BeyondTheEndInModeMinus1", "abcd", 400, -1, 3},
+        PositionCase{"EmptyText", "", 50, 0, 0},
         // An emoji and a letter with a combining accent are one character each.
-        PositionCase{"a\xF0\x9F\x98\x80"
+        PositionCase{"EmojiIsOneCharacter",
+                     "a\xF0\x9F\x98\x80"
                      "b",
                      26, 0, 3},
-        PositionCase{"e\xCC\x81"
+        PositionCase{"AccentedLetterIsOneCharacter",
+                     "e\xCC\x81"
                      "x",
-                     12, 0, 1}));
+                     12, 0, 1}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct RunCase {
+  const char* name;
   const char* text;
   int position;
   int start, end;
@@ -62,12 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, WordRuns,
     ::testing::Values(
         // After the comma: the comma and the space; after the second letter: the first word.
-        RunCase{"ab, cd", 3, 2, 4}, RunCase{"ab, cd", 2, 0, 2},
+        RunCase{"AfterTheComma", "ab, cd", 3, 2, 4},
+        RunCase{"AfterTheSecondLetter", "ab, cd", 2, 0, 2},
         // Position 0 judges by the first character; the end by the last.
-        RunCase{"ab, cd", 0, 0, 2}, RunCase{"ab, cd", 6, 4, 6},
+        RunCase{"AtTheStart", "ab, cd", 0, 0, 2}, RunCase{"AtTheEnd", "ab, cd", 6, 4, 6},
         // A run of spaces; signs swallow spaces, letters do not.
-        RunCase{"ab  cd", 3, 2, 4}, RunCase{"a--  b", 2, 1, 5}, RunCase{"x12y!", 2, 0, 4},
-        RunCase{"", 0, 0, 0}, RunCase{"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 x", 1, 0, 3}));
+        RunCase{"InARunOfSpaces", "ab  cd", 3, 2, 4}, RunCase{"SignsAndSpaces", "a--  b", 2, 1, 5},
+        RunCase{"LettersAndDigits", "x12y!", 2, 0, 4}, RunCase{"EmptyText", "", 0, 0, 0},
+        RunCase{"Emojis", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 x", 1, 0, 3}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Sanitise, RemovesLineBreaksHashesAndControlCharacter15) {
   EXPECT_EQ(inputbox_sanitise_text("a\r\nb#c\rd\x0f"

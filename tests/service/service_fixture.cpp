@@ -27,7 +27,8 @@ std::string read_file(const std::string& path) {
 }
 
 std::string make_root() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "terravo-service-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "terravo-service-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return "";
   std::filesystem::create_directory(pattern + "/packs");
   return pattern;
@@ -78,8 +79,8 @@ void ServiceFixture::write_config(const std::string& json) {
 
 bool ServiceFixture::start(const std::vector<std::string>& extra_args) {
   if (running()) stop();
-  std::vector<std::string> args = {TERRAVO_SERVICE_BINARY, "--root", root_, "--port", "0",
-                                   "--log", root_ + "/requests.log"};
+  std::vector<std::string> args = {TERRAVO_SERVICE_BINARY, "--root", root_, "--port", "0", "--log",
+                                   root_ + "/requests.log"};
   if (!config_file_.empty()) args.insert(args.end(), {"--config", config_file_});
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<char*> argv;
@@ -91,7 +92,8 @@ bool ServiceFixture::start(const std::vector<std::string>& extra_args) {
     error_ = "pipe failed";
     return false;
   }
-  int err_fd = open((root_ + "/service.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err_fd =
+      open((root_ + "/service.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pid_ = fork();
   if (pid_ == 0) exec_service(argv, out[1], err_fd, in_fd);

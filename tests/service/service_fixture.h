@@ -13,7 +13,7 @@
 //   service.put_pack("north.zip", bytes);
 //   ASSERT_TRUE(service.start({"--fault-after-bytes", "1000"})) << service.error();
 //   fetch(service.url("/packs/north.zip"));
-//   EXPECT_EQ(service.wait_for_log(1)[0].find("GET /packs/north.zip 200") ...
+//   EXPECT_NE(service.wait_for_log(1).at(0).find("GET /packs/north.zip 200 1000"), npos);
 class ServiceFixture {
  public:
   ServiceFixture();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,7 +80,8 @@ Reply fetch(const Call& call) {
   Reply reply;
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, &curl_slist_free_all);
-  for (const std::string& h : call.headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+  for (const std::string& h : call.headers)
+    list.reset(curl_slist_append(list.release(), h.c_str()));
   curl_easy_setopt(curl.get(), CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, take_body);
@@ -140,6 +142,11 @@ struct CaseName {
   }
 };
 constexpr CaseName case_name;
+
+// Failure messages show a case by its name, not as bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // One running service with two packs, a file outside the packs folder and a config.
 class ServiceTest : public ::testing::Test {
@@ -272,10 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionalCase{"any_etag", {"If-None-Match: *"}, 304},
         ConditionalCase{"other_etag", {"If-None-Match: \"old\""}, 200},
         ConditionalCase{"not_modified_since", {"If-Modified-Since: {date}"}, 304},
-        ConditionalCase{"modified_since", {"If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT"}, 200},
-        ConditionalCase{"etag_decides_over_date",
-                        {"If-None-Match: \"old\"", "If-Modified-Since: {date}"},
-                        200},
+        ConditionalCase{
+            "modified_since", {"If-Modified-Since: Mon, 01 Jan 2001 00:00:00 GMT"}, 200},
+        ConditionalCase{
+            "etag_decides_over_date", {"If-None-Match: \"old\"", "If-Modified-Since: {date}"}, 200},
         ConditionalCase{"if_range_same_etag", {"Range: bytes=100-109", "If-Range: {etag}"}, 206},
         ConditionalCase{"if_range_same_date", {"Range: bytes=100-109", "If-Range: {date}"}, 206},
         ConditionalCase{"if_range_old_etag", {"Range: bytes=100-109", "If-Range: \"old\""}, 200},
@@ -342,8 +349,7 @@ struct ValidationCase {
   std::string answer;
 };
 
-class ValidationTest : public ServiceTest, public ::testing::WithParamInterface<ValidationCase> {
-};
+class ValidationTest : public ServiceTest, public ::testing::WithParamInterface<ValidationCase> {};
 
 TEST_P(ValidationTest, AnswersOneOnlyForAcceptableLinks) {
   service_.write_config(R"({"allow_hosts": ["maps.example.org", "dl.example.net"]})");
@@ -397,10 +403,11 @@ TEST_F(ServiceTest, PublicUrlDecidesWhichLinksNameThisService) {
   EXPECT_EQ(validate("z=" + service_.url("/packs/north.zip")).body, "0");
 }
 
-TEST_F(ServiceTest, ValidationRequestSizeIsLimited) {
+TEST_F(ServiceTest, RequestSizesAreLimited) {
   start();
-  Reply r = validate("z=" + service_.url("/packs/") + std::string(100 * 1024, 'a'));
-  EXPECT_EQ(r.status, 413);
+  EXPECT_EQ(validate("z=" + service_.url("/packs/") + std::string(100 * 1024, 'a')).status, 413);
+  EXPECT_EQ(get("/packs/" + std::string(10 * 1024, 'a')).status, 414);
+  EXPECT_EQ(get("/packs/north.zip", {"X-Long: " + std::string(10 * 1024, 'a')}).status, 400);
 }
 
 // --- Shortcut list and app-info file -------------------------------------------------------
@@ -413,10 +420,9 @@ TEST_F(ServiceTest, ShortcutsAreNumberedInTheConfigOrder) {
   Reply r = get("/0/assets/shortcuts.json");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-type"), "application/json");
-  EXPECT_EQ(r.body,
-            R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
-            R"("name_1":"Harbour","url_1":"https://m.example/packs/h.zip",)"
-            R"("name_2":"east","url_2":"https://m.example/packs/e.zip"})");
+  EXPECT_EQ(r.body, R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
+                    R"("name_1":"Harbour","url_1":"https://m.example/packs/h.zip",)"
+                    R"("name_2":"east","url_2":"https://m.example/packs/e.zip"})");
 }
 
 TEST_F(ServiceTest, NoShortcutsIsTheSingleDefaultKey) {
@@ -478,9 +484,51 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"empty_shortcut_name", R"({"shortcuts": {"": "https://x/y.zip"}})",
                    "empty name"},
         ConfigCase{"unknown_app_info_key", R"({"app_info": {"iOS_URL": "x"}})", "iOS_URL"},
-        ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})",
-                   "releaseID"}),
+        ConfigCase{"release_not_a_number", R"({"app_info": {"releaseID": "3.x"}})", "releaseID"}),
     case_name);
+
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string complaint;
+};
+
+class BadOptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(BadOptionTest, RefusesToStart) {
+  ServiceFixture service;
+  EXPECT_FALSE(service.start(GetParam().args));
+  EXPECT_NE(service.stderr_text().find(GetParam().complaint), std::string::npos)
+      << service.stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOptionTest,
+    ::testing::Values(
+        OptionCase{"unknown_option", {"--verbose"}, "unknown option --verbose"},
+        OptionCase{"port_out_of_range", {"--port", "70000"}, "--port takes 0 to 65535"},
+        OptionCase{"missing_value", {"--fault-status", "503"}, "--fault-status needs a value"},
+        OptionCase{"fault_status_code", {"--fault-status", "99", "/x"}, "200 to 599"},
+        OptionCase{"fault_status_path", {"--fault-status", "503", "x"}, "starting with /"},
+        OptionCase{"too_many_threads", {"--threads", "5000"}, "--threads takes 1 to 400"},
+        OptionCase{"public_url_without_scheme",
+                   {"--public-url", "maps.example.org"},
+                   "--public-url must look like"},
+        OptionCase{"public_url_with_query",
+                   {"--public-url", "https://m.example/?a=1"},
+                   "--public-url must look like"},
+        OptionCase{"address_not_local", {"--bind", "192.0.2.1"}, "cannot listen on 192.0.2.1"},
+        OptionCase{"log_not_writable", {"--log", "/nonexistent/folder/log"}, "cannot open"}),
+    case_name);
+
+TEST(ServiceOptionsTest, SampleConfigIsAccepted) {
+  ServiceFixture service;
+  std::ifstream sample(TERRAVO_SERVICE_SAMPLE_CONFIG);
+  service.write_config(std::string(std::istreambuf_iterator<char>(sample), {}));
+  ASSERT_TRUE(service.start()) << service.error();
+  Reply r = fetch({.url = service.url("/0/assets/shortcuts.json")});
+  EXPECT_NE(r.body.find(R"("name_0":"north")"), std::string::npos) << r.body;
+}
 
 TEST(ServiceOptionsTest, MissingPacksFolderIsReported) {
   ServiceFixture service;
@@ -564,23 +612,27 @@ TEST_F(ServiceTest, LogsOneLinePerRequestInOrder) {
   ASSERT_EQ(log.size(), 5u);
   const std::string when = R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )";
   const std::string took = R"( \d+\.\dms)";
-  EXPECT_TRUE(std::regex_match(log[0], std::regex(when + R"(GET /packs/north\.zip\?v=42 200 500)" +
-                                                  took + " cut$")))
+  EXPECT_TRUE(std::regex_match(
+      log[0], std::regex(when + R"(GET /packs/north\.zip\?v=42 200 500)" + took + " cut$")))
       << log[0];
-  EXPECT_TRUE(std::regex_match(log[1], std::regex(when + "GET /packs/north.zip 206 9500" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[1], std::regex(when + "GET /packs/north.zip 206 9500" + took + "$")))
       << log[1];
   EXPECT_TRUE(std::regex_match(
       log[2], std::regex(when + R"(POST /0/assets/validateURL\.php\? 200 1)" + took + "$")))
       << log[2];
-  EXPECT_TRUE(std::regex_match(log[3], std::regex(when + "HEAD /packs/north.zip 200 0" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[3], std::regex(when + "HEAD /packs/north.zip 200 0" + took + "$")))
       << log[3];
-  EXPECT_TRUE(std::regex_match(log[4], std::regex(when + "GET /packs/missing.zip 404 10" + took + "$")))
+  EXPECT_TRUE(
+      std::regex_match(log[4], std::regex(when + "GET /packs/missing.zip 404 10" + took + "$")))
       << log[4];
 }
 
 TEST_F(ServiceTest, LogCannotBeSplitByTheClient) {
   start();
-  raw_request(service_.port(), "GET /packs/x\x1b[2J\x7f HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  raw_request(service_.port(),
+              "GET /packs/x\x1b[2J\x7f HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
   std::vector<std::string> log = service_.wait_for_log(1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("GET /packs/x%1B[2J%7F 404"), std::string::npos) << log[0];
@@ -591,6 +643,13 @@ TEST_F(ServiceTest, SigtermStopsCleanly) {
   get("/packs/north.zip");
   EXPECT_EQ(service_.stop(), 0);
   EXPECT_EQ(get("/packs/north.zip").code, CURLE_COULDNT_CONNECT);
+}
+
+TEST_F(ServiceTest, SigtermRightAfterTheStartStopsIt) {
+  for (int i = 0; i < 20; ++i) {
+    start();
+    ASSERT_EQ(service_.stop(2s), 0) << "start " << i;
+  }
 }
 
 TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
@@ -604,6 +663,11 @@ TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
   Reply r = download.get();
   EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
   EXPECT_LT(r.body.size(), pack_size);
+  std::vector<std::string> log = service_.request_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].find("GET /packs/north.zip 200 ") != std::string::npos &&
+              log[0].ends_with(" cut"))
+      << log[0];
 }
 
 TEST_F(ServiceTest, IdleKeptAliveConnectionEndsWithTheStop) {

@@ -10,6 +10,7 @@ BodyFault Faults::body_fault_for(const std::string& file_key) {
   BodyFault fault{.bytes_per_second = options_.bytes_per_second};
   if (!options_.drop_after_bytes) return fault;
   std::lock_guard lock(mutex_);
-  if (bodies_sent_[file_key]++ < options_.drop_times) fault.drop_after_bytes = options_.drop_after_bytes;
+  if (bodies_sent_[file_key]++ < options_.drop_times)
+    fault.drop_after_bytes = options_.drop_after_bytes;
   return fault;
 }

@@ -121,14 +121,16 @@ void add_routes(httplib::Server& server, Faults& faults, const PackFiles& packs,
               [&answers](const httplib::Request& req, httplib::Response& res) {
                 answers.validate(req, res);
               });
-  server.Get("/0/assets/shortcuts.json",
-             [&answers](const httplib::Request&, httplib::Response& res) { answers.shortcuts(res); });
-  server.Get("/0/assets/trInfoV3.json",
-             [&answers](const httplib::Request&, httplib::Response& res) { answers.app_info(res); });
-  server.Get("/", [&answers](const httplib::Request&, httplib::Response& res) { answers.help(res); });
-  server.set_logger([&log](const httplib::Request& req, const httplib::Response& res) {
-    log.write(req, res);
-  });
+  server.Get(
+      "/0/assets/shortcuts.json",
+      [&answers](const httplib::Request&, httplib::Response& res) { answers.shortcuts(res); });
+  server.Get(
+      "/0/assets/trInfoV3.json",
+      [&answers](const httplib::Request&, httplib::Response& res) { answers.app_info(res); });
+  server.Get("/",
+             [&answers](const httplib::Request&, httplib::Response& res) { answers.help(res); });
+  server.set_logger(
+      [&log](const httplib::Request& req, const httplib::Response& res) { log.write(req, res); });
 }
 
 int fail(const std::string& message) {
@@ -144,7 +146,8 @@ std::string check_options(const ServiceOptions& o, std::filesystem::path& packs)
     return (o.root / "packs").string() + ": no such folder";
   if (!o.public_url.empty()) {
     std::optional<Link> url = parse_link(o.public_url);
-    if (!url || o.public_url.find("://") == std::string::npos || o.public_url.find_first_of("?#") != std::string::npos)
+    if (!url || o.public_url.find("://") == std::string::npos ||
+        o.public_url.find_first_of("?#") != std::string::npos)
       return "--public-url must look like https://host[:port][/path]";
   }
   return "";
@@ -185,22 +188,30 @@ int main(int argc, char** argv) {
   int port = bind_server(server, o, listen_socket);
   if (port <= 0) return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port));
 
-  std::atomic<bool> stopping = false;
   Faults faults(o.faults);
-  PackFiles pack_files(packs, faults, stopping);
+  PackFiles pack_files(packs, faults);
   ServiceAnswers answers(config, own_address(o, port), pack_files);
   add_routes(server, faults, pack_files, answers, *log);
 
+  std::atomic<bool> stopping = false, ended = false;
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&signals, &signal);
     stopping = true;
-    server.stop();
+    // The library ignores a stop that comes before its accept loop runs, so it is repeated
+    // until the loop has ended.
+    while (!ended) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   std::printf("listening on http://%s:%d\n", address_in_url(o.bind).c_str(), port);
   std::fflush(stdout);
   bool listened = server.listen_after_bind();
-  if (!stopping) pthread_kill(stopper.native_handle(), SIGTERM);
+  ended = true;
+  bool asked_to_stop = stopping;
+  // An accept loop that failed by itself wakes the waiting thread.
+  if (!asked_to_stop) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  return listened || stopping ? 0 : 1;
+  return listened || asked_to_stop ? 0 : 1;
 }

@@ -32,10 +32,18 @@ class ArgReader {
 
 std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
   static constexpr std::pair<std::string_view, std::size_t> arity[] = {
-      {"--root", 1},           {"--port", 1},          {"--bind", 1},
-      {"--public-url", 1},     {"--config", 1},        {"--log", 1},
-      {"--threads", 1},        {"--fault-after-bytes", 1}, {"--fault-times", 1},
-      {"--fault-status", 2},   {"--slow-bytes-per-second", 1}, {"--ignore-ranges", 0}};
+      {"--root", 1},
+      {"--port", 1},
+      {"--bind", 1},
+      {"--public-url", 1},
+      {"--config", 1},
+      {"--log", 1},
+      {"--threads", 1},
+      {"--fault-after-bytes", 1},
+      {"--fault-times", 1},
+      {"--fault-status", 2},
+      {"--slow-bytes-per-second", 1},
+      {"--ignore-ranges", 0}};
   std::size_t needed = SIZE_MAX;
   for (auto [option, count] : arity)
     if (option == name) needed = count;
@@ -56,7 +64,9 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
   } else if (name == "--log") {
     o.log_file = in.take();
   } else if (name == "--threads") {
-    if (!parse_in_range(in.take(), 1, 512, o.threads)) return "--threads takes 1 to 512";
+    // Each connection may hold a socket and a pack file open, and descriptors stay below 1024.
+    if (!parse_in_range(in.take(), 1, max_threads, o.threads))
+      return "--threads takes 1 to " + std::to_string(max_threads);
   } else if (name == "--fault-after-bytes") {
     if (!parse_number(in.take(), n)) return "--fault-after-bytes takes a byte count";
     o.faults.drop_after_bytes = n;

@@ -20,6 +20,8 @@ struct FaultOptions {
   bool ignore_ranges = false;
 };
 
+inline constexpr int max_threads = 400;
+
 struct ServiceOptions {
   std::filesystem::path root;
   int port = -1;

@@ -88,7 +88,8 @@ bool etag_listed(std::string_view list, const std::string& etag) {
 }
 
 bool not_modified(const httplib::Request& req, const Validators& v) {
-  if (req.has_header("If-None-Match")) return etag_listed(req.get_header_value("If-None-Match"), v.etag);
+  if (req.has_header("If-None-Match"))
+    return etag_listed(req.get_header_value("If-None-Match"), v.etag);
   if (!req.has_header("If-Modified-Since")) return false;
   auto since = parse_http_date(req.get_header_value("If-Modified-Since"));
   return since && v.modified <= *since;
@@ -114,52 +115,43 @@ std::string content_type_of(const std::filesystem::path& file) {
   return "application/octet-stream";
 }
 
-// Sends one answer's body from the open file, piece by piece, under the fault options.
+// Sends one answer's body from the open file, piece by piece, under the fault options. The
+// library stops asking for pieces once the server is stopping, so a stop cuts a body within one
+// piece.
 class BodyStream {
  public:
-  BodyStream(std::unique_ptr<FileDescriptor> file, std::uint64_t start, BodyFault fault,
-             const std::atomic<bool>& stopping)
-      : file_(std::move(file)), start_(start), fault_(fault), stopping_(stopping) {}
+  BodyStream(std::unique_ptr<FileDescriptor> file, std::uint64_t start, BodyFault fault)
+      : file_(std::move(file)), start_(start), fault_(fault) {}
 
   bool send(std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    if (stopping_) return cut();
     std::size_t n = std::min(length, buffer_.size());
     if (fault_.drop_after_bytes) {
-      if (sent_ >= *fault_.drop_after_bytes) return cut();
+      if (sent_ >= *fault_.drop_after_bytes) return false;
       n = std::min<std::uint64_t>(n, *fault_.drop_after_bytes - sent_);
     }
     if (fault_.bytes_per_second > 0) {
       n = std::min<std::uint64_t>(n, std::max<std::uint64_t>(1, fault_.bytes_per_second / 20));
-      if (!wait_for_turn()) return cut();
+      wait_for_turn();
     }
     ssize_t got = ::pread(file_->get(), buffer_.data(), n, static_cast<off_t>(start_ + offset));
     // A file that shrank under us cannot give what the headers promised.
-    if (got <= 0 || !sink.write(buffer_.data(), static_cast<std::size_t>(got))) return cut();
+    if (got <= 0 || !sink.write(buffer_.data(), static_cast<std::size_t>(got))) return false;
     sent_ += static_cast<std::uint64_t>(got);
     current_trace().streamed_bytes = sent_;
     return true;
   }
 
  private:
-  bool cut() {
-    current_trace().cut = true;
-    return false;
-  }
-
   // Throttled bodies keep to the byte rate measured from the start of the body.
-  bool wait_for_turn() {
-    auto due = began_ + std::chrono::nanoseconds(sent_ * 1'000'000'000ull / fault_.bytes_per_second);
-    while (Clock::now() < due) {
-      if (stopping_) return false;
-      std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(50)));
-    }
-    return true;
+  void wait_for_turn() const {
+    auto due =
+        began_ + std::chrono::nanoseconds(sent_ * 1'000'000'000ull / fault_.bytes_per_second);
+    std::this_thread::sleep_until(due);
   }
 
   std::unique_ptr<FileDescriptor> file_;
   std::uint64_t start_;
   BodyFault fault_;
-  const std::atomic<bool>& stopping_;
   std::vector<char> buffer_ = std::vector<char>(64 * 1024);
   std::uint64_t sent_ = 0;
   Clock::time_point began_ = Clock::now();
@@ -175,10 +167,10 @@ void answer_not_found(httplib::Response& res) {
 RangeRequest parse_range(std::string_view header, std::uint64_t size) {
   header = trim(header);
   if (!header.starts_with("bytes=")) return {};
-  std::string_view spec = trim(header.substr(6));
-  std::size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-  std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+  std::string_view range_set = trim(header.substr(6));
+  std::size_t dash = range_set.find('-');
+  if (dash == std::string_view::npos || range_set.find(',') != std::string_view::npos) return {};
+  std::string_view from = trim(range_set.substr(0, dash)), to = trim(range_set.substr(dash + 1));
   std::uint64_t first = 0, last = 0;
   if (from.empty()) {
     // A suffix: the last `to` bytes.
@@ -217,7 +209,8 @@ void PackFiles::serve(const httplib::Request& req, httplib::Response& res,
   auto path = find(relative);
   if (!path) return answer_not_found(res);
   // The name is fully resolved, so a link put in its place since then is not followed.
-  auto file = std::make_unique<FileDescriptor>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  auto file =
+      std::make_unique<FileDescriptor>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (file->get() < 0 || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode))
     return answer_not_found(res);
@@ -253,13 +246,15 @@ void PackFiles::serve(const httplib::Request& req, httplib::Response& res,
                                         std::to_string(range.last) + "/" + std::to_string(size));
   }
   std::string type = content_type_of(*path);
-  // The library writes no length for an empty streamed body, so an empty file goes out whole.
+  // The library announces no length for an empty streamed body, so an empty file is sent as an
+  // ordinary empty body.
   if (length == 0) return res.set_content("", type);
 
   BodyFault fault = req.method == "GET" ? faults_.body_fault_for(path->string()) : BodyFault{};
-  auto body = std::make_shared<BodyStream>(std::move(file), first, fault, stopping_);
+  auto body = std::make_shared<BodyStream>(std::move(file), first, fault);
   current_trace().streamed = true;
-  res.set_content_provider(length, type, [body](std::size_t offset, std::size_t n, httplib::DataSink& sink) {
-    return body->send(offset, n, sink);
-  });
+  res.set_content_provider(length, type,
+                           [body](std::size_t offset, std::size_t n, httplib::DataSink& sink) {
+                             return body->send(offset, n, sink);
+                           });
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,8 +25,8 @@ RangeRequest parse_range(std::string_view header, std::uint64_t size);
 class PackFiles {
  public:
   // `folder` must be canonical.
-  PackFiles(std::filesystem::path folder, Faults& faults, const std::atomic<bool>& stopping)
-      : folder_(std::move(folder)), faults_(faults), stopping_(stopping) {}
+  PackFiles(std::filesystem::path folder, Faults& faults)
+      : folder_(std::move(folder)), faults_(faults) {}
   PackFiles(const PackFiles&) = delete;
   PackFiles& operator=(const PackFiles&) = delete;
 
@@ -41,5 +40,4 @@ class PackFiles {
  private:
   std::filesystem::path folder_;
   Faults& faults_;
-  const std::atomic<bool>& stopping_;
 };

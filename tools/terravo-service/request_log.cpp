@@ -51,7 +51,8 @@ std::string printable_target(const std::string& target) {
 
 std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file,
                                              std::string& error) {
-  if (file.empty()) return std::unique_ptr<RequestLog>(new RequestLog(File(stderr, [](std::FILE*) { return 0; })));
+  if (file.empty())
+    return std::unique_ptr<RequestLog>(new RequestLog(File(stderr, [](std::FILE*) { return 0; })));
   File f(std::fopen(file.c_str(), "a"), &std::fclose);
   if (!f) {
     error = file.string() + ": cannot open for writing";
@@ -61,13 +62,14 @@ std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file,
 }
 
 void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
-  std::uint64_t bytes = trace.streamed ? trace.streamed_bytes
+  std::uint64_t bytes = trace.streamed         ? trace.streamed_bytes
                         : req.method == "HEAD" ? 0
                                                : res.body.size();
+  bool cut = trace.streamed && req.method != "HEAD" && bytes < res.content_length_;
   std::string line = utc_timestamp() + ' ' + printable_target(req.remote_addr) + ' ' +
                      printable_target(req.method) + ' ' + printable_target(req.target) + ' ' +
                      std::to_string(res.status) + ' ' + std::to_string(bytes) + ' ' +
-                     duration_text(trace) + (trace.cut ? " cut" : "") + '\n';
+                     duration_text(trace) + (cut ? " cut" : "") + '\n';
   trace = RequestTrace{};
   std::lock_guard lock(mutex_);
   std::fputs(line.c_str(), file_.get());

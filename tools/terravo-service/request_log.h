@@ -19,12 +19,12 @@ struct RequestTrace {
   std::chrono::steady_clock::time_point start{};
   bool streamed = false;
   std::uint64_t streamed_bytes = 0;
-  bool cut = false;  // the connection was dropped before the body was complete
 };
 RequestTrace& current_trace();
 void begin_trace();
 
-// One line per request: time, client, method, target, status, body bytes, duration.
+// One line per request: time, client, method, target, status, body bytes, duration, and "cut"
+// when the connection ended before the whole body was sent.
 class RequestLog {
  public:
   // Empty `file`: stderr.

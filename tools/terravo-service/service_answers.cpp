@@ -1,12 +1,12 @@
 #include "service_answers.h"
 
-#include "help_page.h"
-
 #include <httplib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
+
+#include "help_page.h"
 
 namespace {
 
