@@ -204,6 +204,8 @@ void init_mapDownloader::press_download() {
   received_correct_password = 0;
   my_downloadURL = text;
   // A new attempt: nothing of the last one carries over.
+  ++attempt_;
+  DM("Download attempt " + std::to_string(attempt_) + ": " + text);
   cancel_requests();
   descriptor_.emplace();
   pending_ = PendingPack{};
@@ -227,6 +229,7 @@ void init_mapDownloader::paste_clipboard() {
 }
 
 void init_mapDownloader::ask_password() {
+  DM("Asking for the pack's password (attempt " + std::to_string(attempt_) + ")");
   display_notification("input", "Enter Password", "This URL requires a password:", "",
                        "url_password_1", "", "none");
 }
@@ -423,7 +426,7 @@ void init_mapDownloader::on_validation(const http::Completion& c) {
   if (c.id != validation_request_ || c.state == http::State::in_progress) return;
   validation_request_ = 0;
   if (!answered(c)) {
-    DM("Error connecting to PHP");
+    DM("Error connecting to PHP: " + failure_text(c));
     return refuse(failure_text(c));
   }
   if (c.body != "1") return refuse("Could not validate URL");
@@ -441,7 +444,7 @@ void init_mapDownloader::on_twin_validation(const http::Completion& c) {
   if (c.id != twin_request_ || c.state == http::State::in_progress) return;
   twin_request_ = 0;
   if (!answered(c)) {
-    DM("Error connecting to PHP");
+    DM("Error connecting to PHP: " + failure_text(c));
     return refuse(failure_text(c));
   }
   if (c.body != "1") return refuse("Can't find .zip file from .trvo data");
@@ -454,7 +457,7 @@ void init_mapDownloader::on_descriptor(const http::Completion& c) {
   if (c.id != descriptor_request_ || c.state == http::State::in_progress) return;
   descriptor_request_ = 0;
   if (!answered(c)) {
-    DM("Error fetching the descriptor");
+    DM("Error fetching the descriptor: " + failure_text(c));
     return refuse(failure_text(c));
   }
   if (descriptor_is_none(c.body)) return refuse("Invalid .trvo file");
@@ -580,6 +583,7 @@ void init_mapDownloader::install(const std::vector<std::string>& images) {
 
 void init_mapDownloader::close_screen() {
   App& a = app();
+  DM(installed_ ? "Download screen closed after installing the pack" : "Download screen closed");
   a.world.create<surfaceCapture>()->method = "fade";
   a.keyboard.text = "";
   if (mapDownloader_textBox* f = field()) a.world.destroy(f);

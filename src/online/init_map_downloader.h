@@ -125,6 +125,7 @@ class init_mapDownloader : public Component {
   std::optional<KeyValueMap> descriptor_;
   PendingPack pending_;
   bool installed_ = false;
+  int attempt_ = 0;
   bool download_held_ = false, cancel_held_ = false, paste_held_ = false;
   long spinner_frames_ = 0;
 

@@ -23,7 +23,8 @@
 #   # absent: TEXT                   TEXT never appears in the app's log
 #   # request: REGEX                 the request log holds exactly these requests, in this
 #                                    order; each REGEX (extended) must match the whole of
-#                                    "METHOD TARGET STATUS" of its line
+#                                    "METHOD TARGET STATUS" of its line, followed by " cut"
+#                                    when the service cut the body short
 # In the script and in these lines {service} is the service's base address, {scans} the scans
 # folder, {here} the script's folder and {data} the app's data folder as the app writes it
 # ("\" separated, ending in one).
@@ -89,22 +90,40 @@ while IFS= read -r path; do
   cp "$scans/town-1.jpg" "$data/$path"
 done < <(directive seed)
 
-service_args=(--root "$root" --port 0 --log "$root/requests.log")
-config=$(directive config)
-if [ -n "$config" ]; then
-  printf '%s\n' "$config" > "$work/config.json"
-  service_args+=(--config "$work/config.json")
-fi
 read -r -a extra_service <<< "$(directive service | head -n 1)"
 mkfifo "$work/listening"
-"$service" "${service_args[@]}" "${extra_service[@]}" > "$work/listening" 2> "$out/service.err" &
-service_pid=$!
-read -r -t 10 first < "$work/listening"
-base=${first#listening on }
-if [[ "$base" != http://127.0.0.1:* ]]; then
-  echo "terravo-service did not start: $first"
-  cat "$out/service.err"
-  exit 1
+# Starts the service on PORT (0: a free one) with the options given, and sets base.
+start_service() {
+  "$service" --root "$root" --port "$1" --log "$root/requests.log" "${@:2}" \
+    "${extra_service[@]}" > "$work/listening" 2> "$out/service.err" &
+  service_pid=$!
+  read -r -t 10 first < "$work/listening"
+  base=${first#listening on }
+  if [[ "$base" != http://127.0.0.1:* ]]; then
+    echo "terravo-service did not start: $first"
+    cat "$out/service.err"
+    exit 1
+  fi
+}
+stop_service() {
+  kill "$service_pid"
+  wait "$service_pid" 2>/dev/null
+  service_pid=
+}
+config=$(directive config)
+if [ -z "$config" ]; then
+  start_service 0
+else
+  # A config that names the service's own address needs its port first: the service is started
+  # once to be given a free port, and again on that port with the config.
+  if [[ "$config" == *"{service}"* ]]; then
+    start_service 0
+    stop_service
+    rm -f "$root/requests.log"
+  fi
+  expand "$config" > "$work/config.json"
+  port=${base##*:}
+  start_service "${port:-0}" --config "$work/config.json"
 fi
 
 hold=$(directive hold | head -n 1)
@@ -151,7 +170,7 @@ if [ ${#wanted[@]} -gt 0 ]; then
     [ "$(wc -l < "$root/requests.log")" -ge ${#wanted[@]} ] && break
     sleep 0.1
   done
-  mapfile -t seen < <(awk '{ print $3, $4, $5 }' "$root/requests.log")
+  mapfile -t seen < <(awk '{ print $3, $4, $5 ($8 == "cut" ? " cut" : "") }' "$root/requests.log")
   failed=0
   if [ ${#seen[@]} -ne ${#wanted[@]} ]; then
     echo "expected ${#wanted[@]} requests, the service saw ${#seen[@]}"
