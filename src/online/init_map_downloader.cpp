@@ -347,7 +347,8 @@ void init_mapDownloader::apply_descriptor() {
   pending_.catalogue = catalogue_from_descriptor(grid);
   pending_.sections = std::move(sections);
   pending_.updateID = static_cast<int>(std::lround(descriptor_number(d, "version")));
-  pending_.can_display_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
+  pending_.can_display_DNC =
+      static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   arm(download_timer, 1);
   descriptor_.reset();
 }
@@ -364,10 +365,9 @@ void init_mapDownloader::request_shortcuts() {
 void init_mapDownloader::send_validation(const std::string& link, http::RequestId& id, bool twin) {
   App& a = app();
   DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
-  id = a.http_start(*this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
-                    [this, twin](const http::Completion& c) {
-                      twin ? on_twin_validation(c) : on_validation(c);
-                    });
+  id = a.http_start(
+      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
+      [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
 }
 
 void init_mapDownloader::fetch_descriptor() {
@@ -387,10 +387,10 @@ void init_mapDownloader::start_download() {
   http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
   if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
   DM("Downloading " + link);
-  archive_request_ =
-      a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
+  archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
   show_loading_gif = 1;
-  if (!can_show_progress && percentage != 100) percentage = 50;
+  // An archive link shows half way for the whole download, from its first frame on.
+  if ((!can_show_progress || file_type == ".zip") && percentage != 100) percentage = 50;
 }
 
 void init_mapDownloader::cancel_requests() {
@@ -522,7 +522,8 @@ void init_mapDownloader::unpack() {
   if (archive_maps(checked.entries).images.empty())
     return give_up("Error opening .zip file. No files found");
   archive::remove_stale_staging(files::to_fs(a.save_location));
-  archive::Result r = archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
+  archive::Result r =
+      archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
   DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
   if (!r.ok) {
     percentage = 0;
@@ -649,7 +650,7 @@ void init_mapDownloader::draw_progress(float a) {
 
 void init_mapDownloader::draw_buttons() {
   Renderer& r = app().r();
-  Colour colour = download_held_ ? theme::accent_pressed
+  Colour colour = download_held_      ? theme::accent_pressed
                   : can_download == 1 ? theme::accent
                                       : c_grey;
   Place dp = download_place();
