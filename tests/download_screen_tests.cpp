@@ -282,6 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "north.trvo",
                      -1,
                      {"--fault-after-bytes", "900000"},
+                     ProgressCase::rising},
+        ProgressCase{"started_again_where_ranges_are_ignored",
+                     "north.trvo",
+                     -1,
+                     {"--fault-after-bytes", "900000", "--ignore-ranges"},
                      ProgressCase::rising}),
     [](const auto& p) { return std::string(p.param.name); });
 

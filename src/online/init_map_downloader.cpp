@@ -492,8 +492,8 @@ void init_mapDownloader::on_archive(const http::Completion& c) {
     }
     if (file_type == ".zip") p = 50;
     if (p > 98) p = 100;
-    // A download that broke off and resumed reports from where it stands again.
-    percentage = std::max(percentage, std::min(p, 100));
+    // The client's byte counts never go back, also when a download resumes or starts again.
+    percentage = std::min(p, 100);
     return;
   }
   archive_request_ = 0;
