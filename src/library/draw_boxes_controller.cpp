@@ -10,20 +10,20 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../core/theme.h"
 #include "../core/store.h"
+#include "../core/theme.h"
+#include "../dialogs/notification.h"
 #include "../dialogs/notification_controller.h"
 #include "../online/init_map_downloader.h"
 #include "../platform/text_units.h"
 #include "../settings/pin_screen.h"
+#include "../settings/settings_sidebar.h"
 #include "../viewer/map_back_button.h"
 #include "../viewer/map_display.h"
 #include "../viewer/map_slider.h"
 #include "last_used_map.h"
 #include "search_bar.h"
 #include "search_bar_text_box.h"
-#include "../settings/settings_sidebar.h"
-#include "../dialogs/notification.h"
 
 namespace {
 constexpr int box_art_size = 256;
@@ -37,7 +37,9 @@ void drawBoxes_controller::create() {
   box_ = app().icon("box", box_art_size, box_art_size);
   layout();
   showAllMaps();
+  drawBoxesController_setSectionStats();
   scroll.scroll_ini(-1, 0, grid_top, app().screen_w, app().screen_h - grid_top);
+  scroll.maxScroll = content_max_scroll();
   app().world.create<searchBar>(search_centre);
   app().world.create<notificationController>();
   ask_pin_on_entry();
@@ -133,7 +135,11 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   total_height = top;
   counted_maps_ = a.mapData.revision();
   counted_sections_ = a.mapSection.revision();
-  scroll.maxScroll = std::round(total_height - a.screen_h + 80);
+  scroll.maxScroll = content_max_scroll();
+}
+
+double drawBoxes_controller::content_max_scroll() const {
+  return std::round(total_height - app().screen_h + 80);
 }
 
 void drawBoxes_controller::drawBoxesController_setBoxWidth() {
@@ -190,8 +196,7 @@ void drawBoxes_controller::update() {
 
 void drawBoxes_controller::update_load_maps() {
   App& a = app();
-  if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1)
-    return;
+  if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1) return;
   const Pointer& p = a.input.finger[0];
   bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
                              load_y + load_half_h);
@@ -208,8 +213,10 @@ void drawBoxes_controller::update_load_maps() {
 
 void drawBoxes_controller::update_scroll() {
   App& a = app();
-  if (a.free_to_move != 1 || load_pressed || modal_layer_up())
-    return;
+  if (a.free_to_move != 1 || load_pressed || modal_layer_up()) return;
+  // The limit is the layout's, whatever reset the region since the sections were counted (its
+  // set-up clears it): a limit of 0 would pull every drag back to the top.
+  scroll.maxScroll = content_max_scroll();
   bool map_up = map_view_exists();
   scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library, total_height,
               a.screen_h);
@@ -302,8 +309,7 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
   Renderer& r = a.r();
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
-  bool highlight =
-      !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
+  bool highlight = !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     double mid = scroll.offset + sec.top + heading_height / 2;

@@ -16,6 +16,9 @@ class drawBoxes_controller : public Component {
 
   void drawBoxesController_setSectionStats();
   void drawBoxesController_setBoxWidth();
+  // How far the content may be scrolled: its height below the screen's top, less the screen's
+  // height, plus 80 pixels of room under the last section.
+  double content_max_scroll() const;
 
   struct Section {
     std::string title;
