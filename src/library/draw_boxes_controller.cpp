@@ -359,11 +359,23 @@ void drawBoxes_controller::draw_banner() {
               VAlign::middle, theme::banner_text, 1);
 }
 
+double drawBoxes_controller::keyboard_top() const {
+  const App& a = app();
+  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen_h - a.keyboard.height : a.screen_h;
+}
+
 void drawBoxes_controller::draw_demo_info() {
   App& a = app();
   Renderer& r = a.r();
-  r.draw_text(info_text, a.screen_w / 2.0f, rmH(69), info_font, HAlign::centre, VAlign::middle,
-              c_grey, 1, static_cast<float>(rmW(85)));
+  // The keyboard's edge would cut a fixed text through its letters, so a text that reaches
+  // under the keyboard waits until it has gone.
+  double cut = keyboard_top();
+  float wrap = static_cast<float>(rmW(85));
+  double info_y = rmH(69);
+  if (info_y + r.text_height(info_font, info_text, wrap) / 2 <= cut)
+    r.draw_text(info_text, a.screen_w / 2.0f, static_cast<float>(info_y), info_font, HAlign::centre,
+                VAlign::middle, c_grey, 1, wrap);
+  if (load_y + r.text_height(link_font, "Load maps") / 2 > cut) return;
   Colour link = load_pressed ? theme::accent_pressed : theme::accent;
   r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);
 }

@@ -67,6 +67,8 @@ class drawBoxes_controller : public Component {
   void draw_sections(Colour box_colour);
   void draw_banner();
   void draw_demo_info();
+  // Where the on-screen keyboard begins while it covers the screen's bottom, else the bottom.
+  double keyboard_top() const;
 
   // Rasterises the box art at the drawn box size.
   void size_box_image();
