@@ -97,6 +97,7 @@ void drawBoxes_controller::build_label_fonts(double width) {
 void drawBoxes_controller::drawBoxesController_setSectionStats() {
   App& a = app();
   int N = std::max(1, a.box_number_width);
+  std::vector<Section> previous = std::move(sections_);
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
   int first_row = 0;
@@ -122,6 +123,13 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   for (int s = 0; s < a.mapSection.height(); ++s) {
     Section sec;
     sec.title = a.mapSection.text(0, s);
+    // A recount (each search keystroke) keeps the cut titles of the sections it already had.
+    if (s < static_cast<int>(previous.size()) && previous[s].title == sec.title)
+      sec.shown_title = previous[s].shown_title;
+    else
+      sec.shown_title = cut_to_width(sec.title, heading_room(), [&](const std::string& t) {
+        return a.r().text_width(heading_font, t);
+      });
     auto it = counts.find(sec.title);
     sec.count = it == counts.end() ? 0 : it->second;
     sec.top = top;
@@ -136,6 +144,24 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   counted_maps_ = a.mapData.revision();
   counted_sections_ = a.mapSection.revision();
   scroll.maxScroll = content_max_scroll();
+}
+
+double drawBoxes_controller::heading_room() const {
+  // The title starts one side margin in, the rule one side margin after it and ends one side
+  // margin before the screen's edge.
+  return app().screen_w - 3 * side_margin - small_spacing;
+}
+
+std::string cut_to_width(const std::string& text, double width,
+                         const std::function<double(const std::string&)>& measure) {
+  if (measure(text) <= width) return text;
+  std::string t = text;
+  while (!t.empty()) {
+    t.erase(text_units::prev_boundary(t, t.size()));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (measure(t + "..") <= width) break;
+  }
+  return t + "..";
 }
 
 double drawBoxes_controller::content_max_scroll() const {
@@ -315,9 +341,9 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
     double mid = scroll.offset + sec.top + heading_height / 2;
     // Sections wholly outside the screen draw nothing.
     if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
-    r.draw_text(sec.title, side_margin, mid, heading_font, HAlign::left, VAlign::middle, box_colour,
-                1);
-    double tw = r.text_width(heading_font, sec.title);
+    r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
+                box_colour, 1);
+    double tw = r.text_width(heading_font, sec.shown_title);
     r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
