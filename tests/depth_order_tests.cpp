@@ -28,7 +28,7 @@
 
 namespace {
 
-using depth::Layer;
+using Layer = DrawLayer;
 
 const char* layer_name(Layer l) {
   switch (l) {
@@ -94,12 +94,12 @@ TEST(DepthOrder, TheScreensFollowTheDrawingOrder) {
                        depth::pin,     depth::dialog,   depth::dialog_field, depth::keyboard};
   for (std::size_t i = 0; i + 1 < std::size(backs); ++i) EXPECT_GT(backs[i], backs[i + 1]) << i;
   for (std::size_t i = 0; i < std::size(backs); ++i)
-    EXPECT_EQ(depth::layer_of(backs[i]), static_cast<Layer>(i)) << i;
+    EXPECT_EQ(draw_layer_of(backs[i]), static_cast<Layer>(i)) << i;
   // The parts of a screen stay in their screen.
-  EXPECT_EQ(depth::layer_of(depth::search_field), Layer::library);
-  EXPECT_EQ(depth::layer_of(depth::capture), Layer::map_screen);
-  EXPECT_EQ(depth::layer_of(depth::screen_field), Layer::screens);
-  EXPECT_EQ(depth::layer_of(depth::status_bar), Layer::system);
+  EXPECT_EQ(draw_layer_of(depth::search_field), Layer::library);
+  EXPECT_EQ(draw_layer_of(depth::capture), Layer::map_screen);
+  EXPECT_EQ(draw_layer_of(depth::screen_field), Layer::screens);
+  EXPECT_EQ(draw_layer_of(depth::status_bar), Layer::system);
 }
 
 TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
@@ -154,7 +154,7 @@ TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
       continue;
     }
     if (!it->second) continue;
-    EXPECT_STREQ(layer_name(depth::layer_of(d)), layer_name(*it->second))
+    EXPECT_STREQ(layer_name(draw_layer_of(d)), layer_name(*it->second))
         << kind << " has depth " << d;
   }
   for (auto& [kind, layer] : kinds)

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"input_ios_size_1242x2208", 1242, 2208, "input"},
                       Screen{"question_tablet_landscape_960x540", 960, 540, "question"},
                       Screen{"message_short_960x320", 960, 320, "message"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The input dialog at 960 x 320 with the keyboard up: too short for the whole dialog.
 TEST(DialogOnAShortScreen, KeepsItsButtonsAndItsFieldAboveTheKeyboard) {

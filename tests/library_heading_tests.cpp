@@ -75,6 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, SectionHeadings,
                                            Screen{"ios_1242x2208", DeviceKind::ios, 1242, 2208},
                                            Screen{"tablet_landscape", DeviceKind::android, 960,
                                                   540}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -52,6 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, BoxLabels,
                                            Screen{"tablet_1536x2048", DeviceKind::ios, 1536, 2048},
                                            Screen{"tablet_landscape_960x540", DeviceKind::android,
                                                   960, 540}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Before::box_size_change},
         ScrollCase{"maps200_while_searching", {100, 100}, Before::search_typed},
         ScrollCase{"maps200_after_search_cancelled", {100, 100}, Before::search_cancelled}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LibraryScrollLimit, HoldsTheContentHeightFromTheFirstFrameOfALargeCatalogue) {
   AppHarness h;

@@ -32,21 +32,22 @@ constexpr int dialog_field = -1000;
 constexpr int keyboard = -2000;
 constexpr int status_bar = -3000;
 
-// The screens in drawing order, from the back.
-enum class Layer { library, map_screen, screens, settings, pin, dialog, dialog_field, system };
-
-// The screen whose range holds a depth.
-constexpr Layer layer_of(int d) {
-  if (d > map_view) return Layer::library;
-  if (d > screens) return Layer::map_screen;
-  if (d > settings) return Layer::screens;
-  if (d > pin) return Layer::settings;
-  if (d > dialog) return Layer::pin;
-  if (d > dialog_field) return Layer::dialog;
-  if (d > keyboard) return Layer::dialog_field;
-  return Layer::system;
-}
 }  // namespace depth
+
+// The screens in drawing order, from the back.
+enum class DrawLayer { library, map_screen, screens, settings, pin, dialog, dialog_field, system };
+
+// The screen whose range of depths holds a depth.
+constexpr DrawLayer draw_layer_of(int d) {
+  if (d > depth::map_view) return DrawLayer::library;
+  if (d > depth::screens) return DrawLayer::map_screen;
+  if (d > depth::settings) return DrawLayer::screens;
+  if (d > depth::pin) return DrawLayer::settings;
+  if (d > depth::dialog) return DrawLayer::pin;
+  if (d > depth::dialog_field) return DrawLayer::dialog;
+  if (d > depth::keyboard) return DrawLayer::dialog_field;
+  return DrawLayer::system;
+}
 
 class World;
 

@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"accented_letters_whole", "\xC3\x9F\xC3\xBC\xC3\x9F\xC3\xBC", 35,
                               "\xC3\x9F.."},
                       CutCase{"nothing_left_but_the_dots", "abcdef", 15, ".."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
