@@ -6,6 +6,7 @@
 // The PIN lock screen.
 class pinScreen : public Component {
  public:
+  pinScreen() { depth = depth::pin; }
   std::string pin_number;
   int can = 1;
   bool modal_layer() const override { return true; }
