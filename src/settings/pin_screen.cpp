@@ -101,24 +101,23 @@ int pinScreen::wait_seconds() const {
   return limit_.seconds_left(app().sys().now());
 }
 
-int pinScreen::key_at(double px_, double py_) const {
+int pinScreen::key_at(double tx, double ty) const {
   for (int key = 0; key < key_count; ++key) {
     Place p = key_place(key);
-    if (std::fabs(px_ - p.x) <= k_ && std::fabs(py_ - p.y) <= k_) return key;
+    if (std::fabs(tx - p.x) <= k_ && std::fabs(ty - p.y) <= k_) return key;
   }
   return -1;
 }
 
 // The buttons take touches on their label and half its height around it.
-bool pinScreen::on_cancel(double px_, double py_) const {
-  return in_bounds(px_, py_, cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
+bool pinScreen::on_cancel(double tx, double ty) const {
+  return in_bounds(tx, ty, cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
                    cancel_x_ + cancel_w_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
 }
 
-bool pinScreen::on_save(double px_, double py_) const {
-  return in_bounds(px_, py_, save_x_ - save_w_ - button_pad_,
-                   button_y_ - button_h_ / 2 - button_pad_, save_x_ + button_pad_,
-                   button_y_ + button_h_ / 2 + button_pad_);
+bool pinScreen::on_save(double tx, double ty) const {
+  return in_bounds(tx, ty, save_x_ - save_w_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
+                   save_x_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
 }
 
 void pinScreen::timer(int n) {
