@@ -99,7 +99,17 @@ class DownloadScreen : public ::testing::Test {
             static_cast<float>(d->y + d->body_height + d->button_height / 2));
   }
   bool link_entry() { return screen() && screen()->can_download == 1; }
-  std::size_t requests() { return service_.request_log().size(); }
+  // The service's log without the version check's request at start-up.
+  std::vector<std::string> screen_requests(std::size_t count) {
+    std::vector<std::string> out;
+    auto end = std::chrono::steady_clock::now() + 2s;
+    do {
+      out.clear();
+      for (const auto& line : service_.request_log())
+        if (line.find("/0/assets/trInfoV3.json") == std::string::npos) out.push_back(line);
+    } while (out.size() < count && std::chrono::steady_clock::now() < end);
+    return out;
+  }
 
   ServiceFixture service_;
   std::unique_ptr<AppHarness> h_;
@@ -302,7 +312,7 @@ TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_TRUE(logged("Downloading http://" + host + "/packs/north.zip?v="));
   EXPECT_EQ(a().mapsDownloaded, 1);
-  auto log = service_.wait_for_log(2);
+  auto log = screen_requests(2);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("GET /0/assets/shortcuts.json"), std::string::npos);
   EXPECT_NE(log[1].find("GET /packs/north.zip?v="), std::string::npos);
@@ -318,7 +328,7 @@ TEST_F(DownloadScreen, DirectContentLinksAreFetchedAsTheyAre) {
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_EQ(a().mapsDownloaded, 1);
-  auto log = service_.wait_for_log(2);
+  auto log = screen_requests(2);
   EXPECT_EQ(log.size(), 2u);
   EXPECT_EQ(a().mapData.height(), 3);
 }
@@ -348,7 +358,7 @@ TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) 
   press_download();
   answer_password("", false);
   ASSERT_TRUE(frames_until([&] { return link_entry() && !a().world.exists<notification>(); }));
-  std::size_t before = service_.wait_for_log(4).size();
+  std::size_t before = screen_requests(4).size();
   press_download();
   ASSERT_TRUE(frames_until([&] { return logged("Asking for the pack's password (attempt 1)"); }));
   EXPECT_FALSE(logged("Download attempt 2"));
@@ -360,7 +370,7 @@ TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) 
   press_download();
   EXPECT_FALSE(logged("Download attempt 2"));
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(service_.wait_for_log(before + 1).size(), before + 1) << "only the archive was added";
+  EXPECT_EQ(screen_requests(before + 1).size(), before + 1) << "only the archive was added";
   EXPECT_EQ(a().mandatory_PIN, 1);
   EXPECT_TRUE(logged("PIN screen requested: Initial-Setup"));
 }
