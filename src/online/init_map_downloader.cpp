@@ -88,14 +88,14 @@ void init_mapDownloader::create() {
 
 void init_mapDownloader::layout() {
   App& a = app();
-  Renderer& r = a.r();
   top_ = std::round(a.sbs + a.banner_height + 2);
   heading_font_ = font(1, rmW(92), "Welcome to Terravo", 0);
   info_font_ = font(1, rmW(80), "To download a map file, enter the URL", 1);
   button_font_ = font(1, rmW(40), "Downloading... 100%", 1);
   link_font_ = font(1, rmW(55), help_text, 1);
   status_font_ = font(1, rmW(90), "Can only import .zip folder from Dropbox", 1);
-  info_top_ = rmH(22) + r.text_height(heading_font_, "W") / 2 + rmH(4) - rmH(2);
+  // The info's first line starts just below the heading.
+  info_top_ = rmH(22 + 4);
   field_left = rmW(6);
   field_top = rmH(40);
   field_width = rmW(75);
