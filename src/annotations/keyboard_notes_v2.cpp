@@ -271,12 +271,16 @@ void keyboardNotesV2::fit_height() {
 }
 
 void keyboardNotesV2::edit_step() {
-  if (!active) return;
-  KeyboardService& kb = app().keyboard;
+  App& a = app();
+  // Once something has closed the notes (the map screen, another panel), the editor takes no
+  // more keys in the frame or two it still lives.
+  if (!active || a.notes != 1) return;
+  KeyboardService& kb = a.keyboard;
   cursor_blink_step = (cursor_blink_step + 1) % 60;
-  // The service's buffer is kept equal to the text in front of the cursor, so any difference is
-  // what the keyboard typed or deleted this frame (a return key types a line break).
-  if (kb.text != text_before_cursor) {
+  // The service's buffer is kept equal to the text in front of the cursor, so a difference on a
+  // frame with a key is what the keyboard typed or deleted (a return key types a line break).
+  // Others may empty the buffer without a key (the notes icon does as it goes); that is no edit.
+  if (kb.key_pressed && kb.text != text_before_cursor) {
     arm(save_timer, save_delay);
     cursor_blink_step = 0;
     text_before_cursor = kb.text;

@@ -98,10 +98,13 @@ void map_DNCButton::timer(int n) {
         if (dnc_alpha < 1) arm(fade_timer, 1);
       } else {
         dnc_alpha = step_tenth(dnc_alpha, -0.1);
-        if (dnc_alpha > 0)
+        if (dnc_alpha > 0) {
           arm(fade_timer, 1);
-        else
+        } else {
+          // The hidden list is back at its top and no glide carries it off again.
           scroll.offset = 0;
+          scroll.dragy = 0;
+        }
       }
       break;
     case reload_timer: read_list(); break;

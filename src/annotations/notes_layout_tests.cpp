@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct LayoutCase {
   std::vector<std::string> lines;
 };
 
+[[maybe_unused]] void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class NotesLayoutLines : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(NotesLayoutLines, SplitsAsAPageWould) {
@@ -108,6 +111,8 @@ struct WidthCase {
   std::vector<std::vector<double>> widths;
 };
 
+[[maybe_unused]] void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
 class NotesLayoutWidths : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(NotesLayoutWidths, GiveEachCharacterItsDrawnWidth) {
@@ -147,6 +152,8 @@ struct CursorCase {
   int line, column;
 };
 
+[[maybe_unused]] void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
 class NotesCursorPlace : public ::testing::TestWithParam<CursorCase> {};
 
 TEST_P(NotesCursorPlace, FindsTheLineAndColumn) {
@@ -176,6 +183,8 @@ struct TouchCase {
   double x;
   int position;
 };
+
+[[maybe_unused]] void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.name; }
 
 class NotesCursorTouch : public ::testing::TestWithParam<TouchCase> {};
 
