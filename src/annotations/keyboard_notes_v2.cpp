@@ -429,7 +429,8 @@ void keyboardNotesV2::back_key() {
 
 void keyboardNotesV2::draw() {
   draw_paper();
-  if (!modal_layer_up()) render_text_image();
+  // Drawn under a dialog too, so that the text shows as it is then (no cursor once editing ended).
+  render_text_image();
   if (text_image_ && text_image_->valid())
     app().r().draw_surface(*text_image_, static_cast<float>(x), static_cast<float>(y),
                            static_cast<float>(background_black_alpha));
