@@ -14,6 +14,10 @@ class TerravoSubsystems : public Subsystems {
   void queue_launch_notices(App&) override { ::queue_launch_notices(); }
   void welcome(App&) override { add_welcome_notice(); }
   void create_online_checks(App& a) override { a.world.create<ini_appVersionUpdateCheck>(); }
+  void notify(App&, const std::string& id, const std::string& title,
+              const std::string& text) override {
+    addNotification(id, title, text, "message", "");
+  }
 };
 
 }  // namespace

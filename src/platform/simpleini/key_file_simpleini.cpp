@@ -24,10 +24,14 @@ class OrderedKeyFile : public KeyFile {
 
   bool load(bool* loaded) {
     std::string text;
-    CSimpleIniA ini(true, false, false);
-    bool ok = files::read_text(path_, text) && ini.LoadData(text) >= 0;
+    bool ok = files::read_text(path_, text) && parse(text);
     if (loaded) *loaded = ok;
-    if (!ok) return false;
+    return ok;
+  }
+
+  bool parse(const std::string& text) {
+    CSimpleIniA ini(true, false, false);
+    if (ini.LoadData(text) < 0) return false;
     CSimpleIniA::TNamesDepend names;
     ini.GetAllSections(names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
@@ -58,9 +62,11 @@ class OrderedKeyFile : public KeyFile {
                           const std::string& def) const override {
     const std::string* v = find(s, k);
     if (!v) return def;
-    // Texts are written quoted so that leading and trailing blanks survive.
-    if (v->size() >= 2 && v->front() == '"' && v->back() == '"') return v->substr(1, v->size() - 2);
-    return *v;
+    // Texts are written quoted so that leading and trailing blanks survive. A text whose closing
+    // quote is missing (a file cut short) keeps what it has.
+    if (v->empty() || v->front() != '"') return *v;
+    bool closed = v->size() >= 2 && v->back() == '"';
+    return v->substr(1, v->size() - (closed ? 2 : 1));
   }
 
   void write_real(const std::string& s, const std::string& k, double v) override {
@@ -82,11 +88,16 @@ class OrderedKeyFile : public KeyFile {
     dirty_ = true;
   }
 
-  bool close() override {
+  using KeyFile::close;
+  bool close(std::error_code& ec) override {
+    ec.clear();
     if (!dirty_) return true;
+    if (!files::write_atomic(path_, text(), ec)) return false;
     dirty_ = false;
-    return files::write_atomic(path_, text());
+    return true;
   }
+
+  bool unsaved() const override { return dirty_; }
 
   std::string text() const override {
     std::size_t total = 0;
@@ -160,4 +171,10 @@ std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded)
 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path) {
   return std::make_unique<OrderedKeyFile>(fs_path);
+}
+
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text) {
+  auto kf = std::make_unique<OrderedKeyFile>(fs_path);
+  kf->parse(text);
+  return kf;
 }
