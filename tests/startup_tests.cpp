@@ -271,7 +271,7 @@ TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
   h.relaunch();
   App& a = h.app();
   EXPECT_EQ(a.mapData.height(), 0);
-  EXPECT_NE(a.debugMessageList.find("global.ds_mapData breaks off"), std::string::npos);
+  EXPECT_NE(a.debugMessageList.find("global.ds_mapData: breaks off"), std::string::npos);
   bool copy = false;
   for (auto& e : fs::directory_iterator(h.data_dir()))
     copy = copy || e.path().filename().string().ends_with(".bak");

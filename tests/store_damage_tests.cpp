@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::size_t at = text.find("Street 2");
                      write_store(h, text.substr(0, at));
                    },
-                   Kept::copy, "global.ds_mapData breaks off", true},
+                   Kept::copy, "global.ds_mapData: breaks off", true},
         DamageCase{"Binary", [](AppHarness& h) { write_store(h, binary_bytes()); }, Kept::copy,
                    "holds no first-run marker", true},
         DamageCase{"NoFirstRunMarker",
