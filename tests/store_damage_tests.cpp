@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ReplacedWhileRunning",
                    [](AppHarness& h) { write_store(h, "[data]\nother = 1\n"); }, Kept::whole,
                    "changed or removed by something else", false, true}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 

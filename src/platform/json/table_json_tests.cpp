@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
                    return s;
                  }()}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CellCase>& p) { return std::string(p.param.name); });
 
 // A damaged table text, what reading it should keep, and what the report should name.
 struct DamagedTable {
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      {{0, 0, "a"}},
                      "breaks off"}),
-    [](const testing::TestParamInfo<DamagedTable>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DamagedTable>& p) { return std::string(p.param.name); });
 
 struct RejectedTable {
   const char* name;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedTable{"RowsThatFilledOutExceedTheLimit", rows_of_nothing(2001),
                       "more than the 2000000 cells"},
         RejectedTable{"RowWiderThanTheLimit", row_of(table_max_width + 1), "has a row of more"}),
-    [](const testing::TestParamInfo<RejectedTable>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RejectedTable>& p) { return std::string(p.param.name); });
 
 }  // namespace
 
