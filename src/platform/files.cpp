@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -63,23 +65,34 @@ std::string temporary_for(const std::string& path) {
   return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++sequence) + ".tmp";
 }
 
-bool write_all(int fd, const std::string& data, int& error) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
+// Writes the parts in order with as few system calls as the system allows.
+bool write_all(int fd, const std::vector<std::string_view>& parts, int& error) {
+  std::vector<iovec> pending;
+  pending.reserve(parts.size());
+  for (std::string_view part : parts)
+    if (!part.empty()) pending.push_back({const_cast<char*>(part.data()), part.size()});
+  std::size_t first = 0;
+  while (first < pending.size()) {
     if (int injected = take_fault(Fault::write)) {
-      [[maybe_unused]] ssize_t part = ::write(fd, p, left / 2);
+      [[maybe_unused]] ssize_t part =
+          ::write(fd, pending[first].iov_base, pending[first].iov_len / 2);
       error = injected;
       return false;
     }
-    ssize_t n = ::write(fd, p, left);
+    int count = static_cast<int>(std::min<std::size_t>(pending.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, pending.data() + first, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
       return false;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(n);
+    while (first < pending.size() && done >= pending[first].iov_len)
+      done -= pending[first++].iov_len;
+    if (done > 0) {
+      pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + done;
+      pending[first].iov_len -= done;
+    }
   }
   return true;
 }
@@ -220,6 +233,11 @@ bool write_atomic(const std::string& app_path, const std::string& data) {
 }
 
 bool write_atomic(const std::string& app_path, const std::string& data, std::error_code& ec) {
+  return write_atomic(app_path, std::vector<std::string_view>{data}, ec);
+}
+
+bool write_atomic(const std::string& app_path, const std::vector<std::string_view>& parts,
+                  std::error_code& ec) {
   ec.clear();
   std::string path = to_fs(app_path);
   std::string tmp = temporary_for(path);
@@ -229,7 +247,7 @@ bool write_atomic(const std::string& app_path, const std::string& data, std::err
     return false;
   }
   int error = 0;
-  if (write_all(fd.get(), data, error) && ::fsync(fd.get()) != 0) error = errno;
+  if (write_all(fd.get(), parts, error) && ::fsync(fd.get()) != 0) error = errno;
   if (int closing = fd.close(); error == 0) error = closing;
   if (error != 0) {
     ::unlink(tmp.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,6 +29,9 @@ bool read_text(const std::string& app_path, std::string& out, std::error_code& e
 // temporary is left.
 bool write_atomic(const std::string& app_path, const std::string& data);
 bool write_atomic(const std::string& app_path, const std::string& data, std::error_code& ec);
+// The same for a file whose content is the parts one after another, written without joining them.
+bool write_atomic(const std::string& app_path, const std::vector<std::string_view>& parts,
+                  std::error_code& ec);
 // Removes the temporaries of `write_atomic` for this path that writers which have since ended
 // left behind (a crash or a power loss between the write and the rename).
 void remove_stale_temporaries(const std::string& app_path);

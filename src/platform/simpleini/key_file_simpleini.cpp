@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +76,11 @@ class OrderedKeyFile : public KeyFile {
   }
 
   void write_string(const std::string& s, const std::string& k, const std::string& v) override {
-    // A line break cannot stand in an INI value; the app keeps none in its texts.
-    std::string quoted;
+    // The value is built in the entry's own buffer, so that saving a large table again and again
+    // reuses one allocation. A line break cannot stand in an INI value; the app keeps none in its
+    // texts.
+    std::string& quoted = value_of(section(s), k);
+    quoted.clear();
     quoted.reserve(v.size() + 2);
     quoted += '"';
     quoted += v;
@@ -84,7 +88,6 @@ class OrderedKeyFile : public KeyFile {
     if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
       std::replace_if(
           quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    put(section(s), k, std::move(quoted));
     dirty_ = true;
   }
 
@@ -92,7 +95,7 @@ class OrderedKeyFile : public KeyFile {
   bool close(std::error_code& ec) override {
     ec.clear();
     if (!dirty_) return true;
-    if (!files::write_atomic(path_, text(), ec)) return false;
+    if (!files::write_atomic(path_, pieces(), ec)) return false;
     dirty_ = false;
     return true;
   }
@@ -100,22 +103,17 @@ class OrderedKeyFile : public KeyFile {
   bool unsaved() const override { return dirty_; }
 
   std::string text() const override {
-    std::size_t total = 0;
-    for (auto& s : sections_)
-      for (auto& e : s.entries) total += e.key.size() + e.value.size() + 4;
     std::string out;
-    out.reserve(total + 64 * sections_.size());
+    for (std::string_view piece : pieces()) out += piece;
+    return out;
+  }
+
+  // The file's text as pieces in order: section headers, keys, values and line breaks.
+  std::vector<std::string_view> pieces() const {
+    std::vector<std::string_view> out;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-      if (i) out += '\n';
-      out += '[';
-      out += sections_[i].name;
-      out += "]\n";
-      for (auto& e : sections_[i].entries) {
-        out += e.key;
-        out += " = ";
-        out += e.value;
-        out += '\n';
-      }
+      out.insert(out.end(), {i ? "\n[" : "[", sections_[i].name, "]\n"});
+      for (auto& e : sections_[i].entries) out.insert(out.end(), {e.key, " = ", e.value, "\n"});
     }
     return out;
   }
@@ -137,14 +135,16 @@ class OrderedKeyFile : public KeyFile {
     return sections_.back();
   }
 
-  static void put(Section& s, const std::string& key, std::string value) {
+  static std::string& value_of(Section& s, const std::string& key) {
     auto it = s.index.find(key);
-    if (it != s.index.end()) {
-      s.entries[it->second].value = std::move(value);
-      return;
-    }
+    if (it != s.index.end()) return s.entries[it->second].value;
     s.index[key] = s.entries.size();
-    s.entries.push_back({key, std::move(value)});
+    s.entries.push_back({key, {}});
+    return s.entries.back().value;
+  }
+
+  static void put(Section& s, const std::string& key, std::string value) {
+    value_of(s, key) = std::move(value);
   }
 
   const std::string* find(const std::string& s, const std::string& k) const {
