@@ -388,10 +388,12 @@ TEST(StoreDamage, StaleTemporariesAreRemovedAtStartAndLiveOnesKept) {
   h.frames(1);
   std::string dead = store_path(h) + ".999999999-1.tmp";
   std::string old_fixed = store_path(h) + ".tmp";
+  std::string dead_copy = store_path(h) + ".20250101-000000.bak.999999999-2.tmp";
   std::string live = store_path(h) + "." + std::to_string(::getpid()) + "-999.tmp";
-  for (auto& p : {dead, old_fixed, live}) ASSERT_TRUE(files::write_atomic(p, "partial"));
+  for (auto& p : {dead, old_fixed, dead_copy, live}) ASSERT_TRUE(files::write_atomic(p, "partial"));
   h.relaunch();
   EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(dead_copy));
   EXPECT_FALSE(fs::exists(old_fixed));
   EXPECT_TRUE(fs::exists(live)) << "a running writer's temporary is left alone";
 }

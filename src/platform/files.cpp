@@ -277,8 +277,11 @@ void remove_stale_temporaries(const std::string& app_path) {
     // writer's number comes from a version of the app that used one fixed name.
     bool owner_runs = false;
     if (name.size() > prefix.size() + 4) {
+      // The writer's number stands last: "<file>.<pid>-<n>.tmp", also for a temporary of a file
+      // named after this one ("<file>.<date>.bak.<pid>-<n>.tmp").
       std::string_view middle(name);
       middle = middle.substr(prefix.size(), middle.size() - prefix.size() - 4);
+      middle = middle.substr(middle.rfind('.') + 1);
       long pid = 0;
       auto [end, err] = std::from_chars(middle.data(), middle.data() + middle.size(), pid);
       owner_runs = err == std::errc() && end != middle.data() + middle.size() && *end == '-' &&
