@@ -115,14 +115,16 @@ void make_user_data(const std::string& dir) {
 
 // The store's text with the folder it names moved to another.
 std::string moved(std::string text, std::string from, std::string to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
 
 Table catalogue_of(const fs::path& store) {
   Table t;
-  EXPECT_TRUE(table_read(key_file_open(store.string())->read_string("grids", "global.ds_mapData", ""), t));
+  EXPECT_TRUE(
+      table_read(key_file_open(store.string())->read_string("grids", "global.ds_mapData", ""), t));
   return t;
 }
 
@@ -135,7 +137,8 @@ std::string app_form(const fs::path& dir) {
 
 TEST(BackupRestore, RestoringIntoAFreshFolderGivesTheSameStoreDrawingsAndNotes) {
   TempDir work;
-  std::string from = (work.path() / "old-phone").string(), to = (work.path() / "new-phone").string();
+  std::string from = (work.path() / "old-phone").string(),
+              to = (work.path() / "new-phone").string();
   std::string zip = (work.path() / "backup.zip").string();
   make_user_data(from);
 
@@ -227,8 +230,7 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
 
 const std::string good_manifest =
     "[backup]\nformat = \"terravo-backup\"\nversion = 1\nsave_location = \"\\\\x\\\\\"\n";
-const std::string good_store =
-    "[data]\ncreated-00000845 = 1\n[grids]\nglobal.ds_mapData = \"0\"\n";
+const std::string good_store = "[data]\ncreated-00000845 = 1\n[grids]\nglobal.ds_mapData = \"0\"\n";
 
 class RestoreRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -252,8 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
     Archives, RestoreRefuses,
     ::testing::Values(
         RefusedCase{"not_a_zip", {}, "cannot be unpacked"},
-        RefusedCase{"a_map_pack", {{"north.jpg", "jpeg"}, {"south.jpg", "jpeg"}}, "no backup manifest"},
-        RefusedCase{"a_store_without_manifest", {{"game-data.ini", good_store}}, "no backup manifest"},
+        RefusedCase{
+            "a_map_pack", {{"north.jpg", "jpeg"}, {"south.jpg", "jpeg"}}, "no backup manifest"},
+        RefusedCase{
+            "a_store_without_manifest", {{"game-data.ini", good_store}}, "no backup manifest"},
         RefusedCase{"a_newer_backup",
                     {{"terravo-backup.ini", "[backup]\nformat = \"terravo-backup\"\nversion = 2\n"},
                      {"game-data.ini", good_store}},
@@ -276,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BackupRestore, AFolderWithoutDataHasNothingToBackUp) {
   TempDir work;
-  DataOutcome b = backup_app_data((work.path() / "empty").string(), (work.path() / "b.zip").string());
+  DataOutcome b =
+      backup_app_data((work.path() / "empty").string(), (work.path() / "b.zip").string());
   EXPECT_FALSE(b.ok);
   EXPECT_NE(b.message.find("There is no app data to back up"), std::string::npos);
   EXPECT_FALSE(fs::exists(work.path() / "b.zip"));
@@ -300,7 +305,8 @@ TEST(BackupRestore, TheOptionsSayWhatTheyDid) {
   make_user_data(from);
   std::string out;
   EXPECT_EQ(run("--data-dir " + from + " --backup " + zip, out), 0) << out;
-  EXPECT_NE(out.find("Backed up the settings store, 2 notes, 2 drawings"), std::string::npos) << out;
+  EXPECT_NE(out.find("Backed up the settings store, 2 notes, 2 drawings"), std::string::npos)
+      << out;
   out.clear();
   EXPECT_EQ(run("--data-dir " + to + " --restore " + zip, out), 0) << out;
   EXPECT_NE(out.find("Restored the settings store, 2 notes"), std::string::npos) << out;

@@ -100,8 +100,7 @@ class NotesTransfer : public ::testing::Test {
 TEST_F(NotesTransfer, ExportWritesOneRecordPerMapWithNotes) {
   pack_catalogue();
   settings_exportAllNotes();
-  EXPECT_EQ(a().sys().clipboard_get(),
-            "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
+  EXPECT_EQ(a().sys().clipboard_get(), "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
   ASSERT_NE(message(), nullptr);
   EXPECT_EQ(message()->style, "message");
   EXPECT_EQ(message()->body_title, "Exported Notes");
@@ -213,8 +212,7 @@ TEST_F(NotesTransfer, MapsOfAPlainArchiveTravelUnderTheirImageFileName) {
   EXPECT_EQ(text, "001 Hill.jpg|Steep¶Bring water|\r\n003 Wood.jpg|Closed on Sunday|");
   for (int r = 0; r < 3; ++r) a().mapData.set(col::notes, r, std::string());
   import(text);
-  EXPECT_EQ(all_notes(),
-            (std::vector<std::string>{"Steep¶Bring water", "", "Closed on Sunday"}));
+  EXPECT_EQ(all_notes(), (std::vector<std::string>{"Steep¶Bring water", "", "Closed on Sunday"}));
   EXPECT_EQ(message()->body_text, "Successfully imported 2 map notes.");
   EXPECT_TRUE(a().mapData.text(col::file, 0).empty()) << "the key column stays as it was";
 }

@@ -94,8 +94,9 @@ TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
     EXPECT_EQ(rows[i].icon, want.icon);
     EXPECT_EQ(rows[i].icon_colour, want.icon_colour);
     EXPECT_EQ(rows[i].top, top);
-    double height = want.kind == Kind::gap ? c.hGap : want.kind == Kind::footer ? 5 * c.hGap
-                                                                                  : c.hText;
+    double height = want.kind == Kind::gap      ? c.hGap
+                    : want.kind == Kind::footer ? 5 * c.hGap
+                                                : c.hText;
     EXPECT_EQ(rows[i].height, height);
     top += height;
   }
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 using SettingsPanel = SettingsTest;
 
 TEST_F(SettingsPanel, TheGearSlidesThePanelUpAndHoldsTheLibrary) {
-  Rgba grey = h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
+  Rgba grey =
+      h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
   EXPECT_TRUE(near(grey, 192, 192, 192, 6));
   h.tap(gear_x(), gear_y());
   EXPECT_EQ(panel()->settState, "slideUp");
@@ -157,7 +159,8 @@ TEST_F(SettingsPanel, TheGearSlidesThePanelUpAndHoldsTheLibrary) {
   h.frames(settingsSidebar::slide_frames + 2);
   EXPECT_EQ(panel()->settState, "Out");
   EXPECT_EQ(panel()->settBox_Y_offset, 0);
-  Rgba blue = h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
+  Rgba blue =
+      h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
   EXPECT_TRUE(near(blue, 21, 126, 251, 6));
   // The library's boxes above the sheet ignore taps while it is out: the press closes the panel.
   auto* lib = a().world.find<drawBoxes_controller>();
@@ -284,7 +287,8 @@ TEST_P(SettingsTap, OnlyATouchThatStaysPutActs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, SettingsTap,
-                         ::testing::Values(TapCase{"still", 0, true}, TapCase{"nine_pixels", 9, true},
+                         ::testing::Values(TapCase{"still", 0, true},
+                                           TapCase{"nine_pixels", 9, true},
                                            TapCase{"ten_pixels_is_a_scroll", 10, false},
                                            TapCase{"forty_pixels_is_a_scroll", 40, false}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -294,12 +298,12 @@ TEST_F(SettingsPanel, AHeldRowShowsItsHeldColour) {
   auto r = row("rateApp");
   h.down(0, static_cast<float>(W() / 2), middle(r));
   h.frames(1);
-  EXPECT_TRUE(near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 223, 222,
-                   231, 0));
+  EXPECT_TRUE(
+      near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 223, 222, 231, 0));
   h.move(0, static_cast<float>(W() * 0.97), middle(r));
   h.frames(1);
-  EXPECT_TRUE(near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 255, 255,
-                   255, 0))
+  EXPECT_TRUE(
+      near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 255, 255, 255, 0))
       << "outside the band from 5 % to 95 % of the width the row is not held";
   h.up(0);
   h.frames(1);
@@ -364,8 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(s.panel()->pinTEXT, "Change PIN");
                      EXPECT_TRUE(s.logged("PIN screen requested: Change-PIN"));
                    }},
-        ActionCase{"change_or_delete_pin_asks", "changePIN",
-                   [](App& app) { app.have_set_PIN = 1; },
+        ActionCase{"change_or_delete_pin_asks", "changePIN", [](App& app) { app.have_set_PIN = 1; },
                    [](SettingsAction& s) {
                      EXPECT_EQ(s.panel()->pinTEXT, "Change / Delete PIN");
                      s.expect_question("Delete/Change PIN",
@@ -512,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(Presses, SettingsStepper,
 TEST_F(SettingsPanel, TheStepperTakesEveryPress) {
   open_panel();
   upDown_button* s = stepper();
-  for (int i = 0; i < 3; ++i) h.tap(static_cast<float>(s->x - s->art_width / 4), static_cast<float>(s->y));
+  for (int i = 0; i < 3; ++i)
+    h.tap(static_cast<float>(s->x - s->art_width / 4), static_cast<float>(s->y));
   EXPECT_EQ(a().box_number_width, 11);
 }
 
@@ -613,8 +617,9 @@ TEST_F(SettingsPanel, TheColourBarSetsTheThemeAndStoresItAtTheRelease) {
   wait_hidden();
   h.frames(1);
   auto box = a().world.find<drawBoxes_controller>()->box_place(0, 0);
-  Rgba px = h.pixel(static_cast<int>(box.cx - 0.4 * a().world.find<drawBoxes_controller>()->box_width),
-                    static_cast<int>(box.cy));
+  Rgba px =
+      h.pixel(static_cast<int>(box.cx - 0.4 * a().world.find<drawBoxes_controller>()->box_width),
+              static_cast<int>(box.cy));
   EXPECT_TRUE(near(px, colour_red(last), colour_green(last), colour_blue(last), 2));
 }
 

@@ -239,8 +239,8 @@ int app_main(int argc, char** argv) {
     }
     DataOutcome done = backup_file.empty() ? restore_app_data(o.data_dir, restore_file)
                                            : backup_app_data(o.data_dir, backup_file);
-    std::fprintf(done.ok ? stdout : stderr, "%s%s\n", done.ok ? "" : "terravo: ",
-                 done.message.c_str());
+    std::fprintf(done.ok ? stdout : stderr, "%s%s\n",
+                 done.ok ? "" : "terravo: ", done.message.c_str());
     return done.ok ? 0 : 1;
   }
 

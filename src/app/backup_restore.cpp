@@ -175,8 +175,8 @@ CheckedBackup check_backup(const std::string& folder, const archive::Result& unp
       out.error = "it holds a file a backup does not (" + e.name + ")";
       return out;
     }
-    if (!e.is_dir && e.name.rfind(maps_prefix, 0) == 0) ++(in_drawings(e.name) ? out.drawings
-                                                                              : out.maps);
+    if (!e.is_dir && e.name.rfind(maps_prefix, 0) == 0)
+      ++(in_drawings(e.name) ? out.drawings : out.maps);
   }
   std::string store_path = folder + "/" + backup_store_name;
   auto store = key_file_open(store_path, &loaded);
@@ -258,8 +258,7 @@ DataOutcome restore_app_data(const std::string& data_dir, const std::string& zip
     if (!old_maps.empty() && !files::rename(old_maps, maps))
       return refused("The restore failed and the maps could not be put back; they are in " +
                      old_maps + ".");
-    return refused("Nothing was restored: the files could not be put in place in " + folder +
-                   ".");
+    return refused("Nothing was restored: the files could not be put in place in " + folder + ".");
   }
   if (!old_maps.empty()) fs::remove_all(old_maps, ec);
   files::make_dirs(maps + "/Drawings");

@@ -96,9 +96,9 @@ void settings_exportAllNotes() {
   NotesExport e = notes_export_text(a.mapData);
   a.sys().clipboard_set(e.text);
   DM("Exported " + std::to_string(e.count) + " notes to the clipboard");
-  display_notification("message", "Exported Notes",
-                       "Copied " + std::to_string(e.count) +
-                           " notes to clipboard. Paste somewhere to save.");
+  display_notification(
+      "message", "Exported Notes",
+      "Copied " + std::to_string(e.count) + " notes to clipboard. Paste somewhere to save.");
 }
 
 void settings_importAllNotes() {

@@ -122,7 +122,9 @@ std::vector<settingsSidebar::Row> settingsSidebar::rows() const {
   std::vector<Row> out;
   double top = rows_top();
   for (const RowSpec& s : row_specs) {
-    Row r{s.kind, s.text ? s.text : pinTEXT, s.action, s.line, s.icon, s.icon_colour,
+    Row r{s.kind,       s.text ? s.text : pinTEXT,
+          s.action,     s.line,
+          s.icon,       s.icon_colour,
           s.icon_angle, s.link_colour};
     r.top = top;
     r.height = s.kind == Kind::gap ? hGap : s.kind == Kind::footer ? 5 * hGap : hText;
@@ -368,8 +370,8 @@ void settingsSidebar::settings_drawBar(double top, double height, const std::str
     r.draw_text(text, static_cast<float>(rmW(15)), static_cast<float>(top + height / 2), row_font,
                 HAlign::left, VAlign::middle, c_black, 1);
   if (line)
-    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b,
-                separator_grey, 1);
+    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+                1);
 }
 
 void settingsSidebar::settings_drawLink(double top, double height, const std::string& text,
@@ -387,8 +389,8 @@ void settingsSidebar::settings_drawLink(double top, double height, const std::st
               static_cast<float>(top + height / 2), row_font,
               middle ? HAlign::centre : HAlign::left, VAlign::middle, ink, 1);
   if (line)
-    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b,
-                separator_grey, 1);
+    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+                1);
 }
 
 void settingsSidebar::draw_icon(const Row& row) const {
@@ -407,14 +409,13 @@ void settingsSidebar::draw_colour_row(const Row& row) const {
   settings_drawBar(row.top, row.height, "", false, true);
   ColourPlaces c = colour_places(row.top);
   if (circle_art_)
-    r.draw_image(*circle_art_, static_cast<float>(c.circle_x), static_cast<float>(c.circle_y), 1,
-                 1, 0, a.userCol_theme, 1);
+    r.draw_image(*circle_art_, static_cast<float>(c.circle_x), static_cast<float>(c.circle_y), 1, 1,
+                 0, a.userCol_theme, 1);
   else
     r.fill_circle(static_cast<float>(c.circle_x), static_cast<float>(c.circle_y),
                   static_cast<float>(c.circle_d / 2), a.userCol_theme, 1);
   float x1 = static_cast<float>(c.bar_x1), y1 = static_cast<float>(c.bar_y1);
-  if (colour_bar_ && colour_bar_->valid())
-    r.draw_surface(*colour_bar_, x1, y1, 1);
+  if (colour_bar_ && colour_bar_->valid()) r.draw_surface(*colour_bar_, x1, y1, 1);
 }
 
 void settingsSidebar::draw_footer(const Row& row) const {

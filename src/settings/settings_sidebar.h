@@ -56,7 +56,7 @@ class settingsSidebar : public Component {
 
   // Geometry (W, H: the screen's size).
   double hText = 0, hGap = 0;
-  double rest_top = 0;       // the sheet's top when out and not scrolled: 35 % of H
+  double rest_top = 0;        // the sheet's top when out and not scrolled: 35 % of H
   double visible_height = 0;  // 65 % of H
   double content_height = 0;  // 10.3 rows and 7 gaps
   Font title_font, row_font, footer_font;
@@ -80,9 +80,9 @@ class settingsSidebar : public Component {
   void settings_drawBar(double top, double height, const std::string& text, bool line,
                         bool enabled) const;
   // Draws a link row; held rows are drawn in the held colour. Its taps are handled in `update`.
-  void settings_drawLink(double top, double height, const std::string& text, bool line,
-                         int colour, const std::string& actionID, const std::string& align,
-                         bool enabled, int row_index) const;
+  void settings_drawLink(double top, double height, const std::string& text, bool line, int colour,
+                         const std::string& actionID, const std::string& align, bool enabled,
+                         int row_index) const;
 
  private:
   void layout();

@@ -56,9 +56,8 @@ bool readable(const std::string& path) {
 
 // Adds one entry; the source belongs to the archive once added, and is freed here otherwise.
 bool add(zip_t* z, const WriteEntry& e, std::string& error) {
-  zip_source_t* src = e.fs_path.empty()
-                          ? zip_source_buffer(z, e.data.data(), e.data.size(), 0)
-                          : zip_source_file(z, e.fs_path.c_str(), 0, -1);
+  zip_source_t* src = e.fs_path.empty() ? zip_source_buffer(z, e.data.data(), e.data.size(), 0)
+                                        : zip_source_file(z, e.fs_path.c_str(), 0, -1);
   if (!src) {
     error = e.name + ": " + zip_error_text(z);
     return false;
@@ -80,8 +79,8 @@ WriteResult write(const std::string& zip_path, const std::vector<WriteEntry>& en
   if (entries.empty()) return failed("it would hold nothing");
   std::set<std::string> names;
   for (const WriteEntry& e : entries) {
-    if (!acceptable_name(e.name)) return failed("the name \"" + shown_entry_name(e.name) +
-                                                "\" is not a plain relative path");
+    if (!acceptable_name(e.name))
+      return failed("the name \"" + shown_entry_name(e.name) + "\" is not a plain relative path");
     if (!names.insert(e.name).second) return failed("the name \"" + e.name + "\" is used twice");
     if (!e.fs_path.empty() && !readable(e.fs_path)) return failed("cannot read " + e.fs_path);
   }
