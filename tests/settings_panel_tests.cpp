@@ -10,6 +10,7 @@
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
+#include "settings/pin_screen.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -435,6 +436,37 @@ TEST_F(SettingsPanel, DeletingThePinShowsSetUpOnTheNextFrame) {
   h.frames(1);
   EXPECT_EQ(panel()->pinTEXT, "Set up a PIN");
   EXPECT_EQ(row("changePIN").text, "Set up a PIN");
+}
+
+// A PIN set up from the panel: the PIN screen comes over the panel and, once saved, leaves it out
+// with the library still held; the row then offers to change or delete the PIN.
+TEST_F(SettingsPanel, APinSetUpFromThePanelReturnsToIt) {
+  open_panel();
+  tap_row("changePIN");
+  h.frames(2);
+  pinScreen* pin = a().world.find<pinScreen>();
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->actionID, "Initial-Setup");
+  EXPECT_LT(pin->depth, panel()->depth) << "drawn above the panel";
+  // The panel and its controls ignore touches under the PIN screen: BACK neither closes it.
+  h.back();
+  EXPECT_EQ(panel()->settState, "Out");
+  for (char digit : std::string("2580")) {
+    auto k = pin->key_place(digit == '0' ? pinScreen::zero_key : digit - '1');
+    h.tap(static_cast<float>(k.x), static_cast<float>(k.y));
+  }
+  auto save = pin->save_place();
+  h.tap(static_cast<float>(save.x), static_cast<float>(save.y));
+  for (int i = 0; i < 30 && a().world.exists<pinScreen>(); ++i) h.frames(1);
+  ASSERT_FALSE(a().world.exists<pinScreen>());
+  EXPECT_EQ(a().have_set_PIN, 1);
+  EXPECT_EQ(panel()->settState, "Out");
+  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_EQ(panel()->pinTEXT, "Change / Delete PIN");
+  EXPECT_FALSE(logged("2580")) << "the PIN never reaches the log";
+  h.back();
+  wait_hidden();
+  EXPECT_EQ(a().free_to_move, 1);
 }
 
 struct DeleteCase {
