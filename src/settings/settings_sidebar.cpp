@@ -161,7 +161,6 @@ void settingsSidebar::open() {
   auto* stepper = a.world.create<upDown_button>("boxSize");
   stepper->x = rmW(76);
   stepper_id = stepper->id();
-  render_colour_bar();
   DM("Settings opened");
 }
 
@@ -206,6 +205,8 @@ void settingsSidebar::update() {
   if (p.released) scroll.released = p.y;
   if (settState == "Hidden") update_opening();
   if (settState != "Hidden") {
+    // A graphics reset loses off-screen pictures; the bar is drawn from, and picked in, its own.
+    if (!colour_bar_ || !colour_bar_->valid()) render_colour_bar();
     update_closing();
     update_scroll();
     update_colour();
@@ -256,7 +257,6 @@ void settingsSidebar::update_colour() {
     if (row.kind != Kind::bar_colour) continue;
     ColourPlaces c = colour_places(row.top);
     if (!in_bounds(p.x, p.y, c.bar_x1 + 2, c.bar_y1 + 2, c.bar_x2 - 2, c.bar_y2 - 2)) return;
-    if (!colour_bar_ || !colour_bar_->valid()) render_colour_bar();
     a.userCol_theme = colour_under(p.x - c.bar_x1);
     can_scroll = 0;
     needToSaveColour = 1;
