@@ -1,0 +1,154 @@
+// JPEG decoding on libjpeg-turbo. It decodes through the library's streaming interface rather
+// than the one-call TurboJPEG interface, since that one needs the whole file in memory, writes
+// the whole image at once and can neither cut out a region nor stop part-way: here the file is
+// read as the decode goes, the DCT scales it (1/2, 1/4, 1/8), a region is cut with
+// jpeg_crop_scanline and jpeg_skip_scanlines, rows come out as BGRX (the texture's layout, no
+// 24-bit step), and a cancelled decode stops at the next row.
+//
+// [x] baseline and progressive JPEG, greyscale and YCbCr, any reduction (past 1/8 the DCT's
+//     1/8 rows are averaged further)
+// [x] corrupt or truncated data ends the decode (warnings count as errors); the library's memory
+//     is capped, so a progressive file too large to buffer is refused
+// [ ] CMYK and YCCK files (refused as not an image this app shows)
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+
+#include "../image_decoder.h"
+#include "../regular_file.h"
+
+namespace {
+
+// What libjpeg may allocate for one decode: a progressive scan buffers every coefficient of the
+// image, which for 16000 x 16000 pixels would be 768 MB.
+constexpr long max_library_memory = 256L << 20;
+
+struct ErrorTrap {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void fail(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<ErrorTrap*>(c->err)->jump, 1);
+}
+
+// A warning means damaged data (a bad Huffman code, a premature end of the file); decoding on
+// would show grey or garbage, so it ends the decode as an error does.
+void on_message(j_common_ptr c, int level) {
+  if (level < 0) fail(c);
+}
+
+// Everything a decode touches. It lives in the caller's frame, outside the function that
+// libjpeg may jump out of, so that its members are destroyed as usual.
+struct JpegRun {
+  std::FILE* fp = nullptr;
+  const DecodePlan* plan = nullptr;
+  RowSink* sink = nullptr;
+  ImageInfo* info = nullptr;
+  DecodeRequest request;
+  DecodeStatus status = DecodeStatus::damaged;
+  jpeg_decompress_struct cinfo{};
+  ErrorTrap trap{};
+  bool created = false;
+  std::unique_ptr<BoxReducer> reducer;
+};
+
+// The region of the DCT-scaled image that covers the request, in DCT-scaled pixels.
+struct Span {
+  int x0, y0, x1, y1;
+};
+
+Span scaled_span(const DecodeRequest& r, int post, int width, int height) {
+  return Span{r.x * post, r.y * post, std::min(width, (r.x + r.w) * post),
+              std::min(height, (r.y + r.h) * post)};
+}
+
+// Holds no object with a destructor: libjpeg leaves it by longjmp on any error.
+void run_decode(JpegRun& run) {
+  jpeg_decompress_struct& c = run.cinfo;
+  c.err = jpeg_std_error(&run.trap.mgr);
+  run.trap.mgr.error_exit = fail;
+  run.trap.mgr.emit_message = on_message;
+  if (setjmp(run.trap.jump)) {
+    int code = run.trap.mgr.msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+      run.status = DecodeStatus::too_large;
+    else if (run.status != DecodeStatus::cancelled)
+      run.status = DecodeStatus::damaged;
+    return;
+  }
+  jpeg_create_decompress(&c);
+  run.created = true;
+  c.mem->max_memory_to_use = max_library_memory;
+  jpeg_stdio_src(&c, run.fp);
+  jpeg_read_header(&c, TRUE);
+  *run.info = ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
+                        ImageFormat::jpeg};
+  run.status = (*run.plan)(*run.info, run.request);
+  if (run.status != DecodeStatus::ok) return;
+  run.status = DecodeStatus::damaged;
+  if (!settle_request(*run.info, run.request)) {
+    run.status = DecodeStatus::too_large;
+    return;
+  }
+  if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
+    run.status = DecodeStatus::not_image;
+    return;
+  }
+  const DecodeRequest& r = run.request;
+  int dct = std::min(r.reduction, 8), post = r.reduction / dct;
+  c.scale_num = 1;
+  c.scale_denom = static_cast<unsigned>(dct);
+  c.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&c);
+  Span s =
+      scaled_span(r, post, static_cast<int>(c.output_width), static_cast<int>(c.output_height));
+  JDIMENSION xoff = static_cast<JDIMENSION>(s.x0), cw = static_cast<JDIMENSION>(s.x1 - s.x0);
+  if (cw < c.output_width) jpeg_crop_scanline(&c, &xoff, &cw);
+  if (s.y0 > 0) jpeg_skip_scanlines(&c, static_cast<JDIMENSION>(s.y0));
+  JSAMPARRAY line =
+      (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, cw * 4, 1);
+  RowSink* target = run.sink;
+  if (post > 1) {
+    run.reducer = std::make_unique<BoxReducer>(post, *run.sink);
+    target = run.reducer.get();
+  }
+  target->begin(s.x1 - s.x0, s.y1 - s.y0);
+  const int skip = (s.x0 - static_cast<int>(xoff)) * 4;
+  for (int y = s.y0; y < s.y1; ++y) {
+    if (r.cancel && r.cancel->load(std::memory_order_relaxed)) {
+      run.status = DecodeStatus::cancelled;
+      return;
+    }
+    jpeg_read_scanlines(&c, line, 1);
+    target->row(y - s.y0, line[0] + skip);
+  }
+  run.status = DecodeStatus::ok;
+}
+
+class JpegDecoder : public ImageDecoder {
+ public:
+  DecodeStatus decode(const std::string& fs_path, const DecodePlan& plan, RowSink& sink,
+                      ImageInfo& info) override {
+    info = ImageInfo{};
+    RegularFile file;
+    if (DecodeStatus s = file.open(fs_path); s != DecodeStatus::ok) return s;
+    JpegRun run;
+    run.fp = file.stdio();
+    run.plan = &plan;
+    run.sink = &sink;
+    run.info = &info;
+    run_decode(run);
+    // Abandons what is left of the file; nothing more is read.
+    if (run.created) jpeg_destroy_decompress(&run.cinfo);
+    return run.status;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ImageDecoder> make_jpeg_decoder() { return std::make_unique<JpegDecoder>(); }
