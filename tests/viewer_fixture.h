@@ -17,6 +17,7 @@
 // finger does and to reach the map screen's components.
 class ViewerTest : public ::testing::Test {
  protected:
+  explicit ViewerTest(HarnessOptions o = {}) : h(std::move(o)) {}
   AppHarness h;
   App& a() { return h.app(); }
   mapDisplay* map() { return a().world.find<mapDisplay>(); }

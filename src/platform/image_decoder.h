@@ -46,7 +46,8 @@ class ImageDecoder {
  public:
   virtual ~ImageDecoder() = default;
   // Reads the header, asks the plan, and hands the requested rectangle to the sink, top row
-  // first. `info` is filled as soon as the header is read, also when the decode then fails.
+  // first. `info` is filled as soon as the header is read, also when the decode then fails; a
+  // failure may come after some rows, which the caller then drops.
   virtual DecodeStatus decode(const std::string& fs_path, const DecodePlan& plan, RowSink& sink,
                               ImageInfo& info) = 0;
 };
