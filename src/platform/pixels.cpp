@@ -44,73 +44,78 @@ void AreaResampler::begin(int width, int height) {
   out_w_ = std::clamp(out_w_, 1, width);
   out_h_ = std::clamp(out_h_, 1, height);
   next_out_ = 0;
-  const double sx = static_cast<double>(out_w_) / in_w_;
-  col_.resize(in_w_);
-  col_weight_.resize(in_w_);
-  for (int x = 0; x < in_w_; ++x) {
-    double start = x * sx, end = (x + 1) * sx;
-    int ox = std::min(out_w_ - 1, static_cast<int>(std::floor(start)));
-    col_[x] = ox;
-    // The share of this input column that falls in output column ox, as a fraction of it.
-    col_weight_[x] = static_cast<float>(end <= ox + 1 ? 1.0 : (ox + 1 - start) / sx);
+  // Every output column takes `taps_` input columns from `first_[ox]` on, each with the share of
+  // it that falls in the column, normalised to a sum of 1.
+  const double step = static_cast<double>(in_w_) / out_w_;
+  taps_ = static_cast<int>(std::ceil(step)) + 1;
+  first_.assign(out_w_, 0);
+  taps_weight_.assign(static_cast<std::size_t>(out_w_) * taps_, 0.0f);
+  for (int ox = 0; ox < out_w_; ++ox) {
+    double x0 = ox * step, x1 = std::min<double>(in_w_, (ox + 1) * step);
+    int first = std::min(in_w_ - 1, static_cast<int>(std::floor(x0)));
+    first = std::min(first, in_w_ - taps_ < 0 ? 0 : in_w_ - taps_);
+    first_[ox] = first;
+    for (int j = 0; j < taps_ && first + j < in_w_; ++j) {
+      double a = std::max(x0, static_cast<double>(first + j));
+      double b = std::min(x1, static_cast<double>(first + j + 1));
+      if (b > a)
+        taps_weight_[static_cast<std::size_t>(ox) * taps_ + j] =
+            static_cast<float>((b - a) / (x1 - x0));
+    }
   }
-  line_.assign(static_cast<std::size_t>(out_w_) * 4, 0);
-  wsum_.assign(out_w_, 0);
-  for (auto& a : acc_) a.assign(static_cast<std::size_t>(out_w_) * 5, 0);
+  for (auto& a : acc_) a.assign(static_cast<std::size_t>(in_w_) * 4, 0);
+  acc_weight_[0] = acc_weight_[1] = 0;
   packed_.resize(static_cast<std::size_t>(out_w_) * 4);
   out_.begin(out_w_, out_h_);
 }
 
 void AreaResampler::row(int y, const std::uint8_t* bgra) {
-  // Horizontally: each input pixel adds its value, weighted by its share, to one or two output
-  // pixels; the fifth lane of each output pixel sums the weights.
-  std::fill(line_.begin(), line_.end(), 0.0f);
-  std::fill(wsum_.begin(), wsum_.end(), 0.0f);
-  for (int x = 0; x < in_w_; ++x) {
-    const std::uint8_t* p = bgra + static_cast<std::size_t>(x) * 4;
-    int ox = col_[x];
-    float w = col_weight_[x];
-    float* d = &line_[static_cast<std::size_t>(ox) * 4];
-    for (int c = 0; c < 4; ++c) d[c] += w * p[c];
-    wsum_[ox] += w;
-    if (w < 1.0f && ox + 1 < out_w_) {
-      float r = 1.0f - w;
-      float* e = d + 4;
-      for (int c = 0; c < 4; ++c) e[c] += r * p[c];
-      wsum_[ox + 1] += r;
-    }
-  }
-  // Vertically, the same with the input row's share of one or two output rows.
+  // Vertically first, on the input's width: the input row's share of one or two output rows.
   const double sy = static_cast<double>(out_h_) / in_h_;
   double start = y * sy, end = (y + 1) * sy;
   int oy = std::min(out_h_ - 1, static_cast<int>(std::floor(start)));
-  float w = static_cast<float>(end <= oy + 1 ? 1.0 : (oy + 1 - start) / sy);
-  auto add = [&](int target, float weight) {
-    float* a = acc_[target % 2].data();
-    for (int ox = 0; ox < out_w_; ++ox) {
-      float* s = a + static_cast<std::size_t>(ox) * 5;
-      const float* l = &line_[static_cast<std::size_t>(ox) * 4];
-      for (int c = 0; c < 4; ++c) s[c] += weight * l[c];
-      s[4] += weight * wsum_[ox];
+  float w = static_cast<float>(end <= oy + 1 || oy + 1 >= out_h_ ? 1.0 : (oy + 1 - start) / sy);
+  const std::size_t n = static_cast<std::size_t>(in_w_) * 4;
+  auto add = [&](int target, float share) {
+    // Unaliased, and four lanes a pixel written out, so that the compiler adds whole pixels as
+    // vectors.
+    float* __restrict a = acc_[target % 2].data();
+    const std::uint8_t* __restrict p = bgra;
+    for (std::size_t i = 0; i < n; i += 4) {
+      a[i] += share * p[i];
+      a[i + 1] += share * p[i + 1];
+      a[i + 2] += share * p[i + 2];
+      a[i + 3] += share * p[i + 3];
     }
+    acc_weight_[target % 2] += share;
   };
   add(oy, w);
-  if (w < 1.0f && oy + 1 < out_h_) add(oy + 1, 1.0f - w);
+  if (w < 1.0f) add(oy + 1, 1.0f - w);
   // Output row k is complete once an input row has reached its end, k + 1.
   int complete = y == in_h_ - 1 ? out_h_ - 1 : static_cast<int>(std::floor(end + 1e-9)) - 1;
   while (next_out_ <= complete) emit_row(next_out_++);
 }
 
 void AreaResampler::emit_row(int oy) {
+  // Then horizontally, once an output row: each output pixel is the weighted sum of the few
+  // summed input pixels it covers.
   float* a = acc_[oy % 2].data();
-  for (int ox = 0; ox < out_w_; ++ox) {
-    float* s = a + static_cast<std::size_t>(ox) * 5;
-    float inv = s[4] > 0 ? 1.0f / s[4] : 0.0f;
+  const float k = acc_weight_[oy % 2] > 0 ? 1.0f / acc_weight_[oy % 2] : 0.0f;
+  const float* weight = taps_weight_.data();
+  for (int ox = 0; ox < out_w_; ++ox, weight += taps_) {
+    const float* p = a + static_cast<std::size_t>(first_[ox]) * 4;
+    float b = 0, g = 0, r = 0, al = 0;
+    for (int j = 0; j < taps_; ++j, p += 4) {
+      float wj = weight[j];
+      b += wj * p[0], g += wj * p[1], r += wj * p[2], al += wj * p[3];
+    }
     std::uint8_t* d = &packed_[static_cast<std::size_t>(ox) * 4];
+    const float v[4] = {b, g, r, al};
     for (int c = 0; c < 4; ++c)
-      d[c] = static_cast<std::uint8_t>(std::clamp(s[c] * inv + 0.5f, 0.0f, 255.0f));
-    for (int c = 0; c < 5; ++c) s[c] = 0;
+      d[c] = static_cast<std::uint8_t>(std::min(255.0f, std::max(0.0f, v[c] * k + 0.5f)));
   }
+  std::fill(acc_[oy % 2].begin(), acc_[oy % 2].end(), 0.0f);
+  acc_weight_[oy % 2] = 0;
   out_.row(oy, packed_.data());
 }
 

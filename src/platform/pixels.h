@@ -63,8 +63,8 @@ class BoxReducer : public RowSink {
 };
 
 // Resamples to a smaller size by area: every output pixel is the mean of the input it covers, so
-// that a line thinner than an output pixel still darkens it by its share. Streams: holds two
-// output rows of sums.
+// that a line thinner than an output pixel still darkens it by its share. Streams: holds the sums
+// of two output rows.
 class AreaResampler : public RowSink {
  public:
   AreaResampler(int out_width, int out_height, RowSink& out)
@@ -77,11 +77,12 @@ class AreaResampler : public RowSink {
   int out_w_, out_h_;
   RowSink& out_;
   int in_w_ = 0, in_h_ = 0, next_out_ = 0;
-  // For every input column: the output column it starts in and its weight there (the rest goes
-  // to the next column).
-  std::vector<int> col_;
-  std::vector<float> col_weight_;
-  std::vector<float> line_, wsum_, acc_[2];
+  int taps_ = 1;
+  std::vector<int> first_;
+  std::vector<float> taps_weight_;
+  // Two output rows' sums, at the input's width.
+  std::vector<float> acc_[2];
+  float acc_weight_[2] = {0, 0};
   std::vector<std::uint8_t> packed_;
 };
 
