@@ -25,8 +25,8 @@
 // - SwipeNeighbourFrame: with the map at rest (its neighbours decoded meanwhile), the frame on
 //   which a swipe leaves its dead zone, whether the neighbour is drawn on it, and the longest
 //   frame of the whole swipe.
-// - ZoomIntoTiles: a double tap and a pinch to 15 times the fit, then until the full-size tiles
-//   of the view are drawn; the longest frame.
+// - ZoomIntoTiles: a double tap and a pinch to 15 times the fit; from the fingers' lifting until
+//   the full-size tiles cover the view, and the longest frame of it all.
 // - PeakMemory: a scan open and swiped twice (every decode awaited), the process's peak memory
 //   above the library screen's, against the bytes of the levels shown plus the tiles.
 
@@ -277,7 +277,6 @@ void ZoomIntoTiles(benchmark::State& state) {
     open_middle_and_settle(h, clock);
     mapDisplay* m = map_of(h);
     float cx = static_cast<float>(h.app().screen_w / 2.0), cy = static_cast<float>(m->correct_y);
-    auto t = Clock::now();
     FrameClock zoom{h};
     // Double tap: three times the fit, then a pinch that spreads the fingers to the limit.
     for (int i = 0; i < 2; ++i) {
@@ -297,6 +296,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     }
     h.up(1);
     h.up(0);
+    auto t = Clock::now();
     bool sharp = zoom.until([&] {
       const MapPicture* p = m->images().find(h.app().boxnumber_selected);
       return p && m->images().tiles().covers(*p, m->view()) && !m->images().tiles().busy();
@@ -310,7 +310,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     close_map(h);
   }
   double n = static_cast<double>(state.iterations());
-  state.counters["zoom_to_sharp_ms"] = tiles_ms / n;
+  state.counters["release_to_sharp_ms"] = tiles_ms / n;
   state.counters["full_decode_ms"] = full_ms / n;
   state.counters["longest_frame_ms"] = longest;
   state.counters["tile_cache_MB"] = tile_mb;
