@@ -9,7 +9,6 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../core/store.h"
 #include "../dialogs/notification.h"
 #include "../settings/pin_screen.h"
 #include "map_bar_icon.h"
