@@ -2,13 +2,13 @@
 //
 //   make_test_scans <output-folder>
 //
-// Writes scan-4000x3000.jpg, scan-8000x6000.jpg, scan-2400x1600.png and
-// declares-30000x30000.png into the folder. A scan looks like a photographed paper map: uneven
-// paper, streets with casings, thin contour lines, hatched parks, small street names and house
-// numbers, and scanner noise over everything, so that the JPEGs are as hard to compress and to
-// decode as real scans (flat colour would make every decoder look fast). The clear patch at the
-// centre holds the probes of test_scan_layout.h. A seeded generator makes the output identical on
-// every run.
+// Writes scan-4000x3000.jpg, scan-8000x6000.jpg, scan-2000x1500-progressive.jpg,
+// scan-2400x1600.png and declares-30000x30000.png into the folder. A scan looks like a photographed
+// paper map: uneven paper, streets with casings, thin contour lines, hatched parks, small street
+// names and house numbers, and scanner noise over everything, so that the JPEGs are as hard to
+// compress and to decode as real scans (flat colour would make every decoder look fast). The clear
+// patch at the centre holds the probes of test_scan_layout.h. A seeded generator makes the output
+// identical on every run.
 //
 // The last file is a valid PNG header that declares 30000 x 30000 pixels over a few bytes of
 // data: the decoded size would pass 2 GiB.
@@ -301,12 +301,12 @@ Canvas draw_scan(int w, int h, const Fonts& f, std::uint64_t seed) {
   return c;
 }
 
-bool write_jpeg(Canvas& c, const std::string& path) {
+bool write_jpeg(Canvas& c, const std::string& path, int flags) {
   tjhandle tj = tjInitCompress();
   if (!tj) return false;
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(tj, c.data(), c.w(), 0, c.h(), TJPF_RGB, &out, &size, TJSAMP_420, 88, 0);
+  int rc = tjCompress2(tj, c.data(), c.w(), 0, c.h(), TJPF_RGB, &out, &size, TJSAMP_420, 88, flags);
   tjDestroy(tj);
   if (rc != 0) return false;
   std::FILE* fp = std::fopen(path.c_str(), "wb");
@@ -382,20 +382,25 @@ int main(int argc, char** argv) {
     f.numbers = TTF_OpenFont(font_file.c_str(), 12);
     f.probe = TTF_OpenFont(font_file.c_str(), test_scan::text_pixel_height);
   }
+  enum class Kind { jpeg, progressive, png };
   struct Job {
     int w, h;
     const char* name;
-    bool png;
+    Kind kind;
   };
-  const Job jobs[] = {{4000, 3000, "scan-4000x3000.jpg", false},
-                      {8000, 6000, "scan-8000x6000.jpg", false},
-                      {2400, 1600, "scan-2400x1600.png", true}};
+  const Job jobs[] = {{4000, 3000, "scan-4000x3000.jpg", Kind::jpeg},
+                      {8000, 6000, "scan-8000x6000.jpg", Kind::jpeg},
+                      {2000, 1500, "scan-2000x1500-progressive.jpg", Kind::progressive},
+                      {2400, 1600, "scan-2400x1600.png", Kind::png}};
   int failures = 0;
   std::uint64_t seed = 0x7e77a70;
   for (const Job& j : jobs) {
     Canvas c = draw_scan(j.w, j.h, f, seed++);
     std::string path = dir + "/" + j.name;
-    if (!(j.png ? write_png(c, path) : write_jpeg(c, path))) {
+    bool ok = j.kind == Kind::png
+                  ? write_png(c, path)
+                  : write_jpeg(c, path, j.kind == Kind::progressive ? TJFLAG_PROGRESSIVE : 0);
+    if (!ok) {
       std::fprintf(stderr, "make_test_scans: could not write %s\n", path.c_str());
       ++failures;
     }

@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"JpegHalf", "scan-4000x3000.jpg", 2, 700, 900, 333, 301},
                       RegionCase{"JpegEighth", "scan-8000x6000.jpg", 8, 511, 375, 489, 375},
                       RegionCase{"JpegSixteenth", "scan-8000x6000.jpg", 16, 100, 50, 150, 100},
+                      RegionCase{"ProgressiveJpegQuarter", "scan-2000x1500-progressive.jpg", 4, 100,
+                                 90, 250, 200},
                       RegionCase{"PngFull", "scan-2400x1600.png", 1, 1000, 700, 400, 301},
                       RegionCase{"PngQuarter", "scan-2400x1600.png", 4, 150, 100, 450, 300}),
     [](const auto& i) { return std::string(i.param.name); });

@@ -8,7 +8,10 @@
 // [x] baseline and progressive JPEG, greyscale and YCbCr, any reduction (past 1/8 the DCT's
 //     1/8 rows are averaged further)
 // [x] corrupt or truncated data ends the decode (warnings count as errors); the library's memory
-//     is capped, so a progressive file too large to buffer is refused
+//     is capped, so a progressive file too large to buffer is refused, and so is one of more
+//     than 500 scans
+// [ ] a progressive file buffers its coefficients whole (2 bytes a sample: 144 MB for 8000 x
+//     6000) while it decodes, at any reduction
 // [ ] CMYK and YCCK files (refused as not an image this app shows)
 #include <csetjmp>
 #include <cstdio>
@@ -36,6 +39,15 @@ struct ErrorTrap {
   std::longjmp(reinterpret_cast<ErrorTrap*>(c->err)->jump, 1);
 }
 
+// A progressive file may hold any number of scans, each a pass over the whole image: past this
+// many it is taken for damaged (as TurboJPEG's scan limit does), not decoded for minutes.
+constexpr int max_scans = 500;
+
+void count_scans(j_common_ptr c) {
+  if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > max_scans)
+    fail(c);
+}
+
 // A warning means damaged data (a bad Huffman code, a premature end of the file); decoding on
 // would show grey or garbage, so it ends the decode as an error does.
 void on_message(j_common_ptr c, int level) {
@@ -53,6 +65,7 @@ struct JpegRun {
   DecodeStatus status = DecodeStatus::damaged;
   jpeg_decompress_struct cinfo{};
   ErrorTrap trap{};
+  jpeg_progress_mgr progress{};
   bool created = false;
   std::unique_ptr<BoxReducer> reducer;
 };
@@ -84,6 +97,8 @@ void run_decode(JpegRun& run) {
   jpeg_create_decompress(&c);
   run.created = true;
   c.mem->max_memory_to_use = max_library_memory;
+  run.progress.progress_monitor = count_scans;
+  c.progress = &run.progress;
   jpeg_stdio_src(&c, run.fp);
   jpeg_read_header(&c, TRUE);
   *run.info = ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
