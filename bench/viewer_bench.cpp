@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,8 +83,19 @@ long status_kb(const std::string& field) {
   return 0;
 }
 
-// Lets the kernel forget the process's peak memory, so that the next peak is what follows.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Gives the freed memory of earlier work back to the system and lets the kernel forget the
+// process's peak, so that the next peak is what follows and the memory it takes is new.
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Processor time of the calling thread: a frame's own work, whatever else the machine runs.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // Catalogue rows that all show the same scan (decoded afresh for each row, as different scans
 // would be).
@@ -102,15 +115,18 @@ void scan_catalogue(App& a, const std::string& path, int rows = 3) {
   a.world.find<drawBoxes_controller>()->drawBoxesController_setSectionStats();
 }
 
-// Steps frames and keeps the longest.
+// Steps frames and keeps the longest, in time and in the frame thread's processor time (which
+// other processes on the machine do not lengthen).
 struct FrameClock {
   AppHarness& h;
-  double longest = 0;
+  double longest = 0, longest_cpu = 0;
   double frame() {
     auto t = Clock::now();
+    double cpu = thread_cpu_ms();
     h.frames(1);
     double ms = ms_since(t);
     longest = std::max(longest, ms);
+    longest_cpu = std::max(longest_cpu, thread_cpu_ms() - cpu);
     return ms;
   }
   // Frames until `done`, at most `limit`; false when it never held.
@@ -191,13 +207,13 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   h.frames(3);
   scan_catalogue(h.app(), path);
   const int denominator = covering_denominator(width, h.app().screen_w);
-  double app_ms = 0, level_ms = 0, full_ms = 0, longest = 0;
+  double app_ms = 0, level_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0;
   long peak_kb = 0;
   for (auto _ : state) {
     level_ms += turbojpeg_decode_ms(path, denominator);
     full_ms += turbojpeg_decode_ms(path, 1);
-    long idle = status_kb("VmRSS:");
     reset_peak_rss();
+    long idle = status_kb("VmRSS:");
     FrameClock clock{h};
     tap_middle_box(h);
     auto t = Clock::now();
@@ -208,6 +224,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
     app_ms += ms_since(t);
     peak_kb = std::max(peak_kb, status_kb("VmHWM:") - idle);
     longest = std::max(longest, clock.longest);
+    longest_cpu = std::max(longest_cpu, clock.longest_cpu);
     if (!drawn) return state.SkipWithError("the map was never drawn");
     close_map(h);
   }
@@ -217,6 +234,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   state.counters["full_decode_ms"] = full_ms / n;
   state.counters["ratio_to_level"] = app_ms / level_ms;
   state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
   state.counters["level_denominator"] = denominator;
   state.counters["peak_over_library_MB"] = peak_kb / 1024.0;
   state.counters["full_image_MB"] = width * (width * 3 / 4) * 4.0 / (1 << 20);
@@ -235,7 +253,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
   h.frames(3);
   scan_catalogue(h.app(), path);
   const int denominator = covering_denominator(width, h.app().screen_w);
-  double dead_zone = 0, level_ms = 0, longest = 0;
+  double dead_zone = 0, level_ms = 0, longest = 0, longest_cpu = 0;
   int drawn = 0;
   for (auto _ : state) {
     level_ms += turbojpeg_decode_ms(path, denominator);
@@ -248,6 +266,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
     dead_zone += r.dead_zone_ms;
     drawn += r.neighbour_drawn ? 1 : 0;
     longest = std::max(longest, swipe_clock.longest);
+    longest_cpu = std::max(longest_cpu, swipe_clock.longest_cpu);
     if (h.app().boxnumber_selected != 2) return state.SkipWithError("the swipe did not move on");
     close_map(h);
   }
@@ -255,6 +274,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
   state.counters["dead_zone_frame_ms"] = dead_zone / n;
   state.counters["neighbour_drawn_on_it"] = drawn / n;
   state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
   state.counters["both_levels_decode_ms"] = 2 * level_ms / n;
 }
 BENCHMARK(SwipeNeighbourFrame)
@@ -270,7 +290,7 @@ void ZoomIntoTiles(benchmark::State& state) {
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), path);
-  double tiles_ms = 0, full_ms = 0, longest = 0, tile_mb = 0;
+  double tiles_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0, tile_mb = 0;
   for (auto _ : state) {
     full_ms += turbojpeg_decode_ms(path, 1);
     FrameClock clock{h};
@@ -303,6 +323,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     });
     tiles_ms += ms_since(t);
     longest = std::max(longest, zoom.longest);
+    longest_cpu = std::max(longest_cpu, zoom.longest_cpu);
     tile_mb = std::max(tile_mb, m->images().tiles().bytes() / double(1 << 20));
     if (!sharp) return state.SkipWithError("the tiles never covered the view");
     if (std::fabs(m->image_xscale / m->correct_scale - 15) > 0.01)
@@ -313,6 +334,7 @@ void ZoomIntoTiles(benchmark::State& state) {
   state.counters["release_to_sharp_ms"] = tiles_ms / n;
   state.counters["full_decode_ms"] = full_ms / n;
   state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
   state.counters["tile_cache_MB"] = tile_mb;
 }
 BENCHMARK(ZoomIntoTiles)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -324,8 +346,8 @@ void PeakMemory(benchmark::State& state) {
   scan_catalogue(h.app(), scan(width), 5);
   double peak_mb = 0, shown_mb = 0;
   for (auto _ : state) {
-    long idle = status_kb("VmRSS:");
     reset_peak_rss();
+    long idle = status_kb("VmRSS:");
     FrameClock clock{h};
     // Open the first row and swipe twice, each time until the map and its neighbours are
     // decoded: the rows 1, 2 and 3 are held at the end.
