@@ -7,7 +7,6 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,10 @@
 //   frame of the whole swipe.
 // - ZoomIntoTiles: a double tap and a pinch to 15 times the fit; from the fingers' lifting until
 //   the full-size tiles cover the view, and the longest frame of it all.
-// - PeakMemory: a scan open and swiped twice (every decode awaited), the process's peak memory
-//   above the library screen's, against the bytes of the levels shown plus the tiles.
+// - PeakMemory: a scan opened (with its neighbours decoded) and then swiped twice, every decode
+//   awaited: the process's peak memory above the library screen's, against the bytes of the
+//   levels held plus the tiles. (Measured apart from the timings: giving memory back first makes
+//   every page the app then touches a new one.)
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -47,8 +48,10 @@ std::string scan(int width) {
 // libjpeg-turbo alone: the file read and decoded to BGRX at 1/denominator.
 double turbojpeg_decode_ms(const std::string& path, int denominator) {
   auto t = Clock::now();
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(in)), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> jpeg(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   tjhandle tj = tjInitDecompress();
   int w = 0, h = 0, sub = 0, cs = 0;
   tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
@@ -150,7 +153,7 @@ bool settled_with_neighbours(AppHarness& h) {
   for (int r : {h.app().boxnumber_selected - 1, h.app().boxnumber_selected + 1}) {
     if (r < 0 || r >= h.app().mapData.height()) continue;
     const MapPicture* p = m->images().find(r);
-    if (!p || p->state == MapPicture::State::decoding) return false;
+    if (!p || !p->settled()) return false;
   }
   return true;
 }
@@ -208,12 +211,9 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   scan_catalogue(h.app(), path);
   const int denominator = covering_denominator(width, h.app().screen_w);
   double app_ms = 0, level_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0;
-  long peak_kb = 0;
   for (auto _ : state) {
     level_ms += turbojpeg_decode_ms(path, denominator);
     full_ms += turbojpeg_decode_ms(path, 1);
-    reset_peak_rss();
-    long idle = status_kb("VmRSS:");
     FrameClock clock{h};
     tap_middle_box(h);
     auto t = Clock::now();
@@ -222,7 +222,6 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
       return m && m->image_alpha > 0 && h.app().map_sprite_in_use;
     });
     app_ms += ms_since(t);
-    peak_kb = std::max(peak_kb, status_kb("VmHWM:") - idle);
     longest = std::max(longest, clock.longest);
     longest_cpu = std::max(longest_cpu, clock.longest_cpu);
     if (!drawn) return state.SkipWithError("the map was never drawn");
@@ -236,8 +235,6 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
   state.counters["longest_frame_cpu_ms"] = longest_cpu;
   state.counters["level_denominator"] = denominator;
-  state.counters["peak_over_library_MB"] = peak_kb / 1024.0;
-  state.counters["full_image_MB"] = width * (width * 3 / 4) * 4.0 / (1 << 20);
 }
 BENCHMARK(TapToFirstDrawnFrame)
     ->Arg(4000)
@@ -344,7 +341,7 @@ void PeakMemory(benchmark::State& state) {
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), scan(width), 5);
-  double peak_mb = 0, shown_mb = 0;
+  double open_mb = 0, open_shown_mb = 0, peak_mb = 0, shown_mb = 0;
   for (auto _ : state) {
     reset_peak_rss();
     long idle = status_kb("VmRSS:");
@@ -356,6 +353,10 @@ void PeakMemory(benchmark::State& state) {
     h.frames(1);
     h.up(0);
     clock.until([&] { return settled_with_neighbours(h); });
+    if (mapDisplay* open = map_of(h)) {
+      open_mb = std::max(open_mb, (status_kb("VmHWM:") - idle) / 1024.0);
+      open_shown_mb = open->images().level_bytes() / double(1 << 20);
+    }
     for (int s = 0; s < 2; ++s) {
       swipe_left(h, clock);
       clock.until([&] { return settled_with_neighbours(h); });
@@ -366,6 +367,8 @@ void PeakMemory(benchmark::State& state) {
     shown_mb = (m->images().level_bytes() + m->images().tiles().bytes()) / double(1 << 20);
     close_map(h);
   }
+  state.counters["open_peak_over_library_MB"] = open_mb;
+  state.counters["open_levels_MB"] = open_shown_mb;
   state.counters["peak_over_library_MB"] = peak_mb;
   state.counters["levels_and_tiles_MB"] = shown_mb;
   state.counters["ratio"] = shown_mb > 0 ? peak_mb / shown_mb : 0;

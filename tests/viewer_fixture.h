@@ -57,7 +57,7 @@ class ViewerTest : public ::testing::Test {
       for (int r : {a().boxnumber_selected - 1, a().boxnumber_selected + 1}) {
         if (r < 0 || r >= a().mapData.height()) continue;
         const MapPicture* p = m->images().find(r);
-        if (!p || p->state == MapPicture::State::decoding) return false;
+        if (!p || !p->settled()) return false;
       }
       return true;
     });

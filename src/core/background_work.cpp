@@ -43,6 +43,11 @@ void BackgroundWork::cancel(JobId id) {
     }
 }
 
+void BackgroundWork::Context::report(Completion c) {
+  std::lock_guard<std::mutex> lock(pool_.m_);
+  if (!cancelled_.load() && !pool_.stopping_) pool_.done_.emplace_back(id_, std::move(c));
+}
+
 void BackgroundWork::set_priority(JobId id, int priority) {
   std::lock_guard<std::mutex> lock(m_);
   for (auto& j : queue_)
@@ -76,7 +81,8 @@ void BackgroundWork::run_worker() {
     queue_.erase(best);
     running_.emplace_back(job.id, job.cancelled);
     lock.unlock();
-    Completion completion = job.work(*job.cancelled);
+    Context context(*this, job.id, *job.cancelled);
+    Completion completion = job.work(context);
     // Whatever the work holds (decoded pixels) is let go here, not under the lock.
     job.work = nullptr;
     lock.lock();

@@ -16,7 +16,23 @@ class BackgroundWork {
  public:
   using JobId = long;
   using Completion = std::function<void()>;
-  using Work = std::function<Completion(const std::atomic<bool>& cancelled)>;
+
+  // What a job's work is given: its cancel flag, and a way to hand the frame thread a first
+  // result (a preview) while it goes on.
+  class Context {
+   public:
+    Context(BackgroundWork& pool, JobId id, const std::atomic<bool>& cancelled)
+        : pool_(pool), id_(id), cancelled_(cancelled) {}
+    const std::atomic<bool>& cancelled() const { return cancelled_; }
+    // Queues a completion now, before the job's own; dropped too if the job is cancelled.
+    void report(Completion c);
+
+   private:
+    BackgroundWork& pool_;
+    JobId id_;
+    const std::atomic<bool>& cancelled_;
+  };
+  using Work = std::function<Completion(Context& job)>;
 
   explicit BackgroundWork(int workers = 2);
   ~BackgroundWork();

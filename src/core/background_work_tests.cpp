@@ -46,13 +46,13 @@ TEST(BackgroundWork, RunsLowerPrioritiesFirstAndCompletesOnThePollingThread) {
   Gate gate;
   std::vector<int> order;
   std::thread::id completed_on;
-  w.post(0, [&](const std::atomic<bool>&) -> BackgroundWork::Completion {
+  w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
     gate.pass();
     return [] {};
   });
   gate.wait_entered();
   for (int p : {3, 1, 2})
-    w.post(p, [&, p](const std::atomic<bool>&) -> BackgroundWork::Completion {
+    w.post(p, [&, p](BackgroundWork::Context&) -> BackgroundWork::Completion {
       return [&, p] {
         order.push_back(p);
         completed_on = std::this_thread::get_id();
@@ -68,13 +68,13 @@ TEST(BackgroundWork, CancelledJobsNeverComplete) {
   BackgroundWork w(1);
   Gate gate;
   bool saw_cancel = false, queued_ran = false, completed = false;
-  auto running = w.post(0, [&](const std::atomic<bool>& cancelled) -> BackgroundWork::Completion {
+  auto running = w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
     gate.pass();
-    saw_cancel = cancelled.load();
+    saw_cancel = job.cancelled().load();
     return [&] { completed = true; };
   });
   gate.wait_entered();
-  auto queued = w.post(0, [&](const std::atomic<bool>&) -> BackgroundWork::Completion {
+  auto queued = w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
     queued_ran = true;
     return [&] { completed = true; };
   });
@@ -93,9 +93,9 @@ TEST(BackgroundWork, DestructionStopsAndJoinsARunningJob) {
   Gate gate;
   {
     BackgroundWork w(2);
-    w.post(0, [&](const std::atomic<bool>& cancelled) -> BackgroundWork::Completion {
+    w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
       gate.pass();
-      while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!job.cancelled().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       stopped = true;
       return [] {};
     });

@@ -5,7 +5,7 @@
 #include <cstring>
 
 void PixelsSink::row(int y, const std::uint8_t* bgra) {
-  std::memcpy(pixels.row(y), bgra, pixels.stride());
+  if (bgra != pixels.row(y)) std::memcpy(pixels.row(y), bgra, pixels.stride());
 }
 
 void BoxReducer::begin(int width, int height) {

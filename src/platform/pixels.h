@@ -35,13 +35,17 @@ class RowSink {
   virtual ~RowSink() = default;
   virtual void begin(int width, int height) = 0;
   virtual void row(int y, const std::uint8_t* bgra) = 0;
+  // Where row y may be decoded straight into, for a sink that keeps its rows whole (nullptr
+  // otherwise); `row` then gets that same memory.
+  virtual std::uint8_t* row_memory(int /*y*/) { return nullptr; }
 };
 
-// Collects the rows into one picture.
+// Collects the rows into one picture, decoded into it in place where the decoder can.
 class PixelsSink : public RowSink {
  public:
   void begin(int width, int height) override { pixels = Pixels(width, height); }
   void row(int y, const std::uint8_t* bgra) override;
+  std::uint8_t* row_memory(int y) override { return pixels.row(y); }
   Pixels pixels;
 };
 

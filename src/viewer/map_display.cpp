@@ -84,7 +84,7 @@ double mapDisplay::fit_scale(const Image& img) const {
 
 bool mapDisplay::image_settled() const {
   const MapPicture* p = images_ ? images_->find(app().boxnumber_selected) : nullptr;
-  return !p || p->state != MapPicture::State::decoding;
+  return !p || p->settled();
 }
 
 MapView mapDisplay::view() const {
@@ -101,9 +101,23 @@ MapView mapDisplay::view() const {
 
 void mapDisplay::picture_decoded(int row, DecodedPicture& decoded) {
   if (!images_) return;
+  App& a = app();
+  const MapPicture* p = images_->find(row);
+  ImageRef preview = p && !p->levels.empty() ? p->levels[0].image : nullptr;
   images_->deliver(row, decoded);
-  if (row == app().boxnumber_selected) adopt_current();
+  // The fitted picture takes the preview's place: the same size, sharper.
+  if (preview && a.map_sprite_in_use == preview) {
+    p = images_->find(row);
+    a.map_sprite_in_use = p && p->ready() ? p->levels[0].image : nullptr;
+  }
+  if (row == a.boxnumber_selected) adopt_current();
   if (swiping && swiped_past_deadzone) show_neighbours();
+}
+
+void mapDisplay::picture_previewed(int row, const ImageInfo& info, const Pixels& level) {
+  if (!images_) return;
+  images_->deliver_preview(row, info, level);
+  if (row == app().boxnumber_selected) adopt_current();
 }
 
 void mapDisplay::adopt_current() {
@@ -125,8 +139,7 @@ void mapDisplay::step_images() {
   // Once the map has settled (on screen, the page at rest, no swipe), the rows beside it are
   // decoded, so that the next swipe finds them ready.
   auto* bar = a.world.find<mapSlider>();
-  bool settled = bar && bar->X == 0 && !swiping && !auto_swiping && can_pinch && p &&
-                 p->state != MapPicture::State::decoding;
+  bool settled = bar && bar->X == 0 && !swiping && !auto_swiping && can_pinch && p && p->settled();
   if (settled && a.canSwipeMaps) {
     images_->want(row - 1, DecodePriority::other_side);
     images_->want(row + 1, DecodePriority::other_side);

@@ -69,8 +69,9 @@ class mapDisplay : public Component {
   // The pictures and tiles of the map screen.
   MapImages& images() { return *images_; }
   const MapImages& images() const { return *images_; }
-  // The completion of a row's decode, on the frame thread.
+  // The completion of a row's decode, and its preview before it, on the frame thread.
   void picture_decoded(int row, DecodedPicture& decoded);
+  void picture_previewed(int row, const ImageInfo& info, const Pixels& level);
   // The map on screen is decoded, or its decode has failed: nothing for it is pending.
   bool image_settled() const;
   // Asks for the pictures of the two rows beside the one on screen, the one the swipe brings in

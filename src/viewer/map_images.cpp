@@ -21,7 +21,7 @@ MapImages::~MapImages() {
 }
 
 void MapImages::forget(MapPicture& p) {
-  if (p.state == MapPicture::State::decoding) work_.cancel(p.job);
+  if (!p.settled()) work_.cancel(p.job);
   p.levels.clear();
   p.drawing.reset();
 }
@@ -37,8 +37,7 @@ void MapImages::want(int row, DecodePriority priority) {
   if (row < 0 || row >= a.mapData.height()) return;
   for (auto& p : pictures_)
     if (p.row == row) {
-      if (p.state == MapPicture::State::decoding)
-        work_.set_priority(p.job, static_cast<int>(priority));
+      if (!p.settled()) work_.set_priority(p.job, static_cast<int>(priority));
       return;
     }
   MapPicture p;
@@ -48,15 +47,23 @@ void MapImages::want(int row, DecodePriority priority) {
   FitBox box = box_;
   ComponentId owner = owner_;
   std::string path = p.fs_path, drawing = drawing_path(row);
-  p.job = work_.post(static_cast<int>(priority),
-                     [=](const std::atomic<bool>& cancelled) -> BackgroundWork::Completion {
-                       auto decoded = std::make_shared<DecodedPicture>(
-                           decode_map_picture(*decoder, path, drawing, box, cancelled));
-                       return [owner, row, decoded] {
-                         if (auto* map = app().world.get<mapDisplay>(owner))
-                           map->picture_decoded(row, *decoded);
-                       };
-                     });
+  // The map on screen shows the decoder's level as soon as it is there.
+  bool with_preview = priority == DecodePriority::current;
+  p.job = work_.post(static_cast<int>(priority), [=](BackgroundWork::Context& job) {
+    PicturePreview preview;
+    if (with_preview)
+      preview = [&job, owner, row](const ImageInfo& info, std::shared_ptr<const Pixels> level) {
+        job.report([owner, row, info, level] {
+          if (auto* map = app().world.get<mapDisplay>(owner))
+            map->picture_previewed(row, info, *level);
+        });
+      };
+    auto decoded = std::make_shared<DecodedPicture>(
+        decode_map_picture(*decoder, path, drawing, box, job.cancelled(), preview));
+    return BackgroundWork::Completion([owner, row, decoded] {
+      if (auto* map = app().world.get<mapDisplay>(owner)) map->picture_decoded(row, *decoded);
+    });
+  });
   pictures_.push_back(std::move(p));
 }
 
@@ -71,10 +78,11 @@ void MapImages::keep_around(int row) {
 void MapImages::deliver(int row, DecodedPicture& d) {
   auto it = std::find_if(pictures_.begin(), pictures_.end(),
                          [row](const MapPicture& p) { return p.row == row; });
-  if (it == pictures_.end() || it->state != MapPicture::State::decoding) return;
+  if (it == pictures_.end() || it->settled()) return;
   MapPicture& p = *it;
   p.info = d.info;
   p.state = MapPicture::State::failed;
+  p.levels.clear();
   if (d.status != DecodeStatus::ok) {
     DM("Map image not shown: " + p.fs_path + ": " + describe(d.status));
     return;
@@ -95,6 +103,17 @@ void MapImages::deliver(int row, DecodedPicture& d) {
                                     Sampling::nearest);
   d.drawing = Pixels();
   p.state = MapPicture::State::ready;
+}
+
+void MapImages::deliver_preview(int row, const ImageInfo& info, const Pixels& level) {
+  auto it = std::find_if(pictures_.begin(), pictures_.end(),
+                         [row](const MapPicture& p) { return p.row == row; });
+  if (it == pictures_.end() || it->state != MapPicture::State::decoding) return;
+  ImageRef img = app().r().image_from_pixels(level, info.width, info.height, Sampling::linear);
+  if (!img) return;
+  it->info = info;
+  it->levels.push_back(MapPicture::Level{img, level.width(), level.height()});
+  it->state = MapPicture::State::previewing;
 }
 
 std::size_t MapImages::level_bytes() const {

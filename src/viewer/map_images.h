@@ -28,6 +28,8 @@ class MapImages {
   void keep_around(int row);
   // The completion of a row's decode: uploads the pixels. Frame thread.
   void deliver(int row, DecodedPicture& decoded);
+  // The decoder's own level of a row whose fitted picture is still being made.
+  void deliver_preview(int row, const ImageInfo& info, const Pixels& level);
 
   MapTiles& tiles() { return tiles_; }
   const MapTiles& tiles() const { return tiles_; }

@@ -26,19 +26,30 @@ LevelPlan plan_level(const ImageInfo& info, FitBox box) {
   return LevelPlan{w, h, r};
 }
 
-// Resamples the decoder's rows to the fitted size, which the plan learns only from the header.
-class FittedSink : public RowSink {
+// Where the decoder's rows go: straight through a resampler to the fitted size, or, for a
+// preview, kept whole first. Which of the two is known only once the header is read.
+class LevelSink : public RowSink {
  public:
-  FittedSink(const LevelPlan& plan, RowSink& next) : plan_(plan), next_(next) {}
+  LevelSink(const LevelPlan& plan, const bool& hold, RowSink& fitted)
+      : plan_(plan), hold_(hold), fitted_(fitted) {}
   void begin(int w, int h) override {
-    resampler_ = std::make_unique<AreaResampler>(plan_.width, plan_.height, next_);
+    if (hold_) return held.begin(w, h);
+    resampler_ = std::make_unique<AreaResampler>(plan_.width, plan_.height, fitted_);
     resampler_->begin(w, h);
   }
-  void row(int y, const std::uint8_t* bgra) override { resampler_->row(y, bgra); }
+  void row(int y, const std::uint8_t* bgra) override {
+    if (hold_)
+      held.row(y, bgra);
+    else
+      resampler_->row(y, bgra);
+  }
+  std::uint8_t* row_memory(int y) override { return hold_ ? held.row_memory(y) : nullptr; }
+  PixelsSink held;
 
  private:
   const LevelPlan& plan_;
-  RowSink& next_;
+  const bool& hold_;
+  RowSink& fitted_;
   std::unique_ptr<AreaResampler> resampler_;
 };
 
@@ -88,7 +99,8 @@ const ImageRef& MapPicture::level_for(double scale) const {
 
 DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_path,
                                   const std::string& drawing_path, FitBox box,
-                                  const std::atomic<bool>& cancelled) {
+                                  const std::atomic<bool>& cancelled,
+                                  const PicturePreview& preview) {
   DecodedPicture out;
   LevelPlan level{1, 1, 1};
   auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
@@ -99,10 +111,29 @@ DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_p
     r.cancel = &cancelled;
     return DecodeStatus::ok;
   };
-  // The rows go straight from the decoder through the resampler into level 0.
+  // The decoder's level is held for a preview where resampling it is a fair part of the work:
+  // past a reduction of 4 it is a few percent of the decode, not worth a second upload and the
+  // memory of the level.
+  bool hold = false;
+  auto planned = [&](const ImageInfo& info, DecodeRequest& r) {
+    DecodeStatus s = plan(info, r);
+    hold = preview && level.reduction <= 4 &&
+           (reduced_size(info.width, level.reduction) != level.width ||
+            reduced_size(info.height, level.reduction) != level.height);
+    return s;
+  };
   PixelsSink fitted;
-  FittedSink sink(level, fitted);
-  out.status = decoder.decode(fs_path, plan, sink, out.info);
+  LevelSink sink(level, hold, fitted);
+  out.status = decoder.decode(fs_path, planned, sink, out.info);
+  if (out.status == DecodeStatus::ok && hold) {
+    auto shown = std::make_shared<const Pixels>(std::move(sink.held.pixels));
+    preview(out.info, shown);
+    // The frame thread may be uploading the same pixels meanwhile: both only read them.
+    AreaResampler resampler(level.width, level.height, fitted);
+    resampler.begin(shown->width(), shown->height());
+    for (int y = 0; y < shown->height(); ++y) resampler.row(y, shown->row(y));
+    if (cancelled.load()) out.status = DecodeStatus::cancelled;
+  }
   if (out.status != DecodeStatus::ok) return out;
   out.levels.push_back(std::move(fitted.pixels));
   while (std::max(out.levels.back().width(), out.levels.back().height()) > smallest_level)

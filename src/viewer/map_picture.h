@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@ double fitted_scale(int width, int height, FitBox box);
 // drawing beside it. Every level is drawn at the image's full size, so that the map's geometry
 // (fit, pinch, edges) is that of the scan whatever was decoded.
 struct MapPicture {
-  enum class State { decoding, ready, failed };
+  // A picture being decoded may first show the decoder's own level (`previewing`) while that is
+  // resampled to the fitted size.
+  enum class State { decoding, previewing, ready, failed };
   int row = -1;
   State state = State::decoding;
   BackgroundWork::JobId job = 0;
@@ -37,7 +41,11 @@ struct MapPicture {
   std::vector<Level> levels;
   ImageRef drawing;
 
-  bool ready() const { return state == State::ready && !levels.empty(); }
+  bool ready() const {
+    return (state == State::ready || state == State::previewing) && !levels.empty();
+  }
+  // Decoded for good, or failed: nothing for it is under way.
+  bool settled() const { return state == State::ready || state == State::failed; }
   std::size_t bytes() const;
   // Level 0's pixels per full-size pixel.
   double resolution() const;
@@ -57,9 +65,16 @@ struct DecodedPicture {
   Pixels drawing;
 };
 
+// Receives, on the worker, the level the decoder made (the DCT or a power-of-two reduction that
+// covers the fitted size) before it is resampled: something to show a few milliseconds sooner.
+using PicturePreview = std::function<void(const ImageInfo&, std::shared_ptr<const Pixels>)>;
+
 // Decodes a map at the fitted size for `box` (the DCT or a power-of-two reduction that still
 // covers it, then an area resample to it) and its saved drawing, if `drawing_path` names one.
-// Runs on a worker.
+// The rows stream from the decoder through the resampler, unless a preview is asked for and the
+// decoder's level is no more than 4 times smaller than the scan: that level is then held whole,
+// shown, and resampled. Runs on a worker.
 DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_path,
                                   const std::string& drawing_path, FitBox box,
-                                  const std::atomic<bool>& cancelled);
+                                  const std::atomic<bool>& cancelled,
+                                  const PicturePreview& preview = nullptr);

@@ -188,14 +188,14 @@ void MapTiles::request(ComponentId owner, const MapPicture& p, const std::vector
   ImageInfo expected = p.info;
   std::string path = p.fs_path;
   job_ = work_.post(static_cast<int>(DecodePriority::tiles),
-                    [=](const std::atomic<bool>& cancelled) -> BackgroundWork::Completion {
+                    [=](BackgroundWork::Context& job) -> BackgroundWork::Completion {
                       TileScatter sink(targets);
                       auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
                         // The file changed under the map since its picture was made.
                         if (info.width != expected.width || info.height != expected.height)
                           return DecodeStatus::damaged;
                         r = region;
-                        r.cancel = &cancelled;
+                        r.cancel = &job.cancelled();
                         return DecodeStatus::ok;
                       };
                       ImageInfo info;

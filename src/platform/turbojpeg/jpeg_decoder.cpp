@@ -54,6 +54,66 @@ void on_message(j_common_ptr c, int level) {
   if (level < 0) fail(c);
 }
 
+// The file, read in large pieces. libjpeg-turbo decodes Huffman data on its fast path only while
+// a few kilobytes of input are buffered, which the library's own 4 KB stdio source seldom has.
+constexpr std::size_t source_bytes = std::size_t{256} << 10;
+
+struct FileSource {
+  jpeg_source_mgr mgr;
+  std::FILE* fp;
+  JOCTET* buffer;
+  bool at_start;
+};
+
+void init_source(j_decompress_ptr) {}
+void term_source(j_decompress_ptr) {}
+
+boolean fill_input_buffer(j_decompress_ptr c) {
+  auto* src = reinterpret_cast<FileSource*>(c->src);
+  std::size_t n = std::fread(src->buffer, 1, source_bytes, src->fp);
+  if (n == 0) {
+    if (src->at_start) ERREXIT(c, JERR_INPUT_EMPTY);
+    // The file ends early: a warning (which ends the decode), then an end marker for the
+    // library, as its own sources do.
+    WARNMS(c, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->mgr.next_input_byte = src->buffer;
+  src->mgr.bytes_in_buffer = n;
+  src->at_start = false;
+  return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr c, long count) {
+  auto* src = reinterpret_cast<FileSource*>(c->src);
+  if (count <= 0) return;
+  while (count > static_cast<long>(src->mgr.bytes_in_buffer)) {
+    count -= static_cast<long>(src->mgr.bytes_in_buffer);
+    fill_input_buffer(c);
+  }
+  src->mgr.next_input_byte += count;
+  src->mgr.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void file_source(j_decompress_ptr c, std::FILE* fp) {
+  auto* src = static_cast<FileSource*>((*c->mem->alloc_small)(reinterpret_cast<j_common_ptr>(c),
+                                                              JPOOL_PERMANENT, sizeof(FileSource)));
+  src->buffer = static_cast<JOCTET*>(
+      (*c->mem->alloc_large)(reinterpret_cast<j_common_ptr>(c), JPOOL_PERMANENT, source_bytes));
+  src->fp = fp;
+  src->at_start = true;
+  src->mgr.init_source = init_source;
+  src->mgr.fill_input_buffer = fill_input_buffer;
+  src->mgr.skip_input_data = skip_input_data;
+  src->mgr.resync_to_restart = jpeg_resync_to_restart;
+  src->mgr.term_source = term_source;
+  src->mgr.bytes_in_buffer = 0;
+  src->mgr.next_input_byte = nullptr;
+  c->src = &src->mgr;
+}
+
 // Everything a decode touches. It lives in the caller's frame, outside the function that
 // libjpeg may jump out of, so that its members are destroyed as usual.
 struct JpegRun {
@@ -99,7 +159,7 @@ void run_decode(JpegRun& run) {
   c.mem->max_memory_to_use = max_library_memory;
   run.progress.progress_monitor = count_scans;
   c.progress = &run.progress;
-  jpeg_stdio_src(&c, run.fp);
+  file_source(&c, run.fp);
   jpeg_read_header(&c, TRUE);
   *run.info = ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
                         ImageFormat::jpeg};
@@ -134,13 +194,28 @@ void run_decode(JpegRun& run) {
   }
   target->begin(s.x1 - s.x0, s.y1 - s.y0);
   const int skip = (s.x0 - static_cast<int>(xoff)) * 4;
-  for (int y = s.y0; y < s.y1; ++y) {
+  // Rows exactly as wide as the decoder's go straight into a sink that keeps them, several at a
+  // call; others pass through one line.
+  const bool in_place = skip == 0 && static_cast<int>(cw) == s.x1 - s.x0;
+  JSAMPROW rows[16];
+  for (int y = s.y0; y < s.y1;) {
     if (r.cancel && r.cancel->load(std::memory_order_relaxed)) {
       run.status = DecodeStatus::cancelled;
       return;
     }
-    jpeg_read_scanlines(&c, line, 1);
-    target->row(y - s.y0, line[0] + skip);
+    int n = 0;
+    if (in_place)
+      while (n < 16 && y + n < s.y1 && (rows[n] = target->row_memory(y + n - s.y0))) ++n;
+    if (n == 0) {
+      jpeg_read_scanlines(&c, line, 1);
+      target->row(y - s.y0, line[0] + skip);
+      ++y;
+      continue;
+    }
+    int got = static_cast<int>(jpeg_read_scanlines(&c, rows, static_cast<JDIMENSION>(n)));
+    for (int i = 0; i < got; ++i) target->row(y + i - s.y0, rows[i]);
+    if (got == 0) return;
+    y += got;
   }
   run.status = DecodeStatus::ok;
 }
