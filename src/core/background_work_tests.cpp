@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "background_work.h"
@@ -103,4 +104,29 @@ TEST(BackgroundWork, DestructionStopsAndJoinsARunningJob) {
     gate.release();
   }
   EXPECT_TRUE(stopped);
+}
+
+// A job's first result reaches the frame thread before its last; a cancelled job's reach it
+// not at all.
+TEST(BackgroundWork, ReportsComeBeforeTheCompletionAndNotAfterACancel) {
+  BackgroundWork w(1);
+  std::vector<std::string> seen;
+  w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    job.report([&] { seen.push_back("preview"); });
+    return [&] { seen.push_back("done"); };
+  });
+  poll_until_idle(w);
+  EXPECT_EQ(seen, (std::vector<std::string>{"preview", "done"}));
+  seen.clear();
+  Gate gate;
+  auto id = w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    gate.pass();
+    job.report([&] { seen.push_back("preview"); });
+    return [&] { seen.push_back("done"); };
+  });
+  gate.wait_entered();
+  w.cancel(id);
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_TRUE(seen.empty());
 }
