@@ -580,7 +580,10 @@ void mapDisplay::draw() {
       const MapPicture* p = images_ ? images_->find(a.boxnumber_selected) : nullptr;
       bool own = p && p->ready() && p->levels[0].image == a.map_sprite_in_use;
       const Image& img = own ? *p->level_for(image_xscale) : *a.map_sprite_in_use;
-      if (!own || !images_->tiles().covers(*p, view()))
+      // Tiles turned off the right angles may leave hairline seams; the picture under them
+      // fills those.
+      bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
+      if (!own || !upright || !images_->tiles().covers(*p, view()))
         r.draw_image(img, static_cast<float>(x), static_cast<float>(y),
                      static_cast<float>(image_xscale), static_cast<float>(image_yscale),
                      static_cast<float>(image_angle), c_white, alpha);
