@@ -30,8 +30,9 @@
 //   the full-size tiles cover the view, and the longest frame of it all.
 // - PeakMemory: a scan opened (with its neighbours decoded) and then swiped twice, every decode
 //   awaited: the process's peak memory above the library screen's, against the bytes of the
-//   levels held plus the tiles. (Measured apart from the timings: giving memory back first makes
-//   every page the app then touches a new one.)
+//   levels held plus the tiles, after the map screen was once opened over a missing file (whose
+//   memory is reported too). (Measured apart from the timings: giving memory back
+//   first makes every page the app then touches a new one.)
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -338,9 +339,28 @@ BENCHMARK(ZoomIntoTiles)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond
 
 void PeakMemory(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
+  // Blocks of a quarter megabyte and more are mapped and given back on their own, as glibc does
+  // until earlier work raises its threshold: the peak is then of memory in use, not of what the
+  // allocator keeps cached from the benchmarks before.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), scan(width), 5);
+  // The map screen itself first, over a row whose file is missing: its title bar, icons and
+  // drawing layer, which any map brings (the icons stay cached for the maps after it).
+  h.app().mapData.set(col::image, 4, std::string("no-such-scan.jpg"));
+  reset_peak_rss();
+  long before = status_kb("VmRSS:");
+  {
+    auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 4);
+    h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
+    h.frames(1);
+    h.up(0);
+    FrameClock clock{h};
+    clock.until([&] { return settled_with_neighbours(h); });
+  }
+  double screen_mb = (status_kb("VmHWM:") - before) / 1024.0;
+  close_map(h);
   double open_mb = 0, open_shown_mb = 0, peak_mb = 0, shown_mb = 0;
   for (auto _ : state) {
     reset_peak_rss();
@@ -372,6 +392,7 @@ void PeakMemory(benchmark::State& state) {
   state.counters["peak_over_library_MB"] = peak_mb;
   state.counters["levels_and_tiles_MB"] = shown_mb;
   state.counters["ratio"] = shown_mb > 0 ? peak_mb / shown_mb : 0;
+  state.counters["map_screen_without_map_MB"] = screen_mb;
   state.counters["full_image_MB"] = width * (width * 3 / 4) * 4.0 / (1 << 20);
 }
 BENCHMARK(PeakMemory)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

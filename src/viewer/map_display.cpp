@@ -140,9 +140,14 @@ void mapDisplay::step_images() {
   // decoded, so that the next swipe finds them ready.
   auto* bar = a.world.find<mapSlider>();
   bool settled = bar && bar->X == 0 && !swiping && !auto_swiping && can_pinch && p && p->settled();
+  // One after the other, the next row first: a single decode's buffers at a time, and a worker
+  // left free for tiles.
   if (settled && a.canSwipeMaps) {
-    images_->want(row - 1, DecodePriority::other_side);
-    images_->want(row + 1, DecodePriority::other_side);
+    const MapPicture* next = images_->find(row + 1);
+    if (row + 1 < a.mapData.height() && !next)
+      images_->want(row + 1, DecodePriority::other_side);
+    else if (!next || next->settled())
+      images_->want(row - 1, DecodePriority::other_side);
   }
   if (p && p->ready() && a.map_sprite_in_use == p->levels[0].image)
     images_->tiles().update(id(), *p, view());
