@@ -1,121 +1,400 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/catalogue.h"
-#include "core/metrics.h"
 #include "harness.h"
 #include "library/draw_boxes_controller.h"
 #include "viewer/map_display.h"
 #include "viewer/map_slider.h"
 
-// Opening a 4000 x 3000 JPEG map and the swipe frame that loads its two neighbours, against the
-// renderer decoding the same files in the same process.
+// The map viewer on photo-like scans (made by tools/make_test_scans), against libjpeg-turbo
+// decoding the same file in the same process through its own TurboJPEG interface: never the
+// app's code. The baselines are the decode of the DCT level the app shows on this screen (the
+// smallest of 1/1, 1/2, 1/4, 1/8 that still covers the fitted map) and the full decode to BGRX.
+//
+// - TapToFirstDrawnFrame: from the frame on which the finger lifts off the box to the end of the
+//   first frame that draws the map, and the longest frame in between.
+// - SwipeNeighbourFrame: with the map at rest (its neighbours decoded meanwhile), the frame on
+//   which a swipe leaves its dead zone, whether the neighbour is drawn on it, and the longest
+//   frame of the whole swipe.
+// - ZoomIntoTiles: a double tap and a pinch to 15 times the fit; from the fingers' lifting until
+//   the full-size tiles cover the view, and the longest frame of it all.
+// - PeakMemory: a scan opened (with its neighbours decoded) and then swiped twice, every decode
+//   awaited: the process's peak memory above the library screen's, against the bytes of the
+//   levels held plus the tiles, after the map screen was once opened over a missing file (whose
+//   memory is reported too). (Measured apart from the timings: giving memory back
+//   first makes every page the app then touches a new one.)
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-std::string big_map() { return std::string(TERRAVO_TEST_INPUTS) + "/map-4000x3000.jpg"; }
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
-// Three catalogue rows, each a 4000 x 3000 JPEG.
-void big_catalogue(App& a) {
+std::string scan(int width) {
+  return std::string(TERRAVO_TEST_SCANS) + "/scan-" + std::to_string(width) + "x" +
+         std::to_string(width * 3 / 4) + ".jpg";
+}
+
+// libjpeg-turbo alone: the file read and decoded to BGRX at 1/denominator.
+double turbojpeg_decode_ms(const std::string& path, int denominator) {
+  auto t = Clock::now();
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> jpeg(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  tjhandle tj = tjInitDecompress();
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+  tjscalingfactor f{1, denominator};
+  int sw = TJSCALED(w, f), sh = TJSCALED(h, f);
+  std::vector<unsigned char> out(static_cast<std::size_t>(sw) * sh * 4);
+  int rc = tjDecompress2(tj, jpeg.data(), jpeg.size(), out.data(), sw, 0, sh, TJPF_BGRX, 0);
+  tjDestroy(tj);
+  benchmark::DoNotOptimize(out.data());
+  return rc == 0 ? ms_since(t) : -1;
+}
+
+// The DCT level that covers a landscape map fitted across a screen `screen_w` wide.
+int covering_denominator(int width, int screen_w) {
+  int d = 1;
+  while (d < 8 && (width + 2 * d - 1) / (2 * d) >= screen_w) d *= 2;
+  return d;
+}
+
+// A memory figure of this process from /proc/self/status, in kB ("VmRSS:", "VmHWM:").
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == field) {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// Gives the freed memory of earlier work back to the system and lets the kernel forget the
+// process's peak, so that the next peak is what follows and the memory it takes is new.
+void reset_peak_rss() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Processor time of the calling thread: a frame's own work, whatever else the machine runs.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Catalogue rows that all show the same scan (decoded afresh for each row, as different scans
+// would be).
+void scan_catalogue(App& a, const std::string& path, int rows = 3) {
   a.mapSection = Table(2, 1);
   a.mapSection.set(0, 0, std::string("Maps"));
-  a.mapSection.set(1, 0, 3.0);
-  a.mapData = Table(a.mainGridWidth, 3);
-  for (int r = 0; r < 3; ++r) {
+  a.mapSection.set(1, 0, static_cast<double>(rows));
+  a.mapData = Table(a.mainGridWidth, rows);
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < a.mainGridWidth; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, big_map());
+    a.mapData.set(col::image, r, path);
     a.mapData.set(col::label, r, std::to_string(r + 1));
-    a.mapData.set(col::title, r, std::string("Big ") + std::to_string(r + 1));
+    a.mapData.set(col::title, r, std::string("Scan ") + std::to_string(r + 1));
     a.mapData.set(col::section, r, std::string("Maps"));
     a.mapData.set(col::shown, r, 1.0);
   }
   a.world.find<drawBoxes_controller>()->drawBoxesController_setSectionStats();
 }
 
+// Steps frames and keeps the longest, in time and in the frame thread's processor time (which
+// other processes on the machine do not lengthen).
+struct FrameClock {
+  AppHarness& h;
+  double longest = 0, longest_cpu = 0;
+  double frame() {
+    auto t = Clock::now();
+    double cpu = thread_cpu_ms();
+    h.frames(1);
+    double ms = ms_since(t);
+    longest = std::max(longest, ms);
+    longest_cpu = std::max(longest_cpu, thread_cpu_ms() - cpu);
+    return ms;
+  }
+  // Frames until `done`, at most `limit`; false when it never held.
+  template <class F>
+  bool until(F done, int limit = 5000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      frame();
+    }
+    return done();
+  }
+};
+
+mapDisplay* map_of(AppHarness& h) { return h.app().world.find<mapDisplay>(); }
+
+bool settled_with_neighbours(AppHarness& h) {
+  mapDisplay* m = map_of(h);
+  if (!m || !m->image_settled()) return false;
+  auto* bar = h.app().world.find<mapSlider>();
+  if (!bar || bar->X != 0) return false;
+  for (int r : {h.app().boxnumber_selected - 1, h.app().boxnumber_selected + 1}) {
+    if (r < 0 || r >= h.app().mapData.height()) continue;
+    const MapPicture* p = m->images().find(r);
+    if (!p || !p->settled()) return false;
+  }
+  return true;
+}
+
+void tap_middle_box(AppHarness& h) {
+  auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 1);
+  h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
+  h.frames(1);
+  h.up(0);
+}
+
+void open_middle_and_settle(AppHarness& h, FrameClock& clock) {
+  tap_middle_box(h);
+  clock.until([&] { return settled_with_neighbours(h); });
+}
+
 // BACK only works once the page is at rest; then the picture slides away.
 void close_map(AppHarness& h) {
-  h.frames(30);
+  h.frames_until([&] {
+    auto* bar = h.app().world.find<mapSlider>();
+    return bar && bar->X == 0;
+  });
   if (h.app().world.exists<mapSlider>()) h.back();
   h.frames(40);
 }
 
-// Opens the middle row and waits for the page to come to rest.
-void open_middle(AppHarness& h) {
-  auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 1);
-  h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
-  h.frames(40);
-}
-}  // namespace
-
-static void BM_DecodeOneJpeg(benchmark::State& state) {
-  AppHarness h;
-  for (auto _ : state) {
-    ImageRef img = h.app().r().load_image(big_map());
-    benchmark::DoNotOptimize(img);
+// A swipe from the right to the left across most of the screen, frame by frame: the frame that
+// leaves the dead zone is timed on its own.
+struct SwipeResult {
+  double dead_zone_ms = 0;
+  bool neighbour_drawn = false;
+};
+SwipeResult swipe_left(AppHarness& h, FrameClock& clock) {
+  SwipeResult r;
+  float y = static_cast<float>(map_of(h)->correct_y);
+  h.down(0, 460, y);
+  clock.frame();
+  h.move(0, 400, y);
+  r.dead_zone_ms = clock.frame();
+  r.neighbour_drawn = h.app().mapDisplayRight != nullptr;
+  for (float x = 340; x >= 60; x -= 40) {
+    h.move(0, x, y);
+    clock.frame();
   }
+  h.up(0);
+  for (int i = 0; i < 30; ++i) clock.frame();
+  return r;
 }
-BENCHMARK(BM_DecodeOneJpeg)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-static void BM_DecodeTwoJpegs(benchmark::State& state) {
-  AppHarness h;
-  for (auto _ : state) {
-    ImageRef a = h.app().r().load_image(big_map());
-    ImageRef b = h.app().r().load_image(big_map());
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(b);
-  }
-}
-BENCHMARK(BM_DecodeTwoJpegs)->Unit(benchmark::kMillisecond)->Iterations(8);
-
-// From the frame on which the finger lifts off the box to the end of the first frame that draws
-// the map.
-static void BM_TapToFirstDrawnFrame(benchmark::State& state) {
+void TapToFirstDrawnFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const std::string path = scan(width);
   AppHarness h;
   h.frames(3);
-  big_catalogue(h.app());
-  auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 1);
+  scan_catalogue(h.app(), path);
+  const int denominator = covering_denominator(width, h.app().screen_w);
+  double app_ms = 0, level_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0;
   for (auto _ : state) {
+    level_ms += turbojpeg_decode_ms(path, denominator);
+    full_ms += turbojpeg_decode_ms(path, 1);
+    FrameClock clock{h};
+    tap_middle_box(h);
+    auto t = Clock::now();
+    bool drawn = clock.until([&] {
+      mapDisplay* m = map_of(h);
+      return m && m->image_alpha > 0 && h.app().map_sprite_in_use;
+    });
+    app_ms += ms_since(t);
+    longest = std::max(longest, clock.longest);
+    longest_cpu = std::max(longest_cpu, clock.longest_cpu);
+    if (!drawn) return state.SkipWithError("the map was never drawn");
+    close_map(h);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["app_ms"] = app_ms / n;
+  state.counters["level_decode_ms"] = level_ms / n;
+  state.counters["full_decode_ms"] = full_ms / n;
+  state.counters["ratio_to_level"] = app_ms / level_ms;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
+  state.counters["level_denominator"] = denominator;
+}
+BENCHMARK(TapToFirstDrawnFrame)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void SwipeNeighbourFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const std::string path = scan(width);
+  AppHarness h;
+  h.frames(3);
+  scan_catalogue(h.app(), path);
+  const int denominator = covering_denominator(width, h.app().screen_w);
+  double dead_zone = 0, level_ms = 0, longest = 0, longest_cpu = 0;
+  int drawn = 0;
+  for (auto _ : state) {
+    level_ms += turbojpeg_decode_ms(path, denominator);
+    FrameClock clock{h};
+    open_middle_and_settle(h, clock);
+    FrameClock swipe_clock{h};
+    SwipeResult r = swipe_left(h, swipe_clock);
+    // The swipe ends, the next row is on screen, and its own neighbour is prefetched.
+    swipe_clock.until([&] { return settled_with_neighbours(h); });
+    dead_zone += r.dead_zone_ms;
+    drawn += r.neighbour_drawn ? 1 : 0;
+    longest = std::max(longest, swipe_clock.longest);
+    longest_cpu = std::max(longest_cpu, swipe_clock.longest_cpu);
+    if (h.app().boxnumber_selected != 2) return state.SkipWithError("the swipe did not move on");
+    close_map(h);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["dead_zone_frame_ms"] = dead_zone / n;
+  state.counters["neighbour_drawn_on_it"] = drawn / n;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
+  state.counters["both_levels_decode_ms"] = 2 * level_ms / n;
+}
+BENCHMARK(SwipeNeighbourFrame)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void ZoomIntoTiles(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const std::string path = scan(width);
+  AppHarness h;
+  h.frames(3);
+  scan_catalogue(h.app(), path);
+  double tiles_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0, tile_mb = 0;
+  for (auto _ : state) {
+    full_ms += turbojpeg_decode_ms(path, 1);
+    FrameClock clock{h};
+    open_middle_and_settle(h, clock);
+    mapDisplay* m = map_of(h);
+    float cx = static_cast<float>(h.app().screen_w / 2.0), cy = static_cast<float>(m->correct_y);
+    FrameClock zoom{h};
+    // Double tap: three times the fit, then a pinch that spreads the fingers to the limit.
+    for (int i = 0; i < 2; ++i) {
+      h.down(0, cx, cy);
+      zoom.frame();
+      h.up(0);
+      zoom.frame();
+    }
+    for (int i = 0; i < 45; ++i) zoom.frame();
+    h.down(0, cx - 30, cy);
+    h.down(1, cx + 30, cy);
+    zoom.frame();
+    for (int i = 1; i <= 6; ++i) {
+      h.move(0, cx - 30 - 28.0f * i, cy);
+      h.move(1, cx + 30 + 28.0f * i, cy);
+      zoom.frame();
+    }
+    h.up(1);
+    h.up(0);
+    auto t = Clock::now();
+    bool sharp = zoom.until([&] {
+      const MapPicture* p = m->images().find(h.app().boxnumber_selected);
+      return p && m->images().tiles().covers(*p, m->view()) && !m->images().tiles().busy();
+    });
+    tiles_ms += ms_since(t);
+    longest = std::max(longest, zoom.longest);
+    longest_cpu = std::max(longest_cpu, zoom.longest_cpu);
+    tile_mb = std::max(tile_mb, m->images().tiles().bytes() / double(1 << 20));
+    if (!sharp) return state.SkipWithError("the tiles never covered the view");
+    if (std::fabs(m->image_xscale / m->correct_scale - 15) > 0.01)
+      return state.SkipWithError("the pinch did not reach 15 times the fit");
+    close_map(h);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["release_to_sharp_ms"] = tiles_ms / n;
+  state.counters["full_decode_ms"] = full_ms / n;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_cpu_ms"] = longest_cpu;
+  state.counters["tile_cache_MB"] = tile_mb;
+}
+BENCHMARK(ZoomIntoTiles)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PeakMemory(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  // Blocks of a quarter megabyte and more are mapped and given back on their own, as glibc does
+  // until earlier work raises its threshold: the peak is then of memory in use, not of what the
+  // allocator keeps cached from the benchmarks before.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  AppHarness h;
+  h.frames(3);
+  scan_catalogue(h.app(), scan(width), 5);
+  // The map screen itself first, over a row whose file is missing: its title bar, icons and
+  // drawing layer, which any map brings (the icons stay cached for the maps after it).
+  h.app().mapData.set(col::image, 4, std::string("no-such-scan.jpg"));
+  reset_peak_rss();
+  long before = status_kb("VmRSS:");
+  {
+    auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 4);
     h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     h.up(0);
-    auto start = Clock::now();
-    int frames = 0;
-    for (;;) {
-      h.frames(1);
-      ++frames;
-      auto* map = h.app().world.find<mapDisplay>();
-      if ((map && map->image_alpha > 0 && h.app().map_sprite_in_use) || frames > 60) break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    state.counters["frames"] = frames;
-    close_map(h);
+    FrameClock clock{h};
+    clock.until([&] { return settled_with_neighbours(h); });
   }
-}
-BENCHMARK(BM_TapToFirstDrawnFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-
-// The one frame on which a swipe leaves its dead zone and both neighbours are loaded.
-static void BM_SwipeDeadZoneFrame(benchmark::State& state) {
-  AppHarness h;
-  h.frames(3);
-  big_catalogue(h.app());
-  open_middle(h);
-  float y = static_cast<float>(h.app().world.find<mapDisplay>()->correct_y);
+  double screen_mb = (status_kb("VmHWM:") - before) / 1024.0;
+  close_map(h);
+  double open_mb = 0, open_shown_mb = 0, peak_mb = 0, shown_mb = 0;
   for (auto _ : state) {
-    h.down(0, 400, y);
-    h.frames(1);
-    h.move(0, 300, y);
-    auto start = Clock::now();
-    h.frames(1);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!h.app().mapDisplayLeft || !h.app().mapDisplayRight) state.SkipWithError("no neighbours");
-    // A short swipe: the map glides back and the neighbours are freed.
-    h.move(0, 380, y);
+    reset_peak_rss();
+    long idle = status_kb("VmRSS:");
+    FrameClock clock{h};
+    // Open the first row and swipe twice, each time until the map and its neighbours are
+    // decoded: the rows 1, 2 and 3 are held at the end.
+    auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 0);
+    h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     h.up(0);
-    h.frames(30);
+    clock.until([&] { return settled_with_neighbours(h); });
+    if (mapDisplay* open = map_of(h)) {
+      open_mb = std::max(open_mb, (status_kb("VmHWM:") - idle) / 1024.0);
+      open_shown_mb = open->images().level_bytes() / double(1 << 20);
+    }
+    for (int s = 0; s < 2; ++s) {
+      swipe_left(h, clock);
+      clock.until([&] { return settled_with_neighbours(h); });
+    }
+    mapDisplay* m = map_of(h);
+    if (!m || h.app().boxnumber_selected != 2) return state.SkipWithError("the swipes failed");
+    peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - idle) / 1024.0);
+    shown_mb = (m->images().level_bytes() + m->images().tiles().bytes()) / double(1 << 20);
+    close_map(h);
   }
+  state.counters["open_peak_over_library_MB"] = open_mb;
+  state.counters["open_levels_MB"] = open_shown_mb;
+  state.counters["peak_over_library_MB"] = peak_mb;
+  state.counters["levels_and_tiles_MB"] = shown_mb;
+  state.counters["ratio"] = shown_mb > 0 ? peak_mb / shown_mb : 0;
+  state.counters["map_screen_without_map_MB"] = screen_mb;
+  state.counters["full_image_MB"] = width * (width * 3 / 4) * 4.0 / (1 << 20);
 }
-BENCHMARK(BM_SwipeDeadZoneFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(PeakMemory)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,8 +1,10 @@
 #include "harness.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "app/subsystems.h"
 #include "platform/files.h"
@@ -60,6 +62,17 @@ std::string AppHarness::store_text() const {
 
 void AppHarness::frames(int n) {
   for (int i = 0; i < n; ++i) app_->step_frame();
+}
+
+bool AppHarness::frames_until(const std::function<bool()>& done, int max_frames,
+                              double max_seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
+  for (int i = 0; i < max_frames && !done(); ++i) {
+    if (std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    frames(1);
+  }
+  return done();
 }
 
 void AppHarness::push(Event e) { app_->events.push(std::move(e)); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ class AppHarness {
   void relaunch();
 
   void frames(int n = 1);
+  // Steps frames until `done` holds, for work that finishes off the frame thread (a decode):
+  // at most `max_frames` frames and `max_seconds` of time, with a short sleep between frames so
+  // that the workers get the processor. Whether it came true.
+  bool frames_until(const std::function<bool()>& done, int max_frames = 3000,
+                    double max_seconds = 20);
   void down(int finger, float x, float y);
   void move(int finger, float x, float y);
   void up(int finger);

@@ -44,6 +44,7 @@ TEST(ViewerFitWide, LandscapeMapOnALandscapeScreenFitsItsHeight) {
   h.frames(40);
   auto* map = h.app().world.find<mapDisplay>();
   ASSERT_TRUE(map);
+  ASSERT_TRUE(h.frames_until([&] { return map->image_settled(); }));
   // Fitting the width (0.5334) would make the map 960 high in a viewport of 720 - 78.
   EXPECT_LE(1800 * map->correct_scale, map->HEIGHT + 1);
   EXPECT_LE(2400 * map->correct_scale, 1280);
@@ -439,6 +440,9 @@ TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   release_pinch();
   h.frames(30);
   EXPECT_NEAR(map()->image_xscale, 15 * fitted, 1e-9);
+  // The full-size tiles of the middle of the scan are decoded and drawn.
+  ASSERT_TRUE(h.frames_until([&] { return !map()->images().tiles().busy(); }));
+  EXPECT_GT(map()->images().tiles().drawable(), 0);
   // The red square at the scan's centre fills the middle of the viewport.
   Rgba p = h.pixel(static_cast<int>(map()->x), static_cast<int>(map()->y));
   EXPECT_GT(p.r, 180);
@@ -485,5 +489,6 @@ TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   h.drag(static_cast<float>(rmW(85)), cy(), static_cast<float>(rmW(20)), cy(), 8);
   h.frames(d + 2);
   EXPECT_EQ(a().boxnumber_selected, 1);
+  ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
   EXPECT_TRUE(a().map_sprite_in_use);
 }

@@ -17,6 +17,7 @@
 // finger does and to reach the map screen's components.
 class ViewerTest : public ::testing::Test {
  protected:
+  explicit ViewerTest(HarnessOptions o = {}) : h(std::move(o)) {}
   AppHarness h;
   App& a() { return h.app(); }
   mapDisplay* map() { return a().world.find<mapDisplay>(); }
@@ -46,7 +47,24 @@ class ViewerTest : public ::testing::Test {
     lib()->drawBoxesController_setSectionStats();
   }
 
-  // Taps the library box of a catalogue row and waits until the map takes gestures.
+  // Waits until the map on screen is decoded and the rows beside it too (the prefetch of a map
+  // at rest), as a user who looks at the map for a moment finds them.
+  bool wait_for_images() {
+    return h.frames_until([&] {
+      auto* m = map();
+      if (!m || !m->image_settled()) return false;
+      if (!a().canSwipeMaps) return true;
+      for (int r : {a().boxnumber_selected - 1, a().boxnumber_selected + 1}) {
+        if (r < 0 || r >= a().mapData.height()) continue;
+        const MapPicture* p = m->images().find(r);
+        if (!p || !p->settled()) return false;
+      }
+      return true;
+    });
+  }
+
+  // Taps the library box of a catalogue row and waits until the map takes gestures and its
+  // images (and the neighbours') are decoded.
   void open_row(int row) {
     auto* l = lib();
     for (int s = 0; s < static_cast<int>(l->sections().size()); ++s) {
@@ -57,6 +75,7 @@ class ViewerTest : public ::testing::Test {
       for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->X == 0); ++i) h.frames(1);
       h.frames(2);  // the bar comes to rest one frame after it arrives
       ASSERT_TRUE(map());
+      ASSERT_TRUE(wait_for_images());
       ASSERT_EQ(a().boxnumber_selected, row);
       return;
     }

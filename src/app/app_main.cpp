@@ -43,6 +43,7 @@ const char* usage =
     "                        data folder to FILE.zip, then exit (no window is needed)\n"
     "  --restore FILE.zip    put a backup made with --backup in place of the data folder's store,\n"
     "                        maps and drawings, then exit; anything else is refused unchanged\n"
+    "  --tile-cache MB       memory for the tiles of zoomed-in maps (default 256)\n"
     "  --help                show this text\n";
 
 // A whole number written as all of `text` (digits only: no sign, blank or trailing character)
@@ -226,6 +227,13 @@ int app_main(int argc, char** argv) {
         std::fprintf(stderr, "terravo: --frames takes a whole number from 1 to 1000000000\n");
         return 2;
       }
+    } else if (a == "--tile-cache") {
+      long mb = 0;
+      if (!parse_whole(value("--tile-cache"), 1, 65536, mb)) {
+        std::fprintf(stderr, "terravo: --tile-cache takes a size in MB, 1 to 65536\n");
+        return 2;
+      }
+      o.tile_cache_bytes = static_cast<std::size_t>(mb) << 20;
     } else {
       std::fprintf(stderr, "terravo: unknown option '%s'\n%s", a.c_str(), usage);
       return 2;

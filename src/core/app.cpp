@@ -34,6 +34,8 @@ App::App(Backend& backend, LaunchOptions options)
 
 App::~App() {
   world.destroy_all();
+  // What the components saved on their way out (a map screen's dates) is written now.
+  frame_end_save.flush();
   http_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -59,6 +61,7 @@ void App::step_frame() {
   if (input.quit) quit_pending_ = true;
 
   http_->poll();
+  background_work.poll();
   world.run_timers();
   world.run_animations();
   world.run_updates();
@@ -75,6 +78,7 @@ void App::step_frame() {
   }
   backend_.present();
   world.sweep();
+  frame_end_save.flush();
 
   if (restart_pending_) restart();
 }
@@ -83,6 +87,7 @@ void App::restart() {
   restart_pending_ = false;
   DM("Restarting");
   world.destroy_all();
+  frame_end_save.flush();
   keyboard = KeyboardService{};
   static_cast<AppState&>(*this) = AppState{};
   store = StoreState{};
@@ -117,7 +122,10 @@ std::string App::image_path(const std::string& app_path) const {
   std::string fs = files::to_fs(app_path);
   if (std::filesystem::path(fs).is_absolute() || app_path.find('\\') != std::string::npos)
     return fs;
-  if (std::filesystem::exists(fs)) return fs;
+  // The catalogue's text may name a path the system refuses (too long, a symlink loop): that is
+  // no such file, never an error that ends the app.
+  std::error_code ec;
+  if (std::filesystem::exists(fs, ec)) return fs;
   return asset(app_path);
 }
 

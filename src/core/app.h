@@ -11,6 +11,8 @@
 #include "../platform/keyboard_service.h"
 #include "../platform/platform.h"
 #include "app_state.h"
+#include "background_work.h"
+#include "frame_end_save.h"
 #include "store.h"
 #include "world.h"
 
@@ -60,6 +62,11 @@ class App : public AppState {
   const LaunchOptions& options() const { return options_; }
   LaunchOptions& options() { return options_; }
   DeviceKind device() const { return options_.device; }
+  // The decoder of image files: the platform's, unless a test has put another in its place.
+  ImageDecoder& image_decoder() {
+    return decoder_override ? *decoder_override : backend_.image_decoder();
+  }
+  ImageDecoder* decoder_override = nullptr;
   bool is_phone() const { return options_.device != DeviceKind::desktop; }
 
   // Runs start-up (creates the start-up controller) with the subsystems given.
@@ -96,6 +103,11 @@ class App : public AppState {
   // Images of the app's own art, loaded once per size.
   ImageRef icon(const std::string& name, int width, int height);
 
+  // Decoding and other slow work off the frame thread; its completions arrive in each frame's
+  // poll step, before the timers.
+  BackgroundWork background_work;
+  // Store writes of the frame, saved together once the frame is drawn.
+  FrameEndSave frame_end_save;
   EventQueue events;
   InputState input;
   KeyboardService keyboard;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/key_file.h"
 #include "../platform/table.h"
 
 // The map catalogue `mapData` (one row per map; the row number is the map's identity) and the
@@ -14,6 +15,9 @@ constexpr int image = 0, drawing = 1, notes = 2, extra = 3, date = 4, label = 5,
 
 void addSave_mapData(int column, int row, const Cell& value);
 void save_mapData();
+// Writes the catalogue into an open store, under the key `save_mapData` uses, leaving the closing
+// (the file write) to the caller.
+void write_mapData(KeyFile& kf);
 void showAllMaps();
 void createDemoMaps();
 void settDeleteMaps();

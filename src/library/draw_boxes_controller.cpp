@@ -295,14 +295,13 @@ void drawBoxes_controller::open_map() {
   a.boxnumber_selected = row;
   DM("Opening map row " + std::to_string(row));
 
-  a.map_sprite_in_use = a.r().load_image(a.image_path(a.mapData.text(0, row)));
-  if (a.map_sprite_in_use) a.map_sprite_in_use->centre_origin();
-
+  // The map view decodes the row's image itself, off the frame thread.
   std::string title = a.mapData.text(7, row);
   a.last_map_used_name = title;
   a.last_map_number = row;
-  ini_saveKey("msg", "last_map_used_name", title);
-  ini_saveKey("data", "last_map_number", static_cast<double>(row));
+  // Saved in one write once the frame is drawn, not inside the tap's frame.
+  a.frame_end_save.key("msg", "last_map_used_name", title);
+  a.frame_end_save.key("data", "last_map_number", static_cast<double>(row));
 
   double off = a.screen_w + 50;
   a.world.create<map_notesButton>()->x = off;

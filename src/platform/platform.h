@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "events.h"
+#include "image_decoder.h"
 #include "keyboard_service.h"
 #include "renderer.h"
 #include "services.h"
@@ -24,6 +26,8 @@ struct LaunchOptions {
   // client's own limits.
   int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
+  // What the zoomed-in tiles of a map may hold, in bytes.
+  std::size_t tile_cache_bytes = std::size_t{256} << 20;
 };
 
 // A backend: the window (or off-screen target), its renderer, the event source and the system
@@ -33,6 +37,8 @@ class Backend {
   virtual ~Backend() = default;
   virtual Renderer& renderer() = 0;
   virtual SystemServices& system() = 0;
+  // Decodes image files; safe to call from any thread.
+  virtual ImageDecoder& image_decoder() = 0;
   // Moves the platform's pending events into the queue; the keyboard service is fed from the
   // text and key events on the way.
   virtual void poll_events(EventQueue& q) = 0;

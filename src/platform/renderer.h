@@ -4,6 +4,7 @@
 #include <string>
 
 #include "colour.h"
+#include "pixels.h"
 
 // An image loaded from a file (or rasterised from SVG). Drawn about its origin, which is the
 // image's centre unless set otherwise.
@@ -40,6 +41,9 @@ struct Font {
 using FontSizes = std::array<std::array<int, 7>, 3>;
 
 enum class HAlign { left, centre, right };
+// How an image's pixels are sampled when it is drawn scaled: maps are filtered, the app's own art
+// and drawings keep their crisp pixels.
+enum class Sampling { nearest, linear };
 enum class VAlign { top, middle, bottom };
 enum class Blend { normal, additive };
 
@@ -52,8 +56,14 @@ class Renderer {
   virtual int screen_width() const = 0;
   virtual int screen_height() const = 0;
 
-  // Images. Loading never throws; a file that cannot be read gives nullptr.
+  // Images. Loading never throws; a file that cannot be read, or too large to hold, gives
+  // nullptr. An image over the texture limit is stored scaled down and drawn at its full size.
   virtual ImageRef load_image(const std::string& fs_path) = 0;
+  // An image whose texture is filled from decoded pixels (one upload, no conversion). Its size is
+  // `logical_width` x `logical_height`, which may be larger than the pixels: it is then drawn
+  // stretched to that size, as a reduced level of a larger picture.
+  virtual ImageRef image_from_pixels(const Pixels& p, int logical_width, int logical_height,
+                                     Sampling sampling) = 0;
   virtual ImageRef load_svg(const std::string& fs_path, int width, int height) = 0;
   // An image made from a surface's current pixels (a copy).
   virtual ImageRef image_from_surface(const Surface& s) = 0;

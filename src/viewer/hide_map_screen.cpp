@@ -28,7 +28,8 @@ void hideMapScreen(Component* caller, int capture) {
   w.destroy(w.find<map_DNCButton>());
 
   if (a.keyboard.visible) a.keyboard.hide();
-  if (auto* notes_editor = w.find<keyboardNotesV2>()) notes_editor->arm(keyboardNotesV2::close_timer, 1);
+  if (auto* notes_editor = w.find<keyboardNotesV2>())
+    notes_editor->arm(keyboardNotesV2::close_timer, 1);
   if (auto* paint = w.find<map_paintButton>()) {
     if (a.drawing) {
       paint->arm(map_paintButton::save_timer, 1);

@@ -4,9 +4,9 @@
 
 #include "../core/app.h"
 #include "../core/modal_layers.h"
-#include "hide_map_screen.h"
-#include "../settings/pin_screen.h"
 #include "../dialogs/notification.h"
+#include "../settings/pin_screen.h"
+#include "hide_map_screen.h"
 
 void map_backButton::update() {
   follow_bar();

@@ -9,11 +9,10 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../core/store.h"
+#include "../dialogs/notification.h"
+#include "../settings/pin_screen.h"
 #include "map_bar_icon.h"
 #include "map_slider.h"
-#include "../settings/pin_screen.h"
-#include "../dialogs/notification.h"
 
 namespace {
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
@@ -25,12 +24,6 @@ double direction(double x1, double y1, double x2, double y2) {
   return deg < 0 ? deg + 360 : deg;
 }
 
-ImageRef load_centred(const std::string& catalogue_path) {
-  App& a = app();
-  ImageRef img = a.r().load_image(a.image_path(catalogue_path));
-  if (img) img->centre_origin();
-  return img;
-}
 }  // namespace
 
 void mapDisplay::create() {
@@ -62,18 +55,132 @@ void mapDisplay::create() {
   turn_icon_ = a.icon("rotate", side, side);
   can_show_turn_arrow = 1;
   arm(0, 1);
+  // The library names the row; its picture is decoded while the page slides in.
+  a.map_sprite_in_use.reset();
+  images_ = std::make_unique<MapImages>(id(), a.background_work, FitBox{W, HEIGHT},
+                                        a.options().tile_cache_bytes);
+  images_->want(a.boxnumber_selected, DecodePriority::current);
 }
 
-void mapDisplay::destroyed() { app().map_sprite_in_use.reset(); }
+void mapDisplay::destroyed() {
+  App& a = app();
+  if (swipe_keys_pending_) {
+    a.frame_end_save.key("msg", "last_map_used_name", a.last_map_used_name);
+    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.last_map_number));
+  }
+  a.map_sprite_in_use.reset();
+  a.mapDisplayLeft.reset();
+  a.mapDisplayRight.reset();
+  a.drawingDisplayLeft.reset();
+  a.drawingDisplayRight.reset();
+  // Cancels the decodes still running and frees every texture, while the app is there to say so.
+  images_.reset();
+}
 
 double mapDisplay::fit_scale(const Image& img) const {
+  return fitted_scale(img.width(), img.height(),
+                      FitBox{static_cast<double>(app().screen_w), HEIGHT});
+}
+
+bool mapDisplay::image_settled() const {
+  const MapPicture* p = images_ ? images_->find(app().boxnumber_selected) : nullptr;
+  return !p || p->settled();
+}
+
+MapView mapDisplay::view() const {
   App& a = app();
-  double s =
-      img.width() > img.height() ? scaleSprite(img, 0, a.screen_w) : scaleSprite(img, 1, HEIGHT);
-  if (img.width() * s > a.screen_w) s = scaleSprite(img, 0, a.screen_w);
-  // A wide map on a wide screen would reach below the viewport; fit its height instead.
-  if (img.height() * s > HEIGHT + 1) s = scaleSprite(img, 1, HEIGHT);
-  return s;
+  return MapView{x,
+                 y,
+                 image_xscale,
+                 image_angle,
+                 0,
+                 banner_offset,
+                 static_cast<double>(a.screen_w),
+                 static_cast<double>(a.screen_h)};
+}
+
+void mapDisplay::picture_decoded(int row, DecodedPicture& decoded) {
+  if (!images_) return;
+  App& a = app();
+  const MapPicture* p = images_->find(row);
+  ImageRef preview = p && !p->levels.empty() ? p->levels[0].image : nullptr;
+  images_->deliver(row, decoded);
+  // The fitted picture takes the preview's place: the same size, sharper.
+  if (preview && a.map_sprite_in_use == preview) {
+    p = images_->find(row);
+    a.map_sprite_in_use = p && p->ready() ? p->levels[0].image : nullptr;
+  }
+  if (row == a.boxnumber_selected) adopt_current();
+  if (swiping && swiped_past_deadzone) show_neighbours();
+}
+
+void mapDisplay::picture_previewed(int row, const ImageInfo& info, const Pixels& level) {
+  if (!images_) return;
+  images_->deliver_preview(row, info, level);
+  if (row == app().boxnumber_selected) adopt_current();
+}
+
+void mapDisplay::adopt_current() {
+  App& a = app();
+  if (a.map_sprite_in_use) return;
+  const MapPicture* p = images_->find(a.boxnumber_selected);
+  if (!p || !p->ready()) return;
+  a.map_sprite_in_use = p->levels[0].image;
+  if (fit_due_) {
+    fit_due_ = false;
+    fit(true);
+  }
+}
+
+void mapDisplay::step_images() {
+  App& a = app();
+  int row = a.boxnumber_selected;
+  const MapPicture* p = images_->find(row);
+  // Once the map has settled (on screen, the page at rest, no swipe), the rows beside it are
+  // decoded, so that the next swipe finds them ready.
+  auto* bar = a.world.find<mapSlider>();
+  bool settled = bar && bar->X == 0 && !swiping && !auto_swiping && can_pinch && p && p->settled();
+  // One after the other, the next row first: a single decode's buffers at a time, and a worker
+  // left free for tiles.
+  if (settled && a.canSwipeMaps) {
+    const MapPicture* next = images_->find(row + 1);
+    if (row + 1 < a.mapData.height() && !next)
+      images_->want(row + 1, DecodePriority::other_side);
+    else if (!next || next->settled())
+      images_->want(row - 1, DecodePriority::other_side);
+  }
+  if (p && p->ready() && a.map_sprite_in_use == p->levels[0].image)
+    images_->tiles().update(id(), *p, view());
+}
+
+void mapDisplay::load_neighbours() {
+  App& a = app();
+  int row = a.boxnumber_selected;
+  // A finger moving right brings in the previous row.
+  bool previous_first = map_swipe_init_dir == -1;
+  images_->want(previous_first ? row - 1 : row + 1, DecodePriority::swipe_side);
+  images_->want(previous_first ? row + 1 : row - 1, DecodePriority::other_side);
+  a.mapDisplayLeft_num = row > 0 ? row - 1 : -1;
+  a.mapDisplayRight_num = row < a.mapData.height() - 1 ? row + 1 : -1;
+  a.mapDisplayLeft.reset();
+  a.drawingDisplayLeft.reset();
+  a.mapDisplayRight.reset();
+  a.drawingDisplayRight.reset();
+  show_neighbours();
+}
+
+void mapDisplay::show_neighbours() {
+  App& a = app();
+  auto fill = [&](int num, ImageRef& map, ImageRef& drawing, double& scale) {
+    if (num < 0 || map) return;
+    const MapPicture* p = images_->find(num);
+    if (!p || !p->ready()) return;
+    map = p->levels[0].image;
+    drawing = p->drawing;
+    scale = fit_scale(*map);
+  };
+  fill(a.mapDisplayLeft_num, a.mapDisplayLeft, a.drawingDisplayLeft, map_swipe_left_scale);
+  fill(a.mapDisplayRight_num, a.mapDisplayRight, a.drawingDisplayRight, map_swipe_right_scale);
 }
 
 void mapDisplay::fit(bool at_start) {
@@ -139,7 +246,12 @@ void mapDisplay::timer(int n) {
         can_pinch = 1;
       }
       break;
-    case 2: fit(true); break;
+    case 2:
+      if (a.map_sprite_in_use)
+        fit(true);
+      else
+        fit_due_ = true;
+      break;
     case 6:
       w.stop_animation(&image_xscale);
       w.stop_animation(&image_angle);
@@ -180,6 +292,7 @@ void mapDisplay::timer(int n) {
 
 void mapDisplay::update() {
   App& a = app();
+  step_images();
   if (a.notes || a.displayingDNC || modal_layer_up()) return;
   step_wheel();
   image_yscale = image_xscale;
@@ -261,10 +374,8 @@ void mapDisplay::step_swipe() {
   if (!swiped_past_deadzone && std::fabs(f0.x - swipe_firstX) > swipe_deadzone_distance) {
     swiped_past_deadzone = 1;
     DM("swiped past deadzone");
-    loadMapSprites();
-    if (a.mapDisplayLeft) map_swipe_left_scale = fit_scale(*a.mapDisplayLeft);
-    if (a.mapDisplayRight) map_swipe_right_scale = fit_scale(*a.mapDisplayRight);
     map_swipe_init_dir = f0.x > swipe_firstX ? -1 : 1;
+    loadMapSprites();
   }
   if (swiped_past_deadzone && map_swipe_init_dir != 0)
     x = f0.x - swipe_offset +
@@ -306,8 +417,8 @@ void mapDisplay::release_swipe() {
     }
     a.last_map_used_name = title;
     a.last_map_number = next;
-    ini_saveKey("msg", "last_map_used_name", title);
-    ini_saveKey("data", "last_map_number", static_cast<double>(next));
+    // Stored with the catalogue's date stamp when the swipe ends: one save for the swipe.
+    swipe_keys_pending_ = true;
     if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(map_DNCButton::reload_timer, 1);
   }
   a.world.animate(this, &x, target, d, Ease::cubic_out, 7, 1);
@@ -318,13 +429,15 @@ void mapDisplay::end_swipe_cycle() {
   int row = a.boxnumber_selected;
   if (swipe_move != "none") {
     bool right = swipe_move == "right";
-    ImageRef neighbour = right ? a.mapDisplayLeft : a.mapDisplayRight;
+    bool shown = (right ? a.mapDisplayLeft : a.mapDisplayRight) != nullptr;
     double kept = right ? map_swipe_left_scale : map_swipe_right_scale;
     a.map_sprite_in_use.reset();
-    // The neighbour was loaded from this very file a moment ago; decoding it again would only
-    // stall this frame.
-    a.map_sprite_in_use = neighbour ? neighbour : load_centred(a.mapData.text(col::image, row));
-    if (a.map_sprite_in_use) a.map_sprite_in_use->centre_origin();
+    // The map just left stays as the neighbour on the other side; the row beyond it goes.
+    images_->keep_around(row);
+    images_->want(row, DecodePriority::current);
+    const MapPicture* p = images_->find(row);
+    if (p && p->ready()) a.map_sprite_in_use = p->levels[0].image;
+    fit_due_ = !a.map_sprite_in_use;
     image_angle = 0;
     if (auto* paint = a.world.find<map_paintButton>()) {
       paint->free_layer();
@@ -332,7 +445,8 @@ void mapDisplay::end_swipe_cycle() {
     }
     fit(false);
     turned = 0;
-    if (neighbour) image_xscale = image_yscale = kept;
+    if (a.map_sprite_in_use)
+      image_xscale = image_yscale = shown ? kept : fit_scale(*a.map_sprite_in_use);
     x = correct_x = a.screen_w / 2.0;
     y = correct_y;
     correct_scale = initial_w = image_xscale;
@@ -345,7 +459,14 @@ void mapDisplay::end_swipe_cycle() {
   a.drawingDisplayLeft.reset();
   a.drawingDisplayRight.reset();
   swipe_move = "none";
-  addSave_mapData(col::date, row, createDateString(0));
+  // One save, once the frame is drawn, for the swipe's keys and the catalogue's date stamp.
+  if (swipe_keys_pending_) {
+    a.frame_end_save.key("msg", "last_map_used_name", a.last_map_used_name);
+    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.last_map_number));
+    swipe_keys_pending_ = false;
+  }
+  a.mapData.set(col::date, row, createDateString(0));
+  a.frame_end_save.catalogue();
   if (auto* bar = a.world.find<mapSlider>()) bar->reload_date();
 }
 
@@ -459,10 +580,20 @@ void mapDisplay::draw() {
 
   float alpha = static_cast<float>(image_alpha);
   if (alpha > 0) {
-    if (a.map_sprite_in_use)
-      r.draw_image(*a.map_sprite_in_use, static_cast<float>(x), static_cast<float>(y),
-                   static_cast<float>(image_xscale), static_cast<float>(image_yscale),
-                   static_cast<float>(image_angle), c_white, alpha);
+    if (a.map_sprite_in_use) {
+      // The picture's level for this scale, and over it the tiles of a zoomed-in view.
+      const MapPicture* p = images_ ? images_->find(a.boxnumber_selected) : nullptr;
+      bool own = p && p->ready() && p->levels[0].image == a.map_sprite_in_use;
+      const Image& img = own ? *p->level_for(image_xscale) : *a.map_sprite_in_use;
+      // Tiles turned off the right angles may leave hairline seams; the picture under them
+      // fills those.
+      bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
+      if (!own || !upright || !images_->tiles().covers(*p, view()))
+        r.draw_image(img, static_cast<float>(x), static_cast<float>(y),
+                     static_cast<float>(image_xscale), static_cast<float>(image_yscale),
+                     static_cast<float>(image_angle), c_white, alpha);
+      if (own) images_->tiles().draw(*p, view(), alpha);
+    }
     if (swiping && swiped_past_deadzone) {
       if (a.mapDisplayLeft)
         r.draw_image(*a.mapDisplayLeft, static_cast<float>(x - W), static_cast<float>(y),
@@ -511,30 +642,7 @@ void mapDisplay::draw_debug() {
 void loadMapSprites() {
   App& a = app();
   if (!a.canSwipeMaps) return;
-  int row = a.boxnumber_selected;
-  auto has_drawing = [&](int r) {
-    std::string d = a.mapData.text(col::drawing, r);
-    return a.saveMapDrawings && !d.empty() && d != "0";
-  };
-  auto load = [&](int r, int& num, ImageRef& map, ImageRef& drawing) {
-    num = r;
-    drawing = has_drawing(r) ? load_centred(a.mapData.text(col::drawing, r)) : nullptr;
-    map = load_centred(a.mapData.text(col::image, r));
-  };
-  if (row > 0) {
-    load(row - 1, a.mapDisplayLeft_num, a.mapDisplayLeft, a.drawingDisplayLeft);
-  } else {
-    a.mapDisplayLeft.reset();
-    a.drawingDisplayLeft.reset();
-    a.mapDisplayLeft_num = -1;
-  }
-  if (row < a.mapData.height() - 1) {
-    load(row + 1, a.mapDisplayRight_num, a.mapDisplayRight, a.drawingDisplayRight);
-  } else {
-    a.mapDisplayRight.reset();
-    a.drawingDisplayRight.reset();
-    a.mapDisplayRight_num = -1;
-  }
+  if (auto* map = a.world.find<mapDisplay>()) map->load_neighbours();
 }
 
 bool map_view_exists() { return app().world.exists<mapDisplay>(); }

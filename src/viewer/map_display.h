@@ -1,12 +1,15 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "../core/world.h"
 #include "../platform/renderer.h"
+#include "map_images.h"
 
 // The full-screen map view: fits the map below the title bar and turns touches into zooming,
 // turning, panning and swiping to the neighbouring catalogue rows. Its position (`x`, `y`) is the
-// map's centre.
+// map's centre. Its images are decoded off the frame thread: every frame goes on while they
+// decode, and the map appears on the frame its pixels are ready.
 class mapDisplay : public Component {
  public:
   void create() override;
@@ -63,6 +66,20 @@ class mapDisplay : public Component {
   // The scale at which an image, upright, fits the viewport.
   double fit_scale(const Image& img) const;
 
+  // The pictures and tiles of the map screen.
+  MapImages& images() { return *images_; }
+  const MapImages& images() const { return *images_; }
+  // The completion of a row's decode, and its preview before it, on the frame thread.
+  void picture_decoded(int row, DecodedPicture& decoded);
+  void picture_previewed(int row, const ImageInfo& info, const Pixels& level);
+  // The map on screen is decoded, or its decode has failed: nothing for it is pending.
+  bool image_settled() const;
+  // Asks for the pictures of the two rows beside the one on screen, the one the swipe brings in
+  // first, and puts those that are ready into the neighbour handles.
+  void load_neighbours();
+  // How the map is drawn now.
+  MapView view() const;
+
  private:
   void fit(bool at_start);
   void straighten(double frames);
@@ -78,15 +95,24 @@ class mapDisplay : public Component {
   void step_wheel();
   void reset_pinch_state();
   void draw_debug();
+  void step_images();
+  void adopt_current();
+  void show_neighbours();
 
   // Where the running zoom and quarter-turn animations end.
   double zoom_to_ = 1, turn_scale_to_ = 1;
   bool appearing_started_ = false;
   ImageRef turn_icon_;
+  std::unique_ptr<MapImages> images_;
+  // The fit step came before the map's pixels; the picture is fitted when it arrives.
+  bool fit_due_ = false;
+  // The store writes of a committed swipe, saved with the catalogue when the swipe ends.
+  bool swipe_keys_pending_ = false;
 };
 
-// Loads the images (and saved drawings) of the catalogue rows before and after the one on screen
-// into the neighbour handles, while swiping between maps is on.
+// Puts the images (and saved drawings) of the catalogue rows before and after the one on screen
+// into the neighbour handles, while swiping between maps is on: those already decoded at once,
+// the others as they arrive.
 void loadMapSprites();
 
 bool map_view_exists();

@@ -163,5 +163,6 @@ void mapSlider::draw() {
 void mapSlider::destroyed() {
   App& a = app();
   a.map_out = 0;
-  addSave_mapData(col::date, a.boxnumber_selected, createDateString(0));
+  a.mapData.set(col::date, a.boxnumber_selected, createDateString(0));
+  a.frame_end_save.catalogue();
 }

@@ -136,7 +136,7 @@ class SdlBackend : public Backend {
       error = std::string("Could not start SDL_ttf: ") + TTF_GetError();
       return false;
     }
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    IMG_Init(IMG_INIT_PNG);
 
     if (headless_) {
       target_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -160,8 +160,8 @@ class SdlBackend : public Backend {
         error = "The DejaVu fonts are missing (install fonts-dejavu-core).";
         return false;
       }
-    renderer_ =
-        std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts, find_emoji_font());
+    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts,
+                                              find_emoji_font(), *decoder_);
     system_ = std::make_unique<SdlSystem>(headless_, o.network);
     last_tick_ = SDL_GetPerformanceCounter();
     return true;
@@ -169,6 +169,7 @@ class SdlBackend : public Backend {
 
   Renderer& renderer() override { return *renderer_; }
   SystemServices& system() override { return *system_; }
+  ImageDecoder& image_decoder() override { return *decoder_; }
   bool headless() const override { return headless_; }
 
   void poll_events(EventQueue& q) override {
@@ -328,6 +329,7 @@ class SdlBackend : public Backend {
     q.push(ev);
   }
 
+  std::unique_ptr<ImageDecoder> decoder_ = make_image_decoder();
   bool headless_ = false;
   int width_ = 540, height_ = 960;
   SDL_Window* window_ = nullptr;

@@ -63,16 +63,21 @@ class SdlSurface : public Surface {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
-                         std::vector<std::string> font_files, std::string emoji_font)
+                         std::vector<std::string> font_files, std::string emoji_font,
+                         ImageDecoder& decoder)
     : r_(r),
+      decoder_(decoder),
       width_(width),
       height_(height),
       ui_scale_(ui_scale),
       font_files_(std::move(font_files)),
       emoji_font_file_(std::move(emoji_font)) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(r_, &info) == 0 && info.max_texture_width > 0)
-    max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+  if (SDL_GetRendererInfo(r_, &info) == 0) {
+    if (info.max_texture_width > 0)
+      max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
@@ -92,30 +97,44 @@ SDL_Texture* SdlRenderer::texture_of_surface(SDL_Surface* s) {
 }
 
 ImageRef SdlRenderer::load_image(const std::string& fs_path) {
-  SDL_Surface* s = IMG_Load(fs_path.c_str());
-  if (!s) return nullptr;
-  int w = s->w, h = s->h;
-  // Keep within the texture limit: store scaled down, draw at the full logical size.
-  if (w > max_texture_ || h > max_texture_) {
-    double f = static_cast<double>(max_texture_) / std::max(w, h);
-    int tw = std::max(1, static_cast<int>(w * f)), th = std::max(1, static_cast<int>(h * f));
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (conv && small) SDL_BlitScaled(conv, nullptr, small, nullptr);
-    SDL_FreeSurface(conv);
-    SDL_FreeSurface(s);
-    if (!small) return nullptr;
-    s = small;
+  const int limit = max_texture_;
+  // Over the texture limit the image is decoded reduced until it fits.
+  auto plan = [limit](const ImageInfo& info, DecodeRequest& r) {
+    if (static_cast<long long>(info.width) * info.height > image_pixel_budget)
+      return DecodeStatus::too_large;
+    while (reduced_size(info.width, r.reduction) > limit ||
+           reduced_size(info.height, r.reduction) > limit)
+      r.reduction *= 2;
+    return DecodeStatus::ok;
+  };
+  PixelsSink sink;
+  ImageInfo info;
+  if (decoder_.decode(fs_path, plan, sink, info) != DecodeStatus::ok) return nullptr;
+  ImageRef img = image_from_pixels(sink.pixels, info.width, info.height, Sampling::nearest);
+  if (img && sink.pixels.width() * sink.pixels.height() <= tint_cache_pixels) {
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(sink.pixels.data()), sink.pixels.width(), sink.pixels.height(),
+        32, static_cast<int>(sink.pixels.stride()), SDL_PIXELFORMAT_ARGB8888);
+    if (view) keep_pixels(*img, view);
   }
-  int tw = s->w, th = s->h;
-  SDL_Texture* t = texture_of_surface(s);
-  if (!t) {
-    SDL_FreeSurface(s);
+  return img;
+}
+
+ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int logical_height,
+                                        Sampling sampling) {
+  if (!p || p.width() > max_texture_ || p.height() > max_texture_) return nullptr;
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                     p.width(), p.height());
+  if (!t) return nullptr;
+  if (SDL_UpdateTexture(t, nullptr, p.data(), static_cast<int>(p.stride())) != 0) {
+    SDL_DestroyTexture(t);
     return nullptr;
   }
-  auto img = std::make_shared<SdlImage>(t, w, h, tw, th);
-  keep_pixels(*img, s);
-  return img;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(
+      t, sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  return std::make_shared<SdlImage>(t, std::max(1, logical_width), std::max(1, logical_height),
+                                    p.width(), p.height());
 }
 
 ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
@@ -214,28 +233,29 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
 
   float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
-  // A scale that changes the size by less than half a pixel draws the image unscaled, which the
-  // software renderer does much faster.
-  if (std::fabs(w * xscale - w) < 0.5f && std::fabs(h * yscale - h) < 0.5f && si.ratio_x() == 1 &&
-      si.ratio_y() == 1) {
-    xscale = 1;
-    yscale = 1;
+  const float rx = si.ratio_x(), ry = si.ratio_y();
+  const float tex_w = w * rx, tex_h = h * ry;
+  // A scale that puts the texture on the target at its own size (within half a pixel) draws it
+  // unscaled, at whole pixels when upright: sharper, and much faster in software rendering.
+  if (std::fabs(w * xscale - tex_w) < 0.5f && std::fabs(h * yscale - tex_h) < 0.5f) {
+    xscale = rx;
+    yscale = ry;
     if (angle == 0) {
-      x = std::round(x - img.origin_x) + img.origin_x;
-      y = std::round(y - img.origin_y) + img.origin_y;
+      x = std::round(x - img.origin_x * rx) + img.origin_x * rx;
+      y = std::round(y - img.origin_y * ry) + img.origin_y * ry;
     }
   }
   float ax = std::fabs(xscale), ay = std::fabs(yscale);
   // The part of the image that can reach the target: map the target's corners back into image
   // space. Drawing only that part keeps a deeply zoomed map cheap.
   float sx0 = 0, sy0 = 0, sx1 = w, sy1 = h;
-  float tw = target_ ? static_cast<float>(target_->width()) : static_cast<float>(width_);
-  float th = target_ ? static_cast<float>(target_->height()) : static_cast<float>(height_);
-  if (w * ax > 2 * tw || h * ay > 2 * th) {
+  float target_w = target_ ? static_cast<float>(target_->width()) : static_cast<float>(width_);
+  float target_h = target_ ? static_cast<float>(target_->height()) : static_cast<float>(height_);
+  if (w * ax > 2 * target_w || h * ay > 2 * target_h) {
     double rad = angle * M_PI / 180.0;
     double cs = std::cos(rad), sn = std::sin(rad);
     float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
-    const float cx[4] = {0, tw, 0, tw}, cy[4] = {0, 0, th, th};
+    const float cx[4] = {0, target_w, 0, target_w}, cy[4] = {0, 0, target_h, target_h};
     for (int i = 0; i < 4; ++i) {
       double dx = cx[i] - x, dy = cy[i] - y;
       // Screen y grows downward, so a counter-clockwise angle turns by -angle in screen space.
@@ -245,29 +265,52 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
       minx = std::min(minx, ix), maxx = std::max(maxx, ix);
       miny = std::min(miny, iy), maxy = std::max(maxy, iy);
     }
-    sx0 = std::max(0.0f, std::floor(minx) - 2), sy0 = std::max(0.0f, std::floor(miny) - 2);
-    sx1 = std::min(w, std::ceil(maxx) + 2), sy1 = std::min(h, std::ceil(maxy) + 2);
+    sx0 = std::max(0.0f, minx), sy0 = std::max(0.0f, miny);
+    sx1 = std::min(w, maxx), sy1 = std::min(h, maxy);
     if (sx1 <= sx0 || sy1 <= sy0) return;
   }
-  SDL_Rect src{static_cast<int>(sx0 * si.ratio_x()), static_cast<int>(sy0 * si.ratio_y()),
-               std::max(1, static_cast<int>(std::ceil((sx1 - sx0) * si.ratio_x()))),
-               std::max(1, static_cast<int>(std::ceil((sy1 - sy0) * si.ratio_y())))};
-  SDL_FRect dst{x + (sx0 - img.origin_x) * ax, y + (sy0 - img.origin_y) * ay, (sx1 - sx0) * ax,
-                (sy1 - sy0) * ay};
+  // Whole texture pixels, with a margin for linear sampling; the destination follows the texture
+  // rectangle exactly, so that a scaled-down texture is not shifted by the rounding.
+  int tx0 = std::max(0, static_cast<int>(std::floor(sx0 * rx)) - 2);
+  int ty0 = std::max(0, static_cast<int>(std::floor(sy0 * ry)) - 2);
+  int tx1 =
+      std::min(static_cast<int>(std::lround(tex_w)), static_cast<int>(std::ceil(sx1 * rx)) + 2);
+  int ty1 =
+      std::min(static_cast<int>(std::lround(tex_h)), static_cast<int>(std::ceil(sy1 * ry)) + 2);
+  if (tx1 <= tx0 || ty1 <= ty0) return;
+  SDL_Rect src{tx0, ty0, tx1 - tx0, ty1 - ty0};
+  float lx0 = tx0 / rx, ly0 = ty0 / ry, lx1 = tx1 / rx, ly1 = ty1 / ry;
+  SDL_FRect dst{x + (lx0 - img.origin_x) * ax, y + (ly0 - img.origin_y) * ay, (lx1 - lx0) * ax,
+                (ly1 - ly0) * ay};
   int flip = SDL_FLIP_NONE;
   if (xscale < 0) {
     flip |= SDL_FLIP_HORIZONTAL;
-    dst.x = x - (sx1 - img.origin_x) * ax;
+    dst.x = x - (lx1 - img.origin_x) * ax;
   }
   if (yscale < 0) {
     flip |= SDL_FLIP_VERTICAL;
-    dst.y = y - (sy1 - img.origin_y) * ay;
+    dst.y = y - (ly1 - img.origin_y) * ay;
+  }
+  // Filtered images are often drawn edge to edge (the tiles of a map): whole-pixel edges, rounded
+  // alike on both sides of a seam, leave no gap where the renderer would cut each rectangle
+  // short.
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  if (SDL_GetTextureScaleMode(tex, &mode) == 0 && mode != SDL_ScaleModeNearest) {
+    float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    dst = SDL_FRect{x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
   }
   SDL_FPoint centre{x - dst.x, y - dst.y};
-  if (angle == 0 && flip == SDL_FLIP_NONE)
+  if (angle == 0 && flip == SDL_FLIP_NONE) {
     SDL_RenderCopyF(r_, tex, &src, &dst);
-  else
-    SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
+    return;
+  }
+  // Software rendering turns a linear texture by interpolating every pixel of the turned box,
+  // several times the cost of a frame; at angles off the right angles it samples nearest.
+  bool plain_turn =
+      software_ && std::fmod(std::fabs(angle), 90.0f) != 0 && mode != SDL_ScaleModeNearest;
+  if (plain_turn) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
+  if (plain_turn) SDL_SetTextureScaleMode(tex, mode);
 }
 
 void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,

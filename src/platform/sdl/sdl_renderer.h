@@ -2,13 +2,17 @@
 // The renderer on SDL2's 2D renderer, SDL2_image and SDL2_ttf. The same code draws into a window
 // (hardware or software renderer) and, headless, into an off-screen software surface.
 //
-// [x] images from files, SVG rasterised at a size, scaled, turned, tinted, with opacity
+// [x] images from files (through the platform's image decoder), SVG rasterised at a size, scaled,
+//     turned, tinted, with opacity; nearest or linear sampling per image
+// [x] images from decoded pixels, uploaded once into a texture of the same layout
 // [x] images larger than the renderer's texture limit: stored scaled down to that limit, drawn
 //     at their full logical size
 // [x] off-screen surfaces: draw into, clear, read back, save as PNG, re-made when lost
 // [x] text in three families of seven sizes, wrapping, "#" line breaks, cached glyph runs,
 //     colour emoji from a fallback font where one is installed
 // [ ] per-glyph shaping of complex scripts
+// [ ] linear sampling of images turned off the right angles in software rendering (SDL turns
+//     them by interpolating every pixel, several times a frame's cost): sampled nearest there
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -18,13 +22,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../image_decoder.h"
 #include "../renderer.h"
 
 class SdlRenderer : public Renderer {
  public:
-  // Takes an existing SDL renderer; `ui_scale` scales every font size.
+  // Takes an existing SDL renderer; `ui_scale` scales every font size. Image files are read
+  // through `decoder`, which must outlive the renderer.
   SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
-              std::vector<std::string> font_files, std::string emoji_font);
+              std::vector<std::string> font_files, std::string emoji_font, ImageDecoder& decoder);
   ~SdlRenderer() override;
 
   int screen_width() const override { return width_; }
@@ -32,6 +38,8 @@ class SdlRenderer : public Renderer {
 
   ImageRef load_image(const std::string& fs_path) override;
   ImageRef load_svg(const std::string& fs_path, int width, int height) override;
+  ImageRef image_from_pixels(const Pixels& p, int logical_width, int logical_height,
+                             Sampling sampling) override;
   ImageRef image_from_surface(const Surface& s) override;
   int max_texture_size() const override { return max_texture_; }
 
@@ -99,9 +107,11 @@ class SdlRenderer : public Renderer {
   SDL_Surface* read_target(const Surface* s);
 
   SDL_Renderer* r_;
+  ImageDecoder& decoder_;
   int width_, height_;
   float ui_scale_;
   int max_texture_ = 16384;
+  bool software_ = false;
   std::vector<std::string> font_files_;
   std::string emoji_font_file_;
   FontSizes font_sizes_{};

@@ -1,0 +1,98 @@
+#include "background_work.h"
+
+#include <algorithm>
+
+BackgroundWork::BackgroundWork(int workers) {
+  for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { run_worker(); });
+}
+
+BackgroundWork::~BackgroundWork() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stopping_ = true;
+    queue_.clear();
+    for (auto& [id, flag] : running_) flag->store(true);
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+BackgroundWork::JobId BackgroundWork::post(int priority, Work work) {
+  JobId id;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    id = next_id_++;
+    queue_.push_back(
+        Job{id, priority, std::move(work), std::make_shared<std::atomic<bool>>(false)});
+  }
+  wake_.notify_one();
+  return id;
+}
+
+void BackgroundWork::cancel(JobId id) {
+  Completion dropped;
+  std::lock_guard<std::mutex> lock(m_);
+  std::erase_if(queue_, [id](const Job& j) { return j.id == id; });
+  for (auto& [rid, flag] : running_)
+    if (rid == id) flag->store(true);
+  for (auto it = done_.begin(); it != done_.end(); ++it)
+    if (it->first == id) {
+      dropped = std::move(it->second);
+      done_.erase(it);
+      break;
+    }
+}
+
+void BackgroundWork::Context::report(Completion c) {
+  std::lock_guard<std::mutex> lock(pool_.m_);
+  if (!cancelled_.load() && !pool_.stopping_) pool_.done_.emplace_back(id_, std::move(c));
+}
+
+void BackgroundWork::set_priority(JobId id, int priority) {
+  std::lock_guard<std::mutex> lock(m_);
+  for (auto& j : queue_)
+    if (j.id == id) j.priority = priority;
+}
+
+void BackgroundWork::poll() {
+  std::deque<std::pair<JobId, Completion>> ready;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ready.swap(done_);
+  }
+  for (auto& [id, completion] : ready)
+    if (completion) completion();
+}
+
+bool BackgroundWork::idle() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return queue_.empty() && running_.empty() && done_.empty();
+}
+
+void BackgroundWork::run_worker() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    auto best = std::min_element(queue_.begin(), queue_.end(), [](const Job& a, const Job& b) {
+      return a.priority != b.priority ? a.priority < b.priority : a.id < b.id;
+    });
+    Job job = std::move(*best);
+    queue_.erase(best);
+    running_.emplace_back(job.id, job.cancelled);
+    lock.unlock();
+    Context context(*this, job.id, *job.cancelled);
+    Completion completion = job.work(context);
+    // Whatever the work holds (decoded pixels) is let go here, not under the lock.
+    job.work = nullptr;
+    lock.lock();
+    std::erase_if(running_, [&](const auto& r) { return r.first == job.id; });
+    if (job.cancelled->load() || stopping_) {
+      lock.unlock();
+      completion = nullptr;
+      lock.lock();
+      continue;
+    }
+    done_.emplace_back(job.id, std::move(completion));
+  }
+}

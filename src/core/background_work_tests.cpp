@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "background_work.h"
+
+namespace {
+
+// Holds a worker until released.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false, entered = false;
+  void pass() {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  void wait_entered() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+void poll_until_idle(BackgroundWork& w) {
+  for (int i = 0; i < 5000 && !w.idle(); ++i) {
+    w.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  w.poll();
+}
+
+}  // namespace
+
+TEST(BackgroundWork, RunsLowerPrioritiesFirstAndCompletesOnThePollingThread) {
+  BackgroundWork w(1);
+  Gate gate;
+  std::vector<int> order;
+  std::thread::id completed_on;
+  w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
+    gate.pass();
+    return [] {};
+  });
+  gate.wait_entered();
+  for (int p : {3, 1, 2})
+    w.post(p, [&, p](BackgroundWork::Context&) -> BackgroundWork::Completion {
+      return [&, p] {
+        order.push_back(p);
+        completed_on = std::this_thread::get_id();
+      };
+    });
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(completed_on, std::this_thread::get_id());
+}
+
+TEST(BackgroundWork, CancelledJobsNeverComplete) {
+  BackgroundWork w(1);
+  Gate gate;
+  bool saw_cancel = false, queued_ran = false, completed = false;
+  auto running = w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    gate.pass();
+    saw_cancel = job.cancelled().load();
+    return [&] { completed = true; };
+  });
+  gate.wait_entered();
+  auto queued = w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
+    queued_ran = true;
+    return [&] { completed = true; };
+  });
+  w.cancel(queued);
+  w.cancel(running);
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_TRUE(saw_cancel);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_FALSE(completed);
+}
+
+// The pool's end tells a running job to stop and waits for it.
+TEST(BackgroundWork, DestructionStopsAndJoinsARunningJob) {
+  std::atomic<bool> stopped{false};
+  Gate gate;
+  {
+    BackgroundWork w(2);
+    w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+      gate.pass();
+      while (!job.cancelled().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      stopped = true;
+      return [] {};
+    });
+    gate.wait_entered();
+    gate.release();
+  }
+  EXPECT_TRUE(stopped);
+}
+
+// A job's first result reaches the frame thread before its last; a cancelled job's reach it
+// not at all.
+TEST(BackgroundWork, ReportsComeBeforeTheCompletionAndNotAfterACancel) {
+  BackgroundWork w(1);
+  std::vector<std::string> seen;
+  w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    job.report([&] { seen.push_back("preview"); });
+    return [&] { seen.push_back("done"); };
+  });
+  poll_until_idle(w);
+  EXPECT_EQ(seen, (std::vector<std::string>{"preview", "done"}));
+  seen.clear();
+  Gate gate;
+  auto id = w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    gate.pass();
+    job.report([&] { seen.push_back("preview"); });
+    return [&] { seen.push_back("done"); };
+  });
+  gate.wait_entered();
+  w.cancel(id);
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_TRUE(seen.empty());
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <map>
+#include <vector>
+
+#include "../core/background_work.h"
+#include "../core/world.h"
+#include "map_picture.h"
+
+// How the map is drawn on a frame: its centre on the screen, its scale (screen pixels per
+// full-size pixel), its angle, and the viewport.
+struct MapView {
+  double x = 0, y = 0, scale = 1, angle = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A rectangle of full-size pixels.
+struct PixelRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The part of a `width` x `height` map that the view shows, clipped to the map.
+PixelRect visible_part(int width, int height, const MapView& v);
+
+// The tiles of a zoomed-in map: when the view magnifies the fitted picture, the visible region is
+// decoded again at the level the scale needs (the DCT or a power-of-two reduction, full size at
+// most), in tiles of `tile_size` pixels of that level, and drawn over the picture. Tiles are
+// decoded off the frame thread, uploaded a few a frame, and kept in a cache bounded in bytes that
+// drops the least recently drawn first; the bound also limits how many are asked for at once.
+class MapTiles {
+ public:
+  static constexpr int tile_size = 512;
+
+  MapTiles(BackgroundWork& work, std::size_t byte_limit) : work_(work), limit_(byte_limit) {}
+  ~MapTiles();
+  MapTiles(const MapTiles&) = delete;
+  MapTiles& operator=(const MapTiles&) = delete;
+
+  // The reduction the view's tiles are decoded at, or 0 when the fitted picture is sharp enough.
+  static int wanted_reduction(const MapPicture& p, double scale);
+
+  // Asks for the tiles this view needs, uploads arrived ones, and keeps the cache in its bound.
+  // Frame thread; `owner` is the map view that receives the decoded tiles.
+  void update(ComponentId owner, const MapPicture& p, const MapView& v);
+  // Draws the uploaded tiles of the view over the picture; coarser tiles fill in where the
+  // wanted level's tiles are still missing.
+  void draw(const MapPicture& p, const MapView& v, float alpha) const;
+  // Every tile the view needs is there: the picture under them need not be drawn.
+  bool covers(const MapPicture& p, const MapView& v) const;
+
+  struct Decoded {
+    int tx = 0, ty = 0;
+    Pixels pixels;
+  };
+  // The completion of a tile decode.
+  void deliver(BackgroundWork::JobId job, int row, int reduction, std::vector<Decoded>& tiles);
+  // Lets go of the tiles of every row but these.
+  void keep_rows(int first, int last);
+
+  std::size_t bytes() const { return bytes_; }
+  std::size_t byte_limit() const { return limit_; }
+  // Tiles uploaded and ready to draw.
+  int drawable() const;
+  // A tile decode is under way, or decoded tiles wait for their upload.
+  bool busy() const;
+
+ private:
+  struct Key {
+    int row, reduction, tx, ty;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Tile {
+    int width = 0, height = 0;  // pixels of the level
+    bool requested = false;
+    Pixels pixels;  // decoded, not yet uploaded
+    ImageRef image;
+    long last_used = 0;
+  };
+  // The tiles of the level in view, nearest the middle first.
+  std::vector<Key> in_view(const MapPicture& p, const MapView& v, int reduction) const;
+  // Those of them that the cache can hold.
+  std::vector<Key> needed(const MapPicture& p, const MapView& v, int reduction) const;
+  Tile blank(const MapPicture& p, const Key& k) const;
+  void request(ComponentId owner, const MapPicture& p, const std::vector<Key>& missing);
+  void upload(const MapPicture& p, const std::vector<Key>& keys);
+  void evict();
+  void cancel_job();
+
+  BackgroundWork& work_;
+  std::map<Key, Tile> tiles_;
+  std::size_t limit_;
+  std::size_t bytes_ = 0;
+  long frame_ = 0;
+  BackgroundWork::JobId job_ = 0;
+  std::vector<Key> job_keys_;
+};
