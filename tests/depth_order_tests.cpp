@@ -11,6 +11,7 @@
 #include "core/integer_prompt.h"
 #include "dialogs/display_notification.h"
 #include "harness.h"
+#include "viewer/map_display.h"
 #include "library/draw_boxes_controller.h"
 #include "library/last_used_map.h"
 #include "library/search_bar.h"
@@ -184,10 +185,14 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     }
     auto b = lib->box_place(0, 0);
     h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
-    h.frames(40);
+    ASSERT_TRUE(h.frames_until([&] {
+      auto* m = a.world.find<mapDisplay>();
+      return m && m->image_settled() && m->can_pinch;
+    }));
     // Zoomed in, so that the map itself lies under the field.
     for (int i = 0; i < 4; ++i) h.wheel(1);
     h.frames(30);
+    ASSERT_TRUE(h.frames_until([&] { return a.world.find<mapDisplay>()->image_settled(); }));
     ASSERT_EQ(a.map_out, 1);
     ASSERT_EQ(with_search, a.world.exists<searchBar_textBox>());
     out.clear();
