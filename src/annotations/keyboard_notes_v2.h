@@ -9,6 +9,7 @@
 // the notes first).
 class keyboardNotesV2 : public Component {
  public:
+  keyboardNotesV2() { depth = depth::map_panels; }
   void timer(int n) override;
   // Timers: save and close the editor; empty the notes (after "Clear Notes" was confirmed).
   static constexpr int close_timer = 4, clear_timer = 5;

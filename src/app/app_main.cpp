@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
 #include "../core/app.h"
 #include "../core/script_player.h"
+#include "../platform/platform.h"
 #include "subsystems.h"
 
 namespace {
@@ -24,7 +24,11 @@ const char* usage =
     "                        2 on a line it cannot read, 3 when an expectation fails\n"
     "  --script-start LINE   begin the script at this line (how `relaunch` goes on)\n"
     "  --device KIND         desktop, android or ios: the platform behaviours to emulate\n"
-    "  --size WxH            screen size in pixels (default 540x960)\n"
+    "  --size WxH            screen size in pixels (default 540x960); the app always draws at\n"
+    "                        this size, and a window taller or wider than the display is shown\n"
+    "                        scaled down to fit it (the scale is printed at start)\n"
+    "  --window-scale F      show the window at F times the screen size instead (0.1 to 4, for\n"
+    "                        example 0.5); the app's screen size stays the same\n"
     "  --data-dir DIR        where the app keeps its store, maps and drawings\n"
     "                        (default $XDG_DATA_HOME/terravo or ~/.local/share/terravo)\n"
     "  --assets DIR          where the shipped images and icons are (default: beside the binary)\n"
@@ -157,6 +161,16 @@ int app_main(int argc, char** argv) {
         return 2;
       }
       o.size_given = true;
+    } else if (a == "--window-scale") {
+      std::string v = value("--window-scale");
+      char* end = nullptr;
+      double f = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(f >= 0.1 && f <= 4)) {
+        std::fprintf(stderr,
+                     "terravo: --window-scale takes a number from 0.1 to 4, for example 0.5\n");
+        return 2;
+      }
+      o.window_scale = f;
     } else if (a == "--data-dir") {
       o.data_dir = value("--data-dir");
     } else if (a == "--assets") {

@@ -91,6 +91,7 @@ void ini_game::create() {
   ini(*this);
   a.subsystems().create_standing_screens(a);
   if (a.mapsDownloaded == 0) createDemoMaps();
+  if (a.http().network_available()) a.subsystems().create_online_checks(a);
   arm(end_timer, 100);
 }
 

@@ -51,6 +51,27 @@ double scaleSprite(const Image& img, int axis, double length) {
   return scale_up_to_grid(axis == 0 ? img.width() : img.height(), length, 0.0001);
 }
 
+// Family 0 holds the box labels of every box size, so its smallest size fits four characters into
+// the smallest box (20 a row); its steps are even at the default of 8 a row, where the three
+// label lengths get the size that fits them exactly. On a 540 x 960 screen the labels come out as
+// (pixels; other screens scale the same):
+//
+//   boxes a row     1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16  17  18  19  20
+//   box width     518 254 165 121  95  77  65  55  48  42  37  33  30  27  24  22  20  18  17  15
+//   1-2 letters    72  72  72  72  36  36  36  36  25  25  25  17  17  17  13  13  13   7   7   7
+//   3 letters      72  72  36  36  25  17  17  17  13  13   7   7   7   7   7   7   3   3   3   3
+//   4-5 letters    72  36  36  25  17  17  13  13   7   7   7   7   7   3   3   3   3   3   3   3
+//
+// Boxes resized in the settings come out a little smaller and may take the next size down.
+const FontSizes& font_sizes() {
+  static const FontSizes sizes = {{
+      {72, 36, 25, 17, 13, 7, 3},    // family 0: box labels, section headings, search text
+      {64, 48, 38, 30, 24, 19, 15},  // family 1: titles, body text, buttons
+      {44, 34, 27, 22, 18, 15, 12},  // family 2: progress text, lists
+  }};
+  return sizes;
+}
+
 Font font(int mode, double size, const std::string& sample, int family) {
   Renderer& r = app().r();
   for (int s = 0; s < 7; ++s) {
@@ -92,6 +113,7 @@ void iniViewSetup() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   a.screen_w = a.r().screen_width();
   a.screen_h = a.r().screen_height();
+  a.r().set_font_sizes(font_sizes());
   a.banner_height = std::round(rmH(7.6));
   a.sbs = std::round(statusBarHeight());
   if (a.device() == DeviceKind::desktop && !a.world.exists<statusBarTEST>())

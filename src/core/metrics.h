@@ -20,6 +20,9 @@ double scaleSprite(const Image& img, int axis, double length);
 double scale_down_to_grid(double size, double length, double step);
 double scale_up_to_grid(double size, double length, double step);
 
+// The seven sizes of each font family, in pixels on a 540 x 960 screen.
+const FontSizes& font_sizes();
+
 // Mode 0: the largest size whose "W" is at most `size` high; mode 1: the largest size in which
 // `sample` is at most `size` wide. Family 1's smallest size when none fits.
 Font font(int mode, double size, const std::string& sample, int family);
@@ -34,5 +37,5 @@ bool in_bounds(double px, double py, double x1, double y1, double x2, double y2)
 
 void drawReset();
 
-// Display set-up at start: screen units, status bar strip on the desktop.
+// Display set-up at start: screen units, font sizes, status bar strip on the desktop.
 void iniViewSetup();

@@ -4,18 +4,50 @@
 #include <vector>
 
 // Drawing depths, from the back to the front: the higher the depth, the earlier it is drawn.
+// Each screen owns a range of depths, from its first constant down to the next screen's; every
+// part of a screen (a field, a banner, a button) takes a depth inside its screen's range, so that
+// a screen laid over another covers all of it.
 namespace depth {
+// The library screen, at the back, and its parts.
 constexpr int library = 100;
+constexpr int library_badges = 99;  // the last-used banner and the inbox icon
+constexpr int search_bar = 95;
+constexpr int search_field = 94;
+// The map screen, laid over the library.
 constexpr int map_view = 50;
 constexpr int map_bar = 40;
 constexpr int map_buttons = 30;
-constexpr int capture = 20;
-constexpr int screens = 10;  // download screen and other full screens
+constexpr int map_panels = 25;  // notes editor and Do-Not-Call panel
+constexpr int capture = 20;     // the picture of the map screen sliding away
+// Full screens over the map screen: the download screen and its link field.
+constexpr int screens = 10;
+constexpr int screen_field = 9;
+// The modal layers, from the back: the settings panel, the PIN screen, the dialog, its field.
 constexpr int settings = -700;
 constexpr int pin = -800;
 constexpr int dialog = -900;
 constexpr int dialog_field = -1000;
+// Above everything the app draws: the emulated phone's keyboard and the desktop's stand-in for
+// the status bar.
+constexpr int keyboard = -2000;
+constexpr int status_bar = -3000;
+
 }  // namespace depth
+
+// The screens in drawing order, from the back.
+enum class DrawLayer { library, map_screen, screens, settings, pin, dialog, dialog_field, system };
+
+// The screen whose range of depths holds a depth.
+constexpr DrawLayer draw_layer_of(int d) {
+  if (d > depth::map_view) return DrawLayer::library;
+  if (d > depth::screens) return DrawLayer::map_screen;
+  if (d > depth::settings) return DrawLayer::screens;
+  if (d > depth::pin) return DrawLayer::settings;
+  if (d > depth::dialog) return DrawLayer::pin;
+  if (d > depth::dialog_field) return DrawLayer::dialog;
+  if (d > depth::keyboard) return DrawLayer::dialog_field;
+  return DrawLayer::system;
+}
 
 class World;
 

@@ -9,9 +9,9 @@
 #include "../core/modal_layers.h"
 #include "../online/ini_map_updater.h"
 #include "../settings/pin_screen.h"
-#include "notification_input_text.h"
-#include "notification_action.h"
 #include "../settings/settings_sidebar.h"
+#include "notification_action.h"
+#include "notification_input_text.h"
 
 namespace {
 // Sizes of the dialog art as drawn in the SVG files; only their proportions matter.
@@ -52,48 +52,106 @@ void notification::create() {
   arm(setup_timer, 1);
 }
 
+double notification::room_bottom() const {
+  const App& a = app();
+  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen_h - a.keyboard.height : a.screen_h;
+}
+
 void notification::layout() {
   App& a = app();
   double W = a.screen_w, H = a.screen_h;
+  // The room: below the status bar, above the keyboard while it shows, a small margin inside.
+  double margin = std::round(0.02 * H);
+  double top = a.sbs + margin, bottom = room_bottom() - margin;
+  fitted_room_bottom_ = room_bottom();
+  bool tall = body == "tall";
+  double units = (tall ? art_tall_height : art_body_height) + art_button_height;
   // The scale is measured on the art's own width, so that it does not depend on how large the
-  // icon happens to be rasterised.
-  body_scale = scale_down_to_grid(art_width, 0.65 * W, 0.01);
+  // icon happens to be rasterised. A room too short for that width shrinks the dialog, down to
+  // buttons a finger can still hit.
+  double by_width = scale_down_to_grid(art_width, 0.65 * W, 0.01);
+  double by_room = scale_down_to_grid(units, std::max(0.0, bottom - top), 0.01);
+  double smallest =
+      std::min(by_width, scale_up_to_grid(art_button_height, min_button_height, 0.01));
+  body_scale = std::max(std::min(by_width, by_room), smallest);
   body_width = art_width * body_scale;
-  body_height = art_body_height * body_scale;
   tall_height = art_tall_height * body_scale;
+  body_height = tall ? tall_height : art_body_height * body_scale;
   button_height = art_button_height * body_scale;
-  keyboardHiddenOffsetY = std::round(0.5 * H - tall_height / 1.5);
-  keyboardShowingOffsetY = std::round(0.38 * H - tall_height / 1.5);
   x = std::round((W - body_width) / 2);
-  title_y = 0.25 * body_height;
-  text_y = 0.68 * body_height;
+  title_y = (tall ? 0.17 : 0.25) * body_height;
+  text_y = (tall ? 0.45 : 0.68) * body_height;
   field_width = 0.9 * body_width;
   field_height = 0.2 * tall_height;
   field_x = W / 2 - field_width / 2;
   textbox_y = 0.7 * tall_height;
 
-  title_font = font(0, 0.22 * body_height, "", 0);
+  double total = body_height + button_height;
+  double hidden = std::round(0.5 * H - tall_height / 1.5);
+  double showing = std::round(0.38 * H - tall_height / 1.5);
+  scrolls_ = total > bottom - top;
+  if (!scrolls_) {
+    keyboardHiddenOffsetY = std::clamp(hidden, top, bottom - total);
+    keyboardShowingOffsetY = std::clamp(showing, top, bottom - total);
+  } else {
+    // The buttons stand at the bottom of the room and the body shows in the band above them,
+    // with its top anywhere from the room's top (the title in view) up to where its bottom meets
+    // the buttons (the field in view, for typing into).
+    row_top_ = std::max(a.sbs, bottom - button_height);
+    window_top_ = top;
+    scroll_max_ = top;
+    scroll_min_ = std::min(top, row_top_ - body_height);
+    bool typing = tall && a.keyboard.visible;
+    keyboardHiddenOffsetY = keyboardShowingOffsetY = typing ? scroll_min_ : scroll_max_;
+  }
+
+  title_font = font(0, 0.22 * art_body_height * body_scale, "", 0);
   text_font = font(1, 0.9 * body_width, body_sample, 1);
   button_font = font(0, 0.5 * button_height, "", 1);
 
   int bw = static_cast<int>(std::lround(body_width));
   int half = static_cast<int>(std::lround(body_width / 2));
   int bh = static_cast<int>(std::lround(button_height));
-  body_art_ = a.icon("dialog_body", bw, static_cast<int>(std::lround(body_height)));
+  body_art_ = a.icon(tall ? "dialog_body_tall" : "dialog_body", bw,
+                     static_cast<int>(std::lround(body_height)));
   button_art_ = a.icon("dialog_button", bw, bh);
   left_art_ = a.icon("dialog_button_left", half, bh);
   right_art_ = a.icon("dialog_button_right", half, bh);
+}
+
+void notification::fit_to_room() {
+  if (room_bottom() == fitted_room_bottom_) return;
+  layout();
+  notificationInputText* f = field();
+  y = f && f->Active ? keyboardShowingOffsetY : keyboardHiddenOffsetY;
+  place_field();
+}
+
+void notification::place_field() {
+  if (notificationInputText* f = field())
+    f->place(field_x, y + textbox_y, field_width, field_height);
+}
+
+double notification::body_window_top() const { return scrolls_ ? window_top_ : y; }
+
+void notification::drag_body() {
+  const Pointer& p = app().input.finger[0];
+  if (p.pressed)
+    body_touch_ = scrolls_ && in_bounds(p.x, p.y, x, window_top_, x + body_width, row_top_);
+  if (!scrolls_ || !body_touch_) return;
+  if (p.pressed) drag_y_ = p.y;
+  if (!p.down) return;
+  y = std::clamp(y + (p.y - drag_y_), scroll_min_, scroll_max_);
+  drag_y_ = p.y;
+  keyboardHiddenOffsetY = keyboardShowingOffsetY = y;
 }
 
 void notification::set_up_style() {
   if (style != "input") return;
   App& a = app();
   body = "tall";
-  body_height = tall_height;
-  title_y = 0.17 * tall_height;
-  text_y = 0.45 * tall_height;
-  body_art_ = a.icon("dialog_body_tall", static_cast<int>(std::lround(body_width)),
-                     static_cast<int>(std::lround(tall_height)));
+  layout();
+  y = keyboardHiddenOffsetY;
   leftButton_text = "Cancel";
   rightButton_text = "Ok";
   textboxID = a.world.create<notificationInputText>(this, field_x, y + textbox_y, field_width,
@@ -143,6 +201,8 @@ void notification::close() {
 }
 
 void notification::update() {
+  fit_to_room();
+  drag_body();
   if (!visible || can_press != 1) return;
   if (actionID == "changeDeletePIN" && pin_screen_exists()) {
     close();
@@ -157,6 +217,11 @@ void notification::update() {
 void notification::handle_message_button() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
+  // A finger that scrolls the body answers no button, wherever it is lifted.
+  if (body_touch_) {
+    mainButton_pressed = 0;
+    return;
+  }
   bool inside = in_main_button(p.x, p.y);
   if (p.down) mainButton_pressed = inside ? 1 : 0;
   if (!p.released) return;
@@ -176,6 +241,10 @@ void notification::handle_message_button() {
 void notification::handle_two_buttons() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
+  if (body_touch_) {
+    leftButton_pressed = rightButton_pressed = 0;
+    return;
+  }
   bool in_left = in_left_button(p.x, p.y), in_right = in_right_button(p.x, p.y);
   if (p.down) {
     leftButton_pressed = in_left ? 1 : 0;
@@ -235,12 +304,22 @@ void notification::draw() {
   float fa = static_cast<float>(alpha);
   double W = a.screen_w, cx = W / 2;
   r.fill_rect(0, 0, W, a.screen_h, c_black, static_cast<float>(bg_alpha));
+  // A body that scrolls shows only in the band above the buttons.
+  if (scrolls_)
+    r.set_clip(0, static_cast<int>(std::floor(window_top_)), a.screen_w,
+               static_cast<int>(std::ceil(row_top_ - std::floor(window_top_))));
   if (body_art_)
     r.draw_image_part(*body_art_, 0, 0, body_art_->width(), body_art_->height(), x, y, body_width,
                       body_height, c_white, fa);
   r.draw_text(body_title, cx, y + title_y, title_font, HAlign::centre, VAlign::middle, c_black, fa);
   r.draw_text(body_text, cx, y + text_y, text_font, HAlign::centre, VAlign::middle, c_black, fa,
               static_cast<float>(0.9 * body_width));
+  if (style == "input" && body == "tall") {
+    double fy = y + textbox_y;
+    r.outline_rect(field_x - 4, fy - 4, field_x + field_width + 4, fy + field_height + 4,
+                   outline_grey, fa);
+  }
+  if (scrolls_) r.clear_clip();
   double label_y = row_top() + button_height / 2;
   if (is_message()) {
     draw_button(button_art_, x, body_width, mainButton_pressed);
@@ -254,11 +333,6 @@ void notification::draw() {
     r.draw_text(rightButton_text, cx + 0.25 * body_width, label_y, button_font, HAlign::centre,
                 VAlign::middle, red_text == "right" ? label_red : label_blue, fa);
     r.line(cx, row_top(), cx, row_top() + button_height - 1, 1, line_grey, fa);
-  }
-  if (style == "input" && body == "tall") {
-    double fy = y + textbox_y;
-    r.outline_rect(field_x - 4, fy - 4, field_x + field_width + 4, fy + field_height + 4,
-                   outline_grey, fa);
   }
   r.line(x, row_top(), x + body_width - 1, row_top(), 1, line_grey, fa);
 }

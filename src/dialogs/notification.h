@@ -36,6 +36,7 @@ class notification : public Component {
 
   // Vertical placement: the body's top while the keyboard is hidden and while it shows, and the
   // input field's offset below the dialog's top (`y` is the dialog's top, `x` its left edge).
+  // Both lie in the room the screen leaves between the status bar and the keyboard.
   double keyboardShowingOffsetY = 0, keyboardHiddenOffsetY = 0, textbox_y = 0;
   notificationInputText* textboxID = nullptr;
 
@@ -54,6 +55,16 @@ class notification : public Component {
   double field_x = 0, field_width = 0, field_height = 0;
   Font title_font, text_font, button_font;
 
+  // The dialog shrinks to fit the room above the keyboard, but keeps its buttons at least this
+  // high, for a finger; below that it scrolls.
+  static constexpr double min_button_height = 36;
+
+  // Whether the screen is too short for the whole dialog: the buttons then stand at the bottom
+  // of the room and the body, cut to the room above them, follows a dragging finger.
+  bool scrolls() const { return scrolls_; }
+  double button_row_top() const { return scrolls_ ? row_top_ : y + body_height; }
+  // Where the shown part of the body begins: its top, or the top of the band it scrolls in.
+  double body_window_top() const;
   bool closing() const { return closing_; }
   bool is_message() const { return style != "question" && style != "input"; }
   // The input field while it is alive; nullptr once it has gone or for the other styles.
@@ -61,17 +72,29 @@ class notification : public Component {
 
  private:
   void layout();
+  // Fits the dialog into the room the keyboard leaves; again whenever that room changes.
+  void fit_to_room();
+  void place_field();
+  void drag_body();
+  double room_bottom() const;
   void set_up_style();
   void close();
   void handle_message_button();
   void handle_two_buttons();
-  double row_top() const { return y + body_height; }
+  double row_top() const { return button_row_top(); }
   bool in_main_button(double px, double py) const;
   bool in_left_button(double px, double py) const;
   bool in_right_button(double px, double py) const;
   void draw_button(const ImageRef& art, double x1, double width, int held) const;
 
   bool closing_ = false;
+  bool scrolls_ = false;
+  double row_top_ = 0;
+  // The band of the screen the body shows in while it scrolls, and the range of its top.
+  double window_top_ = 0, scroll_min_ = 0, scroll_max_ = 0;
+  double fitted_room_bottom_ = -1;
+  double drag_y_ = 0;
+  bool body_touch_ = false;  // the touch of the moment began on the scrolling body
   ImageRef body_art_, button_art_, left_art_, right_art_;
 };
 

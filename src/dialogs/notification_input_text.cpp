@@ -52,12 +52,28 @@ void notificationInputText::each_frame() {
     }
   }
   notification* d = live_owner();
-  if (d && !a.input.finger[0].down && !a.input.finger[1].down) {
+  if (!d) return;
+  if (!a.input.finger[0].down && !a.input.finger[1].down)
     d->y = Active ? d->keyboardShowingOffsetY : d->keyboardHiddenOffsetY;
-    double ny = d->y + d->textbox_y;
-    clear_y += ny - y;
-    y = ny;
+  // The field follows its dialog on every frame, also while a finger scrolls the dialog's body.
+  double ny = d->y + d->textbox_y;
+  clear_y += ny - y;
+  y = ny;
+}
+
+void notificationInputText::draw() {
+  notification* d = live_owner();
+  if (!d || !d->scrolls()) {
+    KeyboardTextField::draw();
+    return;
   }
+  // Cut to the part of the body the dialog shows, so that it never lies over the buttons.
+  Renderer& r = app().r();
+  double top = std::floor(d->body_window_top());
+  r.set_clip(0, static_cast<int>(top), app().screen_w,
+             static_cast<int>(std::ceil(d->button_row_top() - top)));
+  KeyboardTextField::draw();
+  r.clear_clip();
 }
 
 void notificationInputText::destroyed() {

@@ -19,6 +19,7 @@ class notificationInputText : public KeyboardTextField {
   // Timer: the fade-out the dialog starts when it closes.
   static constexpr int fade_out_timer = 2;
   void destroyed() override;
+  void draw() override;
 
   notification* owner_;
   double alpha = 1;

@@ -10,20 +10,20 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../core/theme.h"
 #include "../core/store.h"
+#include "../core/theme.h"
+#include "../dialogs/notification.h"
 #include "../dialogs/notification_controller.h"
 #include "../online/init_map_downloader.h"
 #include "../platform/text_units.h"
 #include "../settings/pin_screen.h"
+#include "../settings/settings_sidebar.h"
 #include "../viewer/map_back_button.h"
 #include "../viewer/map_display.h"
 #include "../viewer/map_slider.h"
 #include "last_used_map.h"
 #include "search_bar.h"
 #include "search_bar_text_box.h"
-#include "../settings/settings_sidebar.h"
-#include "../dialogs/notification.h"
 
 namespace {
 constexpr int box_art_size = 256;
@@ -37,7 +37,9 @@ void drawBoxes_controller::create() {
   box_ = app().icon("box", box_art_size, box_art_size);
   layout();
   showAllMaps();
+  drawBoxesController_setSectionStats();
   scroll.scroll_ini(-1, 0, grid_top, app().screen_w, app().screen_h - grid_top);
+  scroll.maxScroll = content_max_scroll();
   app().world.create<searchBar>(search_centre);
   app().world.create<notificationController>();
   ask_pin_on_entry();
@@ -95,6 +97,7 @@ void drawBoxes_controller::build_label_fonts(double width) {
 void drawBoxes_controller::drawBoxesController_setSectionStats() {
   App& a = app();
   int N = std::max(1, a.box_number_width);
+  std::vector<Section> previous = std::move(sections_);
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
   int first_row = 0;
@@ -120,6 +123,13 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   for (int s = 0; s < a.mapSection.height(); ++s) {
     Section sec;
     sec.title = a.mapSection.text(0, s);
+    // A recount (each search keystroke) keeps the cut titles of the sections it already had.
+    if (s < static_cast<int>(previous.size()) && previous[s].title == sec.title)
+      sec.shown_title = previous[s].shown_title;
+    else
+      sec.shown_title = cut_to_width(sec.title, heading_room(), [&](const std::string& t) {
+        return a.r().text_width(heading_font, t);
+      });
     auto it = counts.find(sec.title);
     sec.count = it == counts.end() ? 0 : it->second;
     sec.top = top;
@@ -133,7 +143,29 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
   total_height = top;
   counted_maps_ = a.mapData.revision();
   counted_sections_ = a.mapSection.revision();
-  scroll.maxScroll = std::round(total_height - a.screen_h + 80);
+  scroll.maxScroll = content_max_scroll();
+}
+
+double drawBoxes_controller::heading_room() const {
+  // The title starts one side margin in, the rule one side margin after it and ends one side
+  // margin before the screen's edge.
+  return app().screen_w - 3 * side_margin - small_spacing;
+}
+
+std::string cut_to_width(const std::string& text, double width,
+                         const std::function<double(const std::string&)>& measure) {
+  if (measure(text) <= width) return text;
+  std::string t = text;
+  while (!t.empty()) {
+    t.erase(text_units::prev_boundary(t, t.size()));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (measure(t + "..") <= width) break;
+  }
+  return t + "..";
+}
+
+double drawBoxes_controller::content_max_scroll() const {
+  return std::round(total_height - app().screen_h + 80);
 }
 
 void drawBoxes_controller::drawBoxesController_setBoxWidth() {
@@ -190,8 +222,7 @@ void drawBoxes_controller::update() {
 
 void drawBoxes_controller::update_load_maps() {
   App& a = app();
-  if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1)
-    return;
+  if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1) return;
   const Pointer& p = a.input.finger[0];
   bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
                              load_y + load_half_h);
@@ -208,8 +239,10 @@ void drawBoxes_controller::update_load_maps() {
 
 void drawBoxes_controller::update_scroll() {
   App& a = app();
-  if (a.free_to_move != 1 || load_pressed || modal_layer_up())
-    return;
+  if (a.free_to_move != 1 || load_pressed || modal_layer_up()) return;
+  // The limit is the layout's, whatever reset the region since the sections were counted (its
+  // set-up clears it): a limit of 0 would pull every drag back to the top.
+  scroll.maxScroll = content_max_scroll();
   bool map_up = map_view_exists();
   scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library, total_height,
               a.screen_h);
@@ -302,16 +335,15 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
   Renderer& r = a.r();
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
-  bool highlight =
-      !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
+  bool highlight = !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     double mid = scroll.offset + sec.top + heading_height / 2;
     // Sections wholly outside the screen draw nothing.
     if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
-    r.draw_text(sec.title, side_margin, mid, heading_font, HAlign::left, VAlign::middle, box_colour,
-                1);
-    double tw = r.text_width(heading_font, sec.title);
+    r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
+                box_colour, 1);
+    double tw = r.text_width(heading_font, sec.shown_title);
     r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
@@ -353,11 +385,23 @@ void drawBoxes_controller::draw_banner() {
               VAlign::middle, theme::banner_text, 1);
 }
 
+double drawBoxes_controller::keyboard_top() const {
+  const App& a = app();
+  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen_h - a.keyboard.height : a.screen_h;
+}
+
 void drawBoxes_controller::draw_demo_info() {
   App& a = app();
   Renderer& r = a.r();
-  r.draw_text(info_text, a.screen_w / 2.0f, rmH(69), info_font, HAlign::centre, VAlign::middle,
-              c_grey, 1, static_cast<float>(rmW(85)));
+  // The keyboard's edge would cut a fixed text through its letters, so a text that reaches
+  // under the keyboard waits until it has gone.
+  double cut = keyboard_top();
+  float wrap = static_cast<float>(rmW(85));
+  double info_y = rmH(69);
+  if (info_y + r.text_height(info_font, info_text, wrap) / 2 <= cut)
+    r.draw_text(info_text, a.screen_w / 2.0f, static_cast<float>(info_y), info_font, HAlign::centre,
+                VAlign::middle, c_grey, 1, wrap);
+  if (load_y + r.text_height(link_font, "Load maps") / 2 > cut) return;
   Colour link = load_pressed ? theme::accent_pressed : theme::accent;
   r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);
 }

@@ -1,10 +1,16 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../core/scroll_region.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
+
+// The text cut at a unit boundary, with ".." after it, so that it is at most `width` wide in
+// `measure`; the whole text when it fits.
+std::string cut_to_width(const std::string& text, double width,
+                         const std::function<double(const std::string&)>& measure);
 
 // The map library: the home screen with the catalogue as numbered boxes in sections.
 class drawBoxes_controller : public Component {
@@ -16,9 +22,13 @@ class drawBoxes_controller : public Component {
 
   void drawBoxesController_setSectionStats();
   void drawBoxesController_setBoxWidth();
+  // How far the content may be scrolled: its height below the screen's top, less the screen's
+  // height, plus 80 pixels of room under the last section.
+  double content_max_scroll() const;
 
   struct Section {
     std::string title;
+    std::string shown_title;  // the title, cut with ".." where it would crowd out its rule
     int count = 0;
     double top = 0;
     double height = 0;
@@ -53,6 +63,8 @@ class drawBoxes_controller : public Component {
  private:
   void layout();
   void build_label_fonts(double width);
+  // The widest a section title may be drawn and still leave its rule the small spacing.
+  double heading_room() const;
   void follow_catalogue();
   void update_load_maps();
   void update_scroll();
@@ -64,6 +76,8 @@ class drawBoxes_controller : public Component {
   void draw_sections(Colour box_colour);
   void draw_banner();
   void draw_demo_info();
+  // Where the on-screen keyboard begins while it covers the screen's bottom, else the bottom.
+  double keyboard_top() const;
 
   // Rasterises the box art at the drawn box size.
   void size_box_image();

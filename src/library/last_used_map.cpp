@@ -5,7 +5,7 @@
 
 void lastUsedMap::create() {
   App& a = app();
-  depth = depth::library - 1;
+  depth = depth::library_badges;
   banner_ = a.icon("banner", 512, 96);
   if (banner_) {
     banner_scale_ = scaleSprite(*banner_, 0, rmW(80));

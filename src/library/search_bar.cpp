@@ -6,13 +6,13 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../dialogs/notification.h"
+#include "../online/init_map_downloader.h"
+#include "../settings/pin_screen.h"
+#include "../settings/settings_sidebar.h"
+#include "../viewer/map_display.h"
 #include "draw_boxes_controller.h"
 #include "search_bar_text_box.h"
-#include "../viewer/map_display.h"
-#include "../online/init_map_downloader.h"
-#include "../settings/settings_sidebar.h"
-#include "../settings/pin_screen.h"
-#include "../dialogs/notification.h"
 
 namespace {
 const Colour box_fill = make_colour(229, 229, 229);
@@ -22,7 +22,7 @@ const Colour accent_pressed = make_colour(142, 206, 253);
 
 searchBar::searchBar(double centre_y) {
   y = centre_y;
-  depth = depth::library - 5;
+  depth = depth::search_bar;
 }
 
 void searchBar::create() {

@@ -7,8 +7,8 @@
 #include "../core/catalogue.h"
 #include "../core/modal_layers.h"
 #include "../platform/text_units.h"
-#include "draw_boxes_controller.h"
 #include "../viewer/map_display.h"
+#include "draw_boxes_controller.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ const std::string& cell_string(const Table& t, int col, int row, std::string& sc
 
 searchBar_textBox::searchBar_textBox(double x_, double y_, double width, double height)
     : KeyboardTextField(x_, y_, width, height) {
+  depth = depth::search_field;
   CursorFlash = 0;
   font_family = 0;
   clear_restarts_blink = false;

@@ -14,6 +14,8 @@ struct LaunchOptions {
   DeviceKind device = DeviceKind::desktop;
   int width = 540, height = 960;
   bool size_given = false;
+  // How much the desktop window is scaled from the screen size; 0: to fit the display.
+  double window_scale = 0;
   std::string data_dir;    // overrides the per-user data folder
   std::string assets_dir;  // where the shipped images, icons and fonts are
   bool network = true;

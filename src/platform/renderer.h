@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ struct Font {
   int size = 4;
   bool operator==(const Font&) const = default;
 };
+
+// The pixel sizes of the seven sizes (largest first) of each of the three families, as they are
+// on a 540 x 960 screen; a renderer scales them to its own screen.
+using FontSizes = std::array<std::array<int, 7>, 3>;
 
 enum class HAlign { left, centre, right };
 enum class VAlign { top, middle, bottom };
@@ -73,6 +78,8 @@ class Renderer {
                              Blend blend) = 0;
   virtual void clear(Colour c, float alpha) = 0;
 
+  // The sizes every font is opened at from now on; no text is drawn or measured before.
+  virtual void set_font_sizes(const FontSizes& sizes) = 0;
   // Text. "#" starts a new line; wrap_width > 0 wraps at word boundaries to that width.
   virtual void draw_text(const std::string& text, float x, float y, Font f, HAlign h, VAlign v,
                          Colour c, float alpha, float wrap_width = -1) = 0;

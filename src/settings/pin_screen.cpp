@@ -1,10 +1,330 @@
 #include "pin_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "../core/app.h"
+#include "../core/metrics.h"
+#include "../dialogs/display_notification.h"
+#include "../dialogs/notification.h"
+#include "pin_record.h"
+#include "settings_sidebar.h"
+
+namespace {
+constexpr Colour blue = make_colour(21, 126, 251);
+constexpr Colour light_blue = make_colour(142, 206, 253);
+constexpr Colour grey = make_colour(192, 192, 192);
+constexpr Colour wait_grey = make_colour(128, 128, 128);
+const char* const font_sample = "Please set up a PIN";
+// The delete key's art is 128 x 96.
+constexpr double delete_aspect = 96.0 / 128.0;
+
+int px(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
+
+// Opacities fall in exact tenths, so that ten steps reach 0.
+double tenth_less(double v) { return std::max(0.0, std::round(v * 10 - 1) / 10); }
+
+void draw_centred(const ImageRef& img, double cx, double cy, Colour tint, float alpha) {
+  if (!img) return;
+  float w = static_cast<float>(img->width()), h = static_cast<float>(img->height());
+  app().r().draw_image_part(*img, 0, 0, w, h, static_cast<float>(cx - w / 2),
+                            static_cast<float>(cy - h / 2), w, h, tint, alpha);
+}
+}  // namespace
+
+void pinScreen::create() {
+  App& a = app();
+  depth = depth::pin;
+  a.free_to_move = 0;
+  // The phone's keyboard would stand over the keypad.
+  a.keyboard.hide();
+  layout();
+  reload_limit();
+  arm(setup_timer, 1);
+}
+
+void pinScreen::layout() {
+  App& a = app();
+  Renderer& r = a.r();
+  double W = a.screen_w;
+  title_font_ = font(1, rmW(55), font_sample, 1);
+  key_font_ = font(1, rmW(80), font_sample, 1);
+  k_ = 1.2 * r.text_height(key_font_, "M");
+  title_y_ = rmH(27);
+  button_y_ = a.sbs + rmW(8);
+  button_h_ = r.text_height(title_font_, "Cancel");
+  button_pad_ = button_h_ / 2;
+  cancel_x_ = rmW(8);
+  cancel_w_ = r.text_width(title_font_, "Cancel");
+  save_x_ = W - rmW(8);
+  save_w_ = r.text_width(title_font_, "Save");
+  circle_y_ = rmH(37.1);
+  circle_step_ = rmW(14.4);
+  circle_d_ = rmW(6);
+  wait_y_ = rmH(48);
+
+  disc_ = a.icon("pin_disc", px(circle_d_), px(circle_d_));
+  ring_ = a.icon("pin_disc", px(circle_d_ + 4), px(circle_d_ + 4));
+  feedback_ = a.icon("pin_disc", px(k_), px(k_));
+  clear_icon_ = a.icon("pin_clear", px(rmW(6)), px(rmW(6)));
+  delete_icon_ = a.icon("pin_delete", px(rmW(7)), px(rmW(7) * delete_aspect));
+  delete_pressed_icon_ = a.icon("pin_delete_pressed", px(rmW(7)), px(rmW(7) * delete_aspect));
+}
+
+void pinScreen::set_up_mode() {
+  if (actionID == "Initial-Setup")
+    title_text = "Please set up a new PIN";
+  else if (actionID == "Change-PIN")
+    title_text = "Please enter new PIN";
+  else
+    title_text = "Please enter PIN";
+}
+
+pinScreen::Place pinScreen::key_place(int key) const {
+  static constexpr double columns[3] = {17, 50, 83};
+  int row = key / 3, column = key % 3;
+  return {rmW(columns[column]), rmH(65.5) + std::round(row * rmH(8.5))};
+}
+
+pinScreen::Place pinScreen::circle_place(int n) const {
+  return {app().screen_w / 2.0 + (n - 1.5) * circle_step_, circle_y_};
+}
+
+bool pinScreen::cancel_active() const {
+  if (actionID == "Change-PIN") return true;
+  App& a = app();
+  return actionID != "Continue" && !a.mandatory_PIN && !a.have_set_PIN;
+}
+
+int pinScreen::wait_seconds() const {
+  if (actionID != "Continue") return 0;
+  return limit_.seconds_left(app().sys().now());
+}
+
+int pinScreen::key_at(double tx, double ty) const {
+  for (int key = 0; key < key_count; ++key) {
+    Place p = key_place(key);
+    if (std::fabs(tx - p.x) <= k_ && std::fabs(ty - p.y) <= k_) return key;
+  }
+  return -1;
+}
+
+// The buttons take touches on their label and half its height around it.
+bool pinScreen::on_cancel(double tx, double ty) const {
+  return in_bounds(tx, ty, cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
+                   cancel_x_ + cancel_w_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
+}
+
+bool pinScreen::on_save(double tx, double ty) const {
+  return in_bounds(tx, ty, save_x_ - save_w_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
+                   save_x_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
+}
+
+void pinScreen::timer(int n) {
+  if (n == setup_timer) {
+    set_up_mode();
+  } else if (n == submit_timer) {
+    PIN_action(actionID, submitted_);
+  } else if (n == fade_timer) {
+    alpha = tenth_less(alpha);
+    if (alpha > 0) {
+      arm(fade_timer, 1);
+      return;
+    }
+    if (settings_hidden()) app().free_to_move = 1;
+    app().world.destroy(this);
+  }
+}
+
+void pinScreen::close() {
+  if (fading) return;
+  fading = 1;
+  can_press = 0;
+  arm(fade_timer, 1);
+}
+
+void pinScreen::entry_rejected() {
+  button_col = blue;
+  auto_can = 1;
+  can_press = 1;
+  reload_limit();
+}
+
+void pinScreen::submit() {
+  submitted_ = pin_number;
+  arm(submit_timer, 1);
+}
+
+void pinScreen::update() {
+  for (double& v : keypad_alpha) v = tenth_less(v);
+  if (fading || dialog_exists()) return;
+  if (actionID == "Continue" && pin_number.size() == 4 && auto_can) {
+    auto_can = 0;
+    can_press = 0;
+    submit();
+  }
+  update_buttons_held();
+  update_release();
+  update_press();
+  update_back_key();
+}
+
+void pinScreen::update_buttons_held() {
+  const Pointer& p = app().input.finger[0];
+  if (!p.down) return;
+  if (save_shown() && pin_number.size() == 4) button_col = on_save(p.x, p.y) ? light_blue : blue;
+  if (cancel_active()) cancelCol = on_cancel(p.x, p.y) ? light_blue : blue;
+}
+
+void pinScreen::update_release() {
+  const Pointer& p = app().input.finger[0];
+  if (!p.released) return;
+  if (cancel_active() && cancelCol == light_blue && on_cancel(p.x, p.y)) {
+    cancelCol = blue;
+    DM("PIN screen cancelled");
+    close();
+    return;
+  }
+  cancelCol = blue;
+  delete_pressed_ = 0;
+  if (save_shown() && button_col == light_blue && on_save(p.x, p.y) && can_press &&
+      pin_number.size() == 4) {
+    button_col = blue;
+    can_press = 0;
+    submit();
+  }
+}
+
+void pinScreen::update_press() {
+  const Pointer& p = app().input.finger[0];
+  if (!p.pressed) return;
+  int key = key_at(p.x, p.y);
+  if (key == clear_key) {
+    pin_number.clear();
+    can = 1;
+  } else if (key == delete_key) {
+    delete_pressed_ = 1;
+    if (!pin_number.empty()) pin_number.pop_back();
+    can = 1;
+  }
+  if (key < 0 || key == clear_key || key == delete_key || !can || wait_seconds() > 0) return;
+  keypad_alpha[key] = 1;
+  pin_number += key == zero_key ? '0' : static_cast<char>('1' + key);
+  if (pin_number.size() >= 4) can = 0;
+}
+
+void pinScreen::update_back_key() {
+  if (!app().input.back_pressed || !can_press) return;
+  if (!pin_number.empty()) pin_number.pop_back();
+  can = 1;
+}
+
+void pinScreen::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  float fa = static_cast<float>(alpha);
+  r.fill_rect(0, 0, a.screen_w, a.screen_h, c_white, fa);
+  r.draw_text(title_text, a.screen_w / 2.0f, static_cast<float>(title_y_), title_font_,
+              HAlign::centre, VAlign::middle, c_black, fa);
+  draw_buttons(fa);
+  draw_circles(fa);
+  draw_keypad(fa);
+  if (int wait = wait_seconds(); wait > 0)
+    r.draw_text(pin_wait_text(wait), a.screen_w / 2.0f, static_cast<float>(wait_y_), title_font_,
+                HAlign::centre, VAlign::middle, wait_grey, fa);
+}
+
+void pinScreen::draw_buttons(float fa) const {
+  Renderer& r = app().r();
+  float y_ = static_cast<float>(button_y_);
+  if (cancel_active())
+    r.draw_text("Cancel", static_cast<float>(cancel_x_), y_, title_font_, HAlign::left,
+                VAlign::middle, cancelCol, fa);
+  if (save_shown())
+    r.draw_text("Save", static_cast<float>(save_x_), y_, title_font_, HAlign::right, VAlign::middle,
+                pin_number.size() == 4 ? button_col : grey, fa);
+}
+
+void pinScreen::draw_circles(float fa) const {
+  for (int n = 0; n < 4; ++n) {
+    Place c = circle_place(n);
+    draw_centred(ring_, c.x, c.y, blue, fa);
+    if (n >= static_cast<int>(pin_number.size())) draw_centred(disc_, c.x, c.y, c_white, fa);
+  }
+}
+
+void pinScreen::draw_keypad(float fa) const {
+  Renderer& r = app().r();
+  // While too many wrong PINs make the user wait, the digits are shown faded.
+  float digit_alpha = wait_seconds() > 0 ? fa * 0.3f : fa;
+  for (int key = 0; key < key_count; ++key) {
+    Place p = key_place(key);
+    if (keypad_alpha[key] > 0)
+      draw_centred(feedback_, p.x, p.y, grey, fa * static_cast<float>(keypad_alpha[key]));
+    if (key == clear_key) {
+      draw_centred(clear_icon_, p.x, p.y, blue, fa);
+    } else if (key == delete_key) {
+      draw_centred(delete_pressed_ ? delete_pressed_icon_ : delete_icon_, p.x, p.y, blue, fa);
+    } else {
+      std::string label(1, key == zero_key ? '0' : static_cast<char>('1' + key));
+      r.draw_text(label, static_cast<float>(p.x), static_cast<float>(p.y), key_font_,
+                  HAlign::centre, VAlign::middle, c_black, digit_alpha);
+    }
+  }
+}
 
 void create_PIN(const std::string& action) {
-  // The lock screen itself is not part of this build yet: the request is only recorded.
+  App& a = app();
+  if (pin_screen_exists()) {
+    DM("PIN SCREEN ALREADY EXISTS");
+    return;
+  }
   DM("PIN screen requested: " + action);
+  a.world.create<pinScreen>()->actionID = action;
+}
+
+void PIN_action(const std::string& action, const std::string& digits) {
+  App& a = app();
+  pinScreen* screen = a.world.find<pinScreen>();
+  if (action == "Initial-Setup" || action == "Change-PIN") {
+    if (digits.size() == 4 && pin_record_save(digits)) {
+      if (screen) screen->close();
+      return;
+    }
+    if (screen) {
+      screen->pin_number.clear();
+      screen->can = 1;
+      screen->entry_rejected();
+    }
+    display_notification("message", "PIN Not Saved",
+                         "The PIN could not be saved. Please try again.");
+    return;
+  }
+  if (action != "Continue") return;
+  PinRateLimit limit = PinRateLimit::load();
+  std::time_t now = a.sys().now();
+  // Digits are not taken during a wait; an entry that still arrives then is not even compared.
+  if (limit.seconds_left(now) > 0) {
+    if (screen) {
+      screen->pin_number.clear();
+      screen->can = 1;
+      screen->entry_rejected();
+    }
+    return;
+  }
+  if (digits.size() == 4 && pin_record_matches(digits)) {
+    limit.reset();
+    DM("PIN accepted");
+    if (screen) screen->close();
+    return;
+  }
+  limit.record_wrong(now);
+  DM("Wrong PIN, " + std::to_string(limit.wrong()) + " in a row");
+  if (int wait = PinRateLimit::wait_after(limit.wrong()); wait > 0)
+    DM("The next PIN is taken in " + std::to_string(wait) + " s");
+  if (screen) screen->entry_rejected();
+  display_notification("message", "Wrong PIN", "Incorrect PIN. Please try again.", "",
+                       "pinMessage");
 }
 
 bool pin_screen_exists() { return app().world.exists<pinScreen>(); }

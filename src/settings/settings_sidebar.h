@@ -6,6 +6,7 @@
 // The sliding settings panel. Its state is "Hidden" while it is away.
 class settingsSidebar : public Component {
  public:
+  settingsSidebar() { depth = depth::settings; }
   std::string settState = "Hidden";
   bool modal_layer() const override { return settState != "Hidden"; }
 };

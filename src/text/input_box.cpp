@@ -664,22 +664,34 @@ void InputBox::draw_box() {
     draw_rectangle_sprite(x, y, Width, Height, *field_strip_, fill_colour, fill_alpha);
 }
 
+void InputBox::draw_selection() {
+  if (!Active || !has_selection()) return;
+  Renderer& r = app().r();
+  // Straight onto the screen, under the text and cut to the inner area: drawn into the text's
+  // surface, its opacity would be kept in the surface and applied a second time when the surface
+  // is drawn.
+  double th = r.text_height(Font, measure_sample);
+  double top = inner_top() + (inner_height() - th) / 2;
+  double x1 = std::max(position_x(selection_start()), inner_left());
+  double x2 = std::min(position_x(selection_end()), inner_left() + inner_width());
+  double y1 = std::max(top, inner_top()), y2 = std::min(top + th, inner_top() + inner_height());
+  if (x2 <= x1 || y2 <= y1) return;
+  r.fill_rect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+              static_cast<float>(y2), caret_colour, selection_alpha);
+}
+
 void InputBox::draw_text_surface() {
   if (!surface_ || !surface_->valid()) return;
   Renderer& r = app().r();
   r.set_target(surface_.get());
-  r.clear(c_white, 0);
+  // Cleared to the text's own colour, fully transparent, so that the anti-aliased edges of the
+  // letters keep that colour and only their opacity blends with the screen. The selected letters
+  // need no second pass: the selection-text colour is the text colour, drawn over the selection.
+  r.clear(text_colour, 0);
   float th = r.text_height(Font, measure_sample);
   float ty = static_cast<float>((inner_height() - th) / 2);
   float tx = static_cast<float>(-Scroll);
   r.draw_text(Text, tx, ty, Font, HAlign::left, VAlign::top, text_colour, text_alpha);
-  if (Active && has_selection()) {
-    float sx = static_cast<float>(position_x(selection_start()) - inner_left());
-    float ex = static_cast<float>(position_x(selection_end()) - inner_left());
-    r.fill_rect(sx, ty, ex, ty + th, caret_colour, selection_alpha);
-    r.draw_text(text_units::substr(Text, selection_start(), selection_end()), sx, ty, Font,
-                HAlign::left, VAlign::top, text_colour, text_alpha);
-  }
   r.set_target(nullptr);
   r.draw_surface(*surface_, static_cast<float>(inner_left()), static_cast<float>(inner_top()), 1);
 }
@@ -748,6 +760,7 @@ void InputBox::draw_menu() {
 
 void InputBox::draw() {
   draw_box();
+  draw_selection();
   draw_text_surface();
   draw_caret();
   draw_menu();

@@ -146,6 +146,7 @@ class InputBox : public Component {
   // Makes the clipping surface again when the platform lost it or the size changed.
   void ensure_surface();
   void draw_box();
+  void draw_selection();
   void draw_text_surface();
   void draw_caret(double caret_x_limit = -1);
   void draw_menu();

@@ -38,6 +38,12 @@ void KeyboardTextField::setup() {
   ready_ = true;
 }
 
+void KeyboardTextField::place(double nx, double ny, double width, double height) {
+  x = nx, y = ny;
+  Width = width, Height = height;
+  if (ready_) setup();
+}
+
 void KeyboardTextField::take_input() {
   PendingKeys.clear();
   PendingChars.clear();

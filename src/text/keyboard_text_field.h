@@ -21,6 +21,10 @@ class KeyboardTextField : public InputBox {
   // Timer: the set-up one frame after creation.
   static constexpr int setup_timer = 0;
 
+  // Moves and resizes the field (its owner was laid out again); the font and the clear button
+  // follow the new size.
+  void place(double x, double y, double width, double height);
+
   int clear_pressed = 0;
   double clear_x = 0, clear_y = 0, clear_size = 0;  // centre and side of the clear button
 

@@ -29,7 +29,7 @@ void make_phone_keyboard(App& a) {
   if (a.device() != DeviceKind::desktop) a.world.create<phoneKeyboard>();
 }
 
-phoneKeyboard::phoneKeyboard() { depth = depth::dialog_field - 1000; }
+phoneKeyboard::phoneKeyboard() { depth = depth::keyboard; }
 
 void phoneKeyboard::layout() {
   App& a = app();

@@ -8,6 +8,9 @@
 # Screenshots (`shot`, and the picture of a failed expectation) go to e2e-out/NAME/ in the
 # working folder, which is kept for looking at afterwards.
 set -uo pipefail
+# The app never reaches past this machine in a test: without --service in the script its web
+# service is a closed port here.
+export TERRAVO_SERVICE="${TERRAVO_SERVICE:-http://127.0.0.1:9}"
 bin=$(realpath "$1")
 script=$(realpath "$2")
 name=$(basename "$script" .script)

@@ -6,11 +6,16 @@
 //     so that pinch and turn can be tried with a mouse
 // [x] real touch events (first two fingers), mouse wheel, right button, desktop keys, text input
 // [x] clipboard, browser, message box through SDL
+// [x] a window larger than the display is shown scaled down to fit it (window_scale.h); the app
+//     keeps drawing at its own screen size
 // [ ] a system integer prompt: SDL has none, so the app draws its own (core/integer_prompt.h)
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,8 +23,13 @@
 
 #include "../platform.h"
 #include "sdl_renderer.h"
+#include "window_scale.h"
 
 namespace {
+
+// Room kept for the window manager's frame around the window: its title bar above, a border at
+// each side and below.
+constexpr int window_frame_top = 40, window_frame_side = 8;
 
 std::vector<std::string> find_fonts() {
   const char* dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
@@ -106,7 +116,9 @@ class SdlBackend : public Backend {
   bool start(const LaunchOptions& o, std::string& error) {
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
-    if (!headless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // A video driver named in the environment (SDL's own "offscreen" one, say) needs no display.
+    if (!headless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
       error =
           "No display found. Run with --headless (and --script FILE) to use the app "
           "without a window.";
@@ -130,13 +142,7 @@ class SdlBackend : public Backend {
       target_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
       if (target_) sdl_renderer_ = SDL_CreateSoftwareRenderer(target_);
     } else {
-      window_ = SDL_CreateWindow("Terravo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-                                 height_, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-      if (!window_) {
-        error = std::string("Could not open a window: ") + SDL_GetError() +
-                ". Run with --headless to use the app without a window.";
-        return false;
-      }
+      if (!open_window(o, error)) return false;
       sdl_renderer_ =
           SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
       if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -184,6 +190,38 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Opens the window at the app's screen size, or scaled to fit the display (or as asked). The
+  // renderer then maps the app's screen onto the window, and pointer positions back.
+  bool open_window(const LaunchOptions& o, std::string& error) {
+    SDL_Rect usable{0, 0, 0, 0};
+    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    int room_w = known ? usable.w - 2 * window_frame_side : 0;
+    int room_h = known ? usable.h - window_frame_top - window_frame_side : 0;
+    double s = window_scale(room_w, room_h, width_, height_, o.window_scale);
+    int w = std::max(1, static_cast<int>(std::lround(width_ * s)));
+    int h = std::max(1, static_cast<int>(std::lround(height_ * s)));
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (known && w <= room_w && h <= room_h) {
+      x = usable.x + (usable.w - w) / 2;
+      y = usable.y + window_frame_top + (room_h - h) / 2;
+    }
+    // A scaled window samples the drawn screen smoothly, so that text stays legible; at 1:1
+    // every pixel is copied as it is.
+    if (s != 1) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    window_ = SDL_CreateWindow("Terravo", x, y, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error = std::string("Could not open a window: ") + SDL_GetError() +
+              ". Run with --headless to use the app without a window.";
+      return false;
+    }
+    if (s != 1)
+      std::fprintf(
+          stderr, "terravo: the %d x %d screen is shown in a %d x %d window (scale %.2f%s)\n",
+          width_, height_, w, h, s,
+          o.window_scale > 0 ? ", as asked" : " to fit the display; --window-scale sets it");
+    return true;
+  }
+
   void translate(const SDL_Event& e, EventQueue& q) {
     switch (e.type) {
       case SDL_QUIT: q.push({EventKind::quit}); break;

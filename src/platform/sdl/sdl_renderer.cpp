@@ -11,12 +11,6 @@ namespace {
 constexpr int tint_cache_pixels = 512 * 512;
 constexpr std::size_t tint_cache_colours = 8;
 
-// Pixel sizes of the seven sizes of each family on a 540 x 960 screen.
-constexpr int family_sizes[3][7] = {
-    {72, 56, 44, 36, 28, 22, 16},  // family 0: box numbers, headings, search text
-    {64, 48, 38, 30, 24, 19, 15},  // family 1: titles, body text, buttons
-    {44, 34, 27, 22, 18, 15, 12},  // family 2: progress text, lists
-};
 constexpr std::size_t text_cache_limit = 600;
 
 SDL_Color sdl_colour(Colour c, float alpha) {
@@ -425,14 +419,28 @@ void SdlRenderer::clear(Colour c, float alpha) {
   if (clipped) SDL_RenderSetClipRect(r_, &clip);
 }
 
+void SdlRenderer::set_font_sizes(const FontSizes& sizes) {
+  if (sizes == font_sizes_) return;
+  font_sizes_ = sizes;
+  for (auto& [k, c] : text_cache_) {
+    SDL_DestroyTexture(c.run.tex);
+    if (c.run.emoji) SDL_DestroyTexture(c.run.emoji);
+  }
+  text_cache_.clear();
+  text_lru_.clear();
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  fonts_.clear();
+}
+
 TTF_Font* SdlRenderer::ttf(Font f) {
   int family = std::clamp(f.family, 0, 2), size = std::clamp(f.size, 0, 6);
   auto key = std::make_pair(family, size);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  int px = std::max(6, static_cast<int>(std::lround(family_sizes[family][size] * ui_scale_)));
+  int reference = font_sizes_[family][size];
+  int px = std::max(1, static_cast<int>(std::lround(reference * ui_scale_)));
   TTF_Font* font = nullptr;
-  if (family < static_cast<int>(font_files_.size()))
+  if (reference > 0 && family < static_cast<int>(font_files_.size()))
     font = TTF_OpenFont(font_files_[family].c_str(), px);
   if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   fonts_[key] = font;

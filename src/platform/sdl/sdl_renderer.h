@@ -52,6 +52,7 @@ class SdlRenderer : public Renderer {
                      Blend blend) override;
   void clear(Colour c, float alpha) override;
 
+  void set_font_sizes(const FontSizes& sizes) override;
   void draw_text(const std::string& text, float x, float y, Font f, HAlign h, VAlign v, Colour c,
                  float alpha, float wrap_width) override;
   float text_width(Font f, const std::string& text, float wrap_width) override;
@@ -102,6 +103,7 @@ class SdlRenderer : public Renderer {
   int max_texture_ = 16384;
   std::vector<std::string> font_files_;
   std::string emoji_font_file_;
+  FontSizes font_sizes_{};
   std::map<std::pair<int, int>, TTF_Font*> fonts_;
   std::map<int, TTF_Font*> emoji_fonts_;
   std::unordered_map<std::string, CachedText> text_cache_;

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "library/draw_boxes_controller.h"
+
+// Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
+// the box-number family, each inside its box, and a longer label never in a larger size than a
+// shorter one beside it.
+
+namespace {
+
+struct Screen {
+  const char* name;
+  DeviceKind device;
+  int width, height;
+};
+
+std::ostream& operator<<(std::ostream& o, const Screen& s) { return o << s.name; }
+
+struct BoxLabels : ::testing::TestWithParam<Screen> {};
+
+TEST_P(BoxLabels, OneFamilyInsideTheBoxInEveryBoxSize) {
+  const Screen& s = GetParam();
+  HarnessOptions o;
+  o.device = s.device;
+  o.width = s.width, o.height = s.height;
+  AppHarness h(o);
+  h.frames(3);
+  App& a = h.app();
+  auto* lib = a.world.find<drawBoxes_controller>();
+  ASSERT_NE(lib, nullptr);
+  const char* labels[] = {"A", "A1", "B22", "C333", "D4444"};
+  for (int n = 1; n <= 20; ++n) {
+    a.box_number_width = n;
+    lib->drawBoxesController_setBoxWidth();
+    int previous_size = -1;
+    for (const char* label : labels) {
+      Font f = lib->label_font_for(label);
+      EXPECT_EQ(f.family, 0) << n << " a row, label " << label;
+      EXPECT_LE(a.r().text_width(f, label), lib->box_width) << n << " a row, label " << label;
+      EXPECT_GE(f.size, previous_size) << n << " a row, label " << label;
+      previous_size = f.size;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, BoxLabels,
+                         ::testing::Values(Screen{"desktop", DeviceKind::desktop, 540, 960},
+                                           Screen{"android", DeviceKind::android, 540, 960},
+                                           Screen{"ios_1242x2208", DeviceKind::ios, 1242, 2208},
+                                           Screen{"ios_640x1136", DeviceKind::ios, 640, 1136},
+                                           Screen{"tablet_1536x2048", DeviceKind::ios, 1536, 2048},
+                                           Screen{"tablet_landscape_960x540", DeviceKind::android,
+                                                  960, 540}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
