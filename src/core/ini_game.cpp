@@ -7,6 +7,7 @@
 #include "app.h"
 #include "build_settings.h"
 #include "catalogue.h"
+#include "maps_replacement.h"
 #include "metrics.h"
 #include "store.h"
 
@@ -80,6 +81,7 @@ void ini(ini_game& self) {
   }
   if (files::exists(a.save_location + "Maps\\data.zip"))
     files::remove_file(a.save_location + "Maps\\data.zip");
+  recover_maps_replacement(a.save_location, a.updateID);
   if (!kf->close()) DM("Could not write the settings store");
   store_adopt(std::move(kf));
   // The notices save through the adopted store, so that later writers see them.
