@@ -3,6 +3,7 @@
 #include "../dialogs/notifications.h"
 #include "../library/draw_boxes_controller.h"
 #include "../online/ini_app_version_update_check.h"
+#include "../online/ini_map_updater.h"
 #include "../text/phone_keyboard.h"
 
 namespace {
@@ -13,7 +14,10 @@ class TerravoSubsystems : public Subsystems {
   void create_standing_screens(App& a) override { a.world.create<drawBoxes_controller>(); }
   void queue_launch_notices(App&) override { ::queue_launch_notices(); }
   void welcome(App&) override { add_welcome_notice(); }
-  void create_online_checks(App& a) override { a.world.create<ini_appVersionUpdateCheck>(); }
+  void create_online_checks(App& a) override {
+    a.world.create<ini_appVersionUpdateCheck>();
+    a.world.create<ini_mapUpdater>()->check();
+  }
 };
 
 }  // namespace
