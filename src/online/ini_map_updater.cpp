@@ -276,6 +276,7 @@ void ini_mapUpdater::run_step() {
         return fail("Error Unpacking", replace_failed_text);
       }
       replacing_ = true;
+      DM("The old maps are moved aside");
       break;
     case move_in:
       real_Num_OfUnzippedFiles = 0;
@@ -283,6 +284,7 @@ void ini_mapUpdater::run_step() {
         DM("The new maps could not be put in place");
         return fail("Error Unpacking", replace_failed_text);
       }
+      DM("The new maps are in place");
       break;
     case count_maps:
       real_Num_OfUnzippedFiles = static_cast<int>(files::list(a.maps_folder).size());
