@@ -8,11 +8,11 @@
 #include "core/store.h"
 #include "dialogs/display_notification.h"
 #include "dialogs/notification.h"
+#include "dialogs/notification_input_text.h"
 #include "harness.h"
 #include "online/ini_map_updater.h"
 #include "online/init_map_downloader.h"
 #include "settings/pin_screen.h"
-#include "dialogs/notification_input_text.h"
 
 namespace {
 
@@ -39,7 +39,6 @@ const char* const password = "s3cret-Pass";
 
 init_mapDownloader* downloader(App& a) {
   auto* d = a.world.create<init_mapDownloader>();
-  d->disarm(0);  // the placeholder screen would close itself
   d->map_password_text = password;
   d->debugMessage = "Checking link";
   d->show_loading_gif = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "harness.h"
+#include "screens.h"
 #include "library/draw_boxes_controller.h"
 #include "pack_catalogue.h"
 
@@ -10,14 +11,6 @@
 // small spacing before the screen's edge.
 
 namespace {
-
-struct Screen {
-  const char* name;
-  DeviceKind device;
-  int width, height;
-};
-
-std::ostream& operator<<(std::ostream& o, const Screen& s) { return o << s.name; }
 
 struct SectionHeadings : ::testing::TestWithParam<Screen> {};
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "harness.h"
+#include "screens.h"
 #include "library/draw_boxes_controller.h"
 #include "library/search_bar.h"
 
@@ -10,14 +11,6 @@
 // its upper edge: a fixed text that the keyboard would cut through is not drawn at all.
 
 namespace {
-
-struct Screen {
-  const char* name;
-  DeviceKind device;
-  int width, height;
-};
-
-std::ostream& operator<<(std::ostream& o, const Screen& s) { return o << s.name; }
 
 struct LibraryUnderKeyboard : ::testing::TestWithParam<Screen> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "screens.h"
 #include "library/draw_boxes_controller.h"
 
 // Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
@@ -8,14 +9,6 @@
 // shorter one beside it.
 
 namespace {
-
-struct Screen {
-  const char* name;
-  DeviceKind device;
-  int width, height;
-};
-
-std::ostream& operator<<(std::ostream& o, const Screen& s) { return o << s.name; }
 
 struct BoxLabels : ::testing::TestWithParam<Screen> {};
 

@@ -64,7 +64,7 @@ class UpdateFixture : public ::testing::Test {
                   const std::vector<std::string>& options = {}) {
     std::string csv = work_ + "/" + name + "-" + std::to_string(version) + ".csv";
     std::ofstream(csv) << catalogue;
-    std::vector<std::string> args = {TERRAVO_PACK,
+    std::vector<std::string> args = {TERRAVO_PACK_BINARY,
                                      "build",
                                      scans_,
                                      "--catalogue",

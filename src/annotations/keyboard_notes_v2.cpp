@@ -1,16 +1,509 @@
 #include "keyboard_notes_v2.h"
 
-#include "../core/app.h"
+#include <algorithm>
+#include <cmath>
 
-void keyboardNotesV2::timer(int n) {
-  // Saving the text into the catalogue comes with the editor itself.
-  if (n == close_timer) app().world.destroy(this);
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../dialogs/display_notification.h"
+#include "../dialogs/notification.h"
+#include "../platform/text_units.h"
+#include "../viewer/map_bar_icon.h"
+#include "../viewer/map_display.h"
+#include "map_notes_button.h"
+
+namespace {
+
+// Side of one square of the paper texture, doubled on wide screens.
+constexpr int paper_tile = 256;
+
+// Layout 12, return key 0, appearance 0, no capitals, predictive text on; the return key is
+// enabled from the start and types a line break.
+KeyboardOptions notes_keyboard() {
+  KeyboardOptions o;
+  o.type = 12;
+  o.return_type = 0;
+  o.appearance = 0;
+  o.capitalisation = 0;
+  o.predictive = 1;
+  o.return_disabled_until_input = 0;
+  o.return_inserts_break = 1;
+  return o;
 }
 
-void keyboardNotesV2::on_answer(const std::string&, const std::string& value) {
+double bar_bottom() { return app().sbs + app().banner_height; }
+
+int units(const std::string& s) { return static_cast<int>(text_units::count(s)); }
+
+// A fade step of a tenth, kept on whole tenths so that ten steps land exactly on 0 or 1.
+double step_tenth(double v, double by) {
+  return std::clamp(std::round((v + by) * 10) / 10, 0.0, 1.0);
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string notes_stored_form(const std::string& value) {
+  std::string s = value;
+  replace_all(s, "\n", app().newline_character);
+  return s;
+}
+
+std::string notes_from_cell(const Cell& cell) {
+  if (cell_is_number(cell)) return cell_number(cell) == 0 ? "" : cell_text(cell);
+  std::string s = cell_text(cell);
+  replace_all(s, app().newline_character, "\n");
+  return s;
+}
+
+void keyboardNotesV2::create() {
+  App& a = app();
+  Renderer& r = a.r();
+  x = rmW(5);
+  y = bar_bottom() + rmH(10);
+  width = a.screen_w - 2 * rmW(5);
+  height = full_height();
+  font = a.notesFont;
+  line_height = 1.2 * r.text_height(font, "M");
+  button_font = ::font(1, rmW(15), "Clear", 1);
+  button_y = bar_bottom() + rmH(5);
+  cursor_height = r.text_height(button_font, "M") + 2;
+  double emoji_scale = a.device() == DeviceKind::ios ? 0.75 : 1;
+  glyphs_ = std::make_unique<RendererGlyphs>(r, font, emoji_scale, text_colour);
+
+  int row = a.boxnumber_selected;
+  if (row >= 0 && row < a.mapData.height()) {
+    const Cell& cell = a.mapData.get(col::notes, row);
+    DM("Notes grid text value: " + cell_text(cell));
+    value = notes_from_cell(cell);
+  }
+  refresh_text();
+  arm(fade_timer, 1);
+  arm(check_timer, 10);
+  arm(save_timer, save_delay);
+}
+
+double keyboardNotesV2::full_height() const { return app().screen_h - bar_bottom() - rmH(20); }
+
+void keyboardNotesV2::timer(int n) {
+  App& a = app();
+  switch (n) {
+    case check_timer: can_check = 1; break;
+    case save_timer:
+      save_notes();
+      DM("saved");
+      break;
+    case fade_timer: fade_step(); break;
+    case close_timer:
+      if (a.keyboard.visible) a.keyboard.hide();
+      a.world.destroy(this);  // the removal saves
+      break;
+    case clear_timer:
+      DM("Clear notes");
+      can_click = 1;
+      value.clear();
+      active = 0;
+      refresh_text();
+      // The emptied notes are saved like any other change, so that a crash cannot bring back
+      // what the user chose to delete.
+      arm(save_timer, save_delay);
+      break;
+  }
+}
+
+void keyboardNotesV2::fade_step() {
+  App& a = app();
+  if (fade == "in") {
+    textbox_alpha = step_tenth(textbox_alpha, 0.1);
+    background_black_alpha = step_tenth(background_black_alpha, 0.1);
+    if (textbox_alpha < 1) return arm(fade_timer, 1);
+    // The notes may have been closed at once while fading in; the icon then stays closed.
+    if (a.notes == 1)
+      if (auto* icon = a.world.find<map_notesButton>()) icon->can = 0;
+    return;
+  }
+  textbox_alpha = step_tenth(textbox_alpha, -0.1);
+  background_black_alpha = step_tenth(background_black_alpha, -0.1);
+  if (textbox_alpha > 0) return arm(fade_timer, 1);
+  if (auto* icon = a.world.find<map_notesButton>()) {
+    icon->can = 1;
+    icon->col = c_grey;
+  }
+  if (auto* map = a.world.find<mapDisplay>()) map->can_pinch = 1;
+  a.notes = 0;
+  a.free_to_move = 1;
+  a.world.destroy(this);
+}
+
+void keyboardNotesV2::close_with_fade() {
+  set_active(false);
+  app().keyboard.hide();
+  active = 0;
+  fade = "out";
+  can_check = 0;
+  arm(fade_timer, 1);
+}
+
+void keyboardNotesV2::destroyed() {
+  save_notes();
+  text_image_.reset();
+}
+
+void keyboardNotesV2::save_notes() {
+  App& a = app();
+  int row = a.boxnumber_selected;
+  if (row < 0 || row >= a.mapData.height()) return;
+  addSave_mapData(col::notes, row, notes_stored_form(value));
+}
+
+void keyboardNotesV2::on_answer(const std::string&, const std::string& answer) {
   left_selected = 0;
-  if (value.empty())
+  if (answer.empty())
     can_click = 1;
   else
     arm(clear_timer, 1);
+}
+
+// The text area.
+
+void keyboardNotesV2::refresh_text() {
+  bool show_placeholder = value.empty() && !active;
+  layout = layout_notes(show_placeholder ? placeholder : value, width - 2 * padding_h, *glyphs_);
+  number_of_lines = layout.number_of_lines();
+  number_of_visible_lines = (height - 2 * padding_v) / line_height;
+  number_of_partially_visible_lines =
+      std::min(static_cast<int>(std::ceil(number_of_visible_lines)), number_of_lines);
+  refresh_cursor();
+  refresh_view();
+}
+
+void keyboardNotesV2::refresh_cursor() {
+  CursorPlace p = cursor_place(layout, cursor_position);
+  cursor_on_line = p.line;
+  cursor_line_position = p.column;
+}
+
+void keyboardNotesV2::refresh_view(bool only_validate) {
+  double last_start = std::max(0.0, number_of_lines - number_of_visible_lines);
+  start_at_line = std::clamp(start_at_line, 0.0, last_start);
+  if (only_validate) return;
+  if (active) {
+    if (cursor_on_line < start_at_line)
+      start_at_line = cursor_on_line;
+    else if (cursor_on_line + 1 > start_at_line + number_of_visible_lines)
+      start_at_line = cursor_on_line + 1 - number_of_visible_lines;
+  } else {
+    start_at_line = 0;
+  }
+  start_at_line = std::clamp(start_at_line, 0.0, last_start);
+}
+
+void keyboardNotesV2::split_at_cursor() {
+  int n = units(value);
+  text_before_cursor = text_units::substr(value, 0, static_cast<std::size_t>(cursor_position));
+  text_after_cursor = text_units::substr(value, static_cast<std::size_t>(cursor_position),
+                                         static_cast<std::size_t>(n));
+}
+
+void keyboardNotesV2::set_cursor_position(int position, bool force) {
+  if (position == cursor_position && !force) return;
+  cursor_position = position;
+  cursor_blink_step = 0;
+  split_at_cursor();
+  app().keyboard.text = text_before_cursor;
+  refresh_cursor();
+}
+
+void keyboardNotesV2::set_active(bool on) {
+  active = on ? 1 : 0;
+  if (on) {
+    set_cursor_position(units(value), true);
+    app().keyboard.show(notes_keyboard());
+  } else {
+    cursor_position = 0;
+  }
+  refresh_text();
+}
+
+// Each frame.
+
+void keyboardNotesV2::update() {
+  right_text = active ? "Done" : "Copy";
+  fit_height();
+  bool blocked = modal_layer_up();
+  if (!blocked) edit_step();
+  touch_text_area();
+  if (!blocked) press_buttons();
+  release_buttons();
+  if (!blocked) back_key();
+}
+
+void keyboardNotesV2::fit_height() {
+  const KeyboardService& kb = app().keyboard;
+  double full = full_height();
+  if (!adjustedHeight) {
+    if (active && kb.height > 1) {
+      height = full - kb.height;
+      adjustedHeight = 1;
+      refresh_text();
+    } else if (!active) {
+      height = full;
+      adjustedHeight = 1;
+      refresh_text();
+    }
+  }
+  // Fitted again until the keyboard reports its height.
+  if (active && height == full) adjustedHeight = 0;
+  if (!active && adjustedHeight && !active_to_inactive) {
+    if (kb.height < 1 && height != full) {
+      height = full;
+      adjustedHeight = 0;
+    }
+    active_to_inactive = 1;
+  }
+  if (active) active_to_inactive = 0;
+}
+
+void keyboardNotesV2::edit_step() {
+  App& a = app();
+  // Once something has closed the notes (the map screen, another panel), the editor takes no
+  // more keys in the frame or two it still lives.
+  if (!active || a.notes != 1) return;
+  KeyboardService& kb = a.keyboard;
+  cursor_blink_step = (cursor_blink_step + 1) % 60;
+  // The service's buffer is kept equal to the text in front of the cursor, so a difference on a
+  // frame with a key is what the keyboard typed or deleted (a return key types a line break).
+  // Others may empty the buffer without a key (the notes icon does as it goes); that is no edit.
+  if (kb.key_pressed && kb.text != text_before_cursor) {
+    arm(save_timer, save_delay);
+    cursor_blink_step = 0;
+    text_before_cursor = kb.text;
+    value = text_before_cursor + text_after_cursor;
+    refresh_text();
+    cursor_position = units(text_before_cursor);
+    refresh_cursor();
+    refresh_view();
+  }
+  if (kb.did_hide) set_active(false);
+  if (pressed && active) place_cursor_by_touch();
+}
+
+void keyboardNotesV2::place_cursor_by_touch() {
+  const Pointer& p = app().input.finger[0];
+  double top = text_top(), bottom = top + height - 2 * padding_v;
+  if (p.y < top) start_at_line -= 0.25;
+  if (p.y > bottom) start_at_line += 0.25;
+  refresh_view(true);
+  double first = std::floor(start_at_line), fraction = start_at_line - first;
+  int line = static_cast<int>(first) +
+             static_cast<int>(std::floor((p.y + fraction * line_height - top) / line_height));
+  line = std::clamp(line, 0, number_of_lines - 1);
+  set_cursor_position(cursor_for_touch(layout, line, p.x - (x + padding_h)));
+}
+
+bool keyboardNotesV2::in_text_area(double px, double py) const {
+  return in_bounds(px, py, x, y, x + width, y + height);
+}
+
+void keyboardNotesV2::touch_text_area() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (p.pressed && in_text_area(p.x, p.y) && !a.world.exists<notification>()) pressed = 1;
+  if (!p.released) return;
+  if (pressed && !active && in_text_area(p.x, p.y) && !modal_layer_up()) set_active(true);
+  pressed = 0;
+}
+
+bool keyboardNotesV2::on_button(const std::string& label, HAlign align, double anchor_x, double px,
+                                double py) const {
+  Renderer& r = app().r();
+  double tw = r.text_width(button_font, label), th = r.text_height(button_font, label);
+  double left = align == HAlign::left     ? anchor_x
+                : align == HAlign::centre ? anchor_x - tw / 2
+                                          : anchor_x - tw;
+  return px >= left - rmW(2) && px <= left + tw + rmW(2) && py >= button_y - th / 2 &&
+         py <= button_y + th / 2;
+}
+
+void keyboardNotesV2::press_buttons() {
+  const Pointer& p = app().input.finger[0];
+  if (!p.pressed) return;
+  double W = app().screen_w;
+  if (on_button(left_text, HAlign::left, rmW(5), p.x, p.y) && !left_selected && !value.empty() &&
+      can_click)
+    press_clear();
+  else if (on_button(right_text, HAlign::right, W - rmW(5), p.x, p.y) && !right_selected &&
+           can_click && !(right_text == "Copy" && value.empty()))
+    press_right();
+  else if (on_button(middle_text, HAlign::centre, W / 2, p.x, p.y) && !middle_selected && can_click)
+    press_paste();
+}
+
+void keyboardNotesV2::release_buttons() {
+  App& a = app();
+  if (!a.input.finger[0].released) return;
+  if (!a.world.exists<notification>()) left_selected = right_selected = 0;
+  if (middle_selected) {
+    middle_selected = 0;
+    can_click = 1;
+  }
+}
+
+void keyboardNotesV2::press_clear() {
+  App& a = app();
+  left_selected = 1;
+  can_click = 0;
+  active = 0;  // the cursor stays where it was
+  if (a.keyboard.visible) a.keyboard.hide();
+  arm(save_timer, 1);
+  display_notification("question", "Clear Notes", "Are you sure you want to delete these notes?",
+                       "", "notes-clear-button", "", "right", "No", "Yes");
+}
+
+void keyboardNotesV2::press_right() {
+  App& a = app();
+  right_selected = 1;
+  can_click = 0;
+  if (right_text == "Done") {
+    active = 0;
+    adjustedHeight = 0;
+    set_active(false);
+    a.keyboard.hide();
+    right_text = "Copy";
+  } else {
+    a.sys().clipboard_set(value);
+    display_notification("message", "Copied", "Notes copied to clipboard.", "", "notes-copy", "",
+                         "none", "", "");
+  }
+  can_click = 1;
+}
+
+void keyboardNotesV2::press_paste() {
+  App& a = app();
+  if (!a.sys().clipboard_has_text()) return;
+  std::string clip = a.sys().clipboard_get();
+  if (clip.empty()) return;
+  if (cursor_position == 0) {
+    value += clip;
+  } else {
+    int at = std::min(cursor_position, units(value));
+    std::string before = text_units::substr(value, 0, static_cast<std::size_t>(at)) + clip;
+    value = before + text_units::substr(value, static_cast<std::size_t>(at),
+                                        static_cast<std::size_t>(units(value)));
+    cursor_position = units(before);
+  }
+  split_at_cursor();
+  a.keyboard.text = text_before_cursor;
+  middle_selected = 1;
+  can_click = 0;
+  refresh_text();
+  // A paste is a change like a typed one: it reaches the store 30 frames later.
+  arm(save_timer, save_delay);
+}
+
+void keyboardNotesV2::back_key() {
+  App& a = app();
+  if (!a.input.back_pressed) return;
+  if (active) {
+    // The system closes the keyboard on BACK; the height is fitted again. Only Android has such
+    // a key: the desktop's Backspace, which also counts as BACK, keeps deleting while editing.
+    adjustedHeight = 0;
+    if (a.device() == DeviceKind::android) {
+      a.keyboard.hide();
+      set_active(false);
+    }
+  } else if (can_check) {
+    fade = "out";
+    can_check = 0;
+    arm(fade_timer, 1);
+  }
+}
+
+// Drawing.
+
+void keyboardNotesV2::draw() {
+  draw_paper();
+  // Drawn under a dialog too, so that the text shows as it is then (no cursor once editing ended).
+  render_text_image();
+  if (text_image_ && text_image_->valid())
+    app().r().draw_surface(*text_image_, static_cast<float>(x), static_cast<float>(y),
+                           static_cast<float>(background_black_alpha));
+  draw_buttons();
+}
+
+void keyboardNotesV2::draw_paper() {
+  App& a = app();
+  if (background_black_alpha <= 0) return;
+  int tile = a.screen_w > 999 ? 2 * paper_tile : paper_tile;
+  if (!paper_) paper_ = a.icon("paper", tile, tile);
+  if (!paper_) return;
+  Renderer& r = a.r();
+  float pw = static_cast<float>(paper_->width()), ph = static_cast<float>(paper_->height());
+  for (double ty = bar_bottom() + 2; ty < a.screen_h; ty += tile)
+    for (double tx = 0; tx < a.screen_w; tx += tile)
+      r.draw_image_part(*paper_, 0, 0, pw, ph, static_cast<float>(tx), static_cast<float>(ty),
+                        static_cast<float>(tile), static_cast<float>(tile), c_white,
+                        static_cast<float>(background_black_alpha));
+}
+
+void keyboardNotesV2::render_text_image() {
+  Renderer& r = app().r();
+  int w = std::max(1, static_cast<int>(std::ceil(width)));
+  int h = std::max(1, static_cast<int>(std::ceil(height)));
+  if (!text_image_ || !text_image_->valid() || text_image_->width() != w ||
+      text_image_->height() != h)
+    text_image_ = r.create_surface(w, h);
+  if (!text_image_ || !text_image_->valid()) return;
+
+  Surface* previous = r.target();
+  r.set_target(text_image_.get());
+  r.clear(c_white, 0);
+  Colour ink = value.empty() && !active ? placeholder_colour : text_colour;
+  int first = static_cast<int>(std::floor(start_at_line));
+  double fraction = start_at_line - first;
+  double centre = padding_v + std::round(line_height / 2 - fraction * line_height);
+  bool cursor_shown = active && cursor_blink_step < cursor_blink_delay;
+  // Every line that reaches into the image, the one cut at the bottom included.
+  for (int line = first; line < number_of_lines && centre - line_height / 2 < h;
+       ++line, centre += line_height) {
+    float cy = static_cast<float>(centre);
+    double cx = padding_h;
+    for (const NotesChar& c : layout.lines[line]) {
+      if (c.char_sprite) {
+        float s = static_cast<float>(glyphs_->emoji_scale());
+        r.draw_image(*c.char_sprite, static_cast<float>(cx + c.char_width / 2), cy, s, s, 0,
+                     c_white, 1);
+      } else if (c.char_width > 0) {
+        r.draw_text(c.character, static_cast<float>(cx), cy, font, HAlign::left, VAlign::middle,
+                    ink, 1);
+      }
+      cx += c.char_width;
+    }
+    if (cursor_shown && line == cursor_on_line) {
+      float x1 = static_cast<float>(padding_h + line_width(line, cursor_line_position));
+      float half = static_cast<float>(cursor_height / 2);
+      r.fill_rect(x1, cy - half, x1 + static_cast<float>(cursor_width), cy + half, iOS_blue, 1);
+    }
+  }
+  r.set_target(previous);
+}
+
+void keyboardNotesV2::draw_buttons() {
+  App& a = app();
+  if (textbox_alpha <= 0) return;
+  Renderer& r = a.r();
+  float alpha = static_cast<float>(textbox_alpha), by = static_cast<float>(button_y);
+  auto colour = [](int selected) { return selected ? iOS_blue : c_grey; };
+  r.draw_text(left_text, static_cast<float>(rmW(5)), by, button_font, HAlign::left, VAlign::middle,
+              colour(left_selected), alpha);
+  r.draw_text(middle_text, static_cast<float>(a.screen_w / 2.0), by, button_font, HAlign::centre,
+              VAlign::middle, colour(middle_selected), alpha);
+  r.draw_text(right_text, static_cast<float>(a.screen_w - rmW(5)), by, button_font, HAlign::right,
+              VAlign::middle, colour(right_selected), alpha);
 }

@@ -43,7 +43,7 @@ void drawBoxes_controller::create() {
   app().world.create<searchBar>(search_centre);
   app().world.create<notificationController>();
   ask_pin_on_entry();
-  arm(1, 2);
+  arm(repair_paths_timer, 2);
   App& a = app();
   if (a.mapsDownloaded == 1 && !a.last_map_used_name.empty() && a.last_map_number >= 0 &&
       a.last_map_number < a.mapData.height())
@@ -272,16 +272,16 @@ void drawBoxes_controller::tap_test() {
       canPressBox = 0;
       selected_section = s;
       selected_index = k;
-      arm(0, 1);
+      arm(open_map_timer, 1);
       return;
     }
 }
 
 void drawBoxes_controller::timer(int n) {
   App& a = app();
-  if (n == 0) {
+  if (n == open_map_timer) {
     open_map();
-  } else if (n == 1) {
+  } else if (n == repair_paths_timer) {
     if (a.mapsDownloaded == 1) repair_map_paths();
   }
 }

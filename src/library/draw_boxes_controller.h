@@ -19,6 +19,8 @@ class drawBoxes_controller : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timers: open the map of the box released last frame; repair the catalogue's image paths.
+  static constexpr int open_map_timer = 0, repair_paths_timer = 1;
 
   void drawBoxesController_setSectionStats();
   void drawBoxesController_setBoxWidth();

@@ -12,19 +12,19 @@ void lastUsedMap::create() {
     x = a.screen_w / 2.0;
     y = a.screen_h - banner_->height() * banner_scale_ / 2 - rmH(2);
   }
-  arm(0, 1);
-  arm(1, App::S * 2);
+  arm(fit_text_timer, 1);
+  arm(fade_out_timer, App::S * 2);
 }
 
 void lastUsedMap::timer(int n) {
-  if (n == 0) {
+  if (n == fit_text_timer) {
     text = "Last used: " + given_;
     double width = banner_ ? banner_->width() * banner_scale_ * 0.6 : rmW(48);
     for (int s = 0; s < 7; ++s) {
       font_ = Font{1, s};
       if (app().r().text_width(font_, text) <= width) break;
     }
-  } else if (n == 1) {
+  } else if (n == fade_out_timer) {
     fading_out_ = true;
   }
 }

@@ -12,6 +12,8 @@ class lastUsedMap : public Component {
   void create() override;
   void update() override;
   void timer(int n) override;
+  // Timers: fit the text once the banner is placed; start fading out.
+  static constexpr int fit_text_timer = 0, fade_out_timer = 1;
   void draw() override;
 
   std::string text;

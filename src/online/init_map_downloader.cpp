@@ -88,14 +88,14 @@ void init_mapDownloader::create() {
 
 void init_mapDownloader::layout() {
   App& a = app();
-  Renderer& r = a.r();
   top_ = std::round(a.sbs + a.banner_height + 2);
   heading_font_ = font(1, rmW(92), "Welcome to Terravo", 0);
   info_font_ = font(1, rmW(80), "To download a map file, enter the URL", 1);
   button_font_ = font(1, rmW(40), "Downloading... 100%", 1);
   link_font_ = font(1, rmW(55), help_text, 1);
   status_font_ = font(1, rmW(90), "Can only import .zip folder from Dropbox", 1);
-  info_top_ = rmH(22) + r.text_height(heading_font_, "W") / 2 + rmH(4) - rmH(2);
+  // The info's first line starts just below the heading.
+  info_top_ = rmH(22 + 4);
   field_left = rmW(6);
   field_top = rmH(40);
   field_width = rmW(75);
@@ -347,7 +347,8 @@ void init_mapDownloader::apply_descriptor() {
   pending_.catalogue = catalogue_from_descriptor(grid);
   pending_.sections = std::move(sections);
   pending_.updateID = static_cast<int>(std::lround(descriptor_number(d, "version")));
-  pending_.can_display_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
+  pending_.can_display_DNC =
+      static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   arm(download_timer, 1);
   descriptor_.reset();
 }
@@ -364,10 +365,9 @@ void init_mapDownloader::request_shortcuts() {
 void init_mapDownloader::send_validation(const std::string& link, http::RequestId& id, bool twin) {
   App& a = app();
   DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
-  id = a.http_start(*this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
-                    [this, twin](const http::Completion& c) {
-                      twin ? on_twin_validation(c) : on_validation(c);
-                    });
+  id = a.http_start(
+      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
+      [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
 }
 
 void init_mapDownloader::fetch_descriptor() {
@@ -387,10 +387,10 @@ void init_mapDownloader::start_download() {
   http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
   if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
   DM("Downloading " + link);
-  archive_request_ =
-      a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
+  archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
   show_loading_gif = 1;
-  if (!can_show_progress && percentage != 100) percentage = 50;
+  // An archive link shows half way for the whole download, from its first frame on.
+  if ((!can_show_progress || file_type == ".zip") && percentage != 100) percentage = 50;
 }
 
 void init_mapDownloader::cancel_requests() {
@@ -492,8 +492,8 @@ void init_mapDownloader::on_archive(const http::Completion& c) {
     }
     if (file_type == ".zip") p = 50;
     if (p > 98) p = 100;
-    // A download that broke off and resumed reports from where it stands again.
-    percentage = std::max(percentage, std::min(p, 100));
+    // The client's byte counts never go back, also when a download resumes or starts again.
+    percentage = std::min(p, 100);
     return;
   }
   archive_request_ = 0;
@@ -522,7 +522,8 @@ void init_mapDownloader::unpack() {
   if (archive_maps(checked.entries).images.empty())
     return give_up("Error opening .zip file. No files found");
   archive::remove_stale_staging(files::to_fs(a.save_location));
-  archive::Result r = archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
+  archive::Result r =
+      archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
   DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
   if (!r.ok) {
     percentage = 0;
@@ -649,7 +650,7 @@ void init_mapDownloader::draw_progress(float a) {
 
 void init_mapDownloader::draw_buttons() {
   Renderer& r = app().r();
-  Colour colour = download_held_ ? theme::accent_pressed
+  Colour colour = download_held_      ? theme::accent_pressed
                   : can_download == 1 ? theme::accent
                                       : c_grey;
   Place dp = download_place();

@@ -1,6 +1,6 @@
-#include "link_check.h"
-
 #include <gtest/gtest.h>
+
+#include "link_check.h"
 
 namespace {
 
@@ -11,12 +11,10 @@ const FileSharingHosts hosts{"www.dropbox.com", "dl.dropbox.com", "dl.dropboxuse
 ShortcutList shortcut_list() {
   ShortcutList s;
   s.shortcut_name = {"north", "north hill", "plain", "shared", "north", "tiny"};
-  s.shortcut_url = {"https://packs.example.org/north.trvo",
-                    "https://packs.example.org/hill.trvo",
-                    "https://packs.example.org/get?pack=7",
-                    "https://www.dropbox.com/s/abc/pack.zip?dl=0",
-                    "https://packs.example.org/second-north.trvo",
-                    "a.zip"};
+  s.shortcut_url = {
+      "https://packs.example.org/north.trvo",        "https://packs.example.org/hill.trvo",
+      "https://packs.example.org/get?pack=7",        "https://www.dropbox.com/s/abc/pack.zip?dl=0",
+      "https://packs.example.org/second-north.trvo", "a.zip"};
   return s;
 }
 
@@ -58,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                  Next::validate, "https://packs.example.org/mynorth.zip", ".zip", ""},
         LinkCase{"zip_in_capitals", "https://packs.example.org/north.ZIP", true, Next::refuse, "",
                  "", invalid},
-        LinkCase{"zip_with_query", "https://packs.example.org/north.zip?x", true, Next::refuse,
-                 "", "", invalid},
-        LinkCase{"trvo_with_query", "https://packs.example.org/north.trvo?v=2", true,
-                 Next::refuse, "", "", invalid},
-        LinkCase{"neither_extension", "https://packs.example.org/north", true, Next::refuse, "",
+        LinkCase{"zip_with_query", "https://packs.example.org/north.zip?x", true, Next::refuse, "",
                  "", invalid},
+        LinkCase{"trvo_with_query", "https://packs.example.org/north.trvo?v=2", true, Next::refuse,
+                 "", "", invalid},
+        LinkCase{"neither_extension", "https://packs.example.org/north", true, Next::refuse, "", "",
+                 invalid},
         LinkCase{"empty", "", true, Next::refuse, "", "", "Please type in a URL"},
         LinkCase{"only_spaces", "    ", true, Next::refuse, "", "", "Please type in a URL"},
         LinkCase{"five_characters", "a.zip", false, Next::refuse, "", "", "Incorrect filetype"},
@@ -76,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Next::download_now, "https://dl.dropbox.com/s/abc/pack.zip/", ".zip", ""},
         LinkCase{"share_link_with_another_query", "https://www.dropbox.com/s/abc/pack.zip?dl=1",
                  true, Next::refuse, "", "", dropbox_only_zip},
-        LinkCase{"share_link_of_a_descriptor", "https://www.dropbox.com/s/abc/pack.trvo?dl=0",
-                 true, Next::refuse, "", "", dropbox_only_zip},
+        LinkCase{"share_link_of_a_descriptor", "https://www.dropbox.com/s/abc/pack.trvo?dl=0", true,
+                 Next::refuse, "", "", dropbox_only_zip},
         LinkCase{"direct_link", "https://dl.dropboxusercontent.com/s/abc/anything", true,
                  Next::download_now, "https://dl.dropboxusercontent.com/s/abc/anything", ".zip",
                  ""},
@@ -91,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "", invalid},
         LinkCase{"shortcut_names_match_case_included", "North", true, Next::refuse, "", "",
                  "Incorrect filetype"},
-        LinkCase{"short_shortcut_link", "tiny", true, Next::refuse, "", "",
-                 "Incorrect filetype"},
+        LinkCase{"short_shortcut_link", "tiny", true, Next::refuse, "", "", "Incorrect filetype"},
         LinkCase{"no_shortcuts_before_the_list_is_loaded", "plain", false, Next::refuse, "", "",
                  "Incorrect filetype"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -146,14 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {"a", "b", "c"},
                      {"1", "2", "3"}},
-        ShortcutCase{"stops_at_a_missing_name", R"({"name_0":"a","url_0":"1","name_2":"c"})",
+        ShortcutCase{"stops_at_a_missing_name",
+                     R"({"name_0":"a","url_0":"1","name_2":"c"})",
                      true,
                      {"a"},
                      {"1"}},
         ShortcutCase{"missing_link_is_empty", R"({"name_0":"a"})", true, {"a"}, {""}},
         ShortcutCase{"default_means_none", R"({"default":""})", true, {}, {}},
-        ShortcutCase{"leading_zeros_are_other_keys", R"({"name_00":"a","url_00":"1"})", true, {},
-                     {}},
+        ShortcutCase{
+            "leading_zeros_are_other_keys", R"({"name_00":"a","url_00":"1"})", true, {}, {}},
         ShortcutCase{"not_json", "<html>Not found</html>", false, {}, {}},
         ShortcutCase{"json_but_no_object", R"(["name_0"])", false, {}, {}}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -18,6 +18,10 @@ void KeyboardService::press_backspace() {
 }
 
 void KeyboardService::press_return() {
+  if (visible && options.return_inserts_break) {
+    text.push_back('\n');
+    last_char.assign(1, '\n');
+  }
   key_pressed = true;
   return_pressed = true;
   strokes.push_back({KeyStroke::Kind::enter, ""});

@@ -7,6 +7,9 @@
 // flags are cleared at the start of each frame.
 struct KeyboardOptions {
   int type = 0, return_type = 0, appearance = 0, capitalisation = 1, predictive = 0;
+  // The return key stays disabled until something is typed; it types a line break into the
+  // service's text.
+  int return_disabled_until_input = 0, return_inserts_break = 0;
 };
 
 // One key of the frame, in the order it arrived. A field consumes each stroke at most once, so

@@ -90,6 +90,9 @@ class Renderer {
   virtual SurfaceRef create_surface(int width, int height) = 0;
   // nullptr draws to the screen again.
   virtual void set_target(Surface* s) = 0;
+  // The surface drawn into now; nullptr for the screen. A component that draws into a surface of
+  // its own puts this back afterwards, so that it can itself be drawn into a picture of the screen.
+  virtual Surface* target() const = 0;
   virtual void draw_surface(const Surface& s, float x, float y, float alpha) = 0;
   virtual Rgba read_pixel(const Surface* s, int x, int y) = 0;  // nullptr: the screen
   virtual bool save_png(const Surface* s, const std::string& fs_path) = 0;

@@ -88,4 +88,17 @@ std::string last_unit(const std::string& text) {
   return text.substr(b[b.size() - 2]);
 }
 
+bool is_emoji(const std::string& unit) {
+  const auto* s = reinterpret_cast<const utf8proc_uint8_t*>(unit.data());
+  utf8proc_ssize_t len = static_cast<utf8proc_ssize_t>(unit.size());
+  utf8proc_int32_t first = -1;
+  utf8proc_ssize_t n = utf8proc_iterate(s, len, &first);
+  if (n <= 0) return false;
+  int cls = utf8proc_get_property(first)->boundclass;
+  bool pictograph = cls == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+  if (first >= 0x1F000 && (pictograph || cls == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR))
+    return true;
+  return pictograph && unit.find("\xEF\xB8\x8F") != std::string::npos;
+}
+
 }  // namespace text_units

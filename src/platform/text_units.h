@@ -17,4 +17,7 @@ std::string substr(const std::string& text, std::size_t from, std::size_t to);
 std::string lower(const std::string& text);
 // The last unit of the text ("" for an empty text).
 std::string last_unit(const std::string& text);
+// Whether a unit is shown as a colour emoji: a pictograph or flag letter of the emoji blocks, or
+// a pictograph asking for emoji presentation (U+FE0F). Signs such as "©" stay text.
+bool is_emoji(const std::string& unit);
 }  // namespace text_units

@@ -24,7 +24,8 @@
 #   # request: REGEX                 the request log holds exactly these requests, in this
 #                                    order; each REGEX (extended) must match the whole of
 #                                    "METHOD TARGET STATUS" of its line, followed by " cut"
-#                                    when the service cut the body short
+#                                    when the service cut the body short (the version
+#                                    check's request at start-up is left out)
 # In the script and in these lines {service} is the service's base address, {scans} the scans
 # folder, {here} the script's folder and {data} the app's data folder as the app writes it
 # ("\" separated, ending in one).
@@ -167,10 +168,11 @@ mapfile -t wanted < <(directive request)
 if [ ${#wanted[@]} -gt 0 ]; then
   # The service writes a line once its answer is out; give the last one a moment.
   for _ in $(seq 1 20); do
-    [ "$(wc -l < "$root/requests.log")" -ge ${#wanted[@]} ] && break
+    [ "$(grep -vc trInfoV3 "$root/requests.log")" -ge ${#wanted[@]} ] && break
     sleep 0.1
   done
-  mapfile -t seen < <(awk '{ print $3, $4, $5 ($8 == "cut" ? " cut" : "") }' "$root/requests.log")
+  # The version check's request at start-up is not the screen's.
+  mapfile -t seen < <(awk '$4 != "/0/assets/trInfoV3.json" { print $3, $4, $5 ($8 == "cut" ? " cut" : "") }' "$root/requests.log")
   failed=0
   if [ ${#seen[@]} -ne ${#wanted[@]} ]; then
     echo "expected ${#wanted[@]} requests, the service saw ${#seen[@]}"

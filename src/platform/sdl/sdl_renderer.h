@@ -60,6 +60,7 @@ class SdlRenderer : public Renderer {
 
   SurfaceRef create_surface(int width, int height) override;
   void set_target(Surface* s) override;
+  Surface* target() const override { return target_; }
   void draw_surface(const Surface& s, float x, float y, float alpha) override;
   Rgba read_pixel(const Surface* s, int x, int y) override;
   bool save_png(const Surface* s, const std::string& fs_path) override;

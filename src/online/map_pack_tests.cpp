@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "map_pack.h"
+#include "platform/password_hash.h"
+
+namespace {
+
+archive::Entry file(const std::string& name) { return {name, 100, false}; }
+archive::Entry folder(const std::string& name) { return {name, 0, true}; }
+
+TEST(ArchiveMaps, OnlyTopLevelImagesBecomeMapsInNameOrder) {
+  ArchiveMaps m = archive_maps({file("town-2.JPG"), folder("old"), file("old/town-9.jpg"),
+                                file("readme.txt"), file("Town 1.png"), file("a.jpeg"),
+                                file("data.zip"), file(".jpg"), file("noext")});
+  EXPECT_EQ(m.images, (std::vector<std::string>{"Town 1.png", "a.jpeg", "town-2.JPG"}));
+  EXPECT_EQ(m.other_files, (std::vector<std::string>{"readme.txt", "data.zip", ".jpg", "noext"}));
+  EXPECT_EQ(m.files_in_folders, 1u);
+}
+
+TEST(ArchiveMaps, AnArchiveOfFoldersHasNoMaps) {
+  ArchiveMaps m = archive_maps({folder("maps"), file("maps/a.jpg"), file("maps/b.png")});
+  EXPECT_TRUE(m.images.empty());
+  EXPECT_EQ(m.files_in_folders, 2u);
+}
+
+struct NoneCase {
+  const char* name;
+  const char* body;
+  bool none;
+};
+class DescriptorNone : public ::testing::TestWithParam<NoneCase> {};
+TEST_P(DescriptorNone, KnowsTheTwoAnswersOfNoDescriptor) {
+  EXPECT_EQ(descriptor_is_none(GetParam().body), GetParam().none);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DescriptorNone,
+    ::testing::Values(NoneCase{"minus_one", "-1", true}, NoneCase{"zero", "0", true},
+                      NoneCase{"zero_with_a_line_break", "0\n", true}, NoneCase{"one", "1", false},
+                      NoneCase{"a_map", R"({"maps":0})", false}, NoneCase{"empty", "", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PackPassword, AHashIsVerifiedAndAPlainTextComparedExactly) {
+  std::string stored = password::hash("open sesame");
+  ASSERT_TRUE(password::is_hash(stored));
+  EXPECT_TRUE(pack_password_matches(stored, "open sesame"));
+  EXPECT_FALSE(pack_password_matches(stored, "Open sesame"));
+  EXPECT_FALSE(pack_password_matches(stored, stored));
+  EXPECT_TRUE(pack_password_matches("Plain1", "Plain1"));
+  EXPECT_FALSE(pack_password_matches("Plain1", "plain1"));
+}
+
+TEST(DescriptorTables, ReadsBothTablesOrRefuses) {
+  Table grid(11, 2), sections(2, 1);
+  grid.set(8, 0, std::string("a.jpg"));
+  sections.set(0, 0, std::string("North"));
+  KeyValueMap d{{"trvo_dsGridToRead", table_write(grid)}, {"sectionGrid", table_write(sections)}};
+  Table g, s;
+  ASSERT_TRUE(read_descriptor_tables(d, g, s));
+  EXPECT_EQ(g, grid);
+  EXPECT_EQ(s, sections);
+
+  KeyValueMap broken = d;
+  broken["sectionGrid"] = std::string("not a table");
+  EXPECT_FALSE(read_descriptor_tables(broken, g, s));
+  KeyValueMap missing = d;
+  missing.erase("trvo_dsGridToRead");
+  EXPECT_FALSE(read_descriptor_tables(missing, g, s));
+  KeyValueMap number = d;
+  number["sectionGrid"] = 3.0;
+  EXPECT_FALSE(read_descriptor_tables(number, g, s));
+}
+
+TEST(DescriptorKeys, MissingKeysReadAsNothing) {
+  KeyValueMap d{{"maps", 3.0}, {"map_password_text", std::string("pw")}};
+  EXPECT_EQ(descriptor_number(d, "maps"), 3);
+  EXPECT_EQ(descriptor_number(d, "zipFileSize"), 0);
+  EXPECT_EQ(descriptor_text(d, "map_password_text"), "pw");
+  EXPECT_EQ(descriptor_text(d, "nothing"), "");
+}
+
+}  // namespace
