@@ -59,7 +59,8 @@ void BM_CatalogueSave(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueSave)->Unit(benchmark::kMillisecond);
 
-// Baseline: the same bytes written with write, fsync and rename.
+// Baseline: the same bytes made durable the way the store's save makes them: write, fsync,
+// rename, and fsync of the folder, so that the rename outlives a power loss.
 void BM_CatalogueSaveBaseline(benchmark::State& state) {
   AppHarness h;
   h.frames(2);
@@ -74,6 +75,9 @@ void BM_CatalogueSaveBaseline(benchmark::State& state) {
     ::fsync(fd);
     ::close(fd);
     ::rename(tmp.c_str(), path.c_str());
+    int dir = ::open(h.data_dir().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 BENCHMARK(BM_CatalogueSaveBaseline)->Unit(benchmark::kMillisecond);

@@ -70,6 +70,7 @@ const std::map<std::string, std::optional<Layer>> kinds = {
     {"phoneKeyboard", Layer::system},
     {"statusBarTEST", Layer::system},
     {"ini_game", std::nullopt},
+    {"storeSaver", std::nullopt},
 };
 
 std::string kind_of(const Component& c) {

@@ -257,7 +257,7 @@ TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
     }
   }
   EXPECT_EQ(copies, 1);
-  EXPECT_NE(h.app().debugMessageList.find("kept a copy"), std::string::npos);
+  EXPECT_NE(h.app().debugMessageList.find("a copy was kept"), std::string::npos);
   EXPECT_EQ(h.app().times_game_started, 0);
 }
 
@@ -271,7 +271,7 @@ TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
   h.relaunch();
   App& a = h.app();
   EXPECT_EQ(a.mapData.height(), 0);
-  EXPECT_NE(a.debugMessageList.find("global.ds_mapData could not be read"), std::string::npos);
+  EXPECT_NE(a.debugMessageList.find("global.ds_mapData: breaks off"), std::string::npos);
   bool copy = false;
   for (auto& e : fs::directory_iterator(h.data_dir()))
     copy = copy || e.path().filename().string().ends_with(".bak");
@@ -282,5 +282,6 @@ TEST(Store, NoTemporaryFileIsLeftBehind) {
   AppHarness h;
   h.frames(2);
   save_mapData();
-  EXPECT_FALSE(fs::exists(h.data_dir() + "/game-data.ini.tmp"));
+  for (auto& e : fs::directory_iterator(h.data_dir()))
+    EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
 }

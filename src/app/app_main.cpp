@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../core/app.h"
@@ -39,9 +40,26 @@ const char* usage =
     "  --frames N            headless without a script: run N frames, then exit\n"
     "  --help                show this text\n";
 
-bool parse_size(const std::string& s, int& w, int& h) {
-  return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 100 && h >= 100 && w <= 8192 &&
-         h <= 8192;
+// A whole number written as all of `text` (digits only: no sign, blank or trailing character)
+// within [lo, hi].
+bool parse_whole(std::string_view text, long lo, long hi, long& out) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parse_size(std::string_view s, int& w, int& h) {
+  std::size_t x = s.find('x');
+  long width = 0, height = 0;
+  if (x == std::string_view::npos || !parse_whole(s.substr(0, x), 100, 8192, width) ||
+      !parse_whole(s.substr(x + 1), 100, 8192, height))
+    return false;
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return true;
 }
 
 std::string default_assets(const char* argv0) {
@@ -52,8 +70,20 @@ std::string default_assets(const char* argv0) {
 }
 
 bool parse_line_number(const std::string& s, int& line) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), line);
-  return ec == std::errc() && end == s.data() + s.size() && line >= 1;
+  long n = 0;
+  if (!parse_whole(s, 1, 1'000'000'000, n)) return false;
+  line = static_cast<int>(n);
+  return true;
+}
+
+// A decimal number written as all of `text` (digits and a point only) within [lo, hi].
+bool parse_decimal(std::string_view text, double lo, double hi, double& out) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !(v >= lo && v <= hi)) return false;
+  out = v;
+  return true;
 }
 
 struct Outcome {
@@ -157,15 +187,15 @@ int app_main(int argc, char** argv) {
       }
     } else if (a == "--size") {
       if (!parse_size(value("--size"), o.width, o.height)) {
-        std::fprintf(stderr, "terravo: --size takes WxH, for example 1242x2208\n");
+        std::fprintf(stderr,
+                     "terravo: --size takes WxH, each a whole number from 100 to 8192, for "
+                     "example 1242x2208\n");
         return 2;
       }
       o.size_given = true;
     } else if (a == "--window-scale") {
-      std::string v = value("--window-scale");
-      char* end = nullptr;
-      double f = std::strtod(v.c_str(), &end);
-      if (end == v.c_str() || *end != '\0' || !(f >= 0.1 && f <= 4)) {
+      double f = 0;
+      if (!parse_decimal(value("--window-scale"), 0.1, 4, f)) {
         std::fprintf(stderr,
                      "terravo: --window-scale takes a number from 0.1 to 4, for example 0.5\n");
         return 2;
@@ -182,7 +212,10 @@ int app_main(int argc, char** argv) {
     } else if (a == "--http-timeout") {
       o.http_timeout_s = std::atoi(value("--http-timeout").c_str());
     } else if (a == "--frames") {
-      frames = std::atol(value("--frames").c_str());
+      if (!parse_whole(value("--frames"), 1, 1'000'000'000, frames)) {
+        std::fprintf(stderr, "terravo: --frames takes a whole number from 1 to 1000000000\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "terravo: unknown option '%s'\n%s", a.c_str(), usage);
       return 2;

@@ -18,6 +18,10 @@ class TerravoSubsystems : public Subsystems {
     a.world.create<ini_appVersionUpdateCheck>();
     a.world.create<ini_mapUpdater>()->check();
   }
+  void notify(App&, const std::string& id, const std::string& title,
+              const std::string& text) override {
+    addNotification(id, title, text, "message", "");
+  }
 };
 
 }  // namespace

@@ -85,7 +85,7 @@ void App::restart() {
   world.destroy_all();
   keyboard = KeyboardService{};
   static_cast<AppState&>(*this) = AppState{};
-  store_cache.reset();
+  store = StoreState{};
   screen_w = r().screen_width();
   screen_h = r().screen_height();
   create_system_components();

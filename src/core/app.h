@@ -11,6 +11,7 @@
 #include "../platform/keyboard_service.h"
 #include "../platform/platform.h"
 #include "app_state.h"
+#include "store.h"
 #include "world.h"
 
 class ScriptPlayer;
@@ -30,6 +31,9 @@ class Subsystems {
   virtual void queue_launch_notices(App&) {}
   // The first run's welcome notice.
   virtual void welcome(App&) {}
+  // A notice for the user's inbox (what start-up did with a damaged store).
+  virtual void notify(App&, const std::string& /*id*/, const std::string& /*title*/,
+                      const std::string& /*text*/) {}
   // With network: the version check and the pack updater.
   virtual void create_online_checks(App&) {}
 };
@@ -98,9 +102,8 @@ class App : public AppState {
   World world;
   DrawState draw_state;
   int exit_code = 0;
-  // The settings store as last read or written, and the file's size and time then.
-  std::unique_ptr<KeyFile> store_cache;
-  std::string store_stamp;
+  // The settings store as the app holds it.
+  StoreState store;
 
  private:
   void restart();

@@ -53,8 +53,7 @@ void settDeleteMaps() {
   if (a.mapData.height() < 1) return;
   files::remove_all(a.save_location + "Maps");
   if (files::exists(a.save_location + "game-data.ini"))
-    DM(files::remove_file(a.save_location + "game-data.ini") ? "Deleted game-data.ini"
-                                                             : "Could not delete game-data.ini");
+    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
   else
     DM("No game-data.ini to delete");
   a.request_restart();

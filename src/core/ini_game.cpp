@@ -10,6 +10,7 @@
 #include "maps_replacement.h"
 #include "metrics.h"
 #include "store.h"
+#include "store_saver.h"
 
 namespace {
 
@@ -68,24 +69,17 @@ void ini(ini_game& self) {
   App& a = app();
   iniViewSetup();
   iniGlobalVars();
-  bool loaded = false;
-  auto kf = key_file_open(a.store_path(), &loaded);
-  bool later_run = store_is_initialised(*kf);
-  if (later_run) {
-    store_read_all(*kf);
-  } else {
-    if (loaded) store_keep_damaged_copy("was not initialised");
-    kf = key_file_new(a.store_path());
-    store_write_first_run(*kf);
-    self.arm(ini_game::welcome_timer, 1);
-  }
+  StoreStart start = store_start();
+  if (!start.later_run) self.arm(ini_game::welcome_timer, 1);
   if (files::exists(a.save_location + "Maps\\data.zip"))
     files::remove_file(a.save_location + "Maps\\data.zip");
   recover_maps_replacement(a.save_location, a.updateID);
-  if (!kf->close()) DM("Could not write the settings store");
-  store_adopt(std::move(kf));
-  // The notices save through the adopted store, so that later writers see them.
-  if (later_run) a.subsystems().queue_launch_notices(a);
+  a.world.create<storeSaver>();
+  store_close(store_open());
+  // The notices save through the store that later writers use, so that they are kept.
+  if (start.later_run) a.subsystems().queue_launch_notices(a);
+  if (start.notice)
+    a.subsystems().notify(a, start.notice->id, start.notice->title, start.notice->text);
 }
 
 void ini_game::create() {

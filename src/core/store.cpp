@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -8,39 +10,344 @@
 #include "../platform/files.h"
 #include "app.h"
 #include "metrics.h"
+#include "store_saver.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char* copy_suffix = ".bak";
+constexpr const char* notice_title = "Settings could not be read";
+
+void log_store(const std::string& message) { DM("Settings store: " + message); }
+
 std::string file_stamp(const std::string& path) {
   std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
+  auto size = fs::file_size(path, ec);
   if (ec) return "";
-  auto time = std::filesystem::last_write_time(path, ec);
+  auto time = fs::last_write_time(path, ec);
   return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+}
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Copies are named "<store>.<yyyymmdd>-<hhmmss>[-<n>].bak", n counting from 2 among the copies
+// of one second; their order is that of the stamp, then of n.
+struct CopyName {
+  std::string path, stamp;
+  int n = 1;
+  bool operator<(const CopyName& o) const { return stamp != o.stamp ? stamp < o.stamp : n < o.n; }
+};
+
+std::vector<CopyName> copies_of(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  std::string prefix = file_name(path) + ".";
+  std::vector<CopyName> out;
+  for (const std::string& name : files::list_all(folder)) {
+    if (!name.starts_with(prefix) || !name.ends_with(copy_suffix)) continue;
+    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (middle.size() < 15 || middle[8] != '-') continue;
+    CopyName c{folder + "/" + name, middle.substr(0, 15)};
+    if (middle.size() > 16 && middle[15] == '-')
+      std::from_chars(middle.data() + 16, middle.data() + middle.size(), c.n);
+    out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A name after every copy there is, so that keeping the newest never removes the new one.
+std::string new_copy_path(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+  int n = 0;
+  for (const CopyName& c : copies_of(path))
+    if (c.stamp == stamp) n = std::max(n, c.n);
+  std::string copy = path + "." + stamp;
+  if (n > 0) copy += "-" + std::to_string(n + 1);
+  return copy + copy_suffix;
+}
+
+void prune_copies(const std::string& path) {
+  auto copies = copies_of(path);
+  for (std::size_t i = 0; i + store_copies_kept < copies.size(); ++i)
+    files::remove_all(copies[i].path);
+}
+
+// A copy that already holds exactly these bytes, or "".
+std::string copy_holding(const std::string& path, const std::string& bytes) {
+  for (const CopyName& c : copies_of(path)) {
+    std::error_code ec;
+    if (fs::file_size(c.path, ec) != bytes.size() || ec) continue;
+    std::string held;
+    if (files::read_text(c.path, held) && held == bytes) return c.path;
+  }
+  return "";
+}
+
+struct KeptAside {
+  bool ok = false;
+  bool earlier = false;  // an existing copy already held the bytes
+  std::string name;      // file name of the copy
+  std::string failure;   // why no copy could be kept
+};
+
+// Keeps the bytes of a damaged store beside it, once: a copy that holds them already serves.
+KeptAside keep_copy(const std::string& path, const std::string& bytes) {
+  if (std::string existing = copy_holding(path, bytes); !existing.empty())
+    return {true, true, file_name(existing), ""};
+  std::string copy = new_copy_path(path);
+  std::error_code ec;
+  if (!files::write_atomic(copy, bytes, ec)) return {false, false, "", ec.message()};
+  prune_copies(path);
+  return {true, false, file_name(copy), ""};
+}
+
+// Keeps a store that cannot be read by moving it aside whole, as it is.
+KeptAside move_aside(const std::string& path) {
+  std::string copy = new_copy_path(path);
+  std::error_code ec;
+  if (!files::rename(path, copy, ec)) return {false, false, "", ec.message()};
+  prune_copies(path);
+  return {true, false, file_name(copy), ""};
+}
+
+StoreNotice fresh_start_notice(const std::string& cause, const KeptAside& kept) {
+  return {"store:" + kept.name, notice_title,
+          "Your settings could not be read (" + cause + "). A copy was kept as " + kept.name +
+              " and the app started with fresh settings."};
+}
+
+StoreNotice nothing_saved_notice(const std::string& cause, const KeptAside& kept) {
+  return {"store:unsaved", notice_title,
+          "Your settings could not be read (" + cause + ") and no copy could be kept (" +
+              kept.failure +
+              "). The file was left as it is; changes made until the app starts again are not "
+              "saved."};
+}
+
+int read_int(const KeyFile& kf, const char* section, const char* key, int def) {
+  double v = kf.read_real(section, key, def);
+  if (!std::isfinite(v) || std::fabs(v) > 2e9) return def;
+  return static_cast<int>(std::lround(v));
+}
+
+// What start-up found unreadable in a store that is otherwise read: the parts, for the user, and
+// the problems with their rows and columns, for the log.
+struct Damage {
+  std::vector<std::string> parts, problems;
+  bool empty() const { return parts.empty(); }
+};
+
+const char* part_name(const std::string& key) {
+  if (key == "global.ds_mapData") return "the map list";
+  if (key == "global.ds_mapSection") return "the map sections";
+  if (key == "global.notify_grid") return "the notices";
+  return "a table";
+}
+
+// A stored table that is missing leaves the table empty. One that cannot be read whole keeps
+// what can be read, at the width the app uses, and is reported.
+void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
+  int width = t.width();
+  std::string text = kf.read_string("grids", key, "0");
+  if (text == "0" || text.empty()) {
+    t.resize(width, 0);
+    return;
+  }
+  Table read;
+  TableReadReport report;
+  bool ok = table_read(text, read, &report);
+  if (ok && read.width() != width) {
+    report.add("has " + std::to_string(read.width()) + " columns where " + std::to_string(width) +
+               " are expected");
+    int old_width = read.width();
+    read.resize(width, read.height());
+    for (int r = 0; r < read.height(); ++r)
+      for (int c = old_width; c < width; ++c) read.set(c, r, std::string());
+  }
+  t = ok ? std::move(read) : Table(width, 0);
+  if (report.empty()) return;
+  damage.parts.push_back(part_name(key));
+  damage.problems.push_back(std::string(key) + (ok ? ": " : " was left out: it ") +
+                            report.summary());
+  // Once the damaged store is kept aside, the store holds what the app holds.
+  kf.write_string("grids", key, table_write(t));
+}
+
+void read_pin(KeyFile& kf, Damage& damage) {
+  std::string text = kf.read_string("data", "PIN", "");
+  KeyValueMap pin;
+  if (map_read(text, pin)) {
+    app().PIN = pin;
+    return;
+  }
+  if (text.empty()) return;
+  damage.parts.push_back("the PIN record");
+  damage.problems.push_back("PIN is not a key-value map");
+  kf.write_string("data", "PIN", map_write(app().PIN));
+}
+
+void read_all(KeyFile& kf, Damage& damage) {
+  App& a = app();
+  a.mapsDownloaded = read_int(kf, "data", "mapsDownloaded", 0);
+  a.maps_downloaded_path = kf.read_string("data", "downloaded_maps_path", "");
+  a.box_number_width = std::clamp(read_int(kf, "data", "box_number_width", 8), 1, 20);
+  a.showLastOpenedDate = read_int(kf, "data", "showLastOpenedDate", 1);
+  a.userCol_theme = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
+  a.userCol_theme_light =
+      read_int(kf, "data", "global.userCol_theme_light", make_colour(35, 225, 58));
+  a.version_num = kf.read_string("data", "game_version", a.version_num);
+  a.can_display_DNC = read_int(kf, "data", "can_display_DNC", 0);
+  a.lastDrawingColUsed = read_int(kf, "data", "global.lastDrawingColUsed", 128);
+  (void)kf.read_real("data", "day_update_checked", -1);
+  a.rateURL = kf.read_string("data", "global.rateURL", "");
+  a.last_map_number = read_int(kf, "data", "last_map_number", -1);
+  a.gradientView = read_int(kf, "data", "gradientView", 0);
+  a.gradientCol1 = read_int(kf, "data", "gradientCol1", 0);
+  a.gradientCol2 = read_int(kf, "data", "gradientCol2", 0);
+  a.gradientX1 = kf.read_real("data", "gradientX1", 0);
+  a.gradientX2 = kf.read_real("data", "gradientX2", 0);
+  a.gradientY1 = kf.read_real("data", "gradientY1", 0);
+  a.gradientY2 = kf.read_real("data", "gradientY2", 0);
+  a.mandatory_PIN = read_int(kf, "data", "mandatory_PIN", 0);
+  a.have_set_PIN = read_int(kf, "data", "have_set_PIN", 0);
+  read_pin(kf, damage);
+  a.usedJSON = read_int(kf, "data", "usedJSON", 0);
+  a.urlJSON = kf.read_string("data", "urlJSON", "");
+  a.updateID = read_int(kf, "data", "updateID", 0);
+  a.secretDrawRainbow = read_int(kf, "msg", "secretDrawRainbow", 0);
+  a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
+
+  read_table(kf, "global.ds_mapData", a.mapData, damage);
+  read_table(kf, "global.ds_mapSection", a.mapSection, damage);
+  read_table(kf, "global.notify_grid", a.notify_grid, damage);
+}
+
+std::string joined(const std::vector<std::string>& items, const char* between) {
+  std::string out;
+  for (const auto& s : items) out += (out.empty() ? "" : between) + s;
+  return out;
+}
+
+void first_run(const std::string& path, bool write_to_disk) {
+  StoreState& s = app().store;
+  s.file = key_file_new(path);
+  s.write_to_disk = write_to_disk;
+  store_write_first_run(*s.file);
+}
+
+// The store exists but reading it failed: it is moved aside untouched, or, when that fails too,
+// left where it is while the app runs on first-run settings it does not write.
+StoreStart start_unreadable(const std::string& path, const std::error_code& ec) {
+  std::string cause = ec.message();
+  KeptAside kept = move_aside(path);
+  if (kept.ok) {
+    log_store("the file could not be read (" + cause + "); it was moved aside as " + kept.name +
+              " and the app starts with first-run settings");
+    first_run(path, true);
+    return {false, fresh_start_notice(cause, kept)};
+  }
+  log_store("the file could not be read (" + cause + ") nor moved aside (" + kept.failure +
+            "); it is left as it is and nothing is saved until the app starts again");
+  first_run(path, false);
+  return {false, nothing_saved_notice(cause, kept)};
+}
+
+StoreStart start_uninitialised(const std::string& path, const std::string& bytes) {
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+    log_store("the file was empty; the app starts with first-run settings");
+    first_run(path, true);
+    return {};
+  }
+  std::string cause = "the file holds no first-run marker";
+  KeptAside kept = keep_copy(path, bytes);
+  if (kept.ok) {
+    log_store(cause + "; a copy was kept" + (kept.earlier ? " earlier" : "") + " as " + kept.name +
+              " and the app starts with first-run settings");
+    first_run(path, true);
+    return {false, fresh_start_notice(cause, kept)};
+  }
+  log_store(cause + "; no copy could be kept (" + kept.failure +
+            "), so the file is left as it is and nothing is saved until the app starts again");
+  first_run(path, false);
+  return {false, nothing_saved_notice(cause, kept)};
+}
+
+StoreStart start_later_run(const std::string& path, const std::string& bytes,
+                           std::unique_ptr<KeyFile> kf) {
+  App& a = app();
+  StoreState& s = a.store;
+  Damage damage;
+  read_all(*kf, damage);
+  s.file = std::move(kf);
+  a.times_game_started = read_int(*s.file, "data", "times_game_started", 0) + 1;
+  s.file->write_real("data", "times_game_started", a.times_game_started);
+  if (damage.empty()) return {true, std::nullopt};
+
+  std::string problems = joined(damage.problems, "; ");
+  std::string parts = joined(damage.parts, ", ");
+  KeptAside kept = keep_copy(path, bytes);
+  if (!kept.ok) {
+    log_store(problems + "; no copy could be kept (" + kept.failure +
+              "), so the file is left as it is and nothing is saved until the app starts again");
+    s.write_to_disk = false;
+    return {true, StoreNotice{"store:unsaved", notice_title,
+                              "Part of your settings could not be read (" + parts +
+                                  ") and no copy could be kept (" + kept.failure +
+                                  "). The file was left as it is; changes made until the app "
+                                  "starts again are not saved."}};
+  }
+  log_store(problems + "; a copy was kept" + (kept.earlier ? " earlier" : "") + " as " + kept.name);
+  return {true, StoreNotice{"store:" + kept.name, notice_title,
+                            "Part of your settings could not be read (" + parts +
+                                "). A copy of the file was kept as " + kept.name +
+                                "; everything else is as it was."}};
 }
 
 }  // namespace
 
 KeyFile& store_open() {
-  App& a = app();
-  std::string path = a.store_path();
-  if (!a.store_cache || a.store_stamp != file_stamp(path)) {
-    a.store_cache = key_file_open(path);
-    a.store_stamp = file_stamp(path);
+  StoreState& s = app().store;
+  if (!s.file) {
+    s.file = key_file_open(app().store_path());
+    s.stamp = file_stamp(app().store_path());
   }
-  return *a.store_cache;
+  return *s.file;
+}
+
+bool store_write_pending() {
+  App& a = app();
+  StoreState& s = a.store;
+  if (!s.file || !s.write_to_disk || !s.file->unsaved()) return true;
+  std::string path = a.store_path();
+  if (file_stamp(path) != s.stamp)
+    log_store(
+        "the file was changed or removed by something else; the app writes its own "
+        "settings over it");
+  std::error_code ec;
+  if (!s.file->close(ec)) {
+    s.stamp = file_stamp(path);
+    if (ec.message() != s.write_failure)
+      log_store("could not be written (" + ec.message() +
+                "); the app keeps its settings and tries again");
+    s.write_failure = ec.message();
+    return false;
+  }
+  if (!s.write_failure.empty()) log_store("written after an earlier write failed");
+  s.write_failure.clear();
+  s.stamp = file_stamp(path);
+  return true;
 }
 
 bool store_close(KeyFile& kf) {
-  bool ok = kf.close();
-  if (!ok) DM("Could not write the settings store");
-  if (&kf == app().store_cache.get()) app().store_stamp = file_stamp(app().store_path());
-  return ok;
-}
-
-void store_adopt(std::unique_ptr<KeyFile> kf) {
-  app().store_cache = std::move(kf);
-  app().store_stamp = file_stamp(app().store_path());
+  if (&kf != app().store.file.get()) return kf.close();
+  if (store_write_pending()) return true;
+  if (auto* saver = app().world.find<storeSaver>()) saver->retry_soon();
+  return false;
 }
 
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value) {
@@ -58,23 +365,35 @@ void store_save_table(const std::string& key, const Table& t) {
   store_close(kf);
 }
 
+bool store_delete() {
+  app().store.write_to_disk = false;
+  return files::remove_file(app().store_path());
+}
+
 bool store_is_initialised(const KeyFile& kf) { return kf.read_real("data", store_marker, 0) == 1; }
 
-void store_keep_damaged_copy(const std::string& why) {
-  std::string path = app().store_path();
+StoreStart store_start() {
+  App& a = app();
+  std::string path = a.store_path();
+  a.store = StoreState{};
+  files::remove_stale_temporaries(path);
+  std::string bytes;
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0) return;
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-  std::string copy = path + "." + stamp + ".bak";
-  for (int n = 1; std::filesystem::exists(copy, ec); ++n)
-    copy = path + "." + stamp + "-" + std::to_string(n) + ".bak";
-  std::filesystem::copy_file(path, copy, ec);
-  DM(ec ? "Could not keep a copy of the settings store (" + why + "): " + ec.message()
-        : "Settings store " + why + "; kept a copy as " + copy);
+  StoreStart start;
+  if (!files::read_text(path, bytes, ec)) {
+    if (ec == std::errc::no_such_file_or_directory)
+      first_run(path, true);
+    else
+      start = start_unreadable(path, ec);
+  } else {
+    a.store.stamp = file_stamp(path);
+    auto kf = key_file_from_text(path, bytes);
+    if (store_is_initialised(*kf))
+      start = start_later_run(path, bytes, std::move(kf));
+    else
+      start = start_uninitialised(path, bytes);
+  }
+  return start;
 }
 
 void store_write_first_run(KeyFile& kf) {
@@ -127,75 +446,4 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_string("grids", "global.ds_mapData", table_write(Table(a.mainGridWidth, 0)));
   kf.write_string("grids", "global.ds_mapSection", table_write(Table(2, 0)));
   kf.write_string("grids", "global.notify_grid", table_write(Table(6, 0)));
-}
-
-namespace {
-
-int read_int(const KeyFile& kf, const char* section, const char* key, int def) {
-  return static_cast<int>(std::lround(kf.read_real(section, key, def)));
-}
-
-// A stored table that is missing leaves the table empty; one that cannot be read is reported and
-// the store is copied aside first, so that the next save cannot cost the user that text.
-void read_table(const KeyFile& kf, const char* key, Table& t, bool& damaged) {
-  std::string text = kf.read_string("grids", key, "0");
-  if (text == "0" || text.empty()) {
-    t.resize(t.width(), 0);
-    return;
-  }
-  Table read;
-  if (table_read(text, read)) {
-    int width = t.width();
-    t = std::move(read);
-    if (t.width() != width) t.resize(width, t.height());
-    return;
-  }
-  DM(std::string("The stored table ") + key + " could not be read; it starts empty");
-  damaged = true;
-  t.resize(t.width(), 0);
-}
-
-}  // namespace
-
-void store_read_all(KeyFile& kf) {
-  App& a = app();
-  a.mapsDownloaded = read_int(kf, "data", "mapsDownloaded", 0);
-  a.maps_downloaded_path = kf.read_string("data", "downloaded_maps_path", "");
-  a.box_number_width = std::clamp(read_int(kf, "data", "box_number_width", 8), 1, 20);
-  a.showLastOpenedDate = read_int(kf, "data", "showLastOpenedDate", 1);
-  a.userCol_theme = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
-  a.userCol_theme_light =
-      read_int(kf, "data", "global.userCol_theme_light", make_colour(35, 225, 58));
-  a.version_num = kf.read_string("data", "game_version", a.version_num);
-  a.can_display_DNC = read_int(kf, "data", "can_display_DNC", 0);
-  a.lastDrawingColUsed = read_int(kf, "data", "global.lastDrawingColUsed", 128);
-  (void)kf.read_real("data", "day_update_checked", -1);
-  a.rateURL = kf.read_string("data", "global.rateURL", "");
-  a.last_map_number = read_int(kf, "data", "last_map_number", -1);
-  a.gradientView = read_int(kf, "data", "gradientView", 0);
-  a.gradientCol1 = read_int(kf, "data", "gradientCol1", 0);
-  a.gradientCol2 = read_int(kf, "data", "gradientCol2", 0);
-  a.gradientX1 = kf.read_real("data", "gradientX1", 0);
-  a.gradientX2 = kf.read_real("data", "gradientX2", 0);
-  a.gradientY1 = kf.read_real("data", "gradientY1", 0);
-  a.gradientY2 = kf.read_real("data", "gradientY2", 0);
-  a.mandatory_PIN = read_int(kf, "data", "mandatory_PIN", 0);
-  a.have_set_PIN = read_int(kf, "data", "have_set_PIN", 0);
-  KeyValueMap pin;
-  if (map_read(kf.read_string("data", "PIN", ""), pin)) a.PIN = pin;
-  a.usedJSON = read_int(kf, "data", "usedJSON", 0);
-  a.urlJSON = kf.read_string("data", "urlJSON", "");
-  a.updateID = read_int(kf, "data", "updateID", 0);
-  a.secretDrawRainbow = read_int(kf, "msg", "secretDrawRainbow", 0);
-  a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
-
-  bool damaged = false;
-  read_table(kf, "global.ds_mapData", a.mapData, damaged);
-  read_table(kf, "global.ds_mapSection", a.mapSection, damaged);
-  read_table(kf, "global.notify_grid", a.notify_grid, damaged);
-  if (damaged) store_keep_damaged_copy("held a table that could not be read");
-
-  a.times_game_started = read_int(kf, "data", "times_game_started", 0) + 1;
-  kf.write_real("data", "times_game_started", a.times_game_started);
-  if (!kf.close()) DM("Could not write the settings store");
 }

@@ -2,16 +2,121 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace files {
+
+namespace {
+
+struct InjectedFault {
+  int error = 0;
+  int count = 0;
+};
+InjectedFault faults[3];
+
+// The error an injected fault of this kind makes the operation fail with, or 0.
+int take_fault(Fault kind) {
+  InjectedFault& f = faults[static_cast<int>(kind)];
+  if (f.count == 0) return 0;
+  if (f.count > 0) --f.count;
+  return f.error;
+}
+
+std::error_code errno_code(int e) { return {e, std::generic_category()}; }
+
+// RAII owner of a POSIX file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now and reports the error that closing found (a delayed write error), or 0.
+  int close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Temporaries are named "<file>.<pid>-<n>.tmp": unique among processes, and a leftover one says
+// which process wrote it.
+std::string temporary_for(const std::string& path) {
+  static std::atomic<unsigned long> sequence{0};
+  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++sequence) + ".tmp";
+}
+
+// Writes the parts in order with as few system calls as the system allows.
+bool write_all(int fd, const std::vector<std::string_view>& parts, int& error) {
+  std::vector<iovec> pending;
+  pending.reserve(parts.size());
+  for (std::string_view part : parts)
+    if (!part.empty()) pending.push_back({const_cast<char*>(part.data()), part.size()});
+  std::size_t first = 0;
+  while (first < pending.size()) {
+    if (int injected = take_fault(Fault::write)) {
+      [[maybe_unused]] ssize_t part =
+          ::write(fd, pending[first].iov_base, pending[first].iov_len / 2);
+      error = injected;
+      return false;
+    }
+    int count = static_cast<int>(std::min<std::size_t>(pending.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, pending.data() + first, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    auto done = static_cast<std::size_t>(n);
+    while (first < pending.size() && done >= pending[first].iov_len)
+      done -= pending[first++].iov_len;
+    if (done > 0) {
+      pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + done;
+      pending[first].iov_len -= done;
+    }
+  }
+  return true;
+}
+
+// Makes a rename in the folder durable. File systems that cannot sync a folder report EINVAL;
+// there the rename is as durable as that file system makes it.
+int sync_folder(const std::string& path) {
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.ok()) return errno;
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
+}  // namespace
+
+void inject_fault(Fault kind, int error, int count) {
+  faults[static_cast<int>(kind)] = {error, count};
+}
+
+void clear_faults() {
+  for (auto& f : faults) f = {};
+}
 
 std::string to_fs(const std::string& app_path) {
   std::string p = app_path;
@@ -48,6 +153,14 @@ bool remove_file(const std::string& app_path) {
 
 bool rename(const std::string& from, const std::string& to) {
   std::error_code ec;
+  return rename(from, to, ec);
+}
+
+bool rename(const std::string& from, const std::string& to, std::error_code& ec) {
+  if (int injected = take_fault(Fault::rename)) {
+    ec = errno_code(injected);
+    return false;
+  }
   fs::rename(to_fs(from), to_fs(to), ec);
   return !ec;
 }
@@ -62,41 +175,123 @@ std::vector<std::string> list(const std::string& app_folder) {
   return names;
 }
 
+std::vector<std::string> list_all(const std::string& app_folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(to_fs(app_folder), ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool read_text(const std::string& app_path, std::string& out) {
-  std::ifstream in(to_fs(app_path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  std::error_code ec;
+  return read_text(app_path, out, ec);
+}
+
+bool read_text(const std::string& app_path, std::string& out, std::error_code& ec) {
+  ec.clear();
+  if (int injected = take_fault(Fault::read)) {
+    ec = errno_code(injected);
+    return false;
+  }
+  Fd in(::open(to_fs(app_path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) {
+    ec = errno_code(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) {
+    ec = errno_code(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ec = errno_code(EISDIR);
+    return false;
+  }
+  std::string text;
+  if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = errno_code(errno);
+      return false;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  out = std::move(text);
   return true;
 }
 
 bool write_atomic(const std::string& app_path, const std::string& data) {
+  std::error_code ec;
+  return write_atomic(app_path, data, ec);
+}
+
+bool write_atomic(const std::string& app_path, const std::string& data, std::error_code& ec) {
+  return write_atomic(app_path, std::vector<std::string_view>{data}, ec);
+}
+
+bool write_atomic(const std::string& app_path, const std::vector<std::string_view>& parts,
+                  std::error_code& ec) {
+  ec.clear();
   std::string path = to_fs(app_path);
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(tmp.c_str());
+  std::string tmp = temporary_for(path);
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.ok()) {
+    ec = errno_code(errno);
     return false;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  int error = 0;
+  if (write_all(fd.get(), parts, error) && ::fsync(fd.get()) != 0) error = errno;
+  if (int closing = fd.close(); error == 0) error = closing;
+  if (error != 0) {
     ::unlink(tmp.c_str());
+    ec = errno_code(error);
+    return false;
+  }
+  std::error_code rename_ec;
+  if (!rename(tmp, path, rename_ec)) {
+    ::unlink(tmp.c_str());
+    ec = rename_ec;
+    return false;
+  }
+  if (int e = sync_folder(path)) {
+    ec = errno_code(e);
     return false;
   }
   return true;
+}
+
+void remove_stale_temporaries(const std::string& app_path) {
+  fs::path path(to_fs(app_path));
+  fs::path folder = path.parent_path();
+  std::string prefix = path.filename().string() + ".";
+  for (const std::string& name : list_all(folder.empty() ? "." : folder.string())) {
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    // A writer that still runs may be between its write and its rename. A temporary without a
+    // writer's number comes from a version of the app that used one fixed name.
+    bool owner_runs = false;
+    if (name.size() > prefix.size() + 4) {
+      // The writer's number stands last: "<file>.<pid>-<n>.tmp", also for a temporary of a file
+      // named after this one ("<file>.<date>.bak.<pid>-<n>.tmp").
+      std::string_view middle(name);
+      middle = middle.substr(prefix.size(), middle.size() - prefix.size() - 4);
+      middle = middle.substr(middle.rfind('.') + 1);
+      long pid = 0;
+      auto [end, err] = std::from_chars(middle.data(), middle.data() + middle.size(), pid);
+      owner_runs = err == std::errc() && end != middle.data() + middle.size() && *end == '-' &&
+                   pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    }
+    if (!owner_runs) {
+      std::error_code ec;
+      fs::remove(folder / name, ec);
+    }
+  }
 }
 
 }  // namespace files

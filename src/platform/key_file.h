@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <system_error>
 
 // The INI key-file service: open a file by path, read numbers and texts with a default, write
 // them, and close, which writes the file back. Closing writes atomically: the new text goes to a
@@ -16,8 +17,15 @@ class KeyFile {
   virtual void write_real(const std::string& section, const std::string& key, double v) = 0;
   virtual void write_string(const std::string& section, const std::string& key,
                             const std::string& v) = 0;
-  // Writes the file back when something changed. Returns false when the write failed.
-  virtual bool close() = 0;
+  // Writes the file back when something changed. Returns false, with the cause in `ec`, when the
+  // write failed; the changes then stay pending, so that the next close writes them again.
+  virtual bool close(std::error_code& ec) = 0;
+  bool close() {
+    std::error_code ec;
+    return close(ec);
+  }
+  // Whether changes wait to be written.
+  virtual bool unsaved() const = 0;
   // The whole file as it would be written.
   virtual std::string text() const = 0;
 };
@@ -27,3 +35,5 @@ class KeyFile {
 std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded = nullptr);
 // Starts an empty key file that closing writes to the path, replacing what is there.
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path);
+// A key file read from text already in hand (the file's bytes), written back to the path.
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text);

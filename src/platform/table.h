@@ -55,10 +55,31 @@ class Table {
 // A key-value map of the same cells (the PIN record).
 using KeyValueMap = std::map<std::string, Cell>;
 
+// What reading a table text found wrong and mended, for the log: the first problems, each
+// naming its row and column, and how many there were in all.
+struct TableReadReport {
+  static constexpr std::size_t listed = 5;
+  std::vector<std::string> problems;  // the first `listed`
+  std::size_t total = 0;
+  void add(std::string problem);
+  bool empty() const { return total == 0; }
+  // "row 2 column 5 is null; row 7 has 3 cells where 11 are declared; and 4 more".
+  std::string summary() const;
+};
+
+// The largest table a text may hold. A text that declares or holds more is rejected before
+// anything of that size is allocated.
+constexpr int table_max_width = 1000;
+constexpr long long table_max_cells = 2'000'000;
+
 // The one text form of tables and maps, used by the store, the map pack descriptor and the
-// Do-Not-Call lists. Reading returns false, and leaves the target untouched, on any text that is
-// not a table (or map) in that form.
+// Do-Not-Call lists. Every cell the table can hold comes back as it was written: any number
+// (also NaN and the infinities) and any text (also bytes that are not UTF-8).
 std::string table_write(const Table& t);
-bool table_read(const std::string& text, Table& out);
+// Reads what can be read: a cell that is neither a number nor a text becomes the empty text, a
+// short row is filled with empty texts, and a text that breaks off keeps its complete rows; each
+// such repair is reported. Returns false, and leaves the target untouched, only for a text that
+// is not a table at all or is over the limits above; the report then says why.
+bool table_read(const std::string& text, Table& out, TableReadReport* report = nullptr);
 std::string map_write(const KeyValueMap& m);
 bool map_read(const std::string& text, KeyValueMap& out);

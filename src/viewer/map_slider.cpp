@@ -90,14 +90,17 @@ void mapSlider::fit_title() {
   auto* notes_icon = a.world.find<map_notesButton>();
   double notes_x = notes_icon ? notes_icon->x : X + a.screen_w;
   double limit = X + 0.7 * notes_x;
-  std::string t = original_text;
-  if (r.text_width(title_font, t) > limit) {
-    while (!t.empty() && r.text_width(title_font, t) > limit)
-      t.erase(text_units::prev_boundary(t, t.size()));
-    t += "..";
-  }
-  myTitle = t;
   set_title = 1;
+  if (fitted_.text == original_text && fitted_.limit == limit && fitted_.font == title_font &&
+      fitted_.shown == myTitle)
+    return;
+  auto width = [&](std::string_view s) {
+    return s.empty() ? 0.0 : static_cast<double>(r.text_width(title_font, std::string(s)));
+  };
+  std::size_t keep = text_units::fitting_prefix(
+      original_text, text_units::boundaries(original_text), limit, width);
+  myTitle = keep == original_text.size() ? original_text : original_text.substr(0, keep) + "..";
+  fitted_ = {original_text, limit, title_font, myTitle};
 }
 
 void mapSlider::edge_drag() {

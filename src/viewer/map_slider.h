@@ -40,7 +40,16 @@ class mapSlider : public Component {
   void reload_date();
 
  private:
+  // Fits the title into the bar, once per change of the title, the room or the font.
   void fit_title();
   void edge_drag();
   void back_key();
+
+  // The title, room and font of the last fitting, and the title it showed.
+  struct FittedTitle {
+    std::string text;
+    double limit = -1;
+    Font font;
+    std::string shown;
+  } fitted_;
 };

@@ -1,10 +1,18 @@
 // Tables and key-value maps as JSON text, read and written with nlohmann-json.
-// A table is {"width":W,"height":H,"cells":[[row 0 cells], [row 1 cells], ...]}; each cell is a
-// JSON number or a JSON string, so numbers and texts stay apart. A map is a JSON object whose
-// values are numbers or strings.
+// A table is {"cells":[[row 0 cells], [row 1 cells], ...],"height":H,"width":W}; each cell is a
+// JSON number or a JSON string, so numbers and texts stay apart. Two cells JSON cannot hold as
+// they are take an object form: a number that is NaN or infinite is {"number":"NaN"} (or
+// "Infinity", "-Infinity"), and a text that is not UTF-8 is {"bytes":"<hex of its bytes>"}.
+// A map is a JSON object whose values are cells in the same forms.
+// Tables are read with nlohmann's event parser, so that nothing larger than what the text really
+// holds is allocated, and a bad cell costs that cell, not the table.
+#include <utf8proc.h>
+
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 
 #include "../table.h"
 
@@ -68,29 +76,417 @@ void Table::set(int col, int row, Cell value) {
   changed();
 }
 
+void TableReadReport::add(std::string problem) {
+  if (problems.size() < listed) problems.push_back(std::move(problem));
+  ++total;
+}
+
+std::string TableReadReport::summary() const {
+  std::string out;
+  for (const auto& p : problems) {
+    if (!out.empty()) out += "; ";
+    out += p;
+  }
+  if (total > problems.size()) out += "; and " + std::to_string(total - problems.size()) + " more";
+  return out;
+}
+
 namespace {
+
+constexpr const char* bytes_key = "bytes";
+constexpr const char* number_key = "number";
+// The mark that mending puts where a text stood that no JSON reader accepts.
+constexpr const char* unreadable_key = "unreadable text";
+
+bool valid_utf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    if (*p < 0x80) {
+      ++p;
+      --left;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+std::string to_hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool from_hex(const std::string& hex, std::string& out) {
+  if (hex.size() % 2) return false;
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    unsigned value = 0;
+    auto [end, err] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+    if (err != std::errc() || end != hex.data() + i + 2) return false;
+    bytes += static_cast<char>(value);
+  }
+  out = std::move(bytes);
+  return true;
+}
+
 json cell_json(const Cell& c) {
-  if (auto* s = std::get_if<std::string>(&c)) return *s;
+  if (auto* s = std::get_if<std::string>(&c)) {
+    if (valid_utf8(*s)) return *s;
+    return json{{bytes_key, to_hex(*s)}};
+  }
   double d = std::get<double>(c);
-  if (d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<long long>(d);
+  if (std::isnan(d)) return json{{number_key, "NaN"}};
+  if (std::isinf(d)) return json{{number_key, d > 0 ? "Infinity" : "-Infinity"}};
+  if (d == std::floor(d) && std::fabs(d) < 9e15 && !(d == 0 && std::signbit(d)))
+    return static_cast<long long>(d);
   return d;
 }
 
-bool json_cell(const json& j, Cell& out) {
-  if (j.is_string()) {
-    out = j.get<std::string>();
-    return true;
+// The cell an object form stands for, or nothing when the object is not one of the forms.
+std::optional<Cell> escaped_cell(const std::string& key, const std::string& value) {
+  if (key == bytes_key) {
+    std::string bytes;
+    if (from_hex(value, bytes)) return Cell{std::move(bytes)};
+  } else if (key == number_key) {
+    if (value == "NaN") return Cell{std::nan("")};
+    if (value == "Infinity") return Cell{HUGE_VAL};
+    if (value == "-Infinity") return Cell{-HUGE_VAL};
   }
-  if (j.is_number()) {
-    out = j.get<double>();
-    return true;
-  }
-  if (j.is_boolean()) {
-    out = j.get<bool>() ? 1.0 : 0.0;
-    return true;
-  }
-  return false;
+  return std::nullopt;
 }
+
+std::optional<Cell> json_cell(const json& j) {
+  if (j.is_string()) return Cell{j.get<std::string>()};
+  if (j.is_number()) return Cell{j.get<double>()};
+  if (j.is_boolean()) return Cell{j.get<bool>() ? 1.0 : 0.0};
+  if (j.is_object() && j.size() == 1 && j.begin().value().is_string())
+    return escaped_cell(j.begin().key(), j.begin().value().get<std::string>());
+  return std::nullopt;
+}
+
+std::string place(std::size_t row, std::size_t col) {
+  return "row " + std::to_string(row) + " column " + std::to_string(col);
+}
+
+// Collects the cells of a table text as nlohmann's parser meets them. The top object's keys may
+// come in any order; rows are kept as they are read, and the declared size is only checked
+// against the limits, never allocated.
+class TableReader : public json::json_sax_t {
+ public:
+  explicit TableReader(TableReadReport& report) : report_(report) {}
+
+  bool null() override { return value(std::nullopt, "null"); }
+  bool boolean(bool b) override { return value(Cell{b ? 1.0 : 0.0}, ""); }
+  bool number_integer(number_integer_t v) override { return number(static_cast<double>(v), true); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return number(static_cast<double>(v), true);
+  }
+  bool number_float(number_float_t v, const string_t&) override { return number(v, false); }
+  bool string(string_t& s) override {
+    if (skip_ == 0 && in_escape_) {
+      escape_value_ = std::move(s);
+      return true;
+    }
+    return value(Cell{std::move(s)}, "");
+  }
+  bool binary(binary_t&) override { return value(std::nullopt, "binary data"); }
+
+  bool key(string_t& k) override {
+    if (skip_ > 0) return true;
+    if (in_escape_) {
+      ++escape_keys_;
+      escape_key_ = std::move(k);
+    } else if (!in_cells_) {
+      key_ = k == "width"    ? Key::width
+             : k == "height" ? Key::height
+             : k == "cells"  ? Key::cells
+                             : Key::other;
+    }
+    return true;
+  }
+
+  bool start_object(std::size_t) override {
+    if (skip_ > 0) return ++skip_, true;
+    if (!top_open_ && !top_closed_) return top_open_ = true, true;
+    if (in_escape_) return escape_bad_ = true, skip_ = 1, true;
+    if (in_row_) {
+      in_escape_ = true;
+      escape_key_.clear();
+      escape_value_.reset();
+      escape_keys_ = 0;
+      escape_bad_ = false;
+      return true;
+    }
+    if (in_cells_) return bad_row("an object"), skip_ = 1, true;
+    if (key_ != Key::other) return reject(top_key_name() + " is not " + top_key_kind());
+    return skip_ = 1, true;
+  }
+
+  bool end_object() override {
+    if (skip_ > 0) return --skip_, true;
+    if (in_escape_) {
+      in_escape_ = false;
+      if (!escape_bad_ && escape_keys_ == 1 && escape_value_)
+        if (auto c = escaped_cell(escape_key_, *escape_value_)) return add(std::move(*c));
+      return bad_cell(escape_keys_ == 1 && escape_key_ == unreadable_key
+                          ? "a text that cannot be read"
+                          : "an object");
+    }
+    top_open_ = false;
+    top_closed_ = true;
+    return true;
+  }
+
+  bool start_array(std::size_t) override {
+    if (skip_ > 0) return ++skip_, true;
+    if (!top_open_) return reject("is not a table");
+    if (in_escape_) return escape_bad_ = true, skip_ = 1, true;
+    if (in_row_) {
+      skip_ = 1;
+      return bad_cell("a list");
+    }
+    if (in_cells_) {
+      in_row_ = true;
+      row_start_.push_back(cells_.size());
+      return true;
+    }
+    if (key_ == Key::cells) {
+      if (cells_seen_) return reject("has two lists of cells");
+      in_cells_ = cells_seen_ = true;
+      return true;
+    }
+    if (key_ != Key::other) return reject(top_key_name() + " is not a number");
+    return skip_ = 1, true;
+  }
+
+  bool end_array() override {
+    if (skip_ > 0) return --skip_, true;
+    if (in_row_)
+      in_row_ = false;
+    else
+      in_cells_ = false;
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    error_at_ = position;
+    return false;
+  }
+
+  // Whether the text stopped being readable (as opposed to being rejected or complete).
+  bool broken() const { return error_at_ != std::string::npos; }
+  std::size_t error_at() const { return error_at_; }
+  const std::string& rejected() const { return rejected_; }
+  bool complete() const { return top_closed_ && cells_seen_; }
+  bool reached_cells() const { return cells_seen_; }
+
+  // Builds the table from what was read; false when the rows read, filled out to the widest,
+  // would exceed the limits.
+  bool build(Table& out) {
+    if (in_row_) {  // a row the text broke off in is dropped
+      cells_.resize(row_start_.back());
+      row_start_.pop_back();
+      in_row_ = false;
+    }
+    std::size_t rows = row_start_.size();
+    std::size_t width = declared_width_ > 0 ? static_cast<std::size_t>(declared_width_) : 0;
+    for (std::size_t r = 0; r < rows; ++r) width = std::max(width, row_length(r));
+    if (static_cast<long long>(rows) * static_cast<long long>(width) > table_max_cells) {
+      rejected_ = "holds " + std::to_string(rows) + " rows of " + std::to_string(width) +
+                  " columns, more than the " + std::to_string(table_max_cells) +
+                  " cells a table may hold";
+      return false;
+    }
+    if (declared_height_ >= 0 && static_cast<std::size_t>(declared_height_) != rows)
+      report_.add("declares " + std::to_string(declared_height_) + " rows but holds " +
+                  std::to_string(rows));
+    Table t(static_cast<int>(width), static_cast<int>(rows));
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::size_t n = row_length(r);
+      if (n != width && !bad_rows_.count(r))
+        report_.add("row " + std::to_string(r) + " has " + std::to_string(n) + " cells where " +
+                    std::to_string(width) +
+                    (declared_width_ >= 0 ? " are declared" : " are in others"));
+      for (std::size_t c = 0; c < width; ++c)
+        t.set(static_cast<int>(c), static_cast<int>(r),
+              c < n ? std::move(cells_[row_start_[r] + c]) : Cell{std::string()});
+    }
+    out = std::move(t);
+    return true;
+  }
+
+ private:
+  enum class Key { other, width, height, cells };
+
+  bool number(double v, bool whole) {
+    if (skip_ == 0 && top_open_ && !in_cells_ && !in_escape_ &&
+        (key_ == Key::width || key_ == Key::height))
+      return declare(v, whole);
+    return value(Cell{v}, "");
+  }
+
+  bool declare(double v, bool whole) {
+    if (!whole || v < 0) return reject(top_key_name() + " is not a whole number of 0 or more");
+    long long n = v > 1e12 ? 1'000'000'000'000LL : static_cast<long long>(v);
+    (key_ == Key::width ? declared_width_ : declared_height_) = n;
+    if (declared_width_ > table_max_width)
+      return reject("declares " + std::to_string(declared_width_) + " columns, more than the " +
+                    std::to_string(table_max_width) + " a table may have");
+    if (declared_width_ >= 0 && declared_height_ >= 0 &&
+        static_cast<double>(declared_width_) * static_cast<double>(declared_height_) >
+            static_cast<double>(table_max_cells))
+      return reject("declares " + std::to_string(declared_width_) + " columns and " +
+                    std::to_string(declared_height_) + " rows, more than the " +
+                    std::to_string(table_max_cells) + " cells a table may hold");
+    return true;
+  }
+
+  // A scalar value: a cell inside a row, a malformed row inside the cells, or a value of the top
+  // object. `c` is empty for a value that is no cell, `what` names it.
+  bool value(std::optional<Cell> c, const char* what) {
+    if (skip_ > 0) return true;
+    if (in_escape_) return escape_bad_ = true, true;
+    if (in_row_) return c ? add(std::move(*c)) : bad_cell(what);
+    if (in_cells_) return bad_row(c ? "a single value" : what), true;
+    if (!top_open_) return reject("is not a table");
+    if (key_ == Key::cells) return reject("cells is not a list");
+    if (key_ != Key::other) return reject(top_key_name() + " is not a number");
+    return true;
+  }
+
+  bool add(Cell c) {
+    cells_.push_back(std::move(c));
+    if (static_cast<long long>(cells_.size()) > table_max_cells)
+      return reject("holds more than the " + std::to_string(table_max_cells) +
+                    " cells a table may hold");
+    if (row_length(row_start_.size() - 1) > static_cast<std::size_t>(table_max_width))
+      return reject("has a row of more than " + std::to_string(table_max_width) + " cells");
+    return true;
+  }
+
+  bool bad_cell(const char* what) {
+    report_.add(place(row_start_.size() - 1, row_length(row_start_.size() - 1)) + " is " + what +
+                ", read as an empty text");
+    return add(Cell{std::string()});
+  }
+
+  void bad_row(const char* what) {
+    report_.add("row " + std::to_string(row_start_.size()) + " is " + what +
+                ", not a list of cells; its cells read as empty texts");
+    bad_rows_.insert(row_start_.size());
+    row_start_.push_back(cells_.size());
+  }
+
+  bool reject(std::string why) {
+    if (rejected_.empty()) rejected_ = std::move(why);
+    return false;
+  }
+
+  std::size_t row_length(std::size_t r) const {
+    std::size_t end = r + 1 < row_start_.size() ? row_start_[r + 1] : cells_.size();
+    return end - row_start_[r];
+  }
+
+  std::string top_key_name() const {
+    return key_ == Key::width ? "width" : key_ == Key::height ? "height" : "cells";
+  }
+  std::string top_key_kind() const { return key_ == Key::cells ? "a list" : "a number"; }
+
+  TableReadReport& report_;
+  bool top_open_ = false, top_closed_ = false;
+  Key key_ = Key::other;
+  bool cells_seen_ = false, in_cells_ = false, in_row_ = false;
+  int skip_ = 0;  // nesting depth of a value being passed over
+  bool in_escape_ = false, escape_bad_ = false;
+  int escape_keys_ = 0;
+  std::string escape_key_;
+  std::optional<std::string> escape_value_;
+  long long declared_width_ = -1, declared_height_ = -1;
+  std::vector<Cell> cells_;
+  std::vector<std::size_t> row_start_;
+  std::set<std::size_t> bad_rows_;
+  std::string rejected_;
+  std::size_t error_at_ = std::string::npos;
+};
+
+// Replaces every string that JSON readers refuse (a lone surrogate escape, bytes that are not
+// UTF-8, a raw control character) with the mark of an unreadable text, so that the rest of the
+// table can still be read. Returns false when there was no such string.
+bool mend_unreadable_texts(const std::string& text, std::string& out) {
+  bool mended = false;
+  out.clear();
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '"') {
+      out += text[i++];
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool suspect = false;
+    while (j < text.size() && text[j] != '"') {
+      auto b = static_cast<unsigned char>(text[j]);
+      if (b == '\\') {
+        suspect = true;
+        ++j;
+      } else if (b < 0x20 || b >= 0x80) {
+        suspect = true;
+      }
+      ++j;
+    }
+    if (j >= text.size()) {  // the text breaks off inside this string
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    std::string_view token(text.data() + i, j + 1 - i);
+    if (suspect && !json::accept(token)) {
+      out += "{\"";
+      out += unreadable_key;
+      out += "\":null}";
+      mended = true;
+    } else {
+      out += token;
+    }
+    i = j + 1;
+  }
+  return mended;
+}
+
+// One pass of the reader over a text. Returns false when the text is no table; `broke` tells
+// whether the parser stopped at something that is not JSON.
+bool read_pass(const std::string& text, Table& out, TableReadReport& report, bool& broke) {
+  TableReader reader(report);
+  json::sax_parse(text, &reader);
+  broke = reader.broken();
+  auto fail = [&](std::string why) {
+    report = TableReadReport{};
+    report.add(std::move(why));
+    return false;
+  };
+  if (!reader.rejected().empty()) return fail(reader.rejected());
+  if (reader.broken() && !reader.reached_cells())
+    return fail("is not a table (unreadable at byte " + std::to_string(reader.error_at()) + ")");
+  if (!reader.broken() && !reader.complete()) return fail("is not a table (it has no cells)");
+  if (!reader.build(out)) return fail(reader.rejected());
+  if (reader.broken())
+    report.add("breaks off at byte " + std::to_string(reader.error_at()) + "; the " +
+               std::to_string(out.height()) + " complete rows before it are kept");
+  return true;
+}
+
 }  // namespace
 
 std::string table_write(const Table& t) {
@@ -101,7 +497,7 @@ std::string table_write(const Table& t) {
     if (text.empty()) {
       json row = json::array();
       for (int c = 0; c < t.width(); ++c) row.push_back(cell_json(t.get(c, r)));
-      text = row.dump(-1, ' ', false, json::error_handler_t::replace);
+      text = row.dump();
     }
     total += text.size() + 1;
   }
@@ -118,33 +514,33 @@ std::string table_write(const Table& t) {
   return out;
 }
 
-bool table_read(const std::string& text, Table& out) {
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  auto w = j.find("width"), h = j.find("height"), cells = j.find("cells");
-  if (w == j.end() || h == j.end() || cells == j.end() || !w->is_number_integer() ||
-      !h->is_number_integer() || !cells->is_array())
-    return false;
-  long long width = w->get<long long>(), height = h->get<long long>();
-  if (width < 0 || height < 0 || width > 10000 || height > 1000000) return false;
-  if (static_cast<long long>(cells->size()) != height) return false;
-  Table t(static_cast<int>(width), static_cast<int>(height));
-  for (int r = 0; r < height; ++r) {
-    const json& row = (*cells)[r];
-    if (!row.is_array() || static_cast<long long>(row.size()) != width) return false;
-    for (int c = 0; c < width; ++c) {
-      Cell cell;
-      if (!json_cell(row[c], cell)) return false;
-      t.set(c, r, std::move(cell));
+bool table_read(const std::string& text, Table& out, TableReadReport* report) {
+  TableReadReport local;
+  TableReadReport& r = report ? *report : local;
+  r = TableReadReport{};
+  Table first;
+  bool broke = false;
+  bool ok = read_pass(text, first, r, broke);
+  // A string no reader accepts stops the parser where it stands; without such strings the rest
+  // of the table may be whole.
+  std::string mended;
+  if (broke && mend_unreadable_texts(text, mended)) {
+    TableReadReport second_report;
+    Table second;
+    if (read_pass(mended, second, second_report, broke)) {
+      r = std::move(second_report);
+      out = std::move(second);
+      return true;
     }
   }
-  out = std::move(t);
-  return true;
+  if (ok) out = std::move(first);
+  return ok;
 }
 
 std::string map_write(const KeyValueMap& m) {
   json j = json::object();
   for (auto& [k, v] : m) j[k] = cell_json(v);
+  // Keys cannot take the escaped form; the app's maps have fixed ASCII keys.
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -153,9 +549,9 @@ bool map_read(const std::string& text, KeyValueMap& out) {
   if (j.is_discarded() || !j.is_object()) return false;
   KeyValueMap m;
   for (auto& [k, v] : j.items()) {
-    Cell c;
-    if (!json_cell(v, c)) return false;
-    m[k] = std::move(c);
+    auto c = json_cell(v);
+    if (!c) return false;
+    m[k] = std::move(*c);
   }
   out = std::move(m);
   return true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,10 +25,14 @@ class OrderedKeyFile : public KeyFile {
 
   bool load(bool* loaded) {
     std::string text;
-    CSimpleIniA ini(true, false, false);
-    bool ok = files::read_text(path_, text) && ini.LoadData(text) >= 0;
+    bool ok = files::read_text(path_, text) && parse(text);
     if (loaded) *loaded = ok;
-    if (!ok) return false;
+    return ok;
+  }
+
+  bool parse(const std::string& text) {
+    CSimpleIniA ini(true, false, false);
+    if (ini.LoadData(text) < 0) return false;
     CSimpleIniA::TNamesDepend names;
     ini.GetAllSections(names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
@@ -58,9 +63,11 @@ class OrderedKeyFile : public KeyFile {
                           const std::string& def) const override {
     const std::string* v = find(s, k);
     if (!v) return def;
-    // Texts are written quoted so that leading and trailing blanks survive.
-    if (v->size() >= 2 && v->front() == '"' && v->back() == '"') return v->substr(1, v->size() - 2);
-    return *v;
+    // Texts are written quoted so that leading and trailing blanks survive. A text whose closing
+    // quote is missing (a file cut short) keeps what it has.
+    if (v->empty() || v->front() != '"') return *v;
+    bool closed = v->size() >= 2 && v->back() == '"';
+    return v->substr(1, v->size() - (closed ? 2 : 1));
   }
 
   void write_real(const std::string& s, const std::string& k, double v) override {
@@ -69,8 +76,11 @@ class OrderedKeyFile : public KeyFile {
   }
 
   void write_string(const std::string& s, const std::string& k, const std::string& v) override {
-    // A line break cannot stand in an INI value; the app keeps none in its texts.
-    std::string quoted;
+    // The value is built in the entry's own buffer, so that saving a large table again and again
+    // reuses one allocation. A line break cannot stand in an INI value; the app keeps none in its
+    // texts.
+    std::string& quoted = value_of(section(s), k);
+    quoted.clear();
     quoted.reserve(v.size() + 2);
     quoted += '"';
     quoted += v;
@@ -78,33 +88,32 @@ class OrderedKeyFile : public KeyFile {
     if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
       std::replace_if(
           quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    put(section(s), k, std::move(quoted));
     dirty_ = true;
   }
 
-  bool close() override {
+  using KeyFile::close;
+  bool close(std::error_code& ec) override {
+    ec.clear();
     if (!dirty_) return true;
+    if (!files::write_atomic(path_, pieces(), ec)) return false;
     dirty_ = false;
-    return files::write_atomic(path_, text());
+    return true;
   }
 
+  bool unsaved() const override { return dirty_; }
+
   std::string text() const override {
-    std::size_t total = 0;
-    for (auto& s : sections_)
-      for (auto& e : s.entries) total += e.key.size() + e.value.size() + 4;
     std::string out;
-    out.reserve(total + 64 * sections_.size());
+    for (std::string_view piece : pieces()) out += piece;
+    return out;
+  }
+
+  // The file's text as pieces in order: section headers, keys, values and line breaks.
+  std::vector<std::string_view> pieces() const {
+    std::vector<std::string_view> out;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-      if (i) out += '\n';
-      out += '[';
-      out += sections_[i].name;
-      out += "]\n";
-      for (auto& e : sections_[i].entries) {
-        out += e.key;
-        out += " = ";
-        out += e.value;
-        out += '\n';
-      }
+      out.insert(out.end(), {i ? "\n[" : "[", sections_[i].name, "]\n"});
+      for (auto& e : sections_[i].entries) out.insert(out.end(), {e.key, " = ", e.value, "\n"});
     }
     return out;
   }
@@ -126,14 +135,16 @@ class OrderedKeyFile : public KeyFile {
     return sections_.back();
   }
 
-  static void put(Section& s, const std::string& key, std::string value) {
+  static std::string& value_of(Section& s, const std::string& key) {
     auto it = s.index.find(key);
-    if (it != s.index.end()) {
-      s.entries[it->second].value = std::move(value);
-      return;
-    }
+    if (it != s.index.end()) return s.entries[it->second].value;
     s.index[key] = s.entries.size();
-    s.entries.push_back({key, std::move(value)});
+    s.entries.push_back({key, {}});
+    return s.entries.back().value;
+  }
+
+  static void put(Section& s, const std::string& key, std::string value) {
+    value_of(s, key) = std::move(value);
   }
 
   const std::string* find(const std::string& s, const std::string& k) const {
@@ -160,4 +171,10 @@ std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded)
 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path) {
   return std::make_unique<OrderedKeyFile>(fs_path);
+}
+
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text) {
+  auto kf = std::make_unique<OrderedKeyFile>(fs_path);
+  kf->parse(text);
+  return kf;
 }

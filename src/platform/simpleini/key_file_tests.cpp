@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,7 +52,28 @@ TEST(KeyFile, CloseReplacesTheFileWholeAndLeavesNoTemporary) {
   ASSERT_TRUE(files::read_text(file, text));
   EXPECT_NE(text.find("old = 1"), std::string::npos);
   EXPECT_NE(text.find("new = 2"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+  for (auto& e : std::filesystem::directory_iterator(d.path))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST(KeyFile, AFailedCloseKeepsTheChangesForTheNextClose) {
+  TempDir d;
+  std::string file = d.path + "/store.ini";
+  auto kf = key_file_new(file);
+  kf->write_real("data", "count", 3);
+  files::inject_fault(files::Fault::write, ENOSPC);
+  std::error_code ec;
+  EXPECT_FALSE(kf->close(ec));
+  EXPECT_EQ(ec, std::errc::no_space_on_device);
+  EXPECT_TRUE(kf->unsaved());
+  EXPECT_TRUE(kf->close(ec));
+  EXPECT_FALSE(kf->unsaved());
+  EXPECT_EQ(key_file_open(file)->read_real("data", "count", 0), 3);
+}
+
+TEST(KeyFile, ATextCutShortBeforeItsClosingQuoteKeepsWhatItHas) {
+  auto kf = key_file_from_text("unused", "[grids]\nt = \"{\"cells\":[[1]\n");
+  EXPECT_EQ(kf->read_string("grids", "t", ""), "{\"cells\":[[1]");
 }
 
 TEST(KeyFile, UnwritableFolderReportsFailure) {

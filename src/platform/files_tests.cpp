@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "terravo-files-XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~TempDir() {
+    files::clear_faults();
+    fs::remove_all(path);
+  }
+};
+
+int temporaries(const std::string& dir) {
+  int n = 0;
+  for (auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".tmp";
+  return n;
+}
+
+}  // namespace
+
+TEST(Files, WritersOnOneFileNeverBreakEachOthersWrites) {
+  TempDir d;
+  std::string file = d.path + "/store.ini";
+  const std::string a(200'000, 'a'), b(200'000, 'b');
+  int failures = 0;
+  auto writer = [&](const std::string& text, int& failed) {
+    for (int i = 0; i < 40; ++i) failed += !files::write_atomic(file, text);
+  };
+  int failed_a = 0, failed_b = 0;
+  std::thread ta(writer, std::cref(a), std::ref(failed_a));
+  std::thread tb(writer, std::cref(b), std::ref(failed_b));
+  ta.join();
+  tb.join();
+  failures = failed_a + failed_b;
+  EXPECT_EQ(failures, 0);
+  std::string text;
+  ASSERT_TRUE(files::read_text(file, text));
+  EXPECT_TRUE(text == a || text == b) << "a mix of both writers";
+  EXPECT_EQ(temporaries(d.path), 0);
+}
+
+TEST(Files, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause) {
+  TempDir d;
+  std::string file = d.path + "/store.ini";
+  ASSERT_TRUE(files::write_atomic(file, "old"));
+  files::inject_fault(files::Fault::write, ENOSPC);
+  std::error_code ec;
+  EXPECT_FALSE(files::write_atomic(file, std::string(10'000, 'n'), ec));
+  EXPECT_EQ(ec, std::errc::no_space_on_device);
+  EXPECT_EQ(ec.message(), "No space left on device");
+  std::string text;
+  ASSERT_TRUE(files::read_text(file, text));
+  EXPECT_EQ(text, "old");
+  EXPECT_EQ(temporaries(d.path), 0);
+}
+
+TEST(Files, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
+  TempDir d;
+  std::string out = "kept";
+  std::error_code ec;
+  EXPECT_FALSE(files::read_text(d.path + "/none", out, ec));
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(files::read_text(d.path, out, ec));
+  EXPECT_EQ(ec, std::errc::is_a_directory);
+  ASSERT_TRUE(files::write_atomic(d.path + "/f", "x"));
+  files::inject_fault(files::Fault::read, EIO);
+  EXPECT_FALSE(files::read_text(d.path + "/f", out, ec));
+  EXPECT_EQ(ec, std::errc::io_error);
+  EXPECT_EQ(out, "kept");
+  EXPECT_TRUE(files::read_text(d.path + "/f", out, ec)) << "the fault was for one read";
+  EXPECT_EQ(out, "x");
+}
