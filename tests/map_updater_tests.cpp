@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "core/store.h"
 #include "library/draw_boxes_controller.h"
+#include "platform/files.h"
 #include "settings/pin_screen.h"
 #include "update_fixture.h"
 
@@ -338,7 +340,13 @@ struct ReplaceCase {
 };
 [[maybe_unused]] void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateReplacement : public MapUpdate, public ::testing::WithParamInterface<ReplaceCase> {};
+class UpdateReplacement : public MapUpdate, public ::testing::WithParamInterface<ReplaceCase> {
+ protected:
+  void TearDown() override {
+    files::clear_faults();
+    MapUpdate::TearDown();
+  }
+};
 
 TEST_P(UpdateReplacement, AFailureLeavesTheInstalledEdition) {
   const ReplaceCase& c = GetParam();
@@ -364,14 +372,11 @@ const char* const replace_text = "Try again or re-install Terravo.";
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateReplacement,
     ::testing::Values(
-        // The settings store cannot be written: its temporary file's name is taken by a folder.
+        // The disk is full when the new catalogue is saved.
         ReplaceCase{
-            "store_not_written", "Kept the old drawings and notes",
-            [](const std::string& d) {
-              std::filesystem::create_directories(d + "/game-data.ini.tmp/x");
-            },
-            [](const std::string& d) { std::filesystem::remove_all(d + "/game-data.ini.tmp"); },
-            "Error Unpacking", replace_text},
+            "disk_full_at_saving", "The new maps are in place",
+            [](const std::string&) { files::inject_fault(files::Fault::write, ENOSPC, -1); },
+            [](const std::string&) { files::clear_faults(); }, "Error Unpacking", replace_text},
         // The place for the old maps is taken.
         ReplaceCase{
             "old_maps_cannot_move", "Kept the old drawings and notes",
