@@ -64,15 +64,10 @@ class UpdateFixture : public ::testing::Test {
                   const std::vector<std::string>& options = {}) {
     std::string csv = work_ + "/" + name + "-" + std::to_string(version) + ".csv";
     std::ofstream(csv) << catalogue;
-    std::vector<std::string> args = {TERRAVO_PACK_BINARY,
-                                     "build",
-                                     scans_,
-                                     "--catalogue",
-                                     csv,
-                                     "--version",
-                                     std::to_string(version),
-                                     "-o",
-                                     service.packs_dir() + "/" + name};
+    std::vector<std::string> args = {
+        TERRAVO_PACK_BINARY,     "build", scans_,
+        "--catalogue",           csv,     "--version",
+        std::to_string(version), "-o",    service.packs_dir() + "/" + name};
     args.insert(args.end(), options.begin(), options.end());
     ASSERT_EQ(run(args), 0) << "terravo-pack failed";
   }
