@@ -177,14 +177,34 @@ TEST(Startup, DeletedStoreStartsAsAFirstRun) {
   EXPECT_EQ(h.app().notify_grid.text(1, 0), "Welcome");
 }
 
-TEST(Startup, LeftoverDownloadIsRemoved) {
+// What a download broken off by a crash leaves: the download screen's in "Maps", the updater's
+// in the storage root, each as the finished archive or as the part still being written.
+struct Leftover {
+  const char* name;
+  const char* path;  // below the data folder
+  friend void PrintTo(const Leftover& l, std::ostream* os) { *os << l.name; }
+};
+
+class LeftoverDownload : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(LeftoverDownload, IsRemovedAtTheNextStart) {
   AppHarness h;
   h.frames(1);
-  std::string zip = h.data_dir() + "/Maps/data.zip";
-  ASSERT_TRUE(files::write_atomic(zip, "partial"));
+  std::string leftover = h.data_dir() + "/" + GetParam().path;
+  std::string map = h.data_dir() + "/Maps/1.jpg";
+  ASSERT_TRUE(files::write_atomic(leftover, "partial"));
+  ASSERT_TRUE(files::write_atomic(map, "a map"));
   h.relaunch();
-  EXPECT_FALSE(fs::exists(zip));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(map)) << "nothing else in the folder goes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, LeftoverDownload,
+                         ::testing::Values(Leftover{"MapsArchive", "Maps/data.zip"},
+                                           Leftover{"MapsPart", "Maps/data.zip.part"},
+                                           Leftover{"UpdaterArchive", "data.zip"},
+                                           Leftover{"UpdaterPart", "data.zip.part"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Startup, DemoNotesAreGoneAfterARestart) {
   AppHarness h;

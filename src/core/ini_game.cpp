@@ -71,8 +71,10 @@ void ini(ini_game& self) {
   iniGlobalVars();
   StoreStart start = store_start();
   if (!start.later_run) self.arm(ini_game::welcome_timer, 1);
-  if (files::exists(a.save_location + "Maps\\data.zip"))
-    files::remove_file(a.save_location + "Maps\\data.zip");
+  // Downloads that a crash broke off, of the download screen and of the updater.
+  for (const char* leftover :
+       {"Maps\\data.zip", "Maps\\data.zip.part", "data.zip", "data.zip.part"})
+    files::remove_file(a.save_location + leftover);
   recover_maps_replacement(a.save_location, a.updateID);
   a.world.create<storeSaver>();
   store_close(store_open());

@@ -84,7 +84,4 @@ void recover_maps_replacement(const std::string& root, int stored_version) {
     DM("Removed what an unfinished map update left in the Update folder");
   }
   files::make_dirs(update_folder(root));
-  for (const char* name : {"data.zip", "data.zip.part"})
-    if (files::exists(root + name) && files::remove_file(root + name))
-      DM(std::string("Removed the unfinished update download ") + name);
 }

@@ -34,5 +34,5 @@ void undo_maps_replacement(const std::string& root);
 // Start-up, once the store is read: a replacement that a stopped run left half-done is completed
 // when the store holds its version, and rolled back otherwise, with a log line either way; then
 // whatever an unfinished update left in "Update" (staging folders, an unpacked edition, a backup
-// being written) and its download in the storage root are removed.
+// being written) is removed.
 void recover_maps_replacement(const std::string& root, int stored_version);

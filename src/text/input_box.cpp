@@ -45,8 +45,17 @@ int string_find_position_x(const std::string& text, double origin_x, double poin
   auto b = text_units::boundaries(text);
   int n = static_cast<int>(b.size()) - 1;
   double d = pointer_x - origin_x;
-  int i = 0;
-  while (i < n && measure(text.substr(0, b[i])) <= d) ++i;
+  // The first unit boundary whose prefix is wider than the pointer's distance (widths grow with
+  // the prefix), found by halving: a long text costs a few measurements, not one per unit.
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (measure(text.substr(0, b[mid])) <= d)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int i = lo;
   int a = i, lb = std::max(i - 1, 0);
   if (a == lb) return a;
   if (mode == 1) return a;

@@ -52,6 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                      12, 0, 1}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A pointer over a long text is placed with a few measurements, not one per character.
+TEST(PositionFromPointer, MeasuresALongTextAFewTimes) {
+  std::string text(100000, 'x');
+  int measured = 0;
+  auto counting = [&](const std::string& s) {
+    ++measured;
+    return fixed_width(s);
+  };
+  EXPECT_EQ(string_find_position_x(text, 0, 500004, 0, counting), 50000);
+  EXPECT_LT(measured, 40);
+}
+
 struct RunCase {
   const char* name;
   const char* text;

@@ -510,6 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"missing_value", {"--fault-status", "503"}, "--fault-status needs a value"},
         OptionCase{"fault_status_code", {"--fault-status", "99", "/x"}, "200 to 599"},
         OptionCase{"fault_status_path", {"--fault-status", "503", "x"}, "starting with /"},
+        OptionCase{"fault_redirect_path", {"--fault-redirect", "x", "/y"}, "starting with /"},
+        OptionCase{"fault_redirect_location_with_space",
+                   {"--fault-redirect", "/x", "/a b"},
+                   "location without spaces or control characters"},
         OptionCase{"too_many_threads", {"--threads", "5000"}, "--threads takes 1 to 400"},
         OptionCase{"public_url_without_scheme",
                    {"--public-url", "maps.example.org"},
@@ -582,6 +586,19 @@ TEST_F(ServiceTest, FaultStatusAnswersTheCodeForThatPathOnly) {
   EXPECT_EQ(get("/0/assets/shortcuts.json").status, 200);
 }
 
+TEST_F(ServiceTest, FaultRedirectAnswers302ForThatPathOnly) {
+  start({"--fault-redirect", "/packs/north.zip", "/packs/group/east.trvo", "--fault-redirect",
+         "/packs/old.zip", "file:///etc/passwd"});
+  Reply moved = get("/packs/north.zip?v=7");
+  EXPECT_EQ(moved.status, 302);
+  EXPECT_EQ(moved.header("location"), "/packs/group/east.trvo");
+  EXPECT_EQ(get("/packs/old.zip").header("location"), "file:///etc/passwd");
+  Reply other = get("/packs/latest.zip");
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(other.header("location"), "");
+  EXPECT_EQ(other.body, north_);
+}
+
 TEST_F(ServiceTest, SlowBytesThrottlesFileBodies) {
   start({"--slow-bytes-per-second", "40000"});
   Reply r = get("/packs/north.zip");
@@ -639,6 +656,24 @@ TEST_F(ServiceTest, LogCannotBeSplitByTheClient) {
   std::vector<std::string> log = service_.wait_for_log(1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("GET /packs/x%1B[2J%7F 404"), std::string::npos) << log[0];
+}
+
+TEST_F(ServiceTest, LogUserAgentEndsTheLineWithTheQuotedAgent) {
+  start({"--log-user-agent"});
+  get("/packs/north.zip", {"User-Agent: Terravo/3.4.8"});
+  ASSERT_EQ(service_.wait_for_log(1).size(), 1u);
+  raw_request(service_.port(),
+              "GET /packs/x HTTP/1.1\r\nHost: a\r\n"
+              "User-Agent: a \"b\"\x1b[2J\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(service_.wait_for_log(2).size(), 2u);
+  raw_request(service_.port(), "GET /packs/x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  std::vector<std::string> log = service_.wait_for_log(3);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(std::regex_match(
+      log[0], std::regex(R"(.* GET /packs/north\.zip 200 10000 \d+\.\dms ua="Terravo/3\.4\.8"$)")))
+      << log[0];
+  EXPECT_TRUE(log[1].ends_with(R"( ua="a%20%22b%22%1B[2J")")) << log[1];
+  EXPECT_TRUE(log[2].ends_with(R"( ua="-")")) << log[2];
 }
 
 TEST_F(ServiceTest, SigtermStopsCleanly) {

@@ -6,6 +6,12 @@ std::optional<int> Faults::status_for(const std::string& path) const {
   return std::nullopt;
 }
 
+std::optional<std::string> Faults::redirect_for(const std::string& path) const {
+  for (const auto& f : options_.redirect_for_path)
+    if (f.path == path) return f.location;
+  return std::nullopt;
+}
+
 BodyFault Faults::body_fault_for(const std::string& file_key) {
   BodyFault fault{.bytes_per_second = options_.bytes_per_second};
   if (!options_.drop_after_bytes) return fault;

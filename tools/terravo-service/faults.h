@@ -23,6 +23,8 @@ class Faults {
 
   // The status to answer instead of the real one for this request path.
   std::optional<int> status_for(const std::string& path) const;
+  // Where to redirect this request path to instead of answering it.
+  std::optional<std::string> redirect_for(const std::string& path) const;
   bool ignore_ranges() const { return options_.ignore_ranges; }
   // Called once for each GET that is about to send a body of the file `file_key`.
   BodyFault body_fault_for(const std::string& file_key);

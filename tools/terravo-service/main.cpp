@@ -108,6 +108,10 @@ void add_routes(httplib::Server& server, Faults& faults, const PackFiles& packs,
     // Ranges are answered by PackFiles alone. The library would otherwise cut every body to the
     // requested range a second time, without checking it against the body's size.
     const_cast<httplib::Request&>(req).ranges.clear();
+    if (std::optional<std::string> location = faults.redirect_for(req.path)) {
+      res.set_redirect(*location, 302);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     std::optional<int> status = faults.status_for(req.path);
     if (!status) return httplib::Server::HandlerResponse::Unhandled;
     res.status = *status;
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
   ServiceConfig config;
   std::string error;
   if (!o.config_file.empty() && !load_config(o.config_file, config, error)) return fail(error);
-  std::unique_ptr<RequestLog> log = RequestLog::open(o.log_file, error);
+  std::unique_ptr<RequestLog> log = RequestLog::open(o.log_file, o.log_user_agent, error);
   if (!log) return fail(error);
 
   // Every thread started from here on inherits the blocked stop signals; one thread waits for

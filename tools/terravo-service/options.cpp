@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -15,6 +16,12 @@ bool parse_in_range(std::string_view text, std::uint64_t low, std::uint64_t high
   if (!parse_number(text, n) || n < low || n > high) return false;
   out = static_cast<int>(n);
   return true;
+}
+
+// A location goes out as a header as it stands, so it must not be able to end the header.
+bool is_header_value(std::string_view text) {
+  return !text.empty() &&
+         std::ranges::all_of(text, [](unsigned char c) { return c > 0x20 && c < 0x7f; });
 }
 
 // Walks the argument list; each option takes a fixed number of values.
@@ -42,6 +49,8 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
       {"--fault-after-bytes", 1},
       {"--fault-times", 1},
       {"--fault-status", 2},
+      {"--fault-redirect", 2},
+      {"--log-user-agent", 0},
       {"--slow-bytes-per-second", 1},
       {"--ignore-ranges", 0}};
   std::size_t needed = SIZE_MAX;
@@ -80,6 +89,15 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     f.path = in.take();
     if (!f.path.starts_with('/')) return "--fault-status takes a path starting with /";
     o.faults.status_for_path.push_back(f);
+  } else if (name == "--fault-redirect") {
+    FaultOptions::RedirectForPath f{.path = std::string(in.take()),
+                                    .location = std::string(in.take())};
+    if (!f.path.starts_with('/')) return "--fault-redirect takes a path starting with /";
+    if (!is_header_value(f.location))
+      return "--fault-redirect takes a location without spaces or control characters";
+    o.faults.redirect_for_path.push_back(f);
+  } else if (name == "--log-user-agent") {
+    o.log_user_agent = true;
   } else if (name == "--slow-bytes-per-second") {
     if (!parse_number(in.take(), n) || n == 0)
       return "--slow-bytes-per-second takes a positive count";
@@ -120,6 +138,9 @@ const char* usage_text() {
          "  --fault-after-bytes N [--fault-times K]  cut the first K GETs of each file\n"
          "                                           after N body bytes (K default 1)\n"
          "  --fault-status CODE PATH                 answer CODE for PATH (repeatable)\n"
+         "  --fault-redirect PATH LOCATION           answer 302 to LOCATION for PATH\n"
+         "                                           (repeatable)\n"
          "  --slow-bytes-per-second N                throttle file bodies\n"
-         "  --ignore-ranges                          answer range requests with the whole file\n";
+         "  --ignore-ranges                          answer range requests with the whole file\n"
+         "  --log-user-agent                         end each request line with ua=\"...\"\n";
 }

@@ -16,6 +16,11 @@ struct FaultOptions {
     std::string path;
   };
   std::vector<StatusForPath> status_for_path;
+  struct RedirectForPath {
+    std::string path;
+    std::string location;
+  };
+  std::vector<RedirectForPath> redirect_for_path;
   std::uint64_t bytes_per_second = 0;  // 0: file bodies go out at full speed
   bool ignore_ranges = false;
 };
@@ -30,6 +35,7 @@ struct ServiceOptions {
   std::filesystem::path config_file;
   std::filesystem::path log_file;  // empty: request lines go to stderr
   int threads = 128;
+  bool log_user_agent = false;
   FaultOptions faults;
 };
 

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -29,16 +30,11 @@ std::string duration_text(const RequestTrace& t) {
   return text;
 }
 
-}  // namespace
-
-RequestTrace& current_trace() { return trace; }
-
-void begin_trace() { trace = RequestTrace{.start = std::chrono::steady_clock::now()}; }
-
-std::string printable_target(const std::string& target) {
+// Bytes outside printable ASCII, spaces and `also_escaped` become %XX.
+std::string printable(const std::string& text, std::string_view also_escaped) {
   std::string out;
-  for (unsigned char c : target) {
-    if (c > 0x20 && c < 0x7f) {
+  for (unsigned char c : text) {
+    if (c > 0x20 && c < 0x7f && also_escaped.find(static_cast<char>(c)) == std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       char hex[4];
@@ -49,16 +45,25 @@ std::string printable_target(const std::string& target) {
   return out.empty() ? "-" : out;
 }
 
-std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file,
+}  // namespace
+
+RequestTrace& current_trace() { return trace; }
+
+void begin_trace() { trace = RequestTrace{.start = std::chrono::steady_clock::now()}; }
+
+std::string printable_target(const std::string& target) { return printable(target, ""); }
+
+std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file, bool user_agent,
                                              std::string& error) {
   if (file.empty())
-    return std::unique_ptr<RequestLog>(new RequestLog(File(stderr, [](std::FILE*) { return 0; })));
+    return std::unique_ptr<RequestLog>(
+        new RequestLog(File(stderr, [](std::FILE*) { return 0; }), user_agent));
   File f(std::fopen(file.c_str(), "a"), &std::fclose);
   if (!f) {
     error = file.string() + ": cannot open for writing";
     return nullptr;
   }
-  return std::unique_ptr<RequestLog>(new RequestLog(std::move(f)));
+  return std::unique_ptr<RequestLog>(new RequestLog(std::move(f), user_agent));
 }
 
 void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
@@ -69,7 +74,10 @@ void RequestLog::write(const httplib::Request& req, const httplib::Response& res
   std::string line = utc_timestamp() + ' ' + printable_target(req.remote_addr) + ' ' +
                      printable_target(req.method) + ' ' + printable_target(req.target) + ' ' +
                      std::to_string(res.status) + ' ' + std::to_string(bytes) + ' ' +
-                     duration_text(trace) + (cut ? " cut" : "") + '\n';
+                     duration_text(trace) + (cut ? " cut" : "");
+  // Within the quotes a '"' is escaped too, so that the value cannot end early.
+  if (user_agent_) line += " ua=\"" + printable(req.get_header_value("User-Agent"), "\"") + '"';
+  line += '\n';
   trace = RequestTrace{};
   std::lock_guard lock(mutex_);
   std::fputs(line.c_str(), file_.get());

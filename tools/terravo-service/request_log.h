@@ -24,11 +24,13 @@ RequestTrace& current_trace();
 void begin_trace();
 
 // One line per request: time, client, method, target, status, body bytes, duration, and "cut"
-// when the connection ended before the whole body was sent.
+// when the connection ended before the whole body was sent; with `user_agent`, then
+// ua="<the request's User-Agent>".
 class RequestLog {
  public:
   // Empty `file`: stderr.
-  static std::unique_ptr<RequestLog> open(const std::filesystem::path& file, std::string& error);
+  static std::unique_ptr<RequestLog> open(const std::filesystem::path& file, bool user_agent,
+                                          std::string& error);
   RequestLog(const RequestLog&) = delete;
   RequestLog& operator=(const RequestLog&) = delete;
 
@@ -36,10 +38,11 @@ class RequestLog {
 
  private:
   using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-  explicit RequestLog(File file) : file_(std::move(file)) {}
+  RequestLog(File file, bool user_agent) : file_(std::move(file)), user_agent_(user_agent) {}
 
   std::mutex mutex_;
   File file_;
+  const bool user_agent_;
 };
 
 // A request target as it may appear in one log line: bytes outside printable ASCII, and spaces,

@@ -314,6 +314,73 @@ TEST_F(CurlHttp, LinksOtherThanHttpAreRefused) {
   }
 }
 
+// Share links of file-sharing services answer with a redirect to the file itself.
+TEST_F(CurlHttp, RedirectToAnotherFileOfTheServiceIsFollowed) {
+  serve({"--fault-redirect", "/packs/shared.zip", "/packs/pack.zip"});
+  std::string data = noise(300'000, 9);
+  write_all(pack_file("pack.zip"), data);
+  fs::path target = dir_ / "data.zip";
+  auto reports = run({.url = url("/packs/shared.zip?v=12"), .save_to = target.string()});
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().state, http::State::done) << reports.back().error;
+  EXPECT_EQ(reports.back().status, 200);
+  EXPECT_TRUE(read_all(target) == data);
+  auto log = service_.wait_for_log(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("GET /packs/shared.zip?v=12 302 "), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("GET /packs/pack.zip 200 300000 "), std::string::npos) << log[1];
+}
+
+TEST_F(CurlHttp, RedirectToAFileLinkIsRefused) {
+  write_all(dir_ / "secret.txt", "secret");
+  serve({"--fault-redirect", "/packs/pack.json", "file://" + (dir_ / "secret.txt").string()});
+  auto reports = run({.url = url("/packs/pack.json")});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].state, http::State::failed);
+  EXPECT_EQ(reports[0].error, "Only http and https links can be opened");
+  EXPECT_TRUE(reports[0].body.empty());
+}
+
+// A chain of redirects /r/1 -> /r/2 -> ... -> /packs/end.txt with `redirects` links in it.
+struct RedirectChain {
+  const char* name;
+  int redirects;
+  bool followed;
+  friend void PrintTo(const RedirectChain& c, std::ostream* os) { *os << c.name; }
+};
+
+class CurlHttpRedirects : public CurlHttp, public ::testing::WithParamInterface<RedirectChain> {};
+
+TEST_P(CurlHttpRedirects, AreFollowedUpToFive) {
+  std::vector<std::string> flags;
+  for (int i = 1; i <= GetParam().redirects; ++i) {
+    bool last = i == GetParam().redirects;
+    flags.insert(flags.end(), {"--fault-redirect", "/r/" + std::to_string(i),
+                               last ? "/packs/end.txt" : "/r/" + std::to_string(i + 1)});
+  }
+  serve(flags);
+  write_all(pack_file("end.txt"), "the end");
+  auto reports = run({.url = url("/r/1")});
+  ASSERT_EQ(reports.size(), 1u);
+  if (GetParam().followed) {
+    EXPECT_EQ(reports[0].state, http::State::done) << reports[0].error;
+    EXPECT_EQ(reports[0].body, "the end");
+    EXPECT_EQ(log_lines_with("GET /packs/end.txt 200", GetParam().redirects + 1), 1u);
+  } else {
+    EXPECT_EQ(reports[0].state, http::State::failed);
+    EXPECT_EQ(reports[0].error, "The server redirected too many times");
+    EXPECT_TRUE(reports[0].body.empty());
+    // The first request and five redirects followed; the sixth is refused.
+    EXPECT_EQ(log_lines_with(" 302 ", 6), 6u);
+    EXPECT_EQ(log_lines_with("/packs/end.txt"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, CurlHttpRedirects,
+                         ::testing::Values(RedirectChain{"FiveAreFollowed", 5, true},
+                                           RedirectChain{"SixAreRefused", 6, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(CurlHttp, HugeTextAnswerIsRefused) {
   serve();
   write_all(pack_file("huge.json"), "[" + std::string(20'000'000, ' ') + "]");
