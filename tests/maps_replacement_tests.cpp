@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"catalogue_saved", new_moved_in, 2, "new.jpg", completed},
                       StopCase{"old_half_removed", old_half_removed, 2, "new.jpg", completed},
                       StopCase{"staging_and_download_left", staging_and_download_left, 1, "old.jpg",
-                               "Removed the unfinished update download data.zip"}),
+                               tidied}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MapsReplacement, UndoPutsTheOldMapsBackAtEveryPoint) {
