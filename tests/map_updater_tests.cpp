@@ -513,4 +513,15 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
   EXPECT_EQ(h().pixel(270, 900).r, 255) << "the overlay is gone";
 }
 
+TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
+  install_then_serve_edition2();
+  ASSERT_NE(wait_dialog("Update maps?"), nullptr);
+  for (notification* d : a().world.all<notification>()) a().world.destroy(d);
+  for (ini_mapUpdater* u : a().world.all<ini_mapUpdater>()) a().world.destroy(u);
+  a().store.write_to_disk = false;
+  a().world.create<ini_mapUpdater>()->check();
+  EXPECT_FALSE(a().world.exists<ini_mapUpdater>());
+  EXPECT_TRUE(logged("the settings cannot be saved until the next start"));
+}
+
 }  // namespace

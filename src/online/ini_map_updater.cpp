@@ -71,6 +71,12 @@ void ini_mapUpdater::check() {
     DM("Map update check: no pack from a descriptor link to check");
     return end_now();
   }
+  // The new catalogue must reach the disk before the old maps go; while the store is kept in
+  // memory only, the maps stay as they are.
+  if (!a.store.write_to_disk) {
+    DM("Map update check: the settings cannot be saved until the next start");
+    return end_now();
+  }
   DM("Map update check: validating " + a.urlJSON);
   send_validation();
 }
