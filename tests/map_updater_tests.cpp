@@ -524,4 +524,18 @@ TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
   EXPECT_TRUE(logged("the settings cannot be saved until the next start"));
 }
 
+// The stored link goes to the validation service form-encoded: a link whose folder holds a
+// percent sign ("a%41", written "a%2541") reaches the service as it is, not decoded once more.
+TEST_F(MapUpdate, TheValidationFormCarriesTheLinkAsItIs) {
+  install_then_serve_edition2();
+  std::filesystem::create_directories(service.packs_dir() + "/a%41");
+  for (const char* f : {"north.trvo", "north.zip"})
+    std::filesystem::copy_file(service.packs_dir() + "/" + f, service.packs_dir() + "/a%41/" + f);
+  std::string moved = service.url("/packs/a%2541/north.trvo");
+  ini_saveKey("data", "urlJSON", moved);
+  relaunch();
+  ASSERT_EQ(a().urlJSON, moved);
+  EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "the service found the link's pack";
+}
+
 }  // namespace
