@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](App& a) { EXPECT_FALSE(a.world.exists<ini_mapUpdater>()); }},
         ActionCase{"import_ok_runs_the_import", "question", "importNotes", "", Press::right,
                    nullptr, nullptr,
-                   [](App& a) { EXPECT_TRUE(logged(a, "Notes import requested")); }},
+                   [](App& a) { EXPECT_TRUE(logged(a, "Empty Clipboard")); }},
         ActionCase{"import_cancel_only_closes", "question", "importNotes", "", Press::left, nullptr,
-                   nullptr, [](App& a) { EXPECT_FALSE(logged(a, "Notes import requested")); }},
+                   nullptr, [](App& a) { EXPECT_FALSE(logged(a, "Empty Clipboard")); }},
         ActionCase{"unlisted_id_only_closes", "question", "no-such-action", "", Press::right,
                    nullptr, nullptr, [](App& a) { EXPECT_EQ(a.free_to_move, 0); }}),
     case_name);

@@ -13,6 +13,7 @@
 #include "../core/app.h"
 #include "../core/script_player.h"
 #include "../platform/platform.h"
+#include "backup_restore.h"
 #include "subsystems.h"
 
 namespace {
@@ -38,6 +39,10 @@ const char* usage =
     "                        app info, help); default $TERRAVO_SERVICE, else the built-in one\n"
     "  --http-timeout S      seconds a request may wait or stall before it fails\n"
     "  --frames N            headless without a script: run N frames, then exit\n"
+    "  --backup FILE.zip     write the store, the maps, the drawings and a notes export of the\n"
+    "                        data folder to FILE.zip, then exit (no window is needed)\n"
+    "  --restore FILE.zip    put a backup made with --backup in place of the data folder's store,\n"
+    "                        maps and drawings, then exit; anything else is refused unchanged\n"
     "  --help                show this text\n";
 
 // A whole number written as all of `text` (digits only: no sign, blank or trailing character)
@@ -152,6 +157,7 @@ int app_main(int argc, char** argv) {
   if (const char* env = std::getenv("TERRAVO_SERVICE")) o.service_base = env;
   long frames = -1;
   int script_start = 1;
+  std::string backup_file, restore_file;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -211,6 +217,10 @@ int app_main(int argc, char** argv) {
       o.service_base = value("--service");
     } else if (a == "--http-timeout") {
       o.http_timeout_s = std::atoi(value("--http-timeout").c_str());
+    } else if (a == "--backup") {
+      backup_file = value("--backup");
+    } else if (a == "--restore") {
+      restore_file = value("--restore");
     } else if (a == "--frames") {
       if (!parse_whole(value("--frames"), 1, 1'000'000'000, frames)) {
         std::fprintf(stderr, "terravo: --frames takes a whole number from 1 to 1000000000\n");
@@ -220,6 +230,18 @@ int app_main(int argc, char** argv) {
       std::fprintf(stderr, "terravo: unknown option '%s'\n%s", a.c_str(), usage);
       return 2;
     }
+  }
+
+  if (!backup_file.empty() || !restore_file.empty()) {
+    if (!backup_file.empty() && !restore_file.empty()) {
+      std::fprintf(stderr, "terravo: --backup and --restore cannot be given together\n");
+      return 2;
+    }
+    DataOutcome done = backup_file.empty() ? restore_app_data(o.data_dir, restore_file)
+                                           : backup_app_data(o.data_dir, backup_file);
+    std::fprintf(done.ok ? stdout : stderr, "%s%s\n",
+                 done.ok ? "" : "terravo: ", done.message.c_str());
+    return done.ok ? 0 : 1;
   }
 
   std::unique_ptr<ScriptPlayer> script;

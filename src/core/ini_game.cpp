@@ -12,9 +12,6 @@
 #include "store.h"
 #include "store_saver.h"
 
-namespace {
-
-// The per-user data folder of the desktop build, in app form ("\" separated, ending with one).
 std::string desktop_save_location(const std::string& override_dir) {
   std::string dir = override_dir;
   if (dir.empty()) {
@@ -33,8 +30,6 @@ std::string desktop_save_location(const std::string& override_dir) {
   if (out.empty() || out.back() != '\\') out += '\\';
   return out;
 }
-
-}  // namespace
 
 void iniGlobalVars() {
   App& a = app();

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "world.h"
 
 // The start-up controller: its creation runs the start-up sequence; it lives 100 frames.
@@ -14,3 +16,6 @@ class ini_game : public Component {
 void ini(ini_game& self);
 // Gives every global its initial value and creates the storage folders.
 void iniGlobalVars();
+// The per-user data folder of the desktop build (`override_dir` when given, else the XDG data
+// folder), created when missing, in app form: "\" separated and ending with one.
+std::string desktop_save_location(const std::string& override_dir);

@@ -383,6 +383,7 @@ void drawBoxes_controller::draw_banner() {
   r.fill_rect(0, bottom, a.screen_w, bottom + border_width, theme::banner_rule, 1);
   r.draw_text("Terravo", a.screen_w / 2.0f, a.sbs + a.banner_height / 2, title_font, HAlign::centre,
               VAlign::middle, theme::banner_text, 1);
+  settings_draw_gear();
 }
 
 double drawBoxes_controller::keyboard_top() const {

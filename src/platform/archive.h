@@ -46,6 +46,28 @@ Result extract(const std::string& zip_path, const std::string& target_folder,
 Result unpack_to_new_folder(const std::string& zip_path, const std::string& new_folder,
                             const Limits& limits = {});
 
+// One file of an archive to be written: its name inside the archive, and its bytes, read from a
+// file when `fs_path` is given and taken from `data` otherwise.
+struct WriteEntry {
+  std::string name;
+  std::string fs_path;
+  std::string data;
+  // Files that are compressed already (JPEG, PNG) are stored as they are.
+  bool compress = true;
+};
+
+struct WriteResult {
+  bool ok = false;
+  std::string error;
+  std::size_t count = 0;  // entries written
+};
+
+// Writes a new archive of `entries` to `zip_path`. Names are "/" separated relative paths, each
+// used once, with no empty, "." or ".." part; anything else is refused before a byte is written.
+// The archive is written to a temporary file beside `zip_path` that replaces it only once it is
+// complete, so a failure leaves whatever was there.
+WriteResult write(const std::string& zip_path, const std::vector<WriteEntry>& entries);
+
 // Removes the staging folders ("<name>.staging-XXXXXX") that a run stopped during an extraction
 // left in `parent_folder`; returns how many. Meant for start-up, before any extraction begins.
 std::size_t remove_stale_staging(const std::string& parent_folder);

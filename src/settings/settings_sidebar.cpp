@@ -1,14 +1,513 @@
 #include "settings_sidebar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "../core/app.h"
 #include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
 #include "../core/store.h"
+#include "../core/theme.h"
+#include "../dialogs/display_notification.h"
+#include "../platform/files.h"
 #include "notes_transfer.h"
 #include "pin_screen.h"
+#include "settings_switch.h"
+#include "up_down_button.h"
+
+namespace {
+
+constexpr Colour sheet_colour = make_colour(239, 239, 245);
+constexpr Colour caption_grey = make_colour(102, 102, 102);
+constexpr Colour separator_grey = make_colour(170, 170, 170);
+constexpr Colour held_colour = make_colour(223, 222, 231);
+constexpr Colour disabled_fill = make_colour(209, 209, 209);
+constexpr Colour bar_disabled_fill = make_colour(192, 192, 192);
+constexpr Colour link_red = make_colour(215, 0, 0);
+constexpr Colour link_green = make_colour(46, 207, 74);
+constexpr Colour gear_grey = make_colour(192, 192, 192);
+constexpr Colour bar_border = make_colour(140, 140, 140);
+
+using Kind = settingsSidebar::RowKind;
+
+// The sheet's rows from the top; the PIN row's label is `pinTEXT`.
+struct RowSpec {
+  Kind kind;
+  const char* text;
+  const char* action;
+  bool line;
+  const char* icon;
+  Colour icon_colour;
+  float icon_angle;
+  int link_colour;
+};
+constexpr Colour share_purple = make_colour(182, 3, 255);
+const RowSpec row_specs[] = {
+    {Kind::bar_box_size, "Box Size", "boxSize", true, "", 0, 0, 0},
+    {Kind::bar_colour, "", "", false, "", 0, 0, 0},
+    {Kind::gap, "", "", false, "", 0, 0, 0},
+    {Kind::bar_switch, "Show Last Used Date", "showLastDate", true, "", 0, 0, 0},
+    {Kind::link, nullptr, "changePIN", true, "padlock", make_colour(64, 64, 64), 0, 0},
+    {Kind::link, "Rate This App", "rateApp", true, "star", make_colour(248, 176, 25), 0, 0},
+    {Kind::link, "Help / Terravo Website", "TR_WebLink", false, "info", make_colour(104, 227, 26),
+     0, 0},
+    {Kind::gap, "", "", false, "", 0, 0, 0},
+    {Kind::link, "Import Notes", "importNotes", true, "share", share_purple, 0, 0},
+    {Kind::link, "Export Notes", "exportNotes", false, "share", share_purple, 180, 0},
+    {Kind::gap, "", "", false, "", 0, 0, 0},
+    {Kind::link, "Delete all app data", "deleteAll", false, "trash", link_red, 0, 1},
+    {Kind::footer, "", "", false, "", 0, 0, 0},
+};
+
+std::string pin_row_text() {
+  App& a = app();
+  if (!a.have_set_PIN) return "Set up a PIN";
+  return a.mandatory_PIN ? "Change PIN" : "Change / Delete PIN";
+}
+
+settingsSidebar* panel() { return app().world.find<settingsSidebar>(); }
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+// Opens a link the panel offers in the browser; start-up then runs again.
+void open_link_and_restart(const std::string& url) {
+  App& a = app();
+  DM("Opening URL: " + url);
+  if (!a.sys().open_url(url)) DM("The browser did not take the link");
+  a.request_restart();
+}
+
+}  // namespace
+
+double settings_row_height() { return std::round(rmH(7)); }
 
 bool settings_hidden() {
-  auto* s = app().world.find<settingsSidebar>();
-  return !s || s->settState == "Hidden";
+  for (auto* s : app().world.all<settingsSidebar>())
+    if (s->settState != "Hidden") return false;
+  return true;
+}
+
+bool settings_input_blocked() {
+  return app().world.any([](const Component& c) {
+    return c.modal_layer() && dynamic_cast<const settingsSidebar*>(&c) == nullptr;
+  });
+}
+
+void settingsSidebar::create() {
+  depth = depth::settings;
+  layout();
+  settBox_Y_offset = app().screen_h;
+  scroll.scroll_ini(-1, 0, rest_top, app().screen_w, visible_height);
+  scroll.hold = 0;
+  update_pin_text();
+}
+
+void settingsSidebar::layout() {
+  App& a = app();
+  hText = settings_row_height();
+  hGap = std::round(rmH(2.5));
+  rest_top = std::round(rmH(35));
+  visible_height = rmH(65);
+  content_height = 10.3 * hText + 7 * hGap;
+  title_font = font(0, rmH(3), "", 1);
+  row_font = font(1, rmW(64), "Allow swiping through maps", 1);
+  footer_font = font(1, rmW(48), a.settingsEndNotes, 1);
+  circle_art_ = a.icon("badge", px(0.65 * hText), px(0.65 * hText));
+}
+
+double settingsSidebar::rows_top() const { return sheet_top() + std::round(rmW(10)); }
+
+std::vector<settingsSidebar::Row> settingsSidebar::rows() const {
+  std::vector<Row> out;
+  double top = rows_top();
+  for (const RowSpec& s : row_specs) {
+    Row r{s.kind,       s.text ? s.text : pinTEXT,
+          s.action,     s.line,
+          s.icon,       s.icon_colour,
+          s.icon_angle, s.link_colour};
+    r.top = top;
+    r.height = s.kind == Kind::gap ? hGap : s.kind == Kind::footer ? 5 * hGap : hText;
+    top += r.height;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+settingsSidebar::ColourPlaces settingsSidebar::colour_places(double top) const {
+  ColourPlaces c{};
+  c.circle_d = 0.65 * hText;
+  c.circle_x = rmW(15) + c.circle_d / 2;
+  c.circle_y = top + hText / 2;
+  c.bar_x1 = std::round(rmW(15) + 1.5 * c.circle_d);
+  c.bar_x2 = std::round(rmW(90));
+  c.bar_y1 = std::round(c.circle_y - 0.25 * hText);
+  c.bar_y2 = std::round(c.circle_y + 0.25 * hText);
+  return c;
+}
+
+void settingsSidebar::open() {
+  App& a = app();
+  a.free_to_move = 0;
+  settState = "slideUp";
+  gear_colour = theme::accent;
+  scroll.offset = 0;
+  scroll.dragy = 0;
+  scroll.hold = 0;
+  can_scroll = 1;
+  settBox_Y_offset = a.screen_h;
+  a.world.animate(this, &settBox_Y_offset, 0, slide_frames, Ease::cubic_out, slide_timer, 1);
+  switch_id = settings_btn_create(std::round(rmW(82.5)), "showLastDate", a.showLastOpenedDate);
+  auto* stepper = a.world.create<upDown_button>("boxSize");
+  stepper->x = rmW(76);
+  stepper_id = stepper->id();
+  DM("Settings opened");
+}
+
+void settingsSidebar::close(Closing how) {
+  App& a = app();
+  settState = "slideHome";
+  gear_colour = gear_grey;
+  held_row = -1;
+  Ease ease = how == Closing::pull_down ? Ease::quad_out : Ease::cubic_in_out;
+  a.world.animate(this, &settBox_Y_offset, a.screen_h, slide_frames, ease, slide_timer, 1);
+}
+
+void settingsSidebar::timer(int n) {
+  if (n != slide_timer) return;
+  App& a = app();
+  if (settState == "slideUp") {
+    settState = "Out";
+  } else if (settState == "slideHome") {
+    settState = "Hidden";
+    scroll.offset = 0;
+    scroll.dragy = 0;
+    scroll.hold = 0;
+    a.free_to_move = 1;
+    settBox_Y_offset = a.screen_h;
+    instanceDestroy(switch_id);
+    instanceDestroy(stepper_id);
+    switch_id = stepper_id = 0;
+    // Any control left from an earlier opening goes too.
+    for (auto* s : a.world.all<settingsSwitch>()) a.world.destroy(s);
+    for (auto* s : a.world.all<upDown_button>()) a.world.destroy(s);
+    held_row = -1;
+  }
+}
+
+void settingsSidebar::update_pin_text() { pinTEXT = pin_row_text(); }
+
+void settingsSidebar::update() {
+  App& a = app();
+  update_pin_text();
+  const Pointer& p = a.input.finger[0];
+  if (p.pressed) scroll.pressed = p.y;
+  if (p.released) scroll.released = p.y;
+  if (settState == "Hidden") update_opening();
+  if (settState != "Hidden") {
+    // A graphics reset loses off-screen pictures; the bar is drawn from, and picked in, its own.
+    if (!colour_bar_ || !colour_bar_->valid()) render_colour_bar();
+    update_closing();
+    update_scroll();
+    update_colour();
+    update_rows();
+    place_controls();
+  }
+  update_release();
+}
+
+void settingsSidebar::update_opening() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (!p.pressed || a.free_to_move != 1 || a.map_out != 0 || modal_layer_up()) return;
+  if (in_rectangle(0, 0, rmW(10), a.banner_height)) open();
+}
+
+void settingsSidebar::update_closing() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  bool free = !settings_input_blocked();
+  if (free && p.released && settState != "slideHome" && scroll.offset > rmH(15)) {
+    close(Closing::pull_down);
+  } else if (free && p.pressed && settState == "Out" && p.y < sheet_top()) {
+    close(Closing::tap_or_back);
+  } else if (a.input.back_pressed && settState == "Out" && !pin_screen_exists()) {
+    // BACK closes the panel even under one of its questions; the question stays.
+    close(Closing::tap_or_back);
+  }
+}
+
+void settingsSidebar::update_scroll() {
+  if (settState != "Out" || !can_scroll || settings_input_blocked()) return;
+  App& a = app();
+  scroll.boundX1 = 0;
+  scroll.boundX2 = a.screen_w;
+  scroll.boundY1 = sheet_top();
+  scroll.boundY2 = a.screen_h;
+  // The panel's rule reads the content's height from `maxScroll`.
+  scroll.maxScroll = content_height;
+  scroll.step(true, true, ScrollRegion::Limit::panel, content_height, visible_height);
+}
+
+void settingsSidebar::update_colour() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (!p.down || settings_input_blocked()) return;
+  for (const Row& row : rows()) {
+    if (row.kind != Kind::bar_colour) continue;
+    ColourPlaces c = colour_places(row.top);
+    if (!in_bounds(p.x, p.y, c.bar_x1 + 2, c.bar_y1 + 2, c.bar_x2 - 2, c.bar_y2 - 2)) return;
+    a.userCol_theme = colour_under(p.x - c.bar_x1);
+    can_scroll = 0;
+    needToSaveColour = 1;
+    return;
+  }
+}
+
+void settingsSidebar::update_rows() {
+  App& a = app();
+  held_row = -1;
+  if (settings_input_blocked()) return;
+  const Pointer& p = a.input.finger[0];
+  std::vector<Row> all = rows();
+  for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+    const Row& row = all[i];
+    if (row.kind != Kind::link) continue;
+    if (!in_bounds(p.x, p.y, rmW(5), row.top, rmW(95), row.top + row.height)) continue;
+    if (p.down) held_row = i;
+    if (p.released && std::fabs(scroll.pressed - scroll.released) < 10) {
+      settings_buttonAction(0, row.action);
+      return;
+    }
+  }
+}
+
+void settingsSidebar::place_controls() {
+  App& a = app();
+  for (const Row& row : rows()) {
+    Component* c = nullptr;
+    if (row.kind == Kind::bar_switch) c = a.world.get(switch_id);
+    if (row.kind == Kind::bar_box_size) c = a.world.get(stepper_id);
+    if (c) c->y = row.top + row.height / 2;
+  }
+}
+
+void settingsSidebar::update_release() {
+  App& a = app();
+  if (!a.input.finger[0].released) return;
+  can_scroll = 1;
+  if (!needToSaveColour || settings_input_blocked()) return;
+  ini_saveKey("data", "global.userCol_theme", static_cast<double>(a.userCol_theme));
+  needToSaveColour = 0;
+  DM("Theme colour stored");
+}
+
+bool settingsSidebar::render_colour_bar() {
+  App& a = app();
+  Renderer& r = a.r();
+  ColourPlaces c = colour_places(0);
+  int w = px(c.bar_x2 - c.bar_x1), h = px(c.bar_y2 - c.bar_y1);
+  colour_bar_art_ = a.icon("colour_bar", w, h);
+  colour_bar_ = r.create_surface(w, h);
+  if (!colour_bar_ || !colour_bar_art_) return false;
+  // The art keeps its proportions when rasterised; the gradient is stretched to the bar, and the
+  // border drawn on it, so that every screen gets the same picture.
+  float sx = static_cast<float>(w) / colour_bar_art_->width();
+  float sy = static_cast<float>(h) / colour_bar_art_->height();
+  r.set_target(colour_bar_.get());
+  r.draw_image(*colour_bar_art_, w / 2.0f, h / 2.0f, sx, sy, 0, c_white, 1);
+  r.outline_rect(0, 0, static_cast<float>(w), static_cast<float>(h), bar_border, 1);
+  r.set_target(nullptr);
+  return colour_bar_->valid();
+}
+
+Colour settingsSidebar::colour_under(double bar_x) const {
+  if (!colour_bar_) return app().userCol_theme;
+  int at = std::clamp(static_cast<int>(bar_x), 0, colour_bar_->width() - 1);
+  Rgba p = app().r().read_pixel(colour_bar_.get(), at, colour_bar_->height() / 2);
+  return make_colour(p.r, p.g, p.b);
+}
+
+void settingsSidebar::draw() {
+  if (settState == "Hidden") return;
+  App& a = app();
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float top = static_cast<float>(sheet_top());
+  if (top >= H) return;
+  const float shadow[4] = {0.3f, 0.3f, 0.2f, 0.1f};
+  for (int i = 0; i < 4; ++i) r.fill_rect(0, top - 1 - i, W, top - i, c_black, shadow[i]);
+  r.fill_rect(0, top, W, H, sheet_colour, 1);
+  r.draw_text("SETTINGS", static_cast<float>(rmW(5)), top + static_cast<float>(rmW(5)), title_font,
+              HAlign::left, VAlign::middle, caption_grey, 1);
+  std::vector<Row> all = rows();
+  for (int i = 0; i < static_cast<int>(all.size()); ++i)
+    if (all[i].top < H && all[i].top + all[i].height > 0) draw_row(all[i], i);
+}
+
+void settingsSidebar::draw_row(const Row& row, int index) const {
+  switch (row.kind) {
+    case Kind::bar_box_size:
+    case Kind::bar_switch: settings_drawBar(row.top, row.height, row.text, row.line, true); break;
+    case Kind::bar_colour: draw_colour_row(row); break;
+    case Kind::link:
+      settings_drawLink(row.top, row.height, row.text, row.line, row.link_colour, row.action,
+                        "left", true, index);
+      draw_icon(row);
+      break;
+    case Kind::gap: break;
+    case Kind::footer: draw_footer(row); break;
+  }
+}
+
+void settingsSidebar::settings_drawBar(double top, double height, const std::string& text,
+                                       bool line, bool enabled) const {
+  Renderer& r = app().r();
+  float t = static_cast<float>(top), b = static_cast<float>(top + height);
+  r.fill_rect(0, t, static_cast<float>(app().screen_w), b, enabled ? c_white : bar_disabled_fill,
+              1);
+  if (!text.empty())
+    r.draw_text(text, static_cast<float>(rmW(15)), static_cast<float>(top + height / 2), row_font,
+                HAlign::left, VAlign::middle, c_black, 1);
+  if (line)
+    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+                1);
+}
+
+void settingsSidebar::settings_drawLink(double top, double height, const std::string& text,
+                                        bool line, int colour, const std::string& /*actionID*/,
+                                        const std::string& align, bool enabled,
+                                        int row_index) const {
+  Renderer& r = app().r();
+  float t = static_cast<float>(top), b = static_cast<float>(top + height);
+  Colour fill = !enabled ? disabled_fill : row_index == held_row ? held_colour : c_white;
+  r.fill_rect(0, t, static_cast<float>(app().screen_w), b, fill, 1);
+  Colour ink = colour == 1 ? link_red : colour == 2 ? link_green : theme::accent;
+  if (!enabled) ink = c_grey;
+  bool middle = align == "middle";
+  r.draw_text(text, static_cast<float>(middle ? app().screen_w / 2.0 : rmW(15)),
+              static_cast<float>(top + height / 2), row_font,
+              middle ? HAlign::centre : HAlign::left, VAlign::middle, ink, 1);
+  if (line)
+    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+                1);
+}
+
+void settingsSidebar::draw_icon(const Row& row) const {
+  if (row.icon.empty()) return;
+  int size = std::max(1, px(0.4 * row.height));
+  ImageRef img = app().icon(row.icon, size, size);
+  if (!img) return;
+  app().r().draw_image(*img, static_cast<float>(row.height / 2),
+                       static_cast<float>(row.top + row.height / 2), 1, 1, row.icon_angle,
+                       row.icon_colour, 1);
+}
+
+void settingsSidebar::draw_colour_row(const Row& row) const {
+  App& a = app();
+  Renderer& r = a.r();
+  settings_drawBar(row.top, row.height, "", false, true);
+  ColourPlaces c = colour_places(row.top);
+  if (circle_art_)
+    r.draw_image(*circle_art_, static_cast<float>(c.circle_x), static_cast<float>(c.circle_y), 1, 1,
+                 0, a.userCol_theme, 1);
+  else
+    r.fill_circle(static_cast<float>(c.circle_x), static_cast<float>(c.circle_y),
+                  static_cast<float>(c.circle_d / 2), a.userCol_theme, 1);
+  float x1 = static_cast<float>(c.bar_x1), y1 = static_cast<float>(c.bar_y1);
+  if (colour_bar_ && colour_bar_->valid()) r.draw_surface(*colour_bar_, x1, y1, 1);
+}
+
+void settingsSidebar::draw_footer(const Row& row) const {
+  App& a = app();
+  // The block itself is in the sheet's colour, so only its text shows.
+  a.r().draw_text(a.settingsEndNotes, static_cast<float>(rmW(10)),
+                  static_cast<float>(row.top + 0.7 * row.height), footer_font, HAlign::left,
+                  VAlign::middle, caption_grey, 1);
+}
+
+void settings_draw_gear() {
+  App& a = app();
+  settingsSidebar* s = panel();
+  double size = a.banner_height / 2;
+  ImageRef gear = a.icon("gear", std::max(1, px(size)), std::max(1, px(size)));
+  if (!gear) return;
+  a.r().draw_image(*gear, static_cast<float>(a.settingsIconPadding),
+                   static_cast<float>(a.sbs + a.banner_height / 2), 1, 1, 0,
+                   s ? s->gear_colour : gear_grey, 1);
+}
+
+ComponentId settings_btn_create(double x, const std::string& actionID, int state) {
+  auto* s = app().world.create<settingsSwitch>(actionID, state);
+  s->x = x;
+  return s->id();
+}
+
+void instanceDestroy(ComponentId id) {
+  if (Component* c = app().world.get(id)) app().world.destroy(c);
+}
+
+void settings_buttonAction(double value, const std::string& actionID) {
+  App& a = app();
+  DM("Settings action \"" + actionID + "\": " + number_text(value));
+  if (actionID == "boxSize") {
+    if (value < 0 && a.box_number_width < 20) ++a.box_number_width;
+    if (value > 0 && a.box_number_width > 1) --a.box_number_width;
+    settingsSidebar* s = panel();
+    if (s && s->box_size_changed)
+      s->box_size_changed();
+    else
+      ini_saveKey("data", "box_number_width", static_cast<double>(a.box_number_width));
+  } else if (actionID == "showLastDate") {
+    a.showLastOpenedDate = value != 0 ? 1 : 0;
+    ini_saveKey("data", "showLastOpenedDate", static_cast<double>(a.showLastOpenedDate));
+  } else if (actionID == "changePIN") {
+    std::string label = pin_row_text();
+    if (label == "Set up a PIN") {
+      a.have_set_PIN = 0;
+      create_PIN("Initial-Setup");
+    } else if (label == "Change PIN") {
+      create_PIN("Change-PIN");
+    } else {
+      display_notification("question", "Delete/Change PIN",
+                           "Would you like to change or delete your PIN?", "", "changeDeletePIN",
+                           "", "left", "Delete", "Change");
+    }
+  } else if (actionID == "rateApp") {
+    if (a.rateURL.empty()) {
+      DM("No rate link known yet");
+      display_notification("message", "Rate This App",
+                           "The store link is not known yet. It arrives the next time the app "
+                           "starts with a network connection.");
+      return;
+    }
+    open_link_and_restart(a.rateURL);
+  } else if (actionID == "TR_WebLink") {
+    open_link_and_restart(a.helpURL);
+  } else if (actionID == "exportNotes") {
+    settings_exportAllNotes();
+  } else if (actionID == "importNotes") {
+    display_notification("question", "Import Notes?",
+                         "Importing overwrites old notes? This action cannot be undone. Continue?",
+                         "", "importNotes", "", "right", "Cancel", "Ok");
+  } else if (actionID == "deleteAll") {
+    display_notification(
+        "question", "Delete All?",
+        "Are you sure you want to delete everything? This action cannot be undone.", "",
+        "deleteAll", "", "right", "Cancel", "Ok");
+  }
+}
+
+void delete_all_app_data() {
+  App& a = app();
+  if (a.mapData.height() > 0) return settDeleteMaps();
+  // With an empty catalogue the store and any maps would stay: remove them here, as a reset does.
+  DM("Deleting all files");
+  files::remove_all(a.save_location + "Maps");
+  std::string store = a.save_location + "game-data.ini";
+  if (files::exists(store))
+    DM(files::remove_file(store) ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+  a.request_restart();
 }
 
 void settings_on_answer(const std::string& actionID, const std::string& value) {
@@ -22,7 +521,7 @@ void settings_on_answer(const std::string& actionID, const std::string& value) {
   if (value.empty()) return;
   if (actionID == "deleteAll") {
     DM("Deleting all app data");
-    settDeleteMaps();
+    delete_all_app_data();
   } else if (actionID == "importNotes") {
     settings_importAllNotes();
   }

@@ -1,18 +1,131 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "../core/scroll_region.h"
 #include "../core/world.h"
+#include "../platform/renderer.h"
 
-// The sliding settings panel. Its state is "Hidden" while it is away.
+// The settings panel: a sheet that slides up over the library when the gear in the banner is
+// pressed, with the box size stepper, the theme colour bar, the last-used-date switch, the PIN
+// row, the links, notes import and export, "Delete all app data" and the version footer. It lives
+// for the whole run; its state is "Hidden" while it is away, then "slideUp", "Out" and
+// "slideHome". While it is not hidden it holds `free_to_move` cleared and takes every touch.
 class settingsSidebar : public Component {
  public:
-  settingsSidebar() { depth = depth::settings; }
-  std::string settState = "Hidden";
+  void create() override;
+  void update() override;
+  void draw() override;
+  void timer(int n) override;
   bool modal_layer() const override { return settState != "Hidden"; }
+
+  // Timer: the end of a slide, one frame after its animation arrives.
+  static constexpr int slide_timer = 0;
+  static constexpr int slide_frames = 20;  // a third of a second
+
+  std::string settState = "Hidden";
+  double settBox_Y_offset = 0;
+  std::string pinTEXT = "Set up a PIN";
+  int needToSaveColour = 0;
+  int can_scroll = 1;
+  // The content's scroll: `scroll.offset` is positive when pulled down, negative when pushed up;
+  // `scroll.pressed` and `scroll.released` are the pointer's heights at the last press and
+  // release.
+  ScrollRegion scroll;
+  Colour gear_colour = make_colour(192, 192, 192);
+  ComponentId switch_id = 0, stepper_id = 0;
+  // Set by the app's composition: the library recomputes its boxes after the count changed.
+  std::function<void()> box_size_changed;
+
+  enum class RowKind { bar_box_size, bar_colour, bar_switch, link, gap, footer };
+  // One row of the sheet as laid out: its kind, label, action, separator line, icon and colours.
+  struct Row {
+    RowKind kind;
+    std::string text;
+    std::string action;
+    bool line = false;
+    std::string icon;
+    Colour icon_colour = 0;
+    float icon_angle = 0;
+    int link_colour = 0;  // 0 blue, 1 red, 2 green
+    double top = 0, height = 0;
+  };
+  // The rows with their tops where the sheet stands now.
+  std::vector<Row> rows() const;
+
+  // Geometry (W, H: the screen's size).
+  double hText = 0, hGap = 0;
+  double rest_top = 0;        // the sheet's top when out and not scrolled: 35 % of H
+  double visible_height = 0;  // 65 % of H
+  double content_height = 0;  // 10.3 rows and 7 gaps
+  Font title_font, row_font, footer_font;
+  double sheet_top() const { return rest_top + scroll.offset + settBox_Y_offset; }
+  double rows_top() const;
+  // The theme colour row's circle and bar, for the row at `top`.
+  struct ColourPlaces {
+    double circle_x, circle_y, circle_d;
+    double bar_x1, bar_y1, bar_x2, bar_y2;
+  };
+  ColourPlaces colour_places(double top) const;
+  // The row the finger holds down, -1 when none.
+  int held_row = -1;
+
+  // Opens and closes, as the gear, a tap above the sheet, the pull-down and BACK do.
+  void open();
+  enum class Closing { tap_or_back, pull_down };
+  void close(Closing how);
+
+  // Draws a bar row, white (or grey when not enabled), with its text and separator.
+  void settings_drawBar(double top, double height, const std::string& text, bool line,
+                        bool enabled) const;
+  // Draws a link row; held rows are drawn in the held colour. Its taps are handled in `update`.
+  void settings_drawLink(double top, double height, const std::string& text, bool line, int colour,
+                         const std::string& actionID, const std::string& align, bool enabled,
+                         int row_index) const;
+
+ private:
+  void layout();
+  void update_pin_text();
+  void update_opening();
+  void update_closing();
+  void update_scroll();
+  void update_colour();
+  void update_rows();
+  void update_release();
+  void place_controls();
+  void draw_row(const Row& row, int index) const;
+  void draw_colour_row(const Row& row) const;
+  void draw_footer(const Row& row) const;
+  void draw_icon(const Row& row) const;
+  bool render_colour_bar();
+  Colour colour_under(double px) const;
+
+  SurfaceRef colour_bar_;
+  ImageRef colour_bar_art_, circle_art_;
 };
+
+// Carries out a settings action: links pass 0, the switch its new state, the stepper -1 or 1.
+void settings_buttonAction(double value, const std::string& actionID);
+// Creates a switch with its action and initial state, parked below the screen until the panel
+// places it.
+ComponentId settings_btn_create(double x, const std::string& actionID, int state);
+// Removes a component if it is still there.
+void instanceDestroy(ComponentId id);
 
 // The answers to the questions the settings ask: "deleteAll", "importNotes", "changeDeletePIN".
 void settings_on_answer(const std::string& actionID, const std::string& value);
 
-// No settings panel, or one that is not out.
+// No settings panel, or none that is out.
 bool settings_hidden();
+// Whether a layer above the panel takes the touches now (a dialog, the PIN screen, the updater's
+// screen): the panel and its controls then ignore them.
+bool settings_input_blocked();
+// The height of a settings row, 7 % of the screen's height in whole pixels.
+double settings_row_height();
+// The gear at the left of the library's banner: grey while the panel is away, blue while it is
+// out or coming.
+void settings_draw_gear();
+
+// Every app data file gone and start-up run again as a first run, whatever the catalogue holds.
+void delete_all_app_data();

@@ -620,15 +620,23 @@ TEST_F(ServiceTest, IgnoreRangesAnswersTheWholeFile) {
 
 TEST_F(ServiceTest, LogsOneLinePerRequestInOrder) {
   start({"--fault-after-bytes", "500"});
+  // A line is written just after its answer went out, so under load it can come after the
+  // client's next request: each request waits for its own line, so that the log's order is the
+  // requests' order.
+  auto logged = [&](std::size_t n) {
+    ASSERT_EQ(service_.wait_for_log(n, std::chrono::seconds(10)).size(), n);
+  };
   get("/packs/north.zip?v=42");
-  // The cut answer's line is written when the service sees the connection drop, which can come
-  // after the client's next request: wait for it, so that the order is the requests' order.
-  ASSERT_EQ(service_.wait_for_log(1, std::chrono::seconds(10)).size(), 1u);
+  logged(1);
   get("/packs/north.zip", {"Range: bytes=500-"});
+  logged(2);
   validate("z=" + service_.url("/packs/north.zip"));
+  logged(3);
   fetch({.url = service_.url("/packs/north.zip"), .head = true});
+  logged(4);
   get("/packs/missing.zip");
-  std::vector<std::string> log = service_.wait_for_log(5, std::chrono::seconds(10));
+  logged(5);
+  std::vector<std::string> log = service_.request_log();
   ASSERT_EQ(log.size(), 5u);
   const std::string when = R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )";
   const std::string took = R"( \d+\.\dms)";

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// The box size stepper: a blue outline with "-" on its left half and "+" on its right. A press on
+// a half shows that half pressed, which fades from five frames later, and reports -1 or 1 to
+// `settings_buttonAction`. Presses are not rate-limited. The panel places it every frame.
+class upDown_button : public Component {
+ public:
+  explicit upDown_button(std::string action = "boxSize");
+  void create() override;
+  void update() override;
+  void draw() override;
+  void timer(int n) override;
+
+  // Timer: one step of a pressed half's fade.
+  static constexpr int fade_timer = 0;
+  static constexpr int fade_delay = 5;
+
+  std::string actionID;
+  double art_width = 0, art_height = 0;
+  // The pressed pictures' opacities, left and right.
+  double left_alpha = 0, right_alpha = 0;
+
+  // -1 on the left half, 1 on the right, 0 outside.
+  int half_at(double px, double py) const;
+
+ private:
+  ImageRef art_, left_pressed_, right_pressed_;
+};
