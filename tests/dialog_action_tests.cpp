@@ -283,11 +283,15 @@ TEST_F(DialogActionFlow, WrongUpdatePasswordRaisesAMessageWhileTheOldDialogFades
   EXPECT_EQ(told->body_title, "Wrong Password");
   EXPECT_EQ(told->body_text, "Incorrect Password.");
   EXPECT_EQ(told->style, "message");
-  // The updater fades out on the next frame.
+  // The updater starts fading out on the next frame; its loader takes ten frames to go.
   h.frames(1);
-  EXPECT_FALSE(a.world.exists<ini_mapUpdater>());
-  // The old dialog goes, leaving the gate to the new one, which then answers by itself.
+  auto* u = a.world.find<ini_mapUpdater>();
+  ASSERT_NE(u, nullptr);
+  EXPECT_LT(u->loader_alpha, 1);
+  // The old dialog and the updater go, leaving the gate to the new dialog, which then answers by
+  // itself.
   h.frames(9);
+  EXPECT_FALSE(a.world.exists<ini_mapUpdater>());
   ASSERT_EQ(a.world.all<notification>().size(), 1u);
   EXPECT_EQ(a.world.find<notification>(), told);
   EXPECT_EQ(a.free_to_move, 0);

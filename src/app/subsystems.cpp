@@ -4,6 +4,7 @@
 #include "../dialogs/notifications.h"
 #include "../library/draw_boxes_controller.h"
 #include "../online/ini_app_version_update_check.h"
+#include "../online/ini_map_updater.h"
 #include "../settings/settings_sidebar.h"
 #include "../text/phone_keyboard.h"
 
@@ -24,7 +25,10 @@ class TerravoSubsystems : public Subsystems {
   }
   void queue_launch_notices(App&) override { ::queue_launch_notices(); }
   void welcome(App&) override { add_welcome_notice(); }
-  void create_online_checks(App& a) override { a.world.create<ini_appVersionUpdateCheck>(); }
+  void create_online_checks(App& a) override {
+    a.world.create<ini_appVersionUpdateCheck>();
+    a.world.create<ini_mapUpdater>()->check();
+  }
   void notify(App&, const std::string& id, const std::string& title,
               const std::string& text) override {
     addNotification(id, title, text, "message", "");

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "../platform/files.h"
 #include "app.h"
@@ -141,4 +142,20 @@ FileMatch attach_map_files(Table& catalogue, const std::string& folder,
   for (int r = 0; r < catalogue.height(); ++r)
     if (!attached[static_cast<std::size_t>(r)]) match.rows_without_file.push_back(r);
   return match;
+}
+
+Table catalogue_from_update(const Table& grid, const Table& old, const std::string& folder) {
+  std::unordered_map<std::string, std::string> notes_by_file;
+  for (int r = 0; r < old.height(); ++r)
+    notes_by_file[old.text(col::file, r)] = old.text(col::notes, r);
+  Table t = grid;
+  t.resize(catalogue_width, grid.height());
+  for (int r = 0; r < t.height(); ++r) {
+    for (int c : {col::drawing, col::notes, col::date}) t.set(c, r, std::string());
+    std::string file = t.text(col::file, r);
+    if (auto it = notes_by_file.find(file); it != notes_by_file.end())
+      t.set(col::notes, r, it->second);
+    t.set(col::image, r, folder + file);
+  }
+  return t;
 }

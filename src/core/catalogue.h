@@ -50,3 +50,10 @@ struct FileMatch {
 // Gives the first row naming each file (column 8, exactly) its image path, folder + name.
 FileMatch attach_map_files(Table& catalogue, const std::string& folder,
                            std::vector<std::string> names);
+
+// A new edition of a descriptor pack as the app keeps it in place of the installed catalogue
+// `old`: the descriptor's table widened or cut to the catalogue's width, drawings and last-opened
+// dates emptied, the notes of the old rows carried over by file name (column 8; when several old
+// rows share a name, the last of them gives its notes to every new row of that name), and every
+// image path set to `folder` + the file name. The other columns are taken as sent.
+Table catalogue_from_update(const Table& grid, const Table& old, const std::string& folder);

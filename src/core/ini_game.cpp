@@ -7,6 +7,7 @@
 #include "app.h"
 #include "build_settings.h"
 #include "catalogue.h"
+#include "maps_replacement.h"
 #include "metrics.h"
 #include "store.h"
 #include "store_saver.h"
@@ -69,6 +70,7 @@ void ini(ini_game& self) {
   for (const char* leftover :
        {"Maps\\data.zip", "Maps\\data.zip.part", "data.zip", "data.zip.part"})
     files::remove_file(a.save_location + leftover);
+  recover_maps_replacement(a.save_location, a.updateID);
   a.world.create<storeSaver>();
   store_close(store_open());
   // The notices save through the store that later writers use, so that they are kept.

@@ -1,29 +1,449 @@
 #include "ini_map_updater.h"
 
-#include "../core/app.h"
-#include "../dialogs/display_notification.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
-void ini_mapUpdater::timer(int n) {
-  if (n == 1) {
-    app().world.destroy(this);
-  } else if (n == 2) {
-    DM("Updater: password check requested");
-  } else if (n == 5) {
-    DM("Updater: update start requested");
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/maps_replacement.h"
+#include "../core/metrics.h"
+#include "../core/store.h"
+#include "../core/theme.h"
+#include "../dialogs/display_notification.h"
+#include "../dialogs/notification.h"
+#include "../library/draw_boxes_controller.h"
+#include "../platform/archive.h"
+#include "../platform/files.h"
+#include "../settings/pin_screen.h"
+#include "link_check.h"
+#include "map_pack.h"
+#include "map_update_backup.h"
+
+namespace {
+
+const char* const download_failed_text =
+    "The map update could not be downloaded. It will be offered again at the next start.";
+const char* const unpack_failed_text =
+    "Error opening .zip folder. Please check file on your web hosting.";
+const char* const replace_failed_text = "Try again or re-install Terravo.";
+
+bool answered(const http::Completion& c) {
+  return c.state == http::State::done && (c.status == 200 || c.status == 304);
+}
+
+std::string why(const http::Completion& c) {
+  if (c.state == http::State::done) return "HTTP " + std::to_string(c.status);
+  return c.error.empty() ? std::string("no answer") : c.error;
+}
+
+// The served version as the store keeps it: a whole number.
+int whole_version(const KeyValueMap& d) {
+  return static_cast<int>(std::lround(descriptor_number(d, "version")));
+}
+
+bool read_sections(const std::string& text, Table& out) {
+  Table t;
+  if (!table_read(text, t)) return false;
+  t.resize(2, t.height());
+  out = std::move(t);
+  return true;
+}
+
+double step_down(double v, double by) { return std::max(0.0, std::round((v - by) * 100) / 100); }
+double step_up(double v, double by, double top) {
+  return std::min(top, std::round((v + by) * 100) / 100);
+}
+
+}  // namespace
+
+ini_mapUpdater::ini_mapUpdater() : uTimer(static_cast<int>(std::lround(0.3 * App::S))) {
+  depth = updater_depth;
+}
+
+// The check.
+
+void ini_mapUpdater::check() {
+  App& a = app();
+  bool eligible = a.http().network_available() && a.mapsDownloaded == 1 && a.usedJSON == 1 &&
+                  a.updateID != 0 && !a.urlJSON.empty();
+  if (!eligible) {
+    DM("Map update check: no pack from a descriptor link to check");
+    return end_now();
   }
+  // The new catalogue must reach the disk before the old maps go; while the store is kept in
+  // memory only, the maps stay as they are.
+  if (!a.store.write_to_disk) {
+    DM("Map update check: the settings cannot be saved until the next start");
+    return end_now();
+  }
+  DM("Map update check: validating " + a.urlJSON);
+  send_validation();
+}
+
+void ini_mapUpdater::send_validation() {
+  App& a = app();
+  http::Request r{.url = a.PHP_validation_URL, .post_form = "z=" + http::form_encode(a.urlJSON)};
+  validation_request_ =
+      a.http_start(*this, r, [this](const http::Completion& c) { on_validation(c); });
+}
+
+void ini_mapUpdater::fetch_descriptor() {
+  App& a = app();
+  descriptor_request_ = a.http_start(*this, {.url = a.urlJSON},
+                                     [this](const http::Completion& c) { on_descriptor(c); });
+}
+
+void ini_mapUpdater::on_validation(const http::Completion& c) {
+  if (c.id != validation_request_ || c.state == http::State::in_progress) return;
+  validation_request_ = 0;
+  if (!answered(c)) {
+    DM("Map update check: the validation service gave no answer (" + why(c) + ")");
+    return arm(fade_out_timer, 1);
+  }
+  if (c.body != "1") {
+    DM("Map update check: the link is no longer valid");
+    return end_now();
+  }
+  fetch_descriptor();
+}
+
+void ini_mapUpdater::on_descriptor(const http::Completion& c) {
+  if (c.id != descriptor_request_ || c.state == http::State::in_progress) return;
+  descriptor_request_ = 0;
+  if (!answered(c)) {
+    DM("Map update check: the descriptor could not be fetched (" + why(c) + ")");
+    return arm(fade_out_timer, 1);
+  }
+  if (descriptor_) return;
+  descriptor_.emplace();
+  if (descriptor_is_none(c.body) || !map_read(c.body, *descriptor_)) descriptor_->clear();
+  const KeyValueMap& d = *descriptor_;
+  App& a = app();
+  if (!d.contains("version")) {
+    DM("Map update check: the descriptor has no version");
+    return end_now();
+  }
+  if (whole_version(d) == a.updateID) {
+    DM("Map update check: the maps are up to date (version " + std::to_string(a.updateID) + ")");
+    return end_now();
+  }
+  if (!d.contains("mandatory_pin")) {
+    DM("Error getting PIN info!");
+    return end_now();
+  }
+  if (!descriptor_usable(d)) return end_now();
+  DM("Map update found: version " + std::to_string(whole_version(d)) + " (installed " +
+     std::to_string(a.updateID) + ")");
+  ask();
+}
+
+bool ini_mapUpdater::descriptor_usable(const KeyValueMap& d) {
+  Table grid, sections;
+  if (!table_read(descriptor_text(d, "trvo_dsGridToRead"), grid) || grid.height() < 1) {
+    DM("Map update check: the new catalogue cannot be read or holds no maps");
+    return false;
+  }
+  std::string section_text = descriptor_text(d, "sectionGrid");
+  if (!section_text.empty() && !read_sections(section_text, sections)) {
+    DM("Map update check: the new section table cannot be read");
+    return false;
+  }
+  return true;
+}
+
+// Asking.
+
+void ini_mapUpdater::ask() {
+  App& a = app();
+  // An open map holds a row of the old catalogue (its notes, its drawing), so the question waits
+  // for it to close, as it waits for the PIN screen.
+  if (pin_screen_exists() || a.map_out == 1) return arm(ask_timer, App::S);
+  display_notification("question", "Update maps?",
+                       "Map update found, would you like to download it?", "",
+                       "want_to_download_map_update", "", "none", "No", "Yes");
 }
 
 void ini_mapUpdater::on_answer(const std::string& actionID, const std::string& value) {
+  App& a = app();
   if (actionID == "want_to_download_map_update") {
-    if (!value.empty()) arm(2, 1);
-  } else if (value.empty()) {
-    app().world.destroy(this);
-  } else if (value == map_password_text) {
+    if (!value.empty()) arm(password_timer, 1);
+    return;
+  }
+  if (value.empty()) return a.world.destroy(this);
+  if (pack_password_matches(map_password_text, value)) {
     DM("Correct password");
     received_correct_password = 1;
-    arm(5, 1);
+    arm(start_timer, 1);
   } else {
-    arm(1, 1);
+    arm(fade_out_timer, 1);
     display_notification("message", "Wrong Password", "Incorrect Password.");
   }
+}
+
+void ini_mapUpdater::check_password() {
+  App& a = app();
+  if (descriptor_) map_password_text = descriptor_text(*descriptor_, "map_password_text");
+  if (!map_password_text.empty() && received_correct_password == 0) {
+    a.free_to_move = 0;
+    took_screen_ = true;
+    display_notification("input", "Password Required",
+                         "Update found and it requires a password:", "", "url_password_updating",
+                         "", "none");
+    return;
+  }
+  arm(start_timer, 1);
+}
+
+// The download.
+
+void ini_mapUpdater::start_update() {
+  App& a = app();
+  a.free_to_move = 0;
+  took_screen_ = true;
+  starting_update = 1;
+  holds_screen = 1;
+  text_font_ = font(1, rmW(80), "Downloading update: 100%", 1);
+  if (!descriptor_) return fail("Error Unpacking", download_failed_text);
+  const KeyValueMap& d = *descriptor_;
+  real_mandatory_PIN = descriptor_number(d, "mandatory_pin") == 1 ? 1 : 0;
+  map_password_text = descriptor_text(d, "map_password_text");
+  real_Update_ID = whole_version(d);
+  real_Can_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
+  new_sectionGrid = descriptor_text(d, "sectionGrid");
+  table_read(descriptor_text(d, "trvo_dsGridToRead"), new_mapData);
+  double size = descriptor_number(d, "zipFileSize");
+  size_of_download = size > 0 ? size : 0;
+  progress = 0;
+  std::string link = archive_twin(a.urlJSON) + "?v=" + number_text(descriptor_number(d, "version"));
+  real_Path_OfUnzippedFiles = a.save_location + "data.zip";
+  http::Request r{.url = link, .save_to = files::to_fs(real_Path_OfUnzippedFiles)};
+  if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
+  DM("Downloading the map update " + link);
+  archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
+}
+
+void ini_mapUpdater::on_archive(const http::Completion& c) {
+  if (c.id != archive_request_) return;
+  if (c.state == http::State::in_progress) {
+    if (size_of_download == 1) size_of_download = 0;
+    if (size_of_download > 0 && progress < 100)
+      progress =
+          std::min(100, static_cast<int>(std::lround(c.bytes / 1000.0 / size_of_download * 100)));
+    else if (size_of_download == 0)
+      progress = 50;
+    return;
+  }
+  archive_request_ = 0;
+  if (c.state == http::State::failed) {
+    DM("The map update could not be downloaded: " + c.error);
+    return fail("Download Failed", download_failed_text);
+  }
+  unpack_download();
+}
+
+void ini_mapUpdater::unpack_download() {
+  App& a = app();
+  std::string update = a.save_location + "Update", incoming = incoming_maps_folder(a.save_location);
+  files::make_dirs(update);
+  archive::remove_stale_staging(files::to_fs(update));
+  files::remove_all(incoming);
+  archive::Result r = archive::unpack_to_new_folder(files::to_fs(real_Path_OfUnzippedFiles),
+                                                    files::to_fs(incoming));
+  real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
+  if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
+  uState = check_unpack;
+  arm(step_timer, uTimer);
+}
+
+// The replacement sequence, one step every `uTimer` frames.
+
+void ini_mapUpdater::run_step() {
+  App& a = app();
+  const std::string& root = a.save_location;
+  switch (uState) {
+    case check_unpack: {
+      if (real_Num_OfUnzippedFiles == 0) {
+        DM("Error opening .zip file. No files found");
+        return fail("Error Unpacking", unpack_failed_text);
+      }
+      std::string backup = keep_update_backup(root, a.mapData);
+      if (backup.empty()) {
+        DM("The drawings and notes could not be copied; the maps stay as they are");
+        return fail("Update Stopped",
+                    "Your drawings and notes could not be copied, so the maps were not updated. "
+                    "The update will be offered again at the next start.");
+      }
+      DM("Kept the old drawings and notes in " + backup);
+      break;
+    }
+    case move_aside:
+      if (!begin_maps_replacement(root, a.updateID, real_Update_ID)) {
+        DM("The old maps could not be moved aside");
+        return fail("Error Unpacking", replace_failed_text);
+      }
+      replacing_ = true;
+      DM("The old maps are moved aside");
+      break;
+    case move_in:
+      real_Num_OfUnzippedFiles = 0;
+      if (!move_in_new_maps(root)) {
+        DM("The new maps could not be put in place");
+        return fail("Error Unpacking", replace_failed_text);
+      }
+      DM("The new maps are in place");
+      break;
+    case count_maps:
+      real_Num_OfUnzippedFiles = static_cast<int>(files::list(a.maps_folder).size());
+      break;
+    case check_maps:
+      remove_download();
+      if (real_Num_OfUnzippedFiles == 0) {
+        DM("Error opening .zip folder twice");
+        return fail("Error Unpacking", replace_failed_text);
+      }
+      break;
+    case rebuild: return rebuild_and_save();
+    default: return;
+  }
+  ++uState;
+  arm(step_timer, uTimer);
+}
+
+void ini_mapUpdater::rebuild_and_save() {
+  App& a = app();
+  Table catalogue = catalogue_from_update(new_mapData, a.mapData, a.maps_folder);
+  Table sections = a.mapSection;
+  if (!new_sectionGrid.empty()) read_sections(new_sectionGrid, sections);
+
+  // One write of the store holds everything the new edition changes: it is the moment the update
+  // counts as installed.
+  const std::pair<const char*, double> numbers[] = {{"can_display_DNC", real_Can_DNC},
+                                                    {"updateID", real_Update_ID},
+                                                    {"mandatory_PIN", real_mandatory_PIN},
+                                                    {"have_set_PIN", a.have_set_PIN}};
+  const std::pair<const char*, std::string> tables[] = {
+      {"global.ds_mapSection", table_write(sections)},
+      {"global.ds_mapData", table_write(catalogue)}};
+  KeyFile& kf = store_open();
+  std::vector<double> old_numbers;
+  std::vector<std::string> old_tables;
+  for (const auto& [key, value] : numbers) {
+    old_numbers.push_back(kf.read_real("data", key, 0));
+    kf.write_real("data", key, value);
+  }
+  for (const auto& [key, value] : tables) {
+    old_tables.push_back(kf.read_string("grids", key, "0"));
+    kf.write_string("grids", key, value);
+  }
+  if (!store_close(kf)) {
+    // The store in memory goes back to what its file holds, so that no later save writes the new
+    // edition's values over the maps that stay.
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+      kf.write_real("data", numbers[i].first, old_numbers[i]);
+    for (std::size_t i = 0; i < std::size(tables); ++i)
+      kf.write_string("grids", tables[i].first, old_tables[i]);
+    DM("The updated catalogue could not be saved; the maps stay as they were");
+    return fail("Error Unpacking", replace_failed_text);
+  }
+  replacing_ = false;
+  finish_maps_replacement(a.save_location);
+
+  a.mapData = std::move(catalogue);
+  a.mapSection = std::move(sections);
+  a.updateID = real_Update_ID;
+  a.can_display_DNC = real_Can_DNC;
+  a.mandatory_PIN = real_mandatory_PIN;
+  progress = 100;
+  DM("Installed version " + std::to_string(a.updateID) +
+     " of the maps: " + std::to_string(a.mapData.height()) + " maps");
+  if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
+  arm(fade_out_timer, 1);
+  if (a.mandatory_PIN == 1) create_PIN("Initial-Setup");
+}
+
+// Endings.
+
+void ini_mapUpdater::fail(const std::string& title, const std::string& text) {
+  App& a = app();
+  if (replacing_) undo_maps_replacement(a.save_location);
+  replacing_ = false;
+  files::remove_all(incoming_maps_folder(a.save_location));
+  remove_download();
+  display_notification("message", title, text);
+  arm(fade_out_timer, 1);
+}
+
+void ini_mapUpdater::end_now() { app().world.destroy(this); }
+
+void ini_mapUpdater::remove_download() {
+  if (!real_Path_OfUnzippedFiles.empty() && files::exists(real_Path_OfUnzippedFiles))
+    DM(files::remove_file(real_Path_OfUnzippedFiles) ? "Deleted data.zip"
+                                                     : "Could not delete data.zip");
+}
+
+void ini_mapUpdater::fade_step() {
+  App& a = app();
+  fading_ = true;
+  disarm(step_timer);
+  overlay_alpha = step_down(overlay_alpha, 0.05);
+  loader_alpha = step_down(loader_alpha, 0.1);
+  if (loader_alpha > 0) return arm(fade_out_timer, 1);
+  if (took_screen_ && !pin_screen_exists() && !a.world.exists<notification>()) a.free_to_move = 1;
+  a.world.destroy(this);
+}
+
+void ini_mapUpdater::destroyed() {
+  App& a = app();
+  for (http::RequestId id : {validation_request_, descriptor_request_, archive_request_})
+    if (id) a.http().cancel(id);
+  // Whatever ends the updater (a restart, the app closing) leaves the old maps in place until the
+  // new catalogue is saved.
+  if (replacing_) undo_maps_replacement(a.save_location);
+  replacing_ = false;
+  if (starting_update) files::remove_all(incoming_maps_folder(a.save_location));
+  remove_download();
+}
+
+// Frames.
+
+void ini_mapUpdater::timer(int n) {
+  switch (n) {
+    case fade_out_timer: fade_step(); break;
+    case password_timer: check_password(); break;
+    case step_timer: run_step(); break;
+    case start_timer: start_update(); break;
+    case ask_timer: ask(); break;
+    default: break;
+  }
+}
+
+void ini_mapUpdater::update() {
+  ++frames_;
+  if (fading_) return;
+  overlay_alpha = step_up(overlay_alpha, 0.05, 0.6);
+  loader_alpha = step_up(loader_alpha, 0.1, 1);
+}
+
+void ini_mapUpdater::draw() {
+  if (!starting_update) return;
+  App& a = app();
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float la = static_cast<float>(loader_alpha);
+  r.fill_rect(0, 0, W, H, c_black, static_cast<float>(overlay_alpha));
+  int s = std::max(1, static_cast<int>(std::round(rmW(12))));
+  if (ImageRef spinner = a.icon("spinner", s, s)) {
+    spinner->centre_origin();
+    // Twelve spokes, one step of 30 degrees clockwise every five frames.
+    float angle = -30.0f * static_cast<float>((frames_ / 5) % 12);
+    r.draw_image(*spinner, W / 2, H / 2, 1, 1, angle, c_white, la);
+  }
+  float x1 = static_cast<float>(rmW(15)), x2 = static_cast<float>(rmW(85));
+  float y1 = static_cast<float>(std::round(rmH(68)));
+  r.fill_rect(x1, y1, x2, y1 + 6, c_white, la);
+  float filled = (x2 - x1) * static_cast<float>(std::clamp(progress, 0, 100)) / 100.0f;
+  if (filled > 0) r.fill_rect(x1, y1, x1 + filled, y1 + 6, theme::accent, la);
+  r.draw_text("Downloading update: " + std::to_string(progress) + "%", W / 2,
+              static_cast<float>(rmH(75)), text_font_, HAlign::centre, VAlign::middle, c_white, la);
 }

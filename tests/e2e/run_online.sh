@@ -21,6 +21,13 @@
 #                                    never reads the answer (with --threads 1 the service then
 #                                    answers nothing else)
 #   # absent: TEXT                   TEXT never appears in the app's log
+#   # scan: NAME FROM                {scans}/NAME, a copy of {scans}/FROM (before the packs)
+#   # next-pack: NAME OPTIONS        a next edition, built like a pack but held back ...
+#   # next-zip: NAME ENTRY=FILE ...  ... and a held-back archive, both served in place of the
+#                                    packs of their names once the log holds the text of
+#   # serve-next-when: TEXT          then the runner puts the file "next-served" in the app's
+#                                    data folder, for the script to wait for
+#   # next-service: OPTIONS          the service's options from then on (restarted on its port)
 #   # request: REGEX                 the request log holds exactly these requests, in this
 #                                    order; each REGEX (extended) must match the whole of
 #                                    "METHOD TARGET STATUS" of its line, followed by " cut"
@@ -45,8 +52,10 @@ rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d)
 service_pid=
+app_pid=
 cleanup() {
   exec 3>&- 2>/dev/null
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   if [ -n "$service_pid" ]; then
     kill "$service_pid" 2>/dev/null
     wait "$service_pid" 2>/dev/null
@@ -73,6 +82,11 @@ expand() {
 }
 base=""
 
+while IFS= read -r line; do
+  read -r -a words <<< "$line"
+  cp "$scans/${words[1]}" "$scans/${words[0]}"
+done < <(directive scan)
+
 # Packs and files first: the service lists its packs folder when a request comes.
 while IFS= read -r line; do
   read -r -a words <<< "$(expand "$line")"
@@ -90,6 +104,21 @@ while IFS= read -r path; do
   mkdir -p "$(dirname "$data/$path")"
   cp "$scans/town-1.jpg" "$data/$path"
 done < <(directive seed)
+
+# The next edition waits beside the packs folder until the script's trigger.
+next="$work/next"
+mkdir -p "$next"
+while IFS= read -r line; do
+  read -r -a words <<< "$(expand "$line")"
+  "$pack" build "$scans" -o "$next/${words[0]}" "${words[@]:1}" > "$out/pack.log" 2>&1 ||
+    { echo "terravo-pack failed:"; cat "$out/pack.log"; exit 1; }
+done < <(directive next-pack)
+while IFS= read -r line; do
+  read -r -a words <<< "$(expand "$line")"
+  "$make_zip" "$next/${words[0]}" "${words[@]:1}" || exit 1
+done < <(directive next-zip)
+trigger=$(directive serve-next-when | head -n 1)
+read -r -a next_service <<< "$(directive next-service | head -n 1)"
 
 read -r -a extra_service <<< "$(directive service | head -n 1)"
 mkfifo "$work/listening"
@@ -135,10 +164,33 @@ if [ -n "$hold" ]; then
   sleep 0.2
 fi
 
+# The next edition goes in place of the packs of its names (renamed, so that a request sees the
+# old file or the new one), the service takes its next options, and the script is told.
+serve_next() {
+  if [ ${#next_service[@]} -gt 0 ]; then
+    local port=${base##*:}
+    stop_service
+    extra_service=("${next_service[@]}")
+    start_service "$port"
+  fi
+  for f in "$next"/*; do
+    [ -e "$f" ] && mv -f "$f" "$root/packs/"
+  done
+  touch "$data/next-served"
+}
+
 expand "$(cat "$script")" > "$work/$name.script"
 read -r -a extra <<< "$(expand "$(directive args | head -n 1)")"
-(cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" --service "$base" \
-  "${extra[@]}" --script "$work/$name.script") > "$out/log" 2>&1
+(cd "$out" && TERRAVO_SHOT_DIR="$out" exec "$bin" --headless --data-dir "$data" --service "$base" \
+  "${extra[@]}" --script "$work/$name.script") > "$out/log" 2>&1 &
+app_pid=$!
+if [ -n "$trigger" ]; then
+  while kill -0 "$app_pid" 2>/dev/null && ! grep -qF -- "$trigger" "$out/log"; do
+    sleep 0.05
+  done
+  grep -qF -- "$trigger" "$out/log" && serve_next
+fi
+wait "$app_pid"
 status=$?
 exec 3>&- 2>/dev/null
 cp "$root/requests.log" "$out/requests.log" 2>/dev/null

@@ -1,0 +1,541 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/store.h"
+#include "library/draw_boxes_controller.h"
+#include "platform/files.h"
+#include "settings/pin_screen.h"
+#include "update_fixture.h"
+
+// The pack updater against the real service: edition 1 installed through the download screen,
+// then edition 2 served and offered at the next start.
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MapUpdate : public UpdateFixture {
+ protected:
+  // Edition 1 installed with notes on every map and a drawing on the first, then edition 2
+  // served (with these pack options) and the app started again.
+  void install_then_serve_edition2(const std::vector<std::string>& options = {}) {
+    build_pack("north", 1, edition1);
+    ASSERT_TRUE(service.start()) << service.error();
+    install("north");
+    write_note(0, "Dog at 12");
+    write_note(1, "Gate code 4411");
+    write_note(2, "Ask for Ann");
+    write_drawing(0);
+    build_pack("north", 2, edition2, options);
+    relaunch();
+  }
+
+  // The edition 1 library, intact and usable: its catalogue, its notes, its files, its store.
+  void expect_edition1_intact() {
+    EXPECT_EQ(a().updateID, 1);
+    EXPECT_EQ(files_of_catalogue(), v1_files);
+    EXPECT_TRUE(every_image_exists());
+    EXPECT_EQ(a().mapData.text(col::notes, 1), "Gate code 4411");
+    EXPECT_TRUE(exists("Maps/Drawings/0.png"));
+    EXPECT_FALSE(exists("Maps/town-4.jpg"));
+    EXPECT_FALSE(exists("data.zip"));
+    EXPECT_TRUE(entries("Update").empty());
+    // The store says the same at the next start.
+    relaunch();
+    EXPECT_EQ(a().updateID, 1);
+    EXPECT_EQ(files_of_catalogue(), v1_files);
+    EXPECT_TRUE(every_image_exists());
+  }
+};
+
+TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFile) {
+  install_then_serve_edition2();
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->body_text, "Map update found, would you like to download it?");
+  EXPECT_EQ(ask->leftButton_text, "No");
+  EXPECT_EQ(ask->rightButton_text, "Yes");
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_EQ(a().free_to_move, 1);
+
+  EXPECT_EQ(a().updateID, 2);
+  EXPECT_EQ(files_of_catalogue(), v2_files);
+  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().mapData.text(col::notes, 1), "") << "town-2.jpg became town-2-west.jpg";
+  EXPECT_EQ(a().mapData.text(col::notes, 2), "Ask for Ann");
+  EXPECT_EQ(a().mapData.text(col::notes, 3), "");
+  EXPECT_EQ(a().mapData.text(col::drawing, 0), "");
+  EXPECT_EQ(a().mapData.text(col::title, 3), "Riverside");
+  EXPECT_TRUE(every_image_exists());
+  ASSERT_EQ(a().mapSection.height(), 3);
+  EXPECT_EQ(a().mapSection.text(0, 2), "River");
+  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+
+  EXPECT_FALSE(exists("data.zip"));
+  EXPECT_TRUE(exists("Update"));
+  EXPECT_TRUE(entries("Update").empty());
+  EXPECT_FALSE(exists("Maps/town-2.jpg"));
+  EXPECT_TRUE(entries("Maps/Drawings").empty());
+
+  // The old drawings and notes are kept in a dated backup.
+  std::vector<std::string> backups = entries("Backups");
+  ASSERT_EQ(backups.size(), 1u);
+  std::string backup = "Backups/" + backups[0];
+  EXPECT_TRUE(
+      logged("Kept the old drawings and notes in " + a().save_location + "Backups\\" + backups[0]));
+  EXPECT_TRUE(exists(backup + "/Drawings/0.png"));
+  EXPECT_EQ(read_file(data(backup + "/notes.txt")),
+            "town-1.jpg|Dog at 12|\r\ntown-2.jpg|Gate code 4411|\r\ntown-3.jpg|Ask for Ann|");
+
+  // The requests: the validation, the descriptor, the archive with the version appended.
+  auto log = service.wait_for_log(1);
+  std::vector<std::string> seen;
+  for (const std::string& line : log)
+    if (line.find("trInfoV3") == std::string::npos) seen.push_back(line);
+  ASSERT_GE(seen.size(), 3u);
+  const std::string tail[] = {"POST /0/assets/validateURL.php? 200", "GET /packs/north.trvo 200",
+                              "GET /packs/north.zip?v=2 200"};
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NE(seen[seen.size() - 3 + i].find(tail[i]), std::string::npos)
+        << seen[seen.size() - 3 + i];
+
+  // The next start finds the same version: nothing is asked.
+  relaunch();
+  EXPECT_EQ(a().updateID, 2);
+  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_TRUE(logged("the maps are up to date (version 2)"));
+  EXPECT_FALSE(a().world.exists<notification>());
+}
+
+TEST_F(MapUpdate, NoKeepsTheInstalledEditionAndAsksAgainAtTheNextStart) {
+  install_then_serve_edition2();
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, false);
+  EXPECT_FALSE(a().world.exists<ini_mapUpdater>()) << "the dialog removes the updater";
+  h().frames(12);
+  EXPECT_EQ(a().free_to_move, 1);
+  expect_edition1_intact();
+  EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "offered again at the following start";
+}
+
+// Which served versions are offered: any other than the installed one, lower ones too.
+struct VersionCase {
+  const char* name;
+  int installed, served;
+  bool offered;
+};
+[[maybe_unused]] void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateVersions : public UpdateFixture, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
+  const VersionCase& c = GetParam();
+  build_pack("north", c.installed, edition1);
+  ASSERT_TRUE(service.start()) << service.error();
+  install("north", c.installed);
+  build_pack("north", c.served, edition2);
+  relaunch();
+  if (c.offered) {
+    EXPECT_NE(wait_dialog("Update maps?"), nullptr);
+    return;
+  }
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_TRUE(logged("the maps are up to date"));
+  h().frames(20);
+  EXPECT_FALSE(a().world.exists<notification>());
+  EXPECT_EQ(a().free_to_move, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateVersions,
+                         ::testing::Values(VersionCase{"higher_offered", 3, 4, true},
+                                           VersionCase{"lower_offered", 3, 2, true},
+                                           VersionCase{"same_not_offered", 3, 3, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(UpdateFixture, APackInstalledFromAnArchiveIsNeverChecked) {
+  build_pack("north", 1, edition1);
+  ASSERT_TRUE(service.start()) << service.error();
+  install("north", 0, "", ".zip");
+  EXPECT_EQ(a().usedJSON, 0);
+  build_pack("north", 2, edition2);
+  std::size_t before = service.request_log().size();
+  relaunch();
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_TRUE(logged("Map update check: no pack from a descriptor link to check"));
+  h().frames(30);
+  auto log = service.request_log();
+  for (std::size_t i = before; i < log.size(); ++i)
+    EXPECT_NE(log[i].find("trInfoV3"), std::string::npos) << "only the app-info file: " << log[i];
+}
+
+// The pack's password, asked after "Yes".
+struct PasswordCase {
+  const char* name;
+  const char* typed;  // nullptr: "Cancel"
+  bool installs;
+};
+[[maybe_unused]] void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdatePassword : public MapUpdate, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(UpdatePassword, IsAskedAfterYes) {
+  const PasswordCase& c = GetParam();
+  install_then_serve_edition2({"--password", "open-sesame"});
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  notification* pw = wait_dialog("Password Required");
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(pw->body_text, "Update found and it requires a password:");
+  EXPECT_EQ(a().free_to_move, 0);
+  if (c.typed)
+    answer(pw, c.typed);
+  else
+    press(pw, false);
+  if (c.installs) {
+    ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
+    ASSERT_TRUE(wait_updater_gone());
+    EXPECT_EQ(files_of_catalogue(), v2_files);
+    EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+  } else if (c.typed) {
+    notification* wrong = wait_dialog("Wrong Password");
+    ASSERT_NE(wrong, nullptr);
+    EXPECT_EQ(wrong->body_text, "Incorrect Password.");
+    ASSERT_TRUE(wait_updater_gone(30));
+    EXPECT_EQ(a().free_to_move, 0) << "the message holds the screen";
+    press(wrong, true);
+    h().frames(12);
+    EXPECT_EQ(a().free_to_move, 1);
+    expect_edition1_intact();
+  } else {
+    EXPECT_FALSE(a().world.exists<ini_mapUpdater>());
+    h().frames(12);
+    EXPECT_EQ(a().free_to_move, 1);
+    expect_edition1_intact();
+  }
+  EXPECT_FALSE(logged("open-sesame"));
+  EXPECT_FALSE(logged("wrong-one"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdatePassword,
+                         ::testing::Values(PasswordCase{"right", "open-sesame", true},
+                                           PasswordCase{"wrong", "wrong-one", false},
+                                           PasswordCase{"cancelled", nullptr, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The new archive as the service hands it out.
+struct ArchiveCase {
+  const char* name;
+  std::vector<std::string> service_options;
+  // How the archive of edition 2 is spoilt after it was built: "" leaves it.
+  const char* spoil;
+  bool installs;
+  const char* title;  // of the message when it does not
+  const char* text;
+  const char* request = "";  // a request the service must have seen
+};
+[[maybe_unused]] void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateArchive : public MapUpdate, public ::testing::WithParamInterface<ArchiveCase> {
+ protected:
+  void spoil(const std::string& how) {
+    std::string zip = service.packs_dir() + "/north.zip";
+    if (how == "hostile") {
+      replace_archive("north",
+                      {"town-1.jpg=" + scan("town-1.jpg"), "../escaped.jpg=" + scan("town-2.jpg")});
+    } else if (how == "not_an_archive") {
+      std::ofstream(zip, std::ios::binary | std::ios::trunc) << "this is no archive";
+    } else if (how == "damaged_entry") {
+      // Bytes in the middle of the first image's data: the archive's directory reads well, the
+      // image does not.
+      std::fstream f(zip, std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(200000);
+      f << std::string(4096, '\x5a');
+    }
+  }
+};
+
+TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
+  const ArchiveCase& c = GetParam();
+  install_then_serve_edition2();
+  spoil(c.spoil);
+  if (!c.service_options.empty()) restart_service(c.service_options);
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  if (c.installs) {
+    ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
+    ASSERT_TRUE(wait_updater_gone());
+    EXPECT_EQ(files_of_catalogue(), v2_files);
+    EXPECT_TRUE(every_image_exists());
+    EXPECT_FALSE(exists("data.zip"));
+    if (*c.request) {
+      auto log = service.wait_for_log(1);
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find(c.request) != std::string::npos;
+      })) << c.request;
+    }
+    return;
+  }
+  notification* told = wait_dialog(c.title, 3000);
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->body_text, c.text);
+  ASSERT_TRUE(wait_updater_gone(30)) << "the updater ends; it never holds the screen";
+  press(told, true);
+  h().frames(12);
+  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(exists("data.zip.part"));
+  EXPECT_FALSE(std::filesystem::exists(data("../escaped.jpg")));
+  EXPECT_TRUE(entries("Backups").size() <= 1u);
+  expect_edition1_intact();
+}
+
+const char* const unpack_text = "Error opening .zip folder. Please check file on your web hosting.";
+const char* const download_text =
+    "The map update could not be downloaded. It will be offered again at the next start.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateArchive,
+    ::testing::Values(
+        ArchiveCase{"cut_off_and_resumed",
+                    {"--fault-after-bytes", "300000"},
+                    "",
+                    true,
+                    "",
+                    "",
+                    "GET /packs/north.zip?v=2 206"},
+        ArchiveCase{"hostile", {}, "hostile", false, "Error Unpacking", unpack_text},
+        ArchiveCase{"not_an_archive", {}, "not_an_archive", false, "Error Unpacking", unpack_text},
+        ArchiveCase{"damaged_entry", {}, "damaged_entry", false, "Error Unpacking", unpack_text},
+        ArchiveCase{"server_error",
+                    {"--fault-status", "500", "/packs/north.zip"},
+                    "",
+                    false,
+                    "Download Failed",
+                    download_text}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Failures once the archive is unpacked, while the maps are being replaced: each leaves the
+// installed edition as it was.
+struct ReplaceCase {
+  const char* name;
+  const char* after_log;  // the step after which the fault is put in place
+  void (*fault)(const std::string& data);
+  void (*mend)(const std::string& data);
+  const char* title;
+  const char* text;
+};
+[[maybe_unused]] void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateReplacement : public MapUpdate, public ::testing::WithParamInterface<ReplaceCase> {
+ protected:
+  void TearDown() override {
+    files::clear_faults();
+    MapUpdate::TearDown();
+  }
+};
+
+TEST_P(UpdateReplacement, AFailureLeavesTheInstalledEdition) {
+  const ReplaceCase& c = GetParam();
+  install_then_serve_edition2();
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log(c.after_log, 3000));
+  c.fault(h().data_dir());
+  notification* told = wait_dialog(c.title, 600);
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->body_text, c.text);
+  ASSERT_TRUE(wait_updater_gone(30));
+  EXPECT_EQ(a().updateID, 1);
+  EXPECT_EQ(files_of_catalogue(), v1_files);
+  EXPECT_TRUE(every_image_exists());
+  c.mend(h().data_dir());
+  expect_edition1_intact();
+}
+
+const char* const replace_text = "Try again or re-install Terravo.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateReplacement,
+    ::testing::Values(
+        // The disk is full when the new catalogue is saved.
+        ReplaceCase{
+            "disk_full_at_saving", "The new maps are in place",
+            [](const std::string&) { files::inject_fault(files::Fault::write, ENOSPC, -1); },
+            [](const std::string&) { files::clear_faults(); }, "Error Unpacking", replace_text},
+        // The place for the old maps is taken.
+        ReplaceCase{
+            "old_maps_cannot_move", "Kept the old drawings and notes",
+            [](const std::string& d) {
+              std::filesystem::create_directories(d + "/Update/Maps.old/x");
+            },
+            [](const std::string& d) { std::filesystem::remove_all(d + "/Update/Maps.old"); },
+            "Error Unpacking", replace_text},
+        // No backup of the drawings and notes can be written.
+        ReplaceCase{"no_backup", "Downloading the map update",
+                    [](const std::string& d) { std::ofstream(d + "/Backups") << "a file"; },
+                    [](const std::string& d) { std::filesystem::remove(d + "/Backups"); },
+                    "Update Stopped",
+                    "Your drawings and notes could not be copied, so the maps were not updated. "
+                    "The update will be offered again at the next start."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The validation service or the descriptor failing: the updater ends, asks nothing and leaves the
+// screen to the user.
+class UpdateCheckFailure : public MapUpdate, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateCheckFailure, EndsTheUpdater) {
+  build_pack("north", 1, edition1);
+  ASSERT_TRUE(service.start()) << service.error();
+  install("north");
+  build_pack("north", 2, edition2);
+  restart_service({"--fault-status", "500", GetParam()});
+  relaunch();
+  ASSERT_TRUE(wait_updater_gone(600));
+  h().frames(20);
+  EXPECT_FALSE(a().world.exists<notification>());
+  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_TRUE(logged("HTTP 500"));
+  EXPECT_EQ(a().updateID, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateCheckFailure,
+                         ::testing::Values("/0/assets/validateURL.php", "/packs/north.trvo"),
+                         [](const auto& p) {
+                           return std::string(p.index == 0 ? "validation" : "descriptor");
+                         });
+
+TEST_F(MapUpdate, APackThatDemandsAPinOpensThePinSetUp) {
+  install_then_serve_edition2({"--require-pin"});
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
+  auto* pin = a().world.find<pinScreen>();
+  ASSERT_NE(pin, nullptr);
+  h().frames(2);
+  EXPECT_EQ(pin->actionID, "Initial-Setup");
+  EXPECT_EQ(a().mandatory_PIN, 1);
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_EQ(a().free_to_move, 0) << "the PIN screen holds the screen";
+  EXPECT_NE(h().store_text().find("mandatory_PIN = 1"), std::string::npos);
+}
+
+TEST_F(MapUpdate, TheQuestionWaitsWhileAPinScreenIsOpen) {
+  install_then_serve_edition2();
+  create_PIN("Initial-Setup");
+  ASSERT_TRUE(wait_log("Map update found", 600));
+  h().frames(150);
+  EXPECT_EQ(wait_dialog("Update maps?", 0), nullptr);
+  a().world.find<pinScreen>()->close();
+  h().frames(12);
+  ASSERT_FALSE(pin_screen_exists());
+  EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr)
+      << "asked within a second after the PIN screen closed";
+}
+
+TEST_F(MapUpdate, TheQuestionWaitsWhileAMapIsOpen) {
+  install_then_serve_edition2();
+  // The descriptor comes slowly, so that a map is open by the time it is read.
+  restart_service({"--slow-bytes-per-second", "2000"});
+  relaunch();
+  h().frames(3);
+  auto box = a().world.find<drawBoxes_controller>()->box_place(0, 0);
+  h().tap(static_cast<float>(box.cx), static_cast<float>(box.cy));
+  ASSERT_TRUE(wait_log("Opening map row 0", 30));
+  for (int i = 0; i < 600 && !logged("Map update found"); ++i) h().frames(1);
+  ASSERT_TRUE(logged("Map update found"));
+  h().frames(150);
+  EXPECT_EQ(wait_dialog("Update maps?", 0), nullptr);
+  h().back();
+  for (int i = 0; i < 120 && a().map_out == 1; ++i) h().frames(1);
+  ASSERT_EQ(a().map_out, 0);
+  EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr);
+}
+
+// While the archive comes in, the screen is dimmed, with the bar and its percentage; a size in the
+// descriptor below the archive's shows no more than 100%.
+TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
+  install_then_serve_edition2();
+  {
+    std::string path = service.packs_dir() + "/north.trvo", text = read_file(path);
+    KeyValueMap d;
+    ASSERT_TRUE(map_read(text, d));
+    d["zipFileSize"] = 500.0;  // half a megabyte: the archive is larger
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
+  }
+  restart_service({"--slow-bytes-per-second", "2000000"});
+  relaunch();
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Downloading the map update", 30));
+  auto* u = a().world.find<ini_mapUpdater>();
+  ASSERT_NE(u, nullptr);
+  int highest = 0;
+  bool checked_pixels = false;
+  while (a().world.exists<ini_mapUpdater>() && !logged("Installed version 2")) {
+    h().frames(1);
+    highest = std::max(highest, u->progress);
+    EXPECT_LE(u->progress, 100);
+    if (u->progress > 20 && u->progress < 80 && !checked_pixels && u->overlay_alpha >= 0.6) {
+      // The library's white behind is dimmed to 40 %; the bar is blue up to the percentage,
+      // white after.
+      Rgba dim = h().pixel(270, 900);
+      EXPECT_NEAR(dim.r, 255 * 0.4, 3);
+      int y = static_cast<int>(std::round(a().screen_h * 0.68)) + 3;
+      Rgba left = h().pixel(static_cast<int>(a().screen_w * 0.16), y);
+      Rgba right = h().pixel(static_cast<int>(a().screen_w * 0.84), y);
+      EXPECT_NEAR(left.b, 251, 3);
+      EXPECT_NEAR(left.r, 21, 3);
+      EXPECT_NEAR(right.r, 255, 3);
+      checked_pixels = true;
+    }
+  }
+  EXPECT_TRUE(checked_pixels) << "the download was too quick to be seen";
+  EXPECT_EQ(highest, 100);
+  ASSERT_TRUE(wait_updater_gone());
+  h().frames(1);
+  EXPECT_EQ(h().pixel(270, 900).r, 255) << "the overlay is gone";
+}
+
+TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
+  install_then_serve_edition2();
+  ASSERT_NE(wait_dialog("Update maps?"), nullptr);
+  for (notification* d : a().world.all<notification>()) a().world.destroy(d);
+  for (ini_mapUpdater* u : a().world.all<ini_mapUpdater>()) a().world.destroy(u);
+  a().store.write_to_disk = false;
+  a().world.create<ini_mapUpdater>()->check();
+  EXPECT_FALSE(a().world.exists<ini_mapUpdater>());
+  EXPECT_TRUE(logged("the settings cannot be saved until the next start"));
+}
+
+// The stored link goes to the validation service form-encoded: a link whose folder holds a
+// percent sign ("a%41", written "a%2541") reaches the service as it is, not decoded once more.
+TEST_F(MapUpdate, TheValidationFormCarriesTheLinkAsItIs) {
+  install_then_serve_edition2();
+  std::filesystem::create_directories(service.packs_dir() + "/a%41");
+  for (const char* f : {"north.trvo", "north.zip"})
+    std::filesystem::copy_file(service.packs_dir() + "/" + f, service.packs_dir() + "/a%41/" + f);
+  std::string moved = service.url("/packs/a%2541/north.trvo");
+  ini_saveKey("data", "urlJSON", moved);
+  relaunch();
+  ASSERT_EQ(a().urlJSON, moved);
+  EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "the service found the link's pack";
+}
+
+}  // namespace
