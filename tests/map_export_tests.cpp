@@ -42,12 +42,12 @@ class PackFolder {
 
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
-// Runs the app's binary with these arguments, its output and pictures kept beside `log`; its
-// exit code.
+// Runs the app's binary with these arguments in the folder of `log`, where its output and
+// pictures stay; its exit code.
 int run_terravo(const std::string& args, const std::string& log) {
-  std::string shots = fs::path(log).parent_path().string();
-  std::string cmd = "TERRAVO_SHOT_DIR=" + shell_quoted(shots) + " " + shell_quoted(TERRAVO_BINARY) +
-                    " " + args + " >" + shell_quoted(log) + " 2>&1";
+  std::string dir = fs::path(log).parent_path().string();
+  std::string cmd = "cd " + shell_quoted(dir) + " && TERRAVO_SHOT_DIR=" + shell_quoted(dir) + " " +
+                    shell_quoted(TERRAVO_BINARY) + " " + args + " >" + shell_quoted(log) + " 2>&1";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -411,3 +411,41 @@ TEST_F(PaintTest, EraserMakesPixelsTransparentAndIsShownOnItsIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
+  PaintFixture f;
+  f.open_row(2);
+  f.start_painting();
+  f.paint()->brushCol = magenta;
+  f.stroke(f.W() * 0.2, 500, f.W() * 0.8, 500, 16);
+  f.end_painting();
+  f.h().back();
+  f.h().frames(40);
+  f.open_row(1);
+  // A finger moving left, held past the dead zone: the next row slides in from the right.
+  f.h().down(0, 400, 600);
+  f.h().frames(1);
+  for (float x = 380; x >= 140; x -= 20) {
+    f.h().move(0, x, 600);
+    f.h().frames(1);
+  }
+  auto* m = f.map();
+  ASSERT_EQ(m->swiped_past_deadzone, 1);
+  ASSERT_TRUE(f.a().drawingDisplayRight);
+  // The drawing's left edge stands at the neighbour page's left edge.
+  double left = m->x + f.W() / 2;
+  int x = static_cast<int>(left + f.W() * 0.3);
+  ASSERT_LT(x, f.W());
+  EXPECT_TRUE(same_colour(f.h().pixel(x, 500), magenta));
+  EXPECT_FALSE(same_colour(f.h().pixel(x, 530), magenta, 30));
+  f.h().up(0);
+  f.h().frames(40);
+  // The swipe went through: the layer now is row 2's drawing, in place.
+  EXPECT_EQ(f.a().boxnumber_selected, 2);
+  EXPECT_TRUE(f.painted_at(f.W() / 2, 500));
+  EXPECT_TRUE(same_colour(f.h().pixel(static_cast<int>(f.W() / 2), 500), magenta));
+}
+
+}  // namespace
