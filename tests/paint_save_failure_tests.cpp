@@ -15,6 +15,7 @@ namespace {
 
 constexpr Colour magenta = make_colour(200, 0, 200);
 const char* not_saved = "The drawing could not be saved";
+const char* not_saved_title = "Not saved";
 
 // While it lives, no file of this process may grow beyond a few bytes: writes past that fail
 // (EFBIG) as they do on a full disk, for the app's own writes, whoever runs the test.
@@ -78,7 +79,8 @@ class SaveFailureFixture : public PaintFixture {
   std::vector<notification*> not_saved_dialogs() {
     std::vector<notification*> out;
     for (auto* d : a().world.all<notification>())
-      if (d->body_title == not_saved) out.push_back(d);
+      if (d->body_title == not_saved_title && d->body_text.find(not_saved) != std::string::npos)
+        out.push_back(d);
     return out;
   }
   void dismiss(notification* d) {

@@ -30,7 +30,7 @@ constexpr std::array<Colour, 17> rainbow_colours = {
 // The Do-Not-Call panel's timer that hides it.
 constexpr int dnc_hide_timer = 0;
 
-const char* not_saved_title = "The drawing could not be saved";
+const char* not_saved_title = "Not saved";
 
 bool is_no_drawing(const Cell& c) {
   std::string t = cell_text(c);
@@ -249,10 +249,12 @@ void map_paintButton::tell_not_saved(const std::string& reason) {
   App& a = app();
   for (auto* d : a.world.all<notification>())
     if (d->body_title == not_saved_title) return;
-  std::string text = reason;
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  display_notification("message", not_saved_title,
-                       text + ". The drawing saved before is kept as it was.");
+  std::string text = "The drawing could not be saved: " + reason + ".";
+  if (!destroyAfterSave)
+    text += " It stays on the map and is saved again when painting ends.";
+  else if (files::exists(drawing_path(a.boxnumber_selected)))
+    text += " The drawing saved before is kept as it was.";
+  display_notification("message", not_saved_title, text);
 }
 
 void map_paintButton::delete_saved_file(int row) {
