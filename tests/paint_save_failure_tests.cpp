@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "dialogs/notification.h"
@@ -97,9 +98,19 @@ class SaveFailureFixture : public PaintFixture {
   }
 };
 
+// While it lives, every write (or every rename) of a file fails with `error`, through the file
+// service's seam for a failing disk.
+class InjectedFault {
+ public:
+  InjectedFault(files::Fault kind, int error) { files::inject_fault(kind, error, -1); }
+  ~InjectedFault() { files::clear_faults(); }
+  InjectedFault(const InjectedFault&) = delete;
+  InjectedFault& operator=(const InjectedFault&) = delete;
+};
+
 struct FailureCase {
   const char* name;
-  enum { disk_full, folder_unusable } how;
+  enum { file_size_limit, no_space, rename_fails, folder_unusable } how;
   bool had_drawing;
   const char* reason;
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -126,12 +137,21 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   std::size_t saves_before = count_of(f.a().debugMessageList, "Saved the drawing");
   f.line(600);
   {
-    std::unique_ptr<FileSizeLimit> full;
+    std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<InjectedFault> fault;
     std::unique_ptr<DrawingsFolderIsAFile> unusable;
-    if (c.how == FailureCase::disk_full)
-      full = std::make_unique<FileSizeLimit>(64);
-    else
-      unusable = std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().drawingSaveLocation));
+    switch (c.how) {
+      case FailureCase::file_size_limit: limit = std::make_unique<FileSizeLimit>(64); break;
+      case FailureCase::no_space:
+        fault = std::make_unique<InjectedFault>(files::Fault::write, ENOSPC);
+        break;
+      case FailureCase::rename_fails:
+        fault = std::make_unique<InjectedFault>(files::Fault::rename, EIO);
+        break;
+      case FailureCase::folder_unusable:
+        unusable = std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().drawingSaveLocation));
+        break;
+    }
     f.press_paint_icon();
     f.h().frames(1);
     // A second failed save while the message is up adds no second message.
@@ -172,12 +192,29 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DrawingSaveFailure,
-    ::testing::Values(
-        FailureCase{"DiskFullOverAnOldDrawing", FailureCase::disk_full, true, "File too large"},
-        FailureCase{"DiskFullOnTheFirstDrawing", FailureCase::disk_full, false, "File too large"},
-        FailureCase{"DrawingsFolderUnusable", FailureCase::folder_unusable, false,
-                    "Not a directory"}),
+    ::testing::Values(FailureCase{"FileSizeLimitOverAnOldDrawing", FailureCase::file_size_limit,
+                                  true, "File too large"},
+                      FailureCase{"FileSizeLimitOnTheFirstDrawing", FailureCase::file_size_limit,
+                                  false, "File too large"},
+                      FailureCase{"DiskFullOverAnOldDrawing", FailureCase::no_space, true,
+                                  "No space left on device"},
+                      FailureCase{"RenameFailsOverAnOldDrawing", FailureCase::rename_fails, true,
+                                  "Input/output error"},
+                      FailureCase{"DrawingsFolderUnusable", FailureCase::folder_unusable, false,
+                                  "Not a directory"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST(DrawingSave, ClearsAwayWhatACrashedWriterLeftOfTheFile) {
+  SaveFailureFixture f;
+  f.open_row(1);
+  f.start_painting();
+  f.line(600);
+  std::string folder = files::to_fs(f.a().drawingSaveLocation);
+  // A temporary of a writer that no longer runs, and the store's, which is not the drawing's.
+  files::write_atomic(folder + "1.png.999999999-1.tmp", "half a picture");
+  f.end_painting();
+  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"1.png"});
+}
 
 TEST(DrawingSaveFailureForAnotherPanel, TheDrawingStaysInsteadOfFadingIntoTheOldOne) {
   SaveFailureFixture f;

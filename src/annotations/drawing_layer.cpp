@@ -1,6 +1,5 @@
 #include "drawing_layer.h"
 
-#include <cerrno>
 #include <cmath>
 #include <system_error>
 
@@ -63,10 +62,10 @@ bool write_drawing(const Surface& layer, const std::string& app_path, std::strin
   }
   std::string folder = app_path.substr(0, app_path.find_last_of('\\') + 1);
   if (!folder.empty() && !files::is_dir(folder)) files::make_dirs(folder);
-  errno = 0;
-  if (files::write_atomic(app_path, png)) return true;
-  int error = errno;
-  reason = error ? std::error_code(error, std::generic_category()).message()
-                 : "the file could not be written";
+  // What a writer that crashed left of this file goes first.
+  files::remove_stale_temporaries(app_path);
+  std::error_code ec;
+  if (files::write_atomic(app_path, png, ec)) return true;
+  reason = ec ? ec.message() : "the file could not be written";
   return false;
 }

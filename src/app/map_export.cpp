@@ -1,6 +1,5 @@
 #include "map_export.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,12 +174,9 @@ bool render_card(App& a, int row, const std::string& out_path) {
 
   std::string png;
   if (!r.encode_png(card.get(), png)) return fail("the card could not be encoded as PNG");
-  errno = 0;
-  if (!files::write_atomic(out_path, png)) {
-    int e = errno;
-    return fail("could not write " + out_path + ": " +
-                (e ? std::error_code(e, std::generic_category()).message() : "unknown error"));
-  }
+  std::error_code ec;
+  if (!files::write_atomic(out_path, png, ec))
+    return fail("could not write " + out_path + ": " + ec.message());
   return true;
 }
 
