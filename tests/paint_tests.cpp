@@ -7,6 +7,7 @@
 
 #include "annotations/keyboard_notes_v2.h"
 #include "annotations/map_dnc_button.h"
+#include "annotations/map_notes_button.h"
 #include "paint_fixture.h"
 #include "viewer/map_back_button.h"
 
@@ -205,15 +206,12 @@ TEST_F(PaintTest, QuittingWhilePaintingKeepsTheDrawing) {
   EXPECT_TRUE(files::exists(path));
 }
 
-TEST_F(PaintTest, AnotherPanelEndsPaintingWithASaveAndTheSavedDrawingComesBack) {
-  a().notes = 1;
-  auto* editor = a().world.create<keyboardNotesV2>();
-  (void)editor;
+TEST_F(PaintTest, OpeningTheNotesEndsPaintingWithASaveAndTheSavedDrawingComesBack) {
   across(500);
-  // The notes icon and the Do-Not-Call icon end painting this way.
-  a().drawing = 0;
-  paint()->arm(map_paintButton::end_for_panel_timer, 1);
-  h().frames(1);
+  auto* notes_icon = a().world.find<map_notesButton>();
+  h().tap(static_cast<float>(notes_icon->x), static_cast<float>(notes_icon->y));
+  EXPECT_EQ(a().notes, 1);
+  EXPECT_EQ(a().drawing, 0);
   EXPECT_EQ(paint()->active, 0);
   EXPECT_EQ(paint()->fading, 1);
   h().frames(1);
@@ -228,14 +226,16 @@ TEST_F(PaintTest, AnotherPanelEndsPaintingWithASaveAndTheSavedDrawingComesBack) 
 TEST(PaintPanels, StartingToPaintClosesTheNotesEditor) {
   PaintFixture f;
   f.open_row(1);
-  f.a().notes = 1;
-  auto* editor = f.a().world.create<keyboardNotesV2>();
+  auto* notes_icon = f.a().world.find<map_notesButton>();
+  f.h().tap(static_cast<float>(notes_icon->x), static_cast<float>(notes_icon->y));
+  f.h().frames(20);
+  ASSERT_TRUE(f.a().world.exists<keyboardNotesV2>());
   f.start_painting();
   EXPECT_EQ(f.a().notes, 0);
   EXPECT_EQ(f.a().drawing, 1);
-  (void)editor;
-  // The editor closed at once, saving (its close timer ran on the next frame).
+  f.h().frames(2);
   EXPECT_FALSE(f.a().world.exists<keyboardNotesV2>());
+  EXPECT_EQ(notes_icon->can, 1);
 }
 
 // --- Rainbow and size ---

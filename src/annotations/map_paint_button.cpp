@@ -14,8 +14,7 @@
 #include "../viewer/map_display.h"
 #include "../viewer/map_slider.h"
 #include "keyboard_notes_v2.h"
-#include "map_dnc_button.h"
-#include "map_notes_button.h"
+#include "map_panels.h"
 
 namespace {
 
@@ -26,9 +25,6 @@ constexpr std::array<Colour, 17> rainbow_colours = {
     make_colour(55, 215, 255), make_colour(55, 140, 255), make_colour(70, 55, 255),
     make_colour(93, 55, 255),  make_colour(182, 55, 255), make_colour(248, 55, 255),
     make_colour(255, 55, 159), make_colour(255, 55, 93)};
-
-// The Do-Not-Call panel's timer that hides it.
-constexpr int dnc_hide_timer = 0;
 
 const char* not_saved_title = "Not saved";
 
@@ -114,19 +110,8 @@ bool map_paintButton::press_on_icon() const {
 
 void map_paintButton::start_painting() {
   App& a = app();
-  World& w = a.world;
-  if (a.notes == 1) {
-    a.notes = 0;
-    if (auto* editor = w.find<keyboardNotesV2>()) editor->arm(keyboardNotesV2::close_timer, 1);
-    if (auto* notes_icon = w.find<map_notesButton>()) {
-      notes_icon->col = c_grey;
-      notes_icon->can = 1;
-    }
-  }
-  if (a.displayingDNC) {
-    if (auto* dnc = w.find<map_DNCButton>()) dnc->arm(dnc_hide_timer, 1);
-    a.displayingDNC = 0;
-  }
+  close_notes_for_panel();
+  hide_dnc_for_panel();
   active = 1;
   a.drawing = 1;
   col = iOS_blue;
@@ -429,7 +414,9 @@ void map_paintButton::draw() {
   BarIcon::draw();
   App& a = app();
   if (!a.world.exists<mapSlider>()) return;
-  draw_layer(layer_x());
+  // The notes editor, once nearly opaque, covers the drawing anyway.
+  auto* editor = a.world.find<keyboardNotesV2>();
+  if (!editor || editor->textbox_alpha <= 0.9) draw_layer(layer_x());
   auto* map = a.world.find<mapDisplay>();
   if (sA > 0 && a.saveMapDrawings && map && map->swiping && map->swiped_past_deadzone)
     draw_neighbours();
