@@ -1,16 +1,426 @@
 #include "map_paint_button.h"
 
-#include "../core/app.h"
+#include <algorithm>
+#include <cmath>
 
-SurfaceRef map_paintButton::mapPaint_surfaceCreate() { return layer; }
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../core/store.h"
+#include "../dialogs/display_notification.h"
+#include "../dialogs/notification.h"
+#include "../platform/files.h"
+#include "../viewer/map_display.h"
+#include "../viewer/map_slider.h"
+#include "keyboard_notes_v2.h"
+#include "map_panels.h"
+
+namespace {
+
+constexpr std::array<Colour, 17> rainbow_colours = {
+    make_colour(255, 55, 55),  make_colour(255, 107, 55), make_colour(255, 168, 55),
+    make_colour(255, 254, 55), make_colour(248, 255, 55), make_colour(177, 255, 55),
+    make_colour(111, 255, 55), make_colour(55, 255, 196), make_colour(55, 255, 240),
+    make_colour(55, 215, 255), make_colour(55, 140, 255), make_colour(70, 55, 255),
+    make_colour(93, 55, 255),  make_colour(182, 55, 255), make_colour(248, 55, 255),
+    make_colour(255, 55, 159), make_colour(255, 55, 93)};
+
+const char* not_saved_title = "Not saved";
+
+bool is_no_drawing(const Cell& c) {
+  std::string t = cell_text(c);
+  return t.empty() || t == "0";
+}
+
+}  // namespace
+
+void map_paintButton::create() {
+  BarIcon::create();
+  App& a = app();
+  mode = "draw";
+  brushCol = a.lastDrawingColUsed;
+  width = rmH(1.95);
+  my_surfY = drawing_layer_top();
+  my_swipeImageY = std::round(a.screen_h / 2.0 + my_surfY / 2);
+  rainbow = rainbow_colours;
+  rCount = 0;
+  tools.layout();
+  hand_ = MultiFingerTap(static_cast<int>(std::round(0.4 * App::S)), rmW(4));
+  if (a.saveMapDrawings) layer = mapPaint_surfaceCreate();
+}
+
+SurfaceRef map_paintButton::mapPaint_surfaceCreate() {
+  App& a = app();
+  if (!a.saveMapDrawings) return layer;
+  const Cell& saved = a.mapData.get(col::drawing, a.boxnumber_selected);
+  if (is_no_drawing(saved) || !files::exists(cell_text(saved))) return layer;
+  SurfaceRef loaded = load_drawing_layer(cell_text(saved));
+  if (!loaded) {
+    DM("Could not load the drawing " + cell_text(saved));
+    return layer;
+  }
+  empty_surface = 0;
+  return loaded;
+}
+
+void map_paintButton::update() {
+  follow_bar();
+  App& a = app();
+  auto* bar = a.world.find<mapSlider>();
+  // Once the map screen is closing, the tool only waits for its save.
+  if (!bar) return;
+  if (bar->bg_a < 1) sA = bar->bg_a;
+  if (modal_layer_up()) return;
+  rebuild_lost_layer();
+  if (press_on_icon()) {
+    if (active)
+      end_painting();
+    else if (!fading)
+      start_painting();
+    return;
+  }
+  if (active && a.input.back_pressed) {
+    // The press is used up here, so that the title bar does not also close the map screen.
+    a.input.back_pressed = false;
+    end_painting();
+    return;
+  }
+  if (!a.drawing) return;
+  follow_gestures();
+  use_tools();
+  stroke();
+}
+
+void map_paintButton::rebuild_lost_layer() {
+  App& a = app();
+  if (layer && !layer->valid()) {
+    layer.reset();
+    history.reset();
+  }
+  if (!layer && a.saveMapDrawings && !a.mapData.text(col::drawing, a.boxnumber_selected).empty())
+    layer = mapPaint_surfaceCreate();
+}
+
+bool map_paintButton::press_on_icon() const {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  return p.pressed && std::fabs(p.x - x) <= BarIcon::width + 5 && p.y < a.banner_height + 5;
+}
+
+void map_paintButton::start_painting() {
+  App& a = app();
+  close_notes_for_panel();
+  hide_dnc_for_panel();
+  active = 1;
+  a.drawing = 1;
+  col = iOS_blue;
+  if (!layer || !layer->valid()) {
+    const Cell& saved = a.mapData.get(col::drawing, a.boxnumber_selected);
+    if (a.saveMapDrawings && !is_no_drawing(saved)) layer = load_drawing_layer(cell_text(saved));
+    if (!layer || !layer->valid()) layer = new_drawing_layer();
+    empty_surface = 0;
+  }
+  released = 2;
+  clickedBelowTools = 0;
+  history.reset();
+  DM("Painting started");
+}
+
+void map_paintButton::keep_colour() {
+  App& a = app();
+  a.lastDrawingColUsed = brushCol;
+  ini_saveKey("data", "global.lastDrawingColUsed", static_cast<double>(brushCol));
+}
+
+void map_paintButton::end_painting() {
+  App& a = app();
+  keep_colour();
+  mode = "draw";
+  active = 0;
+  sizing = picking = clear_held = 0;
+  history.reset();
+  if (a.saveMapDrawings) {
+    fading = 0;
+    arm(save_timer, 1);
+  } else {
+    arm(fade_timer, 1);
+    fading = 1;
+  }
+  destroyAfterSave = 0;
+  a.drawing = 0;
+  col = c_grey;
+}
 
 void map_paintButton::timer(int n) {
-  if (n == save_timer) {
-    // Writing the drawing file comes with the paint tool.
-    ++saves;
+  App& a = app();
+  if (n == fade_timer) {
+    if (sA > 0) {
+      sA = std::max(0.0, sA - 0.05);
+      if (sA < 1e-9) sA = 0;
+      arm(fade_timer, 1);
+      return;
+    }
+    fading = 0;
+    sA = 1;
+    free_layer();
+  } else if (n == save_timer) {
+    // Closing the map screen while painting ends painting here.
+    if (destroyAfterSave && active) {
+      keep_colour();
+      active = 0;
+      history.reset();
+    }
+    bool saved = save_drawing();
+    // A drawing that could not be saved stays on screen rather than fade into the old one.
+    if (!saved && fading && armed(fade_timer)) {
+      disarm(fade_timer);
+      fading = 0;
+      sA = 1;
+    }
     if (destroyAfterSave) {
       free_layer();
-      app().world.destroy(this);
+      a.world.destroy(this);
+    }
+  } else if (n == end_for_panel_timer) {
+    if (!active) return;
+    keep_colour();
+    destroyAfterSave = 0;
+    active = 0;
+    sizing = picking = clear_held = 0;
+    history.reset();
+    arm(save_timer, 1);
+    arm(fade_timer, 2);
+    a.drawing = 0;
+    col = c_grey;
+    mode = "draw";
+    fading = 1;
+  }
+}
+
+void map_paintButton::destroyed() {
+  // The app closing while painting, or before a save that was asked for, keeps the drawing.
+  if (active || armed(save_timer)) {
+    if (active) keep_colour();
+    save_drawing(false);
+  }
+  layer.reset();
+  history.reset();
+}
+
+bool map_paintButton::save_drawing(bool tell) {
+  App& a = app();
+  if (!a.saveMapDrawings || !layer || !layer->valid()) return true;
+  int row = a.boxnumber_selected;
+  std::string path = drawing_path(row);
+  if (empty_surface) {
+    // A cleared drawing leaves no file; its path stays named, and readers find none.
+    delete_saved_file(row);
+    addSave_mapData(col::drawing, row, path);
+    return true;
+  }
+  std::string reason;
+  if (!write_drawing(*layer, path, reason)) {
+    DM("The drawing of map row " + std::to_string(row) + " could not be saved: " + reason);
+    if (tell) tell_not_saved(reason);
+    return false;
+  }
+  addSave_mapData(col::drawing, row, path);
+  DM("Saved the drawing of map row " + std::to_string(row));
+  return true;
+}
+
+void map_paintButton::tell_not_saved(const std::string& reason) {
+  App& a = app();
+  for (auto* d : a.world.all<notification>())
+    if (d->body_title == not_saved_title) return;
+  std::string text = "The drawing could not be saved: " + reason + ".";
+  if (!destroyAfterSave)
+    text += " It stays on the map and is saved again when painting ends.";
+  else if (files::exists(drawing_path(a.boxnumber_selected)))
+    text += " The drawing saved before is kept as it was.";
+  display_notification("message", not_saved_title, text);
+}
+
+void map_paintButton::delete_saved_file(int row) {
+  std::string path = drawing_path(row);
+  if (!files::exists(path)) return;
+  if (files::remove_file(path))
+    addSave_mapData(col::drawing, row, 0.0);
+  else
+    DM("Could not delete the drawing " + path);
+}
+
+void map_paintButton::follow_gestures() {
+  App& a = app();
+  int tap = hand_.step(a.input);
+  if (hand_.multi()) {
+    // The fingers of a gesture paint nothing: a stroke that the first one began is taken back.
+    if (history.stroke_under_way() && layer && layer->valid())
+      empty_surface = history.drop_stroke(*layer);
+    clickedBelowTools = 0;
+  }
+  if (tap == 2) undo();
+  if (tap == 3) redo();
+  if (a.input.finger[0].down) return;
+  for (const KeyPress& k : a.input.keys)
+    if (k.ctrl && (k.name == "z" || k.name == "Z")) {
+      if (k.shift)
+        redo();
+      else
+        undo();
+    }
+}
+
+void map_paintButton::undo() {
+  if (!layer || !layer->valid() || !history.can_undo()) return;
+  empty_surface = history.undo(*layer);
+  DM("Undo in the drawing");
+}
+
+void map_paintButton::redo() {
+  if (!layer || !layer->valid() || !history.can_redo()) return;
+  empty_surface = history.redo(*layer);
+  DM("Redo in the drawing");
+}
+
+// A frame can hold the end of one touch and the start of the next (a quick second tap): the
+// finger is then down again, and the release is dealt with before the press.
+void map_paintButton::use_tools() {
+  const Pointer& p = app().input.finger[0];
+  bool touch_ended_before = p.released && p.down;
+  if (touch_ended_before) sizing = picking = clear_held = 0;
+  if (p.pressed && !sizing && !hand_.multi()) {
+    if (tools.on_clear(p.x, p.y)) {
+      if (!clear_held) {
+        clear_held = 1;
+        clear_drawing();
+      }
+    } else if (tools.on_eraser(p.x, p.y)) {
+      mode = mode == "erase" ? "draw" : "erase";
+    } else if (tools.on_size(p.x, p.y)) {
+      sizing = 1;
+    } else if (tools.on_strip(p.x, p.y)) {
+      picking = 1;
+      brushCol = tools.colour_at(p.x);
     }
   }
+  if (p.down) {
+    if (picking && tools.on_strip(p.x, p.y)) brushCol = tools.colour_at(p.x);
+    if (sizing && !picking) {
+      preview_scale = tools.factor_at(p.x);
+      width = tools.width_for(preview_scale);
+    }
+  }
+  if (p.released && !touch_ended_before) sizing = picking = clear_held = 0;
+}
+
+void map_paintButton::clear_drawing() {
+  App& a = app();
+  if (!layer || !layer->valid()) {
+    layer = new_drawing_layer();
+    return;
+  }
+  history.keep_start(*layer, empty_surface);
+  clear_drawing_layer(*layer);
+  history.add_clear();
+  empty_surface = 1;
+  delete_saved_file(a.boxnumber_selected);
+}
+
+Colour map_paintButton::next_colour() {
+  Colour c = rainbow[static_cast<std::size_t>(rCount)];
+  rCount = rCount >= 16 ? 0 : rCount + 1;
+  return c;
+}
+
+void map_paintButton::stroke() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  bool touch_ended_before = p.released && p.down;
+  if (touch_ended_before) end_stroke();
+  double lx = p.x - layer_x(), ly = p.y - my_surfY;
+  if (active) {
+    if (p.down) {
+      mxp = mx;
+      myp = my;
+    } else {
+      mxp = lx;
+      myp = ly;
+    }
+    mx = lx;
+    my = ly;
+  }
+  if (p.pressed && p.y > tools.stroke_limit() && !hand_.multi()) clickedBelowTools = 1;
+  if (p.down && clickedBelowTools) {
+    if (layer && layer->valid() && released == 0 && !sizing) {
+      history.keep_start(*layer, empty_surface);
+      BrushSegment s{static_cast<float>(mxp), static_cast<float>(myp), static_cast<float>(mx),
+                     static_cast<float>(my), brushCol};
+      Blend blend = Blend::erase;
+      if (mode == "draw") {
+        blend = Blend::normal;
+        if (a.secretDrawRainbow) s.colour = next_colour();
+        empty_surface = 0;
+      }
+      put_segment(*layer, s, static_cast<float>(width), blend);
+      history.add_segment(s, static_cast<float>(width), blend);
+    }
+    if (released != 0) {
+      --released;
+      mx = mxp = lx;
+      my = myp = ly;
+    }
+  }
+  if (p.released && !touch_ended_before) end_stroke();
+}
+
+void map_paintButton::end_stroke() {
+  released = 2;
+  clickedBelowTools = 0;
+  history.end_stroke(empty_surface);
+}
+
+double map_paintButton::layer_x() const {
+  App& a = app();
+  auto* map = a.world.find<mapDisplay>();
+  if (!map) return 0;
+  auto* bar = a.world.find<mapSlider>();
+  if (map->image_xscale > map->correct_scale && bar && bar->X == 0) return 0;
+  return map->x - a.screen_w / 2.0;
+}
+
+void map_paintButton::draw_layer(double layer_left) const {
+  if (layer && layer->valid() && sA > 0)
+    app().r().draw_surface(*layer, static_cast<float>(layer_left), static_cast<float>(my_surfY),
+                           static_cast<float>(sA));
+}
+
+void map_paintButton::draw_neighbours() const {
+  App& a = app();
+  auto* map = a.world.find<mapDisplay>();
+  if (!map) return;
+  float W = static_cast<float>(a.screen_w), centre_y = static_cast<float>(my_swipeImageY);
+  float alpha = static_cast<float>(sA);
+  if (a.drawingDisplayLeft)
+    a.r().draw_image(*a.drawingDisplayLeft, static_cast<float>(map->x) - W, centre_y, 1, 1, 0,
+                     c_white, alpha);
+  if (a.drawingDisplayRight)
+    a.r().draw_image(*a.drawingDisplayRight, static_cast<float>(map->x) + W, centre_y, 1, 1, 0,
+                     c_white, alpha);
+}
+
+void map_paintButton::draw() {
+  BarIcon::draw();
+  App& a = app();
+  if (!a.world.exists<mapSlider>()) return;
+  // The notes editor, once nearly opaque, covers the drawing anyway.
+  auto* editor = a.world.find<keyboardNotesV2>();
+  if (!editor || editor->textbox_alpha <= 0.9) draw_layer(layer_x());
+  auto* map = a.world.find<mapDisplay>();
+  if (sA > 0 && a.saveMapDrawings && map && map->swiping && map->swiped_past_deadzone)
+    draw_neighbours();
+  if (!active) return;
+  tools.draw({static_cast<float>(sA), brushCol, mode == "erase", clear_held != 0, sizing != 0});
+  if (sizing) tools.draw_size_preview(brushCol, preview_scale);
 }

@@ -14,6 +14,7 @@
 #include "../core/script_player.h"
 #include "../platform/platform.h"
 #include "backup_restore.h"
+#include "map_export.h"
 #include "subsystems.h"
 
 namespace {
@@ -44,6 +45,11 @@ const char* usage =
     "  --restore FILE.zip    put a backup made with --backup in place of the data folder's store,\n"
     "                        maps and drawings, then exit; anything else is refused unchanged\n"
     "  --tile-cache MB       memory for the tiles of zoomed-in maps (default 256)\n"
+    "  --export-map ROW OUT.png\n"
+    "                        write catalogue row ROW's map with its saved drawing, as the map\n"
+    "                        screen shows it, and its title and last-opened date below, as a\n"
+    "                        PNG; needs no window. With --size WxH the map is drawn for that\n"
+    "                        screen, otherwise for the screen the drawing was made on\n"
     "  --help                show this text\n";
 
 // A whole number written as all of `text` (digits only: no sign, blank or trailing character)
@@ -73,6 +79,13 @@ std::string default_assets(const char* argv0) {
   auto exe = std::filesystem::canonical("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
   return (exe.parent_path() / "assets").string();
+}
+
+bool parse_row(const std::string& s, int& row) {
+  long n = 0;
+  if (!parse_whole(s, 0, 1'000'000'000, n)) return false;
+  row = static_cast<int>(n);
+  return true;
 }
 
 bool parse_line_number(const std::string& s, int& line) {
@@ -159,6 +172,8 @@ int app_main(int argc, char** argv) {
   long frames = -1;
   int script_start = 1;
   std::string backup_file, restore_file;
+  int export_row = -1;
+  std::string export_out;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -222,6 +237,12 @@ int app_main(int argc, char** argv) {
       backup_file = value("--backup");
     } else if (a == "--restore") {
       restore_file = value("--restore");
+    } else if (a == "--export-map") {
+      if (!parse_row(value("--export-map"), export_row)) {
+        std::fprintf(stderr, "terravo: --export-map takes a catalogue row (0, 1, 2, ...)\n");
+        return 2;
+      }
+      export_out = value("--export-map");
     } else if (a == "--frames") {
       if (!parse_whole(value("--frames"), 1, 1'000'000'000, frames)) {
         std::fprintf(stderr, "terravo: --frames takes a whole number from 1 to 1000000000\n");
@@ -250,6 +271,14 @@ int app_main(int argc, char** argv) {
     std::fprintf(done.ok ? stdout : stderr, "%s%s\n",
                  done.ok ? "" : "terravo: ", done.message.c_str());
     return done.ok ? 0 : 1;
+  }
+
+  if (export_row >= 0) {
+    if (!o.script.empty()) {
+      std::fprintf(stderr, "terravo: --export-map runs no script\n");
+      return 2;
+    }
+    return export_map(o, export_row, export_out);
   }
 
   std::unique_ptr<ScriptPlayer> script;

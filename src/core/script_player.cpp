@@ -150,7 +150,9 @@ struct Numbers {
   bool frames(const std::string& s, int& out) {
     return integer(s, 1, ScriptPlayer::max_frames, "frame count", out);
   }
-  bool finger(const std::string& s, int& out) { return integer(s, 0, 1, "finger", out); }
+  bool finger(const std::string& s, int& out) {
+    return integer(s, 0, InputState::finger_count - 1, "finger", out);
+  }
 };
 
 // A path inside the data folder, written with "/" or "\".

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"DragFractionalFrames", "drag 10 10 20 20 2.5", "frame count is not a whole"},
         BadLine{"WaitZero", "wait 0", "frame count must be 1 to 100000"},
         BadLine{"WaitHuge", "wait 99999999999999999999", "frame count is not a whole"},
-        BadLine{"FingerTwo", "down 2 10 10", "finger must be 0 to 1"},
+        BadLine{"FingerThree", "down 3 10 10", "finger must be 0 to 2"},
         BadLine{"StrokeTooFewFrames", "stroke 0 0 10 10 20 20 1", "at least one frame"},
         BadLine{"StrokeOnePoint", "stroke 10 10 5", "expected stroke"},
         BadLine{"WheelZero", "wheel 0", "expected wheel N"},

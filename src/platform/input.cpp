@@ -15,18 +15,18 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
   while (q.pop(e)) {
     switch (e.kind) {
       case EventKind::finger_down: {
-        Pointer& p = finger[std::clamp(e.finger, 0, 1)];
+        Pointer& p = finger[std::clamp(e.finger, 0, finger_count - 1)];
         p.down = p.pressed = true;
         p.x = e.x, p.y = e.y;
         break;
       }
       case EventKind::finger_move: {
-        Pointer& p = finger[std::clamp(e.finger, 0, 1)];
+        Pointer& p = finger[std::clamp(e.finger, 0, finger_count - 1)];
         p.x = e.x, p.y = e.y;
         break;
       }
       case EventKind::finger_up: {
-        Pointer& p = finger[std::clamp(e.finger, 0, 1)];
+        Pointer& p = finger[std::clamp(e.finger, 0, finger_count - 1)];
         if (p.down || p.taken) p.released = true;
         p.down = false;
         break;

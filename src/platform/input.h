@@ -23,7 +23,10 @@ struct KeyPress {
 
 // The input of one frame, built from the event queue at the start of the frame.
 struct InputState {
-  Pointer finger[2];
+  // Fingers 0 and 1 carry the gestures; finger 2 is there so that a three-finger tap can be told
+  // from a two-finger one.
+  static constexpr int finger_count = 3;
+  Pointer finger[finger_count];
   int wheel = 0;
   bool right_pressed = false;
   std::vector<KeyPress> keys;  // desktop keys pressed this frame

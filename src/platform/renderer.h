@@ -45,7 +45,9 @@ enum class HAlign { left, centre, right };
 // and drawings keep their crisp pixels.
 enum class Sampling { nearest, linear };
 enum class VAlign { top, middle, bottom };
-enum class Blend { normal, additive };
+// How a shape meets what is already there: drawn over it, added to it, or (erase) replacing the
+// pixels it covers with full transparency.
+enum class Blend { normal, additive, erase };
 
 // Everything the app draws goes through this interface. Coordinates are screen pixels, or the
 // target surface's pixels while a surface is the target. Angles are degrees, counter-clockwise.
@@ -80,6 +82,10 @@ class Renderer {
   virtual void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) = 0;
   virtual void line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha) = 0;
   virtual void fill_circle(float x, float y, float r, Colour c, float alpha) = 0;
+  // A line `width` thick with round ends, as a round brush leaves it; from one point to the same
+  // point it is a disc.
+  virtual void round_line(float x1, float y1, float x2, float y2, float width, Colour c,
+                          float alpha, Blend blend) = 0;
   virtual void fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
                                float alpha) = 0;
   virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3, Colour c,
@@ -106,6 +112,9 @@ class Renderer {
   virtual void draw_surface(const Surface& s, float x, float y, float alpha) = 0;
   virtual Rgba read_pixel(const Surface* s, int x, int y) = 0;  // nullptr: the screen
   virtual bool save_png(const Surface* s, const std::string& fs_path) = 0;
+  // The pixels of a surface (nullptr: the screen) as the bytes of a PNG file, for a caller that
+  // writes them itself.
+  virtual bool encode_png(const Surface* s, std::string& out) = 0;
 
   // Clipping of all drawing to a rectangle, until cleared.
   virtual void set_clip(int x, int y, int w, int h) = 0;

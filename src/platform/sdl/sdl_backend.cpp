@@ -4,7 +4,7 @@
 //
 // [x] mouse as finger 0; Ctrl + left button adds finger 1 mirrored through the screen centre,
 //     so that pinch and turn can be tried with a mouse
-// [x] real touch events (first two fingers), mouse wheel, right button, desktop keys, text input
+// [x] real touch events (first three fingers), mouse wheel, right button, desktop keys, text input
 // [x] clipboard, browser, message box through SDL
 // [x] a window larger than the display is shown scaled down to fit it (window_scale.h); the app
 //     keeps drawing at its own screen size
@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "../input.h"
 #include "../platform.h"
 #include "sdl_renderer.h"
 #include "window_scale.h"
@@ -288,9 +289,10 @@ class SdlBackend : public Backend {
     auto it = touch_slots_.find(id);
     if (it != touch_slots_.end()) slot = it->second;
     if (e.type == SDL_FINGERDOWN && slot < 0) {
-      bool used[2] = {false, false};
+      bool used[InputState::finger_count] = {};
       for (auto& [k, s] : touch_slots_) used[s] = true;
-      slot = !used[0] ? 0 : !used[1] ? 1 : -1;
+      for (int i = InputState::finger_count - 1; i >= 0; --i)
+        if (!used[i]) slot = i;
       if (slot < 0) return;
       touch_slots_[id] = slot;
     }

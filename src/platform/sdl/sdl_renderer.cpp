@@ -386,6 +386,36 @@ void SdlRenderer::fill_circle(float x, float y, float r, Colour c, float alpha) 
   geometry(v, idx);
 }
 
+void SdlRenderer::round_line(float x1, float y1, float x2, float y2, float width, Colour c,
+                             float alpha, Blend blend) {
+  float r = width / 2;
+  if (r <= 0 || (alpha <= 0 && blend != Blend::erase)) return;
+  // One convex outline, the cap round the end point and then the cap round the start point, so
+  // that no pixel is blended twice.
+  float theta = std::atan2(y2 - y1, x2 - x1);
+  int steps = std::clamp(static_cast<int>(r * 0.75f), 6, 48);
+  SDL_Color k = blend == Blend::erase ? SDL_Color{0, 0, 0, 0} : sdl_colour(c, alpha);
+  std::vector<SDL_Vertex> v{{{(x1 + x2) / 2, (y1 + y2) / 2}, k, {0, 0}}};
+  const float half = static_cast<float>(M_PI) / 2;
+  for (int cap = 0; cap < 2; ++cap) {
+    float cx = cap == 0 ? x2 : x1, cy = cap == 0 ? y2 : y1;
+    float from = theta - half + cap * static_cast<float>(M_PI);
+    for (int i = 0; i <= steps; ++i) {
+      float a = from + static_cast<float>(M_PI) * i / steps;
+      v.push_back({{cx + r * std::cos(a), cy + r * std::sin(a)}, k, {0, 0}});
+    }
+  }
+  std::vector<int> idx;
+  int n = static_cast<int>(v.size()) - 1;
+  for (int i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i == n ? 1 : i + 1});
+  // Untextured geometry takes the renderer's draw blend mode: with none, the transparent colour
+  // is written as it is.
+  if (blend == Blend::erase) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  if (blend == Blend::additive) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_ADD);
+  geometry(v, idx);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
 void SdlRenderer::fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
                                   float alpha) {
   if (alpha <= 0) return;
@@ -760,6 +790,49 @@ bool SdlRenderer::save_png(const Surface* s, const std::string& fs_path) {
   if (!pixels) return false;
   bool ok = IMG_SavePNG(pixels, fs_path.c_str()) == 0;
   SDL_FreeSurface(pixels);
+  return ok;
+}
+
+namespace {
+
+// An SDL stream that appends everything written to it to a string.
+size_t append_to_string(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  static_cast<std::string*>(rw->hidden.unknown.data1)
+      ->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+
+Sint64 string_stream_size(SDL_RWops* rw) {
+  return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+
+// Only asking where the end is can be answered: the stream is written front to back.
+Sint64 string_stream_seek(SDL_RWops* rw, Sint64 offset, int whence) {
+  if (offset != 0 || whence == RW_SEEK_SET) return -1;
+  return string_stream_size(rw);
+}
+
+}  // namespace
+
+bool SdlRenderer::encode_png(const Surface* s, std::string& out) {
+  SDL_Surface* pixels = read_target(s);
+  if (!pixels) return false;
+  std::string bytes;
+  SDL_RWops* rw = SDL_AllocRW();
+  bool ok = false;
+  if (rw) {
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = string_stream_size;
+    rw->seek = string_stream_seek;
+    rw->write = append_to_string;
+    rw->read = nullptr;
+    rw->close = nullptr;
+    ok = IMG_SavePNG_RW(pixels, rw, 0) == 0;
+    SDL_FreeRW(rw);
+  }
+  SDL_FreeSurface(pixels);
+  if (ok) out = std::move(bytes);
   return ok;
 }
 

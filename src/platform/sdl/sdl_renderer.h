@@ -7,7 +7,8 @@
 // [x] images from decoded pixels, uploaded once into a texture of the same layout
 // [x] images larger than the renderer's texture limit: stored scaled down to that limit, drawn
 //     at their full logical size
-// [x] off-screen surfaces: draw into, clear, read back, save as PNG, re-made when lost
+// [x] off-screen surfaces: draw into, erase with a round brush, clear, read back, save or encode
+//     as PNG, re-made when lost
 // [x] text in three families of seven sizes, wrapping, "#" line breaks, cached glyph runs,
 //     colour emoji from a fallback font where one is installed
 // [ ] per-glyph shaping of complex scripts
@@ -52,6 +53,8 @@ class SdlRenderer : public Renderer {
   void outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) override;
   void line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha) override;
   void fill_circle(float x, float y, float r, Colour c, float alpha) override;
+  void round_line(float x1, float y1, float x2, float y2, float width, Colour c, float alpha,
+                  Blend blend) override;
   void fill_round_rect(float x1, float y1, float x2, float y2, float radius, Colour c,
                        float alpha) override;
   void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3, Colour c,
@@ -72,6 +75,7 @@ class SdlRenderer : public Renderer {
   void draw_surface(const Surface& s, float x, float y, float alpha) override;
   Rgba read_pixel(const Surface* s, int x, int y) override;
   bool save_png(const Surface* s, const std::string& fs_path) override;
+  bool encode_png(const Surface* s, std::string& out) override;
 
   void set_clip(int x, int y, int w, int h) override;
   void clear_clip() override;

@@ -1,0 +1,218 @@
+#include "map_export.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "../annotations/drawing_layer.h"
+#include "../annotations/map_paint_button.h"
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/ini_game.h"
+#include "../core/metrics.h"
+#include "../core/store.h"
+#include "../core/theme.h"
+#include "../platform/files.h"
+#include "../platform/key_file.h"
+#include "../platform/text_units.h"
+#include "../viewer/map_display.h"
+
+namespace {
+
+constexpr Colour title_colour = make_colour(40, 40, 40);
+constexpr Colour date_colour = make_colour(64, 64, 64);
+
+// An app on a headless backend with its globals set and the store read, and nothing of start-up
+// run, so that nothing is written.
+class ExportSession {
+ public:
+  ExportSession() = default;
+  ExportSession(const ExportSession&) = delete;
+  ExportSession& operator=(const ExportSession&) = delete;
+  ~ExportSession() {
+    app_.reset();
+    backend_.reset();
+  }
+
+  bool open(const LaunchOptions& o, std::string& error) {
+    app_.reset();
+    backend_.reset();
+    backend_ = make_backend(o, error);
+    if (!backend_) return false;
+    app_ = std::make_unique<App>(*backend_, o);
+    set_app(app_.get());
+    iniViewSetup();
+    iniGlobalVars();
+    read_store();
+    return true;
+  }
+  App& app() { return *app_; }
+
+ private:
+  void read_store() {
+    App& a = *app_;
+    bool loaded = false;
+    auto kf = key_file_open(a.store_path(), &loaded);
+    if (loaded && store_is_initialised(*kf)) {
+      a.mapsDownloaded = static_cast<int>(kf->read_real("data", "mapsDownloaded", 0));
+      a.saveMapDrawings = static_cast<int>(kf->read_real("data", "saveMapDrawings", 1));
+      Table t;
+      if (table_read(kf->read_string("grids", "global.ds_mapData", ""), t)) {
+        a.mapData = std::move(t);
+        a.mapData.resize(a.mainGridWidth, a.mapData.height());
+      }
+    }
+    // As at every start while no pack is installed.
+    if (a.mapsDownloaded == 0) createDemoMaps();
+  }
+
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<App> app_;
+};
+
+std::string saved_drawing(App& a, int row) {
+  std::string path = a.mapData.text(col::drawing, row);
+  if (!a.saveMapDrawings || path.empty() || path == "0" || !files::exists(path)) return "";
+  return path;
+}
+
+// The screen height at which the drawing layer is `layer_h` high on a screen `width` wide.
+int screen_height_for_layer(App& a, int width, int layer_h) {
+  for (int h = layer_h + 2; h <= 4 * layer_h + 200; ++h) {
+    a.screen_w = width;
+    a.screen_h = h;
+    a.banner_height = std::round(rmH(7.6));
+    a.sbs = std::round(statusBarHeight());
+    if (drawing_layer_height() == layer_h) return h;
+  }
+  return 0;
+}
+
+// The size of the screen the row's drawing was made on; false when there is none to go by.
+bool drawing_screen(App& a, int row, int& width, int& height) {
+  std::string path = saved_drawing(a, row);
+  if (path.empty()) return false;
+  ImageRef img = a.r().load_image(files::to_fs(path));
+  if (!img) return false;
+  int h = screen_height_for_layer(a, img->width(), img->height());
+  if (h < 100 || img->width() < 100 || h > 8192 || img->width() > 8192) return false;
+  width = img->width();
+  height = h;
+  return true;
+}
+
+std::string fitted(Renderer& r, Font f, std::string text, double room) {
+  if (r.text_width(f, text) <= room) return text;
+  while (!text.empty() && r.text_width(f, text + "..") > room)
+    text.erase(text_units::prev_boundary(text, text.size()));
+  return text + "..";
+}
+
+void draw_strip(App& a, int top, int height, int row) {
+  Renderer& r = a.r();
+  float W = static_cast<float>(a.screen_w);
+  r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + height), c_white, 1);
+  r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + 2), theme::banner_rule, 1);
+  double margin = rmW(4);
+  std::string date = a.mapData.text(col::date, row);
+  Font title_font = font(0, 0.34 * height, "W", 1);
+  std::string title =
+      fitted(r, title_font, short_title(a.mapData.text(col::title, row)), a.screen_w - 2 * margin);
+  double title_y = top + height * (date.empty() ? 0.5 : 0.37);
+  r.draw_text(title, static_cast<float>(margin), static_cast<float>(title_y), title_font,
+              HAlign::left, VAlign::middle, title_colour, 1);
+  if (date.empty()) return;
+  Font date_font = font(1, rmW(25), "Last opened on ", 1);
+  r.draw_text("Last opened on " + date, static_cast<float>(margin),
+              static_cast<float>(top + height * 0.75), date_font, HAlign::left, VAlign::middle,
+              date_colour, 1);
+}
+
+bool fail(const std::string& message) {
+  std::fprintf(stderr, "terravo: %s\n", message.c_str());
+  return false;
+}
+
+// Draws the card and writes it.
+bool render_card(App& a, int row, const std::string& out_path) {
+  Renderer& r = a.r();
+  a.boxnumber_selected = row;
+  std::string image = a.mapData.text(col::image, row);
+  a.map_sprite_in_use = r.load_image(a.image_path(image));
+  if (!a.map_sprite_in_use)
+    return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
+  a.map_sprite_in_use->centre_origin();
+
+  // The map view fits and fades itself in on its timers, as when a map opens; the rotate
+  // button is no part of a card.
+  auto* map = a.world.create<mapDisplay>();
+  map->can_show_turn_arrow = 0;
+  for (int i = 0; i < 20 && map->image_alpha < 1; ++i) a.world.run_timers();
+  auto* paint = a.world.create<map_paintButton>();
+  paint->sA = 1;
+
+  int W = a.screen_w, H = a.screen_h;
+  int top = static_cast<int>(map->banner_offset);
+  int view_h = H - top;
+  int strip_h = static_cast<int>(std::round(rmH(9)));
+  SurfaceRef screen = r.create_surface(W, H);
+  SurfaceRef card = r.create_surface(W, view_h + strip_h);
+  if (!screen || !card)
+    return fail("no off-screen surface of " + std::to_string(W) + " x " + std::to_string(H) +
+                " pixels could be made");
+  r.set_target(screen.get());
+  r.clear(c_white, 1);
+  map->draw();
+  paint->draw_layer(paint->layer_x());
+  r.set_target(card.get());
+  r.clear(c_white, 1);
+  r.draw_surface(*screen, 0, static_cast<float>(-top), 1);
+  draw_strip(a, view_h, strip_h, row);
+  r.set_target(nullptr);
+
+  std::string png;
+  if (!r.encode_png(card.get(), png)) return fail("the card could not be encoded as PNG");
+  std::error_code ec;
+  if (!files::write_atomic(out_path, png, ec))
+    return fail("could not write " + out_path + ": " + ec.message());
+  return true;
+}
+
+}  // namespace
+
+int export_map(const LaunchOptions& options, int row, const std::string& out_path) {
+  LaunchOptions o = options;
+  o.headless = true;
+  o.network = false;
+  std::error_code ec;
+  if (!o.data_dir.empty() && !std::filesystem::is_directory(o.data_dir, ec)) {
+    fail("no data folder " + o.data_dir);
+    return 1;
+  }
+  ExportSession session;
+  std::string error;
+  if (!session.open(o, error)) {
+    fail(error);
+    return 1;
+  }
+  App& a = session.app();
+  if (row < 0 || row >= a.mapData.height()) {
+    fail("row " + std::to_string(row) + " is not in the catalogue, which has " +
+         std::to_string(a.mapData.height()) + " rows (0 to " +
+         std::to_string(a.mapData.height() - 1) + ")");
+    return 1;
+  }
+  int width = 0, height = 0;
+  if (!o.size_given && drawing_screen(a, row, width, height) &&
+      (width != o.width || height != o.height)) {
+    o.width = width;
+    o.height = height;
+    if (!session.open(o, error)) {
+      fail(error);
+      return 1;
+    }
+  }
+  return render_card(session.app(), row, out_path) ? 0 : 1;
+}
