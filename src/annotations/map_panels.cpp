@@ -7,16 +7,13 @@
 #include "map_paint_button.h"
 
 namespace {
-// The paint tool's timer that ends painting because another panel opens: it saves the drawing,
-// then fades the layer out and rebuilds it from the saved file.
-constexpr int paint_end_for_panel_timer = 3;
 }  // namespace
 
 void end_painting_for_panel() {
   App& a = app();
   if (!a.drawing) return;
   a.drawing = 0;
-  if (auto* paint = a.world.find<map_paintButton>()) paint->arm(paint_end_for_panel_timer, 1);
+  if (auto* paint = a.world.find<map_paintButton>()) paint->arm(map_paintButton::end_for_panel_timer, 1);
 }
 
 void close_notes_for_panel() {

@@ -1,10 +1,12 @@
 #include "map_export.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "../annotations/drawing_layer.h"
 #include "../annotations/map_paint_button.h"
@@ -140,16 +142,20 @@ bool render_card(App& a, int row, const std::string& out_path) {
   Renderer& r = a.r();
   a.boxnumber_selected = row;
   std::string image = a.mapData.text(col::image, row);
-  a.map_sprite_in_use = r.load_image(a.image_path(image));
-  if (!a.map_sprite_in_use)
-    return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
-  a.map_sprite_in_use->centre_origin();
 
-  // The map view fits and fades itself in on its timers, as when a map opens; the rotate
-  // button is no part of a card.
+  // The map view decodes its picture on the workers and fits and fades it in on its timers, as
+  // when a map opens; the rotate button is no part of a card.
   auto* map = a.world.create<mapDisplay>();
   map->can_show_turn_arrow = 0;
-  for (int i = 0; i < 20 && map->image_alpha < 1; ++i) a.world.run_timers();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(map->image_settled() && map->image_alpha >= 1) &&
+         std::chrono::steady_clock::now() < until) {
+    a.background_work.poll();
+    a.world.run_timers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!a.map_sprite_in_use)
+    return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
   auto* paint = a.world.create<map_paintButton>();
   paint->sA = 1;
 
