@@ -9,6 +9,7 @@
 #include "annotations/map_dnc_button.h"
 #include "annotations/map_notes_button.h"
 #include "paint_fixture.h"
+#include "viewer/map_images.h"
 #include "viewer/map_back_button.h"
 
 namespace {
@@ -424,6 +425,11 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   f.h().back();
   f.h().frames(40);
   f.open_row(1);
+  // A user looks at the map a moment: the row beside it is decoded meanwhile.
+  ASSERT_TRUE(f.h().frames_until([&] {
+    const MapPicture* next = f.map()->images().find(2);
+    return f.map()->image_settled() && next && next->settled();
+  }));
   // A finger moving left, held past the dead zone: the next row slides in from the right.
   f.h().down(0, 400, 600);
   f.h().frames(1);

@@ -6,14 +6,12 @@
 #include "map_notes_button.h"
 #include "map_paint_button.h"
 
-namespace {
-}  // namespace
-
 void end_painting_for_panel() {
   App& a = app();
   if (!a.drawing) return;
   a.drawing = 0;
-  if (auto* paint = a.world.find<map_paintButton>()) paint->arm(map_paintButton::end_for_panel_timer, 1);
+  if (auto* paint = a.world.find<map_paintButton>())
+    paint->arm(map_paintButton::end_for_panel_timer, 1);
 }
 
 void close_notes_for_panel() {
