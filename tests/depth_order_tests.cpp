@@ -12,6 +12,7 @@
 #include "dialogs/display_notification.h"
 #include "harness.h"
 #include "viewer/map_display.h"
+#include "viewer/map_images.h"
 #include "library/draw_boxes_controller.h"
 #include "library/last_used_map.h"
 #include "library/search_bar.h"
@@ -192,7 +193,12 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     // Zoomed in, so that the map itself lies under the field.
     for (int i = 0; i < 4; ++i) h.wheel(1);
     h.frames(30);
-    ASSERT_TRUE(h.frames_until([&] { return a.world.find<mapDisplay>()->image_settled(); }));
+    // The zoomed view's tiles too, so that both runs draw the same pixels.
+    ASSERT_TRUE(h.frames_until([&] {
+      auto* m = a.world.find<mapDisplay>();
+      return m->image_settled() && !m->images().tiles().busy();
+    }));
+    h.frames(2);
     ASSERT_EQ(a.map_out, 1);
     ASSERT_EQ(with_search, a.world.exists<searchBar_textBox>());
     out.clear();
