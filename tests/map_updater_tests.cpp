@@ -478,7 +478,8 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
     d["zipFileSize"] = 500.0;  // half a megabyte: the archive is larger
     std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
   }
-  restart_service({"--slow-bytes-per-second", "2000000"});
+  // Slow enough that a loaded machine still draws frames in the middle of the download.
+  restart_service({"--slow-bytes-per-second", "400000"});
   relaunch();
   notification* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
