@@ -21,24 +21,20 @@ SDL_Color sdl_colour(Colour c, float alpha) {
 
 class SdlImage : public Image {
  public:
-  SdlImage(SDL_Texture* t, int w, int h, int tw, int th) : tex(t), w_(w), h_(h), tw_(tw), th_(th) {
+  SdlImage(TexturePtr t, int w, int h, int tw, int th)
+      : tex(std::move(t)), w_(w), h_(h), tw_(tw), th_(th) {
     centre_origin();
-  }
-  ~SdlImage() override {
-    SDL_DestroyTexture(tex);
-    for (auto& [colour, t] : tinted) SDL_DestroyTexture(t);
-    if (pixels) SDL_FreeSurface(pixels);
   }
   int width() const override { return w_; }
   int height() const override { return h_; }
   // Texture pixels per logical pixel (below 1 for an image stored scaled down).
   float ratio_x() const { return static_cast<float>(tw_) / w_; }
   float ratio_y() const { return static_cast<float>(th_) / h_; }
-  SDL_Texture* tex;
+  TexturePtr tex;
   // Small images (icons, boxes) keep their pixels, so that a tinted copy can be made once and
   // drawn without per-pixel colour modulation, which software rendering does slowly.
-  SDL_Surface* pixels = nullptr;
-  mutable std::vector<std::pair<Colour, SDL_Texture*>> tinted;
+  SurfacePtr pixels;
+  mutable std::vector<std::pair<Colour, TexturePtr>> tinted;
 
  private:
   int w_, h_, tw_, th_;
@@ -46,14 +42,11 @@ class SdlImage : public Image {
 
 class SdlSurface : public Surface {
  public:
-  SdlSurface(SDL_Texture* t, int w, int h) : tex(t), w_(w), h_(h) {}
-  ~SdlSurface() override {
-    if (tex) SDL_DestroyTexture(tex);
-  }
+  SdlSurface(TexturePtr t, int w, int h) : tex(std::move(t)), w_(w), h_(h) {}
   int width() const override { return w_; }
   int height() const override { return h_; }
   bool valid() const override { return tex != nullptr && !lost; }
-  SDL_Texture* tex;
+  TexturePtr tex;
   bool lost = false;
 
  private:
@@ -81,18 +74,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
-SdlRenderer::~SdlRenderer() {
-  for (auto& [k, c] : text_cache_) {
-    SDL_DestroyTexture(c.run.tex);
-    if (c.run.emoji) SDL_DestroyTexture(c.run.emoji);
-  }
-  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-  for (auto& [k, f] : emoji_fonts_) TTF_CloseFont(f);
-}
-
-SDL_Texture* SdlRenderer::texture_of_surface(SDL_Surface* s) {
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
-  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+TexturePtr SdlRenderer::texture_of_surface(SDL_Surface* s) {
+  TexturePtr t(SDL_CreateTextureFromSurface(r_, s));
+  if (t) SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
   return t;
 }
 
@@ -112,10 +96,10 @@ ImageRef SdlRenderer::load_image(const std::string& fs_path) {
   if (decoder_.decode(fs_path, plan, sink, info) != DecodeStatus::ok) return nullptr;
   ImageRef img = image_from_pixels(sink.pixels, info.width, info.height, Sampling::nearest);
   if (img && sink.pixels.width() * sink.pixels.height() <= tint_cache_pixels) {
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+    SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(sink.pixels.data()), sink.pixels.width(), sink.pixels.height(),
-        32, static_cast<int>(sink.pixels.stride()), SDL_PIXELFORMAT_ARGB8888);
-    if (view) keep_pixels(*img, view);
+        32, static_cast<int>(sink.pixels.stride()), SDL_PIXELFORMAT_ARGB8888));
+    if (view) keep_pixels(*img, std::move(view));
   }
   return img;
 }
@@ -123,54 +107,48 @@ ImageRef SdlRenderer::load_image(const std::string& fs_path) {
 ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int logical_height,
                                         Sampling sampling) {
   if (!p || p.width() > max_texture_ || p.height() > max_texture_) return nullptr;
-  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                     p.width(), p.height());
+  TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width(),
+                                 p.height()));
   if (!t) return nullptr;
-  if (SDL_UpdateTexture(t, nullptr, p.data(), static_cast<int>(p.stride())) != 0) {
-    SDL_DestroyTexture(t);
+  if (SDL_UpdateTexture(t.get(), nullptr, p.data(), static_cast<int>(p.stride())) != 0)
     return nullptr;
-  }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(
-      t, sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  return std::make_shared<SdlImage>(t, std::max(1, logical_width), std::max(1, logical_height),
-                                    p.width(), p.height());
+      t.get(), sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  return std::make_shared<SdlImage>(std::move(t), std::max(1, logical_width),
+                                    std::max(1, logical_height), p.width(), p.height());
 }
 
 ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
   SDL_RWops* rw = SDL_RWFromFile(fs_path.c_str(), "rb");
   if (!rw) return nullptr;
-  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, std::max(1, width), std::max(1, height));
+  SurfacePtr s(IMG_LoadSizedSVG_RW(rw, std::max(1, width), std::max(1, height)));
   SDL_RWclose(rw);
   if (!s) return nullptr;
   int w = s->w, h = s->h;
-  SDL_Texture* t = texture_of_surface(s);
-  if (!t) {
-    SDL_FreeSurface(s);
-    return nullptr;
-  }
-  auto img = std::make_shared<SdlImage>(t, w, h, w, h);
-  keep_pixels(*img, s);
+  TexturePtr t = texture_of_surface(s.get());
+  if (!t) return nullptr;
+  auto img = std::make_shared<SdlImage>(std::move(t), w, h, w, h);
+  keep_pixels(*img, std::move(s));
   return img;
 }
 
-void SdlRenderer::keep_pixels(Image& image, SDL_Surface* s) {
+void SdlRenderer::keep_pixels(Image& image, SurfacePtr s) {
   auto& img = static_cast<SdlImage&>(image);
   if (s->w * s->h <= tint_cache_pixels)
-    img.pixels = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(s);
+    img.pixels.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
 }
 
 SDL_Texture* SdlRenderer::texture_for(const Image& image, Colour tint) {
   const auto& img = static_cast<const SdlImage&>(image);
   if (tint == c_white || !img.pixels) {
-    SDL_SetTextureColorMod(img.tex, colour_red(tint), colour_green(tint), colour_blue(tint));
-    return img.tex;
+    SDL_SetTextureColorMod(img.tex.get(), colour_red(tint), colour_green(tint), colour_blue(tint));
+    return img.tex.get();
   }
   for (auto& [colour, t] : img.tinted)
-    if (colour == tint) return t;
-  SDL_Surface* copy = SDL_ConvertSurfaceFormat(img.pixels, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!copy) return img.tex;
+    if (colour == tint) return t.get();
+  SurfacePtr copy(SDL_ConvertSurfaceFormat(img.pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!copy) return img.tex.get();
   const Uint32 r = colour_red(tint), g = colour_green(tint), b = colour_blue(tint);
   for (int y = 0; y < copy->h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
@@ -180,49 +158,45 @@ SDL_Texture* SdlRenderer::texture_for(const Image& image, Colour tint) {
                ((((p >> 8) & 0xff) * g / 255) << 8) | ((p & 0xff) * b / 255);
     }
   }
-  SDL_Texture* t = texture_of_surface(copy);
-  SDL_FreeSurface(copy);
-  if (!t) return img.tex;
-  if (img.tinted.size() >= tint_cache_colours) {
-    SDL_DestroyTexture(img.tinted.front().second);
-    img.tinted.erase(img.tinted.begin());
-  }
-  img.tinted.emplace_back(tint, t);
-  SDL_SetTextureColorMod(t, 255, 255, 255);
-  return t;
+  TexturePtr t = texture_of_surface(copy.get());
+  copy.reset();
+  if (!t) return img.tex.get();
+  if (img.tinted.size() >= tint_cache_colours) img.tinted.erase(img.tinted.begin());
+  SDL_Texture* tinted = t.get();
+  img.tinted.emplace_back(tint, std::move(t));
+  SDL_SetTextureColorMod(tinted, 255, 255, 255);
+  return tinted;
 }
 
-SDL_Surface* SdlRenderer::read_target(const Surface* s) {
+SurfacePtr SdlRenderer::read_target(const Surface* s) {
   SDL_Texture* previous = SDL_GetRenderTarget(r_);
   int w = width_, h = height_;
   if (s) {
     auto* ss = static_cast<const SdlSurface*>(s);
     if (!ss->valid()) return nullptr;
-    SDL_SetRenderTarget(r_, ss->tex);
+    SDL_SetRenderTarget(r_, ss->tex.get());
     w = ss->width(), h = ss->height();
   } else {
     SDL_SetRenderTarget(r_, nullptr);
   }
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   if (out) {
     SDL_RenderSetClipRect(r_, nullptr);
-    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) != 0) {
-      SDL_FreeSurface(out);
-      out = nullptr;
-    }
+    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) != 0)
+      out.reset();
   }
   SDL_SetRenderTarget(r_, previous);
   return out;
 }
 
 ImageRef SdlRenderer::image_from_surface(const Surface& s) {
-  SDL_Surface* pixels = read_target(&s);
+  SurfacePtr pixels = read_target(&s);
   if (!pixels) return nullptr;
-  SDL_Texture* t = texture_of_surface(pixels);
+  TexturePtr t = texture_of_surface(pixels.get());
   int w = pixels->w, h = pixels->h;
-  SDL_FreeSurface(pixels);
+  pixels.reset();
   if (!t) return nullptr;
-  return std::make_shared<SdlImage>(t, w, h, w, h);
+  return std::make_shared<SdlImage>(std::move(t), w, h, w, h);
 }
 
 void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, float yscale,
@@ -495,13 +469,8 @@ void SdlRenderer::clear(Colour c, float alpha) {
 void SdlRenderer::set_font_sizes(const FontSizes& sizes) {
   if (sizes == font_sizes_) return;
   font_sizes_ = sizes;
-  for (auto& [k, c] : text_cache_) {
-    SDL_DestroyTexture(c.run.tex);
-    if (c.run.emoji) SDL_DestroyTexture(c.run.emoji);
-  }
   text_cache_.clear();
   text_lru_.clear();
-  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
   fonts_.clear();
 }
 
@@ -509,15 +478,14 @@ TTF_Font* SdlRenderer::ttf(Font f) {
   int family = std::clamp(f.family, 0, 2), size = std::clamp(f.size, 0, 6);
   auto key = std::make_pair(family, size);
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) return it->second.get();
   int reference = font_sizes_[family][size];
   int px = std::max(1, static_cast<int>(std::lround(reference * ui_scale_)));
-  TTF_Font* font = nullptr;
+  FontPtr font;
   if (reference > 0 && family < static_cast<int>(font_files_.size()))
-    font = TTF_OpenFont(font_files_[family].c_str(), px);
-  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  fonts_[key] = font;
-  return font;
+    font.reset(TTF_OpenFont(font_files_[family].c_str(), px));
+  if (font) TTF_SetFontHinting(font.get(), TTF_HINTING_LIGHT);
+  return (fonts_[key] = std::move(font)).get();
 }
 
 TTF_Font* SdlRenderer::emoji_ttf(int pixel_height) {
@@ -526,10 +494,8 @@ TTF_Font* SdlRenderer::emoji_ttf(int pixel_height) {
   // glyphs are scaled to the text's height.
   (void)pixel_height;
   auto it = emoji_fonts_.find(0);
-  if (it != emoji_fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(emoji_font_file_.c_str(), 109);
-  emoji_fonts_[0] = f;
-  return f;
+  if (it != emoji_fonts_.end()) return it->second.get();
+  return (emoji_fonts_[0] = FontPtr(TTF_OpenFont(emoji_font_file_.c_str(), 109))).get();
 }
 
 SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
@@ -562,58 +528,55 @@ SdlRenderer::TextRun SdlRenderer::render_run(Font f, const std::string& line) {
     i += n;
   }
   int height = TTF_FontHeight(font);
-  std::vector<SDL_Surface*> parts;
+  std::vector<SurfacePtr> parts;
   std::vector<bool> colour_part;
   int total_w = 0;
   for (auto& p : pieces) {
-    SDL_Surface* part = nullptr;
+    SurfacePtr part;
     TTF_Font* emoji = p.fallback ? emoji_ttf(height) : nullptr;
     if (emoji) {
-      SDL_Surface* big = TTF_RenderUTF8_Blended(emoji, p.text.c_str(), white);
+      SurfacePtr big(TTF_RenderUTF8_Blended(emoji, p.text.c_str(), white));
       if (big && big->h > 0) {
         int w = std::max(1, big->w * height / big->h);
-        part = SDL_CreateRGBSurfaceWithFormat(0, w, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_SetSurfaceBlendMode(big, SDL_BLENDMODE_NONE);
-        if (part) SDL_BlitScaled(big, nullptr, part, nullptr);
+        part.reset(SDL_CreateRGBSurfaceWithFormat(0, w, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_SetSurfaceBlendMode(big.get(), SDL_BLENDMODE_NONE);
+        if (part) SDL_BlitScaled(big.get(), nullptr, part.get(), nullptr);
       }
-      if (big) SDL_FreeSurface(big);
     }
-    if (!part) part = TTF_RenderUTF8_Blended(font, p.text.c_str(), white);
+    if (!part) part.reset(TTF_RenderUTF8_Blended(font, p.text.c_str(), white));
     if (part) {
-      parts.push_back(part);
-      colour_part.push_back(p.fallback && emoji);
       total_w += part->w;
+      parts.push_back(std::move(part));
+      colour_part.push_back(p.fallback && emoji);
     }
   }
   if (parts.empty()) return run;
-  SDL_Surface* all =
-      SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SurfacePtr all(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height, 32,
+                                                SDL_PIXELFORMAT_ARGB8888));
   bool any_colour = std::find(colour_part.begin(), colour_part.end(), true) != colour_part.end();
-  SDL_Surface* colour_all = any_colour
-                                ? SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height,
-                                                                 32, SDL_PIXELFORMAT_ARGB8888)
-                                : nullptr;
+  SurfacePtr colour_all(any_colour ? SDL_CreateRGBSurfaceWithFormat(0, std::max(1, total_w), height,
+                                                                    32, SDL_PIXELFORMAT_ARGB8888)
+                                   : nullptr);
   int x = 0;
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    SDL_Surface* p = parts[k];
-    SDL_Surface* into = colour_part[k] && colour_all ? colour_all : all;
+    SDL_Surface* p = parts[k].get();
+    SDL_Surface* into = colour_part[k] && colour_all ? colour_all.get() : all.get();
     if (into) {
       SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
       SDL_Rect dst{x, (height - p->h) / 2, p->w, p->h};
       SDL_BlitSurface(p, nullptr, into, &dst);
     }
     x += p->w;
-    SDL_FreeSurface(p);
+    parts[k].reset();
   }
   if (colour_all) {
-    run.emoji = texture_of_surface(colour_all);
-    SDL_FreeSurface(colour_all);
+    run.emoji = texture_of_surface(colour_all.get());
+    colour_all.reset();
   }
   if (!all) return run;
-  run.tex = texture_of_surface(all);
+  run.tex = texture_of_surface(all.get());
   run.w = all->w;
   run.h = all->h;
-  SDL_FreeSurface(all);
   return run;
 }
 
@@ -629,9 +592,6 @@ const SdlRenderer::TextRun& SdlRenderer::text_run(Font f, const std::string& lin
     return it->second.run;
   }
   if (text_cache_.size() >= text_cache_limit) {
-    auto& victim = text_cache_.at(text_lru_.back());
-    SDL_DestroyTexture(victim.run.tex);
-    if (victim.run.emoji) SDL_DestroyTexture(victim.run.emoji);
     text_cache_.erase(text_lru_.back());
     text_lru_.pop_back();
   }
@@ -706,15 +666,16 @@ void SdlRenderer::draw_text(const std::string& text, float x, float y, Font f, H
     const TextRun& run = text_run(f, lines[i]);
     if (!run.tex) continue;
     float left = h == HAlign::left ? x : h == HAlign::centre ? x - run.w / 2.0f : x - run.w;
-    SDL_SetTextureColorMod(run.tex, colour_red(c), colour_green(c), colour_blue(c));
-    SDL_SetTextureAlphaMod(run.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+    SDL_SetTextureColorMod(run.tex.get(), colour_red(c), colour_green(c), colour_blue(c));
+    SDL_SetTextureAlphaMod(run.tex.get(),
+                           static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
     SDL_FRect dst{std::round(left), std::round(top + lh * i), static_cast<float>(run.w),
                   static_cast<float>(run.h)};
-    SDL_RenderCopyF(r_, run.tex, nullptr, &dst);
+    SDL_RenderCopyF(r_, run.tex.get(), nullptr, &dst);
     if (run.emoji) {
-      SDL_SetTextureAlphaMod(run.emoji,
+      SDL_SetTextureAlphaMod(run.emoji.get(),
                              static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
-      SDL_RenderCopyF(r_, run.emoji, nullptr, &dst);
+      SDL_RenderCopyF(r_, run.emoji.get(), nullptr, &dst);
     }
   }
 }
@@ -733,13 +694,13 @@ float SdlRenderer::text_height(Font f, const std::string& text, float wrap_width
 }
 
 SurfaceRef SdlRenderer::create_surface(int width, int height) {
-  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     std::max(1, width), std::max(1, height));
+  TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 std::max(1, width), std::max(1, height)));
   if (!t) return nullptr;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  auto s = std::make_shared<SdlSurface>(t, width, height);
+  SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+  auto s = std::make_shared<SdlSurface>(std::move(t), width, height);
   SDL_Texture* previous = SDL_GetRenderTarget(r_);
-  SDL_SetRenderTarget(r_, t);
+  SDL_SetRenderTarget(r_, s->tex.get());
   SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
   SDL_RenderClear(r_);
   SDL_SetRenderTarget(r_, previous);
@@ -752,15 +713,16 @@ void SdlRenderer::set_target(Surface* s) {
   auto* ss = static_cast<SdlSurface*>(s);
   if (ss && !ss->valid()) ss = nullptr;
   target_ = ss;
-  SDL_SetRenderTarget(r_, ss ? ss->tex : nullptr);
+  SDL_SetRenderTarget(r_, ss ? ss->tex.get() : nullptr);
 }
 
 void SdlRenderer::draw_surface(const Surface& s, float x, float y, float alpha) {
   const auto& ss = static_cast<const SdlSurface&>(s);
   if (!ss.valid() || alpha <= 0) return;
-  SDL_SetTextureAlphaMod(ss.tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  SDL_SetTextureAlphaMod(ss.tex.get(),
+                         static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
   SDL_FRect dst{x, y, static_cast<float>(ss.width()), static_cast<float>(ss.height())};
-  SDL_RenderCopyF(r_, ss.tex, nullptr, &dst);
+  SDL_RenderCopyF(r_, ss.tex.get(), nullptr, &dst);
 }
 
 Rgba SdlRenderer::read_pixel(const Surface* s, int x, int y) {
@@ -768,7 +730,7 @@ Rgba SdlRenderer::read_pixel(const Surface* s, int x, int y) {
   if (s) {
     auto* ss = static_cast<const SdlSurface*>(s);
     if (!ss->valid()) return {};
-    SDL_SetRenderTarget(r_, ss->tex);
+    SDL_SetRenderTarget(r_, ss->tex.get());
   } else {
     SDL_SetRenderTarget(r_, nullptr);
   }
@@ -786,11 +748,9 @@ Rgba SdlRenderer::read_pixel(const Surface* s, int x, int y) {
 }
 
 bool SdlRenderer::save_png(const Surface* s, const std::string& fs_path) {
-  SDL_Surface* pixels = read_target(s);
+  SurfacePtr pixels = read_target(s);
   if (!pixels) return false;
-  bool ok = IMG_SavePNG(pixels, fs_path.c_str()) == 0;
-  SDL_FreeSurface(pixels);
-  return ok;
+  return IMG_SavePNG(pixels.get(), fs_path.c_str()) == 0;
 }
 
 namespace {
@@ -815,7 +775,7 @@ Sint64 string_stream_seek(SDL_RWops* rw, Sint64 offset, int whence) {
 }  // namespace
 
 bool SdlRenderer::encode_png(const Surface* s, std::string& out) {
-  SDL_Surface* pixels = read_target(s);
+  SurfacePtr pixels = read_target(s);
   if (!pixels) return false;
   std::string bytes;
   SDL_RWops* rw = SDL_AllocRW();
@@ -828,10 +788,10 @@ bool SdlRenderer::encode_png(const Surface* s, std::string& out) {
     rw->write = append_to_string;
     rw->read = nullptr;
     rw->close = nullptr;
-    ok = IMG_SavePNG_RW(pixels, rw, 0) == 0;
+    ok = IMG_SavePNG_RW(pixels.get(), rw, 0) == 0;
     SDL_FreeRW(rw);
   }
-  SDL_FreeSurface(pixels);
+  pixels.reset();
   if (ok) out = std::move(bytes);
   return ok;
 }

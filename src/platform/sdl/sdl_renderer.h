@@ -25,6 +25,7 @@
 
 #include "../image_decoder.h"
 #include "../renderer.h"
+#include "sdl_handles.h"
 
 class SdlRenderer : public Renderer {
  public:
@@ -32,7 +33,6 @@ class SdlRenderer : public Renderer {
   // through `decoder`, which must outlive the renderer.
   SdlRenderer(SDL_Renderer* r, int width, int height, float ui_scale,
               std::vector<std::string> font_files, std::string emoji_font, ImageDecoder& decoder);
-  ~SdlRenderer() override;
 
   int screen_width() const override { return width_; }
   int screen_height() const override { return height_; }
@@ -85,9 +85,9 @@ class SdlRenderer : public Renderer {
 
  private:
   struct TextRun {
-    SDL_Texture* tex = nullptr;
+    TexturePtr tex;
     // The colour emoji of the line, kept apart so the text colour does not tint them.
-    SDL_Texture* emoji = nullptr;
+    TexturePtr emoji;
     int w = 0, h = 0;
   };
   struct CachedText {
@@ -103,12 +103,12 @@ class SdlRenderer : public Renderer {
   std::vector<std::string> layout(Font f, const std::string& text, float wrap_width);
   void set_colour(Colour c, float alpha);
   void geometry(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
-  SDL_Texture* texture_of_surface(SDL_Surface* s);
-  // Keeps a small image's pixels for tinted copies; frees `s`.
-  void keep_pixels(Image& img, SDL_Surface* s);
+  TexturePtr texture_of_surface(SDL_Surface* s);
+  // Keeps a small image's pixels for tinted copies.
+  void keep_pixels(Image& img, SurfacePtr s);
   // The texture to draw an image with in a tint: a cached tinted copy for small images.
   SDL_Texture* texture_for(const Image& img, Colour tint);
-  SDL_Surface* read_target(const Surface* s);
+  SurfacePtr read_target(const Surface* s);
 
   SDL_Renderer* r_;
   ImageDecoder& decoder_;
@@ -119,8 +119,8 @@ class SdlRenderer : public Renderer {
   std::vector<std::string> font_files_;
   std::string emoji_font_file_;
   FontSizes font_sizes_{};
-  std::map<std::pair<int, int>, TTF_Font*> fonts_;
-  std::map<int, TTF_Font*> emoji_fonts_;
+  std::map<std::pair<int, int>, FontPtr> fonts_;
+  std::map<int, FontPtr> emoji_fonts_;
   std::unordered_map<std::string, CachedText> text_cache_;
   std::list<std::string> text_lru_;
   std::vector<std::weak_ptr<Surface>> surfaces_;
