@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "../input.h"
 #include "../platform.h"
+#include "sdl_handles.h"
 #include "sdl_renderer.h"
 #include "window_scale.h"
 
@@ -56,6 +58,36 @@ std::string find_emoji_font() {
     if (std::filesystem::exists(c)) return c;
   return "";
 }
+
+// Starts SDL, SDL_ttf and SDL_image, and shuts all three down when it goes. The shutdown runs
+// after a failed start too, so that SDL undoes whatever it had started.
+class SdlLibraries {
+ public:
+  explicit SdlLibraries(Uint32 flags) {
+    if (SDL_Init(flags) != 0) {
+      error_ = std::string("Could not start SDL: ") + SDL_GetError();
+      return;
+    }
+    if (TTF_Init() != 0) {
+      error_ = std::string("Could not start SDL_ttf: ") + TTF_GetError();
+      return;
+    }
+    IMG_Init(IMG_INIT_PNG);
+  }
+  ~SdlLibraries() {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+  SdlLibraries(const SdlLibraries&) = delete;
+  SdlLibraries& operator=(const SdlLibraries&) = delete;
+
+  // Empty when all three started.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string error_;
+};
 
 class SdlSystem : public SystemServices {
  public:
@@ -104,16 +136,6 @@ class SdlSystem : public SystemServices {
 
 class SdlBackend : public Backend {
  public:
-  ~SdlBackend() override {
-    renderer_.reset();
-    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (target_) SDL_FreeSurface(target_);
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-
   bool start(const LaunchOptions& o, std::string& error) {
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
@@ -129,25 +151,23 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Uint32 flags = headless_ ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-    if (SDL_Init(flags) != 0) {
-      error = std::string("Could not start SDL: ") + SDL_GetError();
+    libraries_.emplace(flags);
+    if (!libraries_->error().empty()) {
+      error = libraries_->error();
       return false;
     }
-    if (TTF_Init() != 0) {
-      error = std::string("Could not start SDL_ttf: ") + TTF_GetError();
-      return false;
-    }
-    IMG_Init(IMG_INIT_PNG);
 
     if (headless_) {
-      target_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
-      if (target_) sdl_renderer_ = SDL_CreateSoftwareRenderer(target_);
+      target_.reset(
+          SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888));
+      if (target_) sdl_renderer_.reset(SDL_CreateSoftwareRenderer(target_.get()));
     } else {
       if (!open_window(o, error)) return false;
-      sdl_renderer_ =
-          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-      if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (sdl_renderer_) SDL_RenderSetLogicalSize(sdl_renderer_, width_, height_);
+      sdl_renderer_.reset(SDL_CreateRenderer(
+          window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+      if (!sdl_renderer_)
+        sdl_renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+      if (sdl_renderer_) SDL_RenderSetLogicalSize(sdl_renderer_.get(), width_, height_);
       SDL_StartTextInput();
     }
     if (!sdl_renderer_) {
@@ -161,7 +181,7 @@ class SdlBackend : public Backend {
         error = "The DejaVu fonts are missing (install fonts-dejavu-core).";
         return false;
       }
-    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_, width_, height_, ui, fonts,
+    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_.get(), width_, height_, ui, fonts,
                                               find_emoji_font(), *decoder_);
     system_ = std::make_unique<SdlSystem>(headless_, o.network);
     last_tick_ = SDL_GetPerformanceCounter();
@@ -181,7 +201,7 @@ class SdlBackend : public Backend {
 
   void present() override {
     if (headless_) return;
-    SDL_RenderPresent(sdl_renderer_);
+    SDL_RenderPresent(sdl_renderer_.get());
     // Pace at 60 frames per second.
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 slot = freq / 60;
@@ -210,7 +230,8 @@ class SdlBackend : public Backend {
     // A scaled window samples the drawn screen smoothly, so that text stays legible; at 1:1
     // every pixel is copied as it is.
     if (s != 1) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    window_ = SDL_CreateWindow("Terravo", x, y, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_.reset(
+        SDL_CreateWindow("Terravo", x, y, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) {
       error = std::string("Could not open a window: ") + SDL_GetError() +
               ". Run with --headless to use the app without a window.";
@@ -334,11 +355,14 @@ class SdlBackend : public Backend {
   std::unique_ptr<ImageDecoder> decoder_ = make_image_decoder();
   bool headless_ = false;
   int width_ = 540, height_ = 960;
-  SDL_Window* window_ = nullptr;
-  SDL_Surface* target_ = nullptr;
-  SDL_Renderer* sdl_renderer_ = nullptr;
-  std::unique_ptr<SdlRenderer> renderer_;
   std::unique_ptr<SdlSystem> system_;
+  // Declared in the order they are made, so that each goes before what it was made from: the
+  // app's renderer, SDL's renderer, the window or off-screen target, then the libraries.
+  std::optional<SdlLibraries> libraries_;
+  SurfacePtr target_;
+  WindowPtr window_;
+  RendererPtr sdl_renderer_;
+  std::unique_ptr<SdlRenderer> renderer_;
   std::map<SDL_FingerID, int> touch_slots_;
   bool mouse_down_ = false, second_finger_ = false;
   Uint64 last_tick_ = 0;
