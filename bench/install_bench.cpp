@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +14,7 @@
 
 #include "platform/archive.h"
 #include "platform/http.h"
+#include "process_memory.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
@@ -63,21 +64,6 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// A memory figure of this process from /proc/self/status, in kB ("VmRSS:", "VmHWM:").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
 // Lets the kernel forget the process's peak memory, so that the next peak is this install's.
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -101,8 +87,8 @@ bool install_with_app(http::Client& client, const std::string& url, const std::s
 
 bool install_with_tools(const std::string& url, const std::string& folder) {
   std::string zip = folder + "/data.zip";
-  std::string cmd = "curl -s -f -o " + shell_quote(zip) + " " + shell_quote(url) +
-                    " && unzip -q " + shell_quote(zip) + " -d " + shell_quote(folder + "/Maps");
+  std::string cmd = "curl -s -f -o " + shell_quote(zip) + " " + shell_quote(url) + " && unzip -q " +
+                    shell_quote(zip) + " -d " + shell_quote(folder + "/Maps");
   bool ok = std::system(cmd.c_str()) == 0;
   fs::remove(zip);
   return ok;

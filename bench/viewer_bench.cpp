@@ -13,6 +13,7 @@
 #include "core/catalogue.h"
 #include "harness.h"
 #include "library/draw_boxes_controller.h"
+#include "process_memory.h"
 #include "viewer/map_display.h"
 #include "viewer/map_slider.h"
 
@@ -70,21 +71,6 @@ int covering_denominator(int width, int screen_w) {
   int d = 1;
   while (d < 8 && (width + 2 * d - 1) / (2 * d) >= screen_w) d *= 2;
   return d;
-}
-
-// A memory figure of this process from /proc/self/status, in kB ("VmRSS:", "VmHWM:").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
 }
 
 // Gives the freed memory of earlier work back to the system and lets the kernel forget the

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/key_file.h"
+#include "process_memory.h"
 #include "test_scan_layout.h"
 #include "viewer_fixture.h"
 
@@ -26,21 +27,6 @@ std::string scan_file(const std::string& name) {
 }
 
 int grey(const Rgba& p) { return (p.r + p.g + p.b) / 3; }
-
-// A memory figure of this process from /proc/self/status, in kB ("VmHWM:", "VmRSS:").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
 
 // A decoder that holds every decode at its start until released, then decodes with the
 // platform's and keeps what came of it: a slow decoder whose slowness the test decides.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pack_build.h"
-#include "pack_inspect.h"
+#include "pack_show.h"
 #include "pack_options.h"
 #include "pack_verify.h"
 

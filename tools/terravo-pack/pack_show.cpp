@@ -1,4 +1,4 @@
-#include "pack_inspect.h"
+#include "pack_show.h"
 
 #include "descriptor.h"
 #include "platform/password_hash.h"
