@@ -19,8 +19,8 @@ std::optional<std::vector<long>> version_parts(const std::string& v) {
     std::string_view part(v.data() + start, (dot == std::string::npos ? v.size() : dot) - start);
     long n = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-    if (part.empty() || part.size() > 9 || part[0] < '0' || part[0] > '9' ||
-        ec != std::errc() || end != part.data() + part.size())
+    if (part.empty() || part.size() > 9 || part[0] < '0' || part[0] > '9' || ec != std::errc() ||
+        end != part.data() + part.size())
       return std::nullopt;
     parts.push_back(n);
     if (dot == std::string::npos) return parts;
@@ -59,11 +59,13 @@ void ini_appVersionUpdateCheck::create() {
 void ini_appVersionUpdateCheck::on_report(int status, const std::string& body) {
   App& a = app();
   a.world.destroy(this);
-  if (status != 200 && status != 304) return DM("App info: no answer (" + std::to_string(status) + ")");
+  if (status != 200 && status != 304)
+    return DM("App info: no answer (" + std::to_string(status) + ")");
   auto info = json_read_flat_object(body);
   if (!info) return DM("App info: the answer is not an app-info file");
   if (info->size() == 1 && info->count("default")) return;
-  a.rateURL = value_of(*info, a.device() == DeviceKind::ios ? "ios_update_url" : "android_update_url");
+  a.rateURL =
+      value_of(*info, a.device() == DeviceKind::ios ? "ios_update_url" : "android_update_url");
   ini_saveKey("data", "global.rateURL", a.rateURL);
   std::string release = value_of(*info, "releaseID");
   // The running app's own version: the one stored at the first run may be older than this one.

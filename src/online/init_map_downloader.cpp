@@ -83,7 +83,7 @@ void init_mapDownloader::create() {
   auto* f = a.world.create<mapDownloader_textBox>(field_left, field_top, field_width, field_height);
   f->depth = depth::screens - 1;
   field_id_ = f->id();
-  f->arm(2, 1);
+  f->arm(mapDownloader_textBox::resurface_timer, 1);
 }
 
 void init_mapDownloader::layout() {
@@ -188,7 +188,7 @@ void init_mapDownloader::press_download() {
   download_held_ = true;
   can_download = 0;
   mapDownloader_textBox* f = field();
-  if (f) f->arm(1, 1);
+  if (f) f->arm(mapDownloader_textBox::leave_timer, 1);
   std::string text = f ? f->Text : std::string();
   if (pack_mandatory_pin == 1 && !map_password_text.empty() && received_correct_password == 0 &&
       text == my_downloadURL && descriptor_) {
@@ -225,7 +225,7 @@ void init_mapDownloader::paste_clipboard() {
   if (text.empty() || !f) return;
   f->Text = text;
   f->CursorPosition = f->CursorSecondaryPosition = static_cast<int>(text_units::count(text));
-  f->arm(1, 1);
+  f->arm(mapDownloader_textBox::leave_timer, 1);
 }
 
 void init_mapDownloader::ask_password() {

@@ -14,11 +14,11 @@ mapDownloader_textBox::mapDownloader_textBox(double x_, double y_, double width,
 
 void mapDownloader_textBox::timer(int n) {
   switch (n) {
-    case 1:
+    case leave_timer:
       Active = 0;
       if (app().keyboard.visible) app().keyboard.hide();
       break;
-    case 2:
+    case resurface_timer:
       surface_.reset();
       ensure_surface();
       break;

@@ -9,6 +9,8 @@ class mapDownloader_textBox : public KeyboardTextField {
  public:
   mapDownloader_textBox(double x, double y, double width, double height, std::string text = "");
   void timer(int n) override;
+  // Timers: leave the field (typing ends, the keyboard goes); make its text surface again.
+  static constexpr int leave_timer = 1, resurface_timer = 2;
 
  protected:
   bool guarded() const override;

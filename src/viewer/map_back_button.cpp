@@ -15,12 +15,12 @@ void map_backButton::update() {
   // Painting and notes do not stop it: closing saves both.
   if (p.pressed && std::fabs(p.x - x) <= width && std::fabs(p.y - y) <= 0.75 * height) {
     can = 0;
-    arm(0, 1);
+    arm(close_timer, 1);
   }
 }
 
 void map_backButton::timer(int n) {
-  if (n == 0) hideMapScreen(this, 1);
+  if (n == close_timer) hideMapScreen(this, 1);
 }
 
 void map_backButton::draw() {

@@ -8,5 +8,7 @@ class map_backButton : public BarIcon {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timer: close the map screen on the frame after the press.
+  static constexpr int close_timer = 0;
   int can = 1;
 };

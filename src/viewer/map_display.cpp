@@ -54,7 +54,7 @@ void mapDisplay::create() {
   int side = std::max(1, static_cast<int>(std::round(turnWidth)));
   turn_icon_ = a.icon("rotate", side, side);
   can_show_turn_arrow = 1;
-  arm(0, 1);
+  arm(fade_in_timer, 1);
   // The library names the row; its picture is decoded while the page slides in.
   a.map_sprite_in_use.reset();
   images_ = std::make_unique<MapImages>(id(), a.background_work, FitBox{W, HEIGHT},
@@ -234,25 +234,25 @@ void mapDisplay::timer(int n) {
   App& a = app();
   World& w = a.world;
   switch (n) {
-    case 0:
+    case fade_in_timer:
       if (!appearing_started_) {
         appearing_started_ = true;
-        arm(2, 1);
+        arm(fit_timer, 1);
       }
       if (image_alpha < 1) {
         image_alpha = std::min(1.0, image_alpha + fade_amount);
-        arm(0, 1);
+        arm(fade_in_timer, 1);
       } else {
         can_pinch = 1;
       }
       break;
-    case 2:
+    case fit_timer:
       if (a.map_sprite_in_use)
         fit(true);
       else
         fit_due_ = true;
       break;
-    case 6:
+    case reset_timer:
       w.stop_animation(&image_xscale);
       w.stop_animation(&image_angle);
       auto_scaling = auto_swiping = hold = pinching = swiping = 0;
@@ -264,9 +264,9 @@ void mapDisplay::timer(int n) {
       x = correct_x;
       y = correct_y;
       break;
-    case 7: end_swipe_cycle(); break;
-    case 8: tap_number = 0; break;
-    case 9:
+    case swipe_end_timer: end_swipe_cycle(); break;
+    case double_tap_timer: tap_number = 0; break;
+    case turn_end_timer:
       // The timer fires on the animation's last frame, before its last step: take its end.
       if (w.animating(&image_xscale)) image_xscale = image_yscale = turn_scale_to_;
       w.stop_animation(&image_xscale);
@@ -277,11 +277,11 @@ void mapDisplay::timer(int n) {
       v_scale = 1;  // the next pinch starts from the new fit
       turnCol = c_ltgrey;
       break;
-    case 10:
+    case zoom_end_timer:
       if (w.animating(&image_xscale)) {
         image_xscale = image_yscale = zoom_to_;
         w.stop_animation(&image_xscale);
-        arm(8, d);
+        arm(double_tap_timer, d);
       }
       initial_w = image_xscale;
       v_scale = 1;
@@ -328,22 +328,22 @@ void mapDisplay::step_double_tap() {
   if (tap_number == 1 && distance(f0.x, f0.y, firstTap_X, firstTap_Y) >= tap_proximity &&
       f0.x > left_strip) {
     tap_number = 0;
-    disarm(8);
+    disarm(double_tap_timer);
   }
   if (!f0.pressed || f0.y <= a.sbs + a.banner_height || f1.down) return;
   if (tap_number == 0) {
     firstTap_X = f0.x;
     firstTap_Y = f0.y;
     tap_number = 1;
-    arm(8, tap_timer);
+    arm(double_tap_timer, tap_timer);
     return;
   }
   tap_number = 2;
   auto_scaling = 1;
   swiping = auto_swiping = pinching = 0;
   zoom_to_ = image_xscale <= correct_scale ? 3 * correct_scale : correct_scale;
-  a.world.animate(this, &image_xscale, zoom_to_, d, Ease::cubic_out, 8, d);
-  arm(10, d);
+  a.world.animate(this, &image_xscale, zoom_to_, d, Ease::cubic_out, double_tap_timer, d);
+  arm(zoom_end_timer, d);
   straighten(d);
 }
 
@@ -353,7 +353,7 @@ void mapDisplay::step_auto_scale() {
     return;
   auto_scaling = 1;
   a.world.animate(this, &image_xscale, correct_scale, auto_scale_frames, Ease::cubic_out);
-  arm(6, auto_scale_frames);
+  arm(reset_timer, auto_scale_frames);
   straighten(auto_scale_frames);
 }
 
@@ -421,7 +421,7 @@ void mapDisplay::release_swipe() {
     swipe_keys_pending_ = true;
     if (auto* dnc = a.world.find<map_DNCButton>()) dnc->arm(map_DNCButton::reload_timer, 1);
   }
-  a.world.animate(this, &x, target, d, Ease::cubic_out, 7, 1);
+  a.world.animate(this, &x, target, d, Ease::cubic_out, swipe_end_timer, 1);
 }
 
 void mapDisplay::end_swipe_cycle() {
@@ -483,7 +483,7 @@ void mapDisplay::step_turn_and_pinch() {
     swiping = hold = 0;
     turnCol = iOS_blue;
     auto_turning = 1;
-    arm(9, d);
+    arm(turn_end_timer, d);
     DM("Rotate Image:");
     if (turned == 0) {
       turned = 1;

@@ -16,6 +16,11 @@ class mapDisplay : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timers: one step of the fade-in; the fit once the page arrived; the reset after a pinch or
+  // a spring-back; the end of a swipe cycle; the end of the double-tap window; the end of a quarter
+  // turn; the end of a double-tap zoom.
+  static constexpr int fade_in_timer = 0, fit_timer = 2, reset_timer = 6, swipe_end_timer = 7,
+                       double_tap_timer = 8, turn_end_timer = 9, zoom_end_timer = 10;
   void destroyed() override;
 
   // The view. The vertical scale follows the horizontal one at the start of every update; the

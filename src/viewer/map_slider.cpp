@@ -31,8 +31,8 @@ void mapSlider::create() {
   dateFont = font(1, rmW(25), dateMapUsedLastTEXT, 1);
   dateY = a.screen_h - (a.r().text_height(dateFont, "M") - 2);
   reload_date();
-  arm(4, 1);
-  arm(0, 1);
+  arm(title_font_timer, 1);
+  arm(slide_in_timer, 1);
 }
 
 void mapSlider::reload_date() {
@@ -42,21 +42,23 @@ void mapSlider::reload_date() {
 void mapSlider::timer(int n) {
   App& a = app();
   switch (n) {
-    case 0: a.world.animate(this, &X, 0, slide_frames, Ease::linear, 5); break;
-    case 1:
-      if (X < rmW(20))
-        a.world.animate(this, &X, 0, slide_frames, Ease::linear, 5);
-      else
-        a.world.animate(this, &X, a.screen_w + 3, slide_frames, Ease::linear, 6);
+    case slide_in_timer:
+      a.world.animate(this, &X, 0, slide_frames, Ease::linear, arrived_timer);
       break;
-    case 4: title_font = font(0, 0.6 * a.banner_height, "W", 1); break;
-    case 5:
+    case settle_timer:
+      if (X < rmW(20))
+        a.world.animate(this, &X, 0, slide_frames, Ease::linear, arrived_timer);
+      else
+        a.world.animate(this, &X, a.screen_w + 3, slide_frames, Ease::linear, slid_away_timer);
+      break;
+    case title_font_timer: title_font = font(0, 0.6 * a.banner_height, "W", 1); break;
+    case arrived_timer:
       X = 0;
       can_hold = 1;
       if (auto* map = a.world.find<mapDisplay>()) map->x = map->correct_x = a.screen_w / 2.0;
       if (auto* paint = a.world.find<map_paintButton>()) paint->sA = 1;
       break;
-    case 6: hideMapScreen(this, 0); break;
+    case slid_away_timer: hideMapScreen(this, 0); break;
   }
 }
 
@@ -114,8 +116,8 @@ void mapSlider::edge_drag() {
   if (!can_hold) return;
   if (p.pressed && p.x < rmW(8) && p.y > a.banner_height && !hold && !modal_layer_up()) {
     hold = 1;
-    disarm(0);
-    disarm(1);
+    disarm(slide_in_timer);
+    disarm(settle_timer);
     // The slide in may still be running; the finger takes the page from it.
     a.world.stop_animation(&X);
     if (map) map->can_pinch = 0;
@@ -126,7 +128,7 @@ void mapSlider::edge_drag() {
   }
   if (p.released && hold) {
     hold = 0;
-    arm(1, 1);
+    arm(settle_timer, 1);
   }
 }
 
@@ -138,7 +140,7 @@ void mapSlider::back_key() {
   pressed_back = 1;
   if (auto* back = a.world.find<map_backButton>()) {
     back->col = iOS_blue;
-    back->arm(0, 1);
+    back->arm(map_backButton::close_timer, 1);
   }
 }
 

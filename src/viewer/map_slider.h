@@ -13,6 +13,10 @@ class mapSlider : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timers: the slide-in; the slide back or away after an edge drag; the title font once the
+  // banner is measured; the page arrived; the page slid away (the map screen closes).
+  static constexpr int slide_in_timer = 0, settle_timer = 1, title_font_timer = 4,
+                       arrived_timer = 5, slid_away_timer = 6;
   void destroyed() override;
 
   // The page's offset from rest: W + 3 off screen to the right, 0 at rest.

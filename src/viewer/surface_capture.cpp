@@ -14,7 +14,7 @@ void surfaceCapture::create() {
   method = "fade";
   take_picture();
   app().free_to_move = 0;
-  arm(11, 1);
+  arm(start_timer, 1);
 }
 
 void surfaceCapture::take_picture() {
@@ -31,24 +31,26 @@ void surfaceCapture::take_picture() {
 void surfaceCapture::timer(int n) {
   App& a = app();
   switch (n) {
-    case 11:
-      if (method == "fade") arm(0, 1);
-      if (method == "slideRight") arm(1, 1);
-      if (method == "slideLeft") arm(2, 1);
+    case start_timer:
+      if (method == "fade") arm(fade_timer, 1);
+      if (method == "slideRight") arm(slide_right_timer, 1);
+      if (method == "slideLeft") arm(slide_left_timer, 1);
       break;
-    case 0:
+    case fade_timer:
       // Ten steps of a tenth reach 0 exactly, not a rounding error above it.
       surfA = std::round((surfA - 0.1) * 10) / 10;
       if (surfA <= 0)
         a.world.destroy(this);
       else
-        arm(0, 1);
+        arm(fade_timer, 1);
       break;
-    case 1: a.world.animate(this, &surfX, a.screen_w, 0.33 * App::S, Ease::linear, 3); break;
-    case 2:
+    case slide_right_timer:
+      a.world.animate(this, &surfX, a.screen_w, 0.33 * App::S, Ease::linear, slid_timer);
+      break;
+    case slide_left_timer:
       if (surfX > -a.screen_w + 5) {
         surfX -= (surfX + a.screen_w) / 5;
-        arm(2, 1);
+        arm(slide_left_timer, 1);
       } else {
         // A slide to the left that cut short the closing of the map screen must still open the
         // library's boxes again, as the end of the slide to the right would have.
@@ -57,7 +59,7 @@ void surfaceCapture::timer(int n) {
         a.world.destroy(this);
       }
       break;
-    case 3:
+    case slid_timer:
       if (auto* lib = a.world.find<drawBoxes_controller>()) lib->canPressBox = 1;
       a.world.destroy(this);
       break;
@@ -67,11 +69,11 @@ void surfaceCapture::timer(int n) {
 void surfaceCapture::start_slide_left() {
   interrupted_slide_right_ = method == "slideRight";
   method = "slideLeft";
-  disarm(0);
-  disarm(1);
-  disarm(11);
+  disarm(fade_timer);
+  disarm(slide_right_timer);
+  disarm(start_timer);
   app().world.stop_animation(&surfX);
-  arm(2, 1);
+  arm(slide_left_timer, 1);
 }
 
 void surfaceCapture::update() {

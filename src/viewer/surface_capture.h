@@ -14,6 +14,10 @@ class surfaceCapture : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  // Timers: one step of the fade; the slide to the right; one step of the slide to the left; the
+  // slide to the right arrived; the start, which picks the method.
+  static constexpr int fade_timer = 0, slide_right_timer = 1, slide_left_timer = 2, slid_timer = 3,
+                       start_timer = 11;
   void destroyed() override;
 
   double surfX = 0, surfY = 0, surfA = 1;
