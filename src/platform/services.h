@@ -21,8 +21,8 @@ class SystemServices {
   // a real browser took them.
   virtual std::vector<std::string> opened_urls() const { return {}; }
   virtual void message_box(const std::string& title, const std::string& text) = 0;
-  // The message boxes shown so far where none can be shown (headless runs), oldest first, each as
-  // its title, a line feed and its text; empty where the system showed them.
+  // The latest message boxes (up to 100) where none can be shown (headless runs), oldest first,
+  // each as its title, a line feed and its text; empty where the system showed them.
   virtual std::vector<std::string> shown_messages() const { return {}; }
   // The whole display of the device, in pixels; the app's screen is the room it is given on it.
   struct DisplaySize {

@@ -86,7 +86,11 @@ class SdlSystem : public SystemServices {
     return SDL_OpenURL(url.c_str()) == 0;
   }
   void message_box(const std::string& title, const std::string& text) override {
-    if (headless_) shown_.push_back(title + "\n" + text);
+    if (headless_) {
+      // A long headless run keeps only the latest.
+      if (shown_.size() >= 100) shown_.erase(shown_.begin());
+      shown_.push_back(title + "\n" + text);
+    }
     if (headless_ || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(),
                                               text.c_str(), nullptr) != 0)
       SDL_Log("%s: %s", title.c_str(), text.c_str());
