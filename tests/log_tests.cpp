@@ -86,10 +86,12 @@ class Secrets : public PinTest {};
 
 TEST_F(Secrets, NeverReachTheLog) {
   const std::string password = "Tr0ub4dor&3", pin_set = "7391", pin_wrong = "8264";
-  // A pack's password, answered right and then wrong.
+  // A pack's password, answered right and then wrong. The log of each answer is read on its
+  // frame: a right one restarts the app here, where the screen has no descriptor to read.
+  std::string answer_logs;
   for (const char* typed : {"Tr0ub4dor&3", "Tr0ub4dor&3-not"}) {
     auto* screen = a().world.create<init_mapDownloader>();
-    screen->disarm(0);
+    const ComponentId screen_id = screen->id();
     screen->map_password_text = password;
     display_notification("input", "Enter Password", "This URL requires a password:", "",
                          "url_password_1");
@@ -101,10 +103,13 @@ TEST_F(Secrets, NeverReachTheLog) {
     notification* d = dialog();
     h.tap(static_cast<float>(d->x + d->body_width * 0.75),
           static_cast<float>(d->y + d->body_height + d->button_height / 2));
+    answer_logs += a().debugMessageList;
     h.frames(15);
-    a().world.destroy(screen);
+    answer_logs += a().debugMessageList;
+    if (auto* still = a().world.get(screen_id)) a().world.destroy(still);
     h.frames(2);
   }
+  ASSERT_NE(answer_logs.find("Dialog answer \"url_password_1\""), std::string::npos);
   // A PIN set up, entered right, entered wrong, changed.
   store_pin(std::string(), 0, 0);
   open("Initial-Setup");
@@ -134,7 +139,7 @@ TEST_F(Secrets, NeverReachTheLog) {
   const std::string copied = a().sys().clipboard_get();
   ASSERT_NE(copied.find("PIN saved"), std::string::npos);
 
-  for (const std::string& where : {a().debugMessageList, copied}) {
+  for (const std::string& where : {answer_logs, a().debugMessageList, copied}) {
     EXPECT_EQ(where.find("Tr0ub4dor"), std::string::npos);
     EXPECT_EQ(where.find(pin_set), std::string::npos);
     EXPECT_EQ(where.find(pin_wrong), std::string::npos);
