@@ -1,9 +1,13 @@
-// The JSON reader for the documents that come from the network, in the app-info form (a flat
-// object whose "releaseID" is compared with the running version). What must hold:
+// The JSON reader for the documents that come from the network, in their two forms: the app-info
+// file (a flat object whose "releaseID" is compared with the running version) and the shortcut
+// list ("name_0", "url_0", "name_1", ...). What must hold:
 // - a document within the limits that is one JSON object is read with every key, strings as they
 //   are; anything else (malformed, not an object, too large, nested too deep) gives nothing;
 // - the release comparison is consistent: a version equals itself, and swapping the two sides
-//   turns the answer round.
+//   turns the answer round;
+// - a shortcut list that is refused leaves the list as it was; one that is read holds, in order,
+//   the names up to the first missing or empty one (at most the most there may be), each with
+//   its link, and nothing for a list of the single key "default".
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,6 +15,7 @@
 
 #include "fuzz_check.h"
 #include "online/ini_app_version_update_check.h"
+#include "online/shortcut_list.h"
 #include "platform/json_reader.h"
 
 using nlohmann::json;
@@ -83,6 +88,37 @@ void check_release(const std::map<std::string, std::string>& info) {
   if (auto self = compare_versions(release, release)) FUZZ_CHECK(*self == 0);
 }
 
+void check_shortcuts(const std::string& text) {
+  ShortcutList list;
+  list.shortcut_name = {"kept"};
+  list.shortcut_url = {"https://example.org/kept.trvo"};
+  const ShortcutList before = list;
+  auto keys = json_read_flat_object(text);
+  const bool read = read_shortcut_list(text, list);
+  FUZZ_CHECK(read == keys.has_value());
+  if (!read) {
+    FUZZ_CHECK(list.shortcut_name == before.shortcut_name);
+    FUZZ_CHECK(list.shortcut_url == before.shortcut_url);
+    return;
+  }
+  FUZZ_CHECK(list.shortcut_name.size() == list.shortcut_url.size());
+  FUZZ_CHECK(list.shortcut_name.size() <= static_cast<std::size_t>(max_shortcuts));
+  if (keys->size() == 1 && keys->count("default")) FUZZ_CHECK(list.shortcut_name.empty());
+  for (std::size_t i = 0; i < list.shortcut_name.size(); ++i) {
+    const std::string n = std::to_string(i);
+    FUZZ_CHECK(!list.shortcut_name[i].empty());
+    FUZZ_CHECK(keys->at("name_" + n) == list.shortcut_name[i]);
+    auto url = keys->find("url_" + n);
+    FUZZ_CHECK(list.shortcut_url[i] == (url == keys->end() ? std::string() : url->second));
+  }
+  const std::size_t next = list.shortcut_name.size();
+  if (next < static_cast<std::size_t>(max_shortcuts) &&
+      !(keys->size() == 1 && keys->count("default"))) {
+    auto name = keys->find("name_" + std::to_string(next));
+    FUZZ_CHECK(name == keys->end() || name->second.empty());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Small limits, so that the fuzzer's inputs reach them.
   check_reader(text, JsonLimits{.max_bytes = 512, .max_depth = 4});
   if (auto info = json_read_flat_object(text)) check_release(*info);
+  check_shortcuts(text);
   return 0;
 }

@@ -4,9 +4,13 @@
 //   archive, the target and nothing else (no staging folder left behind, no link anywhere);
 // - a refused archive says why and leaves the target exactly as it was, file by file;
 // - an accepted one was accepted by the check alone too, with the same entries, and every entry
-//   is in the target with its size, while the target's other files are untouched.
+//   is in the target with its size, while the target's other files are untouched;
+// - of an accepted archive's files, the maps are the top-level images in name order, and every
+//   file is a map, another top-level file or a file inside a folder.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 
 #include "fuzz_app.h"
 #include "fuzz_check.h"
+#include "online/map_pack.h"
 #include "platform/archive.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +97,20 @@ void check_entries_in(const fs::path& folder, const archive::Result& r) {
   }
 }
 
+void check_maps_of(const archive::Result& r) {
+  const ArchiveMaps maps = archive_maps(r.entries);
+  std::size_t files = 0;
+  for (const archive::Entry& e : r.entries) files += e.is_dir ? 0 : 1;
+  FUZZ_CHECK(maps.images.size() + maps.other_files.size() + maps.files_in_folders == files);
+  FUZZ_CHECK(std::is_sorted(maps.images.begin(), maps.images.end()));
+  for (const std::string& name : maps.images) {
+    FUZZ_CHECK(name.find('/') == std::string::npos);
+    std::string ext = name.substr(name.rfind('.'));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    FUZZ_CHECK(ext == ".jpg" || ext == ".jpeg" || ext == ".png");
+  }
+}
+
 archive::Limits fuzz_limits() {
   archive::Limits l;
   l.max_entries = 500;
@@ -121,6 +140,7 @@ void check_extract(const fs::path& root, const std::string& zip) {
   }
   FUZZ_CHECK(r.count == r.entries.size());
   check_entries_in(target, r);
+  check_maps_of(r);
   // The target's own files are there still, unless an entry of the same name replaced them.
   for (const auto& [name, content] : before) {
     bool replaced = false;
