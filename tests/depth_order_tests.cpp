@@ -9,6 +9,7 @@
 #include "annotations/keyboard_notes_v2.h"
 #include "annotations/map_dnc_button.h"
 #include "core/integer_prompt.h"
+#include "diagnostics/dm_display.h"
 #include "dialogs/display_notification.h"
 #include "harness.h"
 #include "viewer/map_display.h"
@@ -25,8 +26,8 @@
 
 // Every component is drawn with the screen it belongs to: a screen laid over another covers all
 // of that screen's parts. From the top the drawing order is: the drawn keyboard and status bar,
-// the dialog's field, the dialog, the PIN screen, the settings panel, the full screens (the
-// download screen), the map screen's parts, the library.
+// the dialog's field, the dialog, the PIN screen, the debug panel with its log viewer, the settings
+// panel, the full screens (the download screen), the map screen's parts, the library.
 
 namespace {
 
@@ -65,6 +66,8 @@ const std::map<std::string, std::optional<Layer>> kinds = {
     {"mapDownloader_textBox", Layer::screens},
     {"ini_mapUpdater", Layer::screens},
     {"settingsSidebar", Layer::settings},
+    {"debugPanel", Layer::settings},
+    {"dm_display", Layer::settings},
     {"pinScreen", Layer::pin},
     {"notification", Layer::dialog},
     {"integerPrompt", Layer::dialog},
@@ -140,6 +143,7 @@ TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
     a.world.create<ini_mapUpdater>();
     a.world.create<settingsSidebar>();
     a.world.create<pinScreen>();
+    a.world.create<dm_display>();
     h.frames(1);
     seen.collect(a);
   }

@@ -60,7 +60,7 @@ TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
   bx = static_cast<float>(dialog->x + dialog->body_width * 0.75);
   by = static_cast<float>(dialog->y + dialog->body_height + dialog->button_height / 2);
   h.tap(bx, by);
-  h.frames(2);
+  // Read on the answer's frame: the screen, finding no descriptor, restarts the app on the next.
   EXPECT_EQ(screen->received_correct_password, 1);
   EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
 }

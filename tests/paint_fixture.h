@@ -45,10 +45,27 @@ class PaintFixture {
         h().frames(1);
       h().frames(2);
       ASSERT_TRUE(map());
+      ASSERT_TRUE(wait_for_images());
       ASSERT_EQ(a().boxnumber_selected, row);
       return;
     }
     FAIL() << "no box for row " << row;
+  }
+
+  // Waits until the map on screen and the rows beside it are decoded: the decoder works off the
+  // frame thread, at whatever speed the build and the machine allow.
+  bool wait_for_images() {
+    return h().frames_until([&] {
+      auto* m = map();
+      if (!m || !m->image_settled()) return false;
+      if (!a().canSwipeMaps) return true;
+      for (int r : {a().boxnumber_selected - 1, a().boxnumber_selected + 1}) {
+        if (r < 0 || r >= a().mapData.height()) continue;
+        const MapPicture* p = m->images().find(r);
+        if (!p || !p->settled()) return false;
+      }
+      return true;
+    });
   }
 
   void press_paint_icon() {

@@ -407,8 +407,12 @@ struct Town {
     };
     std::vector<V2> node(size_t(nx) * ny);
     for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i)
-        node[size_t(j) * nx + i] = place(gx[i] + rng.range(-14, 14), gy[j] + rng.range(-14, 14));
+      for (int i = 0; i < nx; ++i) {
+        // Drawn one after the other: the order of a call's arguments differs between compilers.
+        double jitter_y = rng.range(-14, 14);
+        double jitter_x = rng.range(-14, 14);
+        node[size_t(j) * nx + i] = place(gx[i] + jitter_x, gy[j] + jitter_y);
+      }
     auto N = [&](int i, int j) { return node[size_t(j) * nx + i]; };
 
     auto onScreen = [&](V2 p, double m) {

@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "../core/store.h"
+#include "../diagnostics/debug_panel.h"
 #include "../dialogs/notifications.h"
 #include "../library/draw_boxes_controller.h"
 #include "../online/ini_app_version_update_check.h"
@@ -22,6 +23,7 @@ class TerravoSubsystems : public Subsystems {
       else
         ini_saveKey("data", "box_number_width", static_cast<double>(a.box_number_width));
     };
+    if (a.debugController == 1) a.world.create<debugPanel>();
   }
   void queue_launch_notices(App&) override { ::queue_launch_notices(); }
   void welcome(App&) override { add_welcome_notice(); }

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,7 +19,37 @@ void set_app(App* a) { g_app = a; }
 void DM(const std::string& message) {
   if (!g_app) return;
   g_app->debugMessageList += "\n" + message;
+  bound_log(g_app->debugMessageList, g_app->log_lines_dropped);
   std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void bound_log(std::string& log, long& dropped, std::size_t limit) {
+  if (log.size() <= limit) return;
+  // The first line of a log that lost lines already is the count; it is written anew below.
+  std::size_t body = 0;
+  if (dropped > 0) {
+    std::size_t end = log.find('\n', 1);
+    body = end == std::string::npos ? log.size() : end;
+  }
+  // Trimming well below the limit keeps a full log from being moved at every line. Room is kept
+  // for the count's own line.
+  constexpr std::size_t count_line_room = 48;
+  std::size_t keep =
+      std::max<std::size_t>(limit - limit / 16, 2 * count_line_room) - count_line_room;
+  std::size_t cut = std::max(body, log.size() - keep);
+  std::size_t line_start = log.find('\n', cut);
+  std::string tail;
+  if (line_start != std::string::npos) {
+    cut = line_start;
+    tail = log.substr(cut);
+  } else {
+    // One line longer than the bound: its start goes, cut at a character's first byte.
+    while (cut < log.size() && (static_cast<unsigned char>(log[cut]) & 0xC0) == 0x80) ++cut;
+    tail = "\n..." + log.substr(cut);
+  }
+  dropped += static_cast<long>(std::count(log.begin() + static_cast<long>(body),
+                                          log.begin() + static_cast<long>(cut), '\n'));
+  log = "\n[" + std::to_string(dropped) + " older lines dropped]" + tail;
 }
 
 App::App(Backend& backend, LaunchOptions options)

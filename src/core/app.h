@@ -138,5 +138,11 @@ App& app();
 void set_app(App* a);
 
 // Logs a line: appends a line break and the message to the in-memory log and writes it to the
-// platform's debug output.
+// platform's debug output. The log keeps its newest `log_limit` bytes at most.
 void DM(const std::string& message);
+
+constexpr std::size_t log_limit = 1 << 20;
+// Keeps a log text within `limit` bytes: once it is longer, its oldest lines are dropped until it
+// is a sixteenth below the limit, and its first line says how many lines were dropped so far
+// (counted in `dropped`). A single line longer than that keeps its end.
+void bound_log(std::string& log, long& dropped, std::size_t limit = log_limit);

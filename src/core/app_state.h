@@ -87,6 +87,7 @@ struct AppState {
   // The on-screen keyboard's text as last seen by any text field.
   std::string lastKeyboardText;
 
-  // The in-memory log.
+  // The in-memory log, and how many of its oldest lines were dropped to keep it within its bound.
   std::string debugMessageList;
+  long log_lines_dropped = 0;
 };

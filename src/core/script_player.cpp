@@ -330,6 +330,8 @@ void ScriptPlayer::start_at_line(int line) {
 
 bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& error) {
   std::vector<std::string> words = split(line);
+  // A line of other blanks (a vertical tab, a form feed) is blank too.
+  if (words.empty()) return true;
   std::string cmd = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   std::string rest;

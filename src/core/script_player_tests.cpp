@@ -76,6 +76,7 @@ TEST(ScriptLines, EveryCommandOfTheLanguageIsAccepted) {
       p.load_text("wait 1\n"
                   "  # an indented comment\n"
                   "\n"
+                  "\v\f \n"
                   "tap 50% 80%\n"
                   "tap -10.5 2160\n"
                   "down 1 10 10\n"

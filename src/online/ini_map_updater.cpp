@@ -218,7 +218,7 @@ void ini_mapUpdater::start_update() {
   std::string link = archive_twin(a.urlJSON) + "?v=" + number_text(descriptor_number(d, "version"));
   real_Path_OfUnzippedFiles = a.save_location + "data.zip";
   http::Request r{.url = link, .save_to = files::to_fs(real_Path_OfUnzippedFiles)};
-  if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
+  r.expected_size = expected_archive_bytes(size_of_download);
   DM("Downloading the map update " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
 }

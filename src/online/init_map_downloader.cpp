@@ -385,7 +385,7 @@ void init_mapDownloader::start_download() {
   std::string link = my_downloadURL + "?v=" + cache_buster();
   files::make_dirs(a.maps_folder);
   http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
-  if (size_of_download > 1) r.expected_size = static_cast<std::int64_t>(size_of_download * 1000);
+  r.expected_size = expected_archive_bytes(size_of_download);
   DM("Downloading " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
   show_loading_gif = 1;

@@ -38,6 +38,11 @@ std::string descriptor_text(const KeyValueMap& d, const std::string& key) {
   return it == d.end() ? std::string() : cell_text(it->second);
 }
 
+std::int64_t expected_archive_bytes(double kilobytes) {
+  if (!(kilobytes > 1 && kilobytes < 9e15)) return -1;
+  return static_cast<std::int64_t>(kilobytes * 1000);
+}
+
 bool read_descriptor_tables(const KeyValueMap& d, Table& catalogue, Table& sections) {
   auto grid = d.find("trvo_dsGridToRead");
   auto sect = d.find("sectionGrid");

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ bool descriptor_is_none(const std::string& body);
 // A number or a text of the descriptor; 0 or "" when the key is missing.
 double descriptor_number(const KeyValueMap& d, const std::string& key);
 std::string descriptor_text(const KeyValueMap& d, const std::string& key);
+
+// The archive's size in bytes as a download expects it, from the descriptor's "zipFileSize" in
+// kilobytes; -1 (not known) for 1 or less, or for a number no count of bytes can hold (nan,
+// infinite, beyond 64 bits), which a descriptor from any web server may hold.
+std::int64_t expected_archive_bytes(double kilobytes);
 
 // The descriptor's catalogue ("trvo_dsGridToRead") and section table ("sectionGrid"). False
 // when either is missing or is no table.

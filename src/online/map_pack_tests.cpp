@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "map_pack.h"
 #include "platform/password_hash.h"
 
@@ -79,3 +81,10 @@ TEST(DescriptorKeys, MissingKeysReadAsNothing) {
 }
 
 }  // namespace
+
+TEST(ArchiveSize, KilobytesOfTheDescriptorBecomeBytesWhenTheyCanBeASize) {
+  EXPECT_EQ(expected_archive_bytes(1234.5), 1234500);
+  EXPECT_EQ(expected_archive_bytes(1e12), 1'000'000'000'000'000);
+  for (double unknown : {1.0, 0.5, 0.0, -3.0, 1e300, std::nan(""), HUGE_VAL})
+    EXPECT_EQ(expected_archive_bytes(unknown), -1) << unknown;
+}

@@ -21,6 +21,16 @@ class SystemServices {
   // a real browser took them.
   virtual std::vector<std::string> opened_urls() const { return {}; }
   virtual void message_box(const std::string& title, const std::string& text) = 0;
+  // The latest message boxes (up to 100) where none can be shown (headless runs), oldest first,
+  // each as its title, a line feed and its text; empty where the system showed them.
+  virtual std::vector<std::string> shown_messages() const { return {}; }
+  // The whole display of the device, in pixels; the app's screen is the room it is given on it.
+  struct DisplaySize {
+    int width = 0, height = 0;
+  };
+  virtual DisplaySize display_size() = 0;
+  // The operating system's version, as the system reports it.
+  virtual std::string os_version() = 0;
   virtual bool network_available() = 0;
   // The device's network coming or going, as the emulated device (--no-network, a script's
   // "network on|off") decides it.

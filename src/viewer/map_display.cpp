@@ -148,6 +148,8 @@ void mapDisplay::step_images() {
       images_->want(row + 1, DecodePriority::other_side);
     else if (!next || next->settled())
       images_->want(row - 1, DecodePriority::other_side);
+    // A wanted row can move the pictures in memory.
+    p = images_->find(row);
   }
   if (p && p->ready() && a.map_sprite_in_use == p->levels[0].image)
     images_->tiles().update(id(), *p, view());

@@ -322,12 +322,14 @@ void MapTiles::draw(const MapPicture& p, const MapView& v, float alpha) const {
   }
   std::vector<std::pair<Key, const Tile*>> shown;
   if (!gaps.empty())
-    for (auto& [k, t] : tiles_)
-      if (k.row == p.row && k.reduction > reduction && t.image &&
-          std::any_of(gaps.begin(), gaps.end(), [&](const PixelRect& g) {
-            return overlaps(tile_rect(p, k.reduction, k.tx, k.ty), g);
-          }))
+    for (auto& [k, t] : tiles_) {
+      if (k.row != p.row || k.reduction <= reduction || !t.image) continue;
+      // A rectangle of its own: clang 14 cannot capture a structured binding.
+      const PixelRect rect = tile_rect(p, k.reduction, k.tx, k.ty);
+      if (std::any_of(gaps.begin(), gaps.end(),
+                      [&](const PixelRect& g) { return overlaps(rect, g); }))
         shown.emplace_back(k, &t);
+    }
   std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
     return a.first.reduction > b.first.reduction;
   });

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ class SdlLibraries {
 
 class SdlSystem : public SystemServices {
  public:
-  SdlSystem(bool headless, bool network) : headless_(headless), network_(network) {}
+  SdlSystem(bool headless, bool network, int width, int height)
+      : headless_(headless), network_(network), width_(width), height_(height) {}
   std::string clipboard_get() override {
     if (headless_) return clipboard_;
     char* t = SDL_GetClipboardText();
@@ -116,9 +118,26 @@ class SdlSystem : public SystemServices {
     return SDL_OpenURL(url.c_str()) == 0;
   }
   void message_box(const std::string& title, const std::string& text) override {
+    if (headless_) {
+      // A long headless run keeps only the latest.
+      if (shown_.size() >= 100) shown_.erase(shown_.begin());
+      shown_.push_back(title + "\n" + text);
+    }
     if (headless_ || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(),
                                               text.c_str(), nullptr) != 0)
       SDL_Log("%s: %s", title.c_str(), text.c_str());
+  }
+  std::vector<std::string> shown_messages() const override { return shown_; }
+  // Headless, the emulated device's display is its screen.
+  DisplaySize display_size() override {
+    SDL_DisplayMode mode;
+    if (!headless_ && SDL_GetCurrentDisplayMode(0, &mode) == 0) return {mode.w, mode.h};
+    return {width_, height_};
+  }
+  std::string os_version() override {
+    utsname u{};
+    if (uname(&u) != 0) return "";
+    return u.release;
   }
   // Whether a link works is found out by the online services; here the network counts as up
   // unless the emulated device has none.
@@ -128,9 +147,10 @@ class SdlSystem : public SystemServices {
   std::vector<std::string> opened_urls() const override { return opened_; }
 
  private:
-  std::vector<std::string> opened_;
+  std::vector<std::string> opened_, shown_;
   bool headless_;
   bool network_;
+  int width_, height_;
   std::string clipboard_;
 };
 
@@ -183,7 +203,7 @@ class SdlBackend : public Backend {
       }
     renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_.get(), width_, height_, ui, fonts,
                                               find_emoji_font(), *decoder_);
-    system_ = std::make_unique<SdlSystem>(headless_, o.network);
+    system_ = std::make_unique<SdlSystem>(headless_, o.network, width_, height_);
     last_tick_ = SDL_GetPerformanceCounter();
     return true;
   }

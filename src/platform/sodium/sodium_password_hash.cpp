@@ -23,8 +23,13 @@ std::string hash(const std::string& secret) {
   return out;
 }
 
+// A stored form names its own cost, and a pack's descriptor comes from any web server: only the
+// cost this app hashes at is computed, so that no stored text can ask for gigabytes or minutes.
 bool verify(const std::string& stored, const std::string& secret) {
   if (!ready() || !is_hash(stored) || stored.size() >= crypto_pwhash_STRBYTES) return false;
+  if (crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    return false;
   return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
 }
 

@@ -1,0 +1,227 @@
+#include "debug_panel.h"
+
+#include <cmath>
+
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/integer_prompt.h"
+#include "../core/metrics.h"
+#include "../core/store.h"
+#include "../platform/files.h"
+#include "../settings/pin_screen.h"
+#include "clipboard_catalogue.h"
+#include "dm_display.h"
+
+namespace {
+
+const Colour panel_red = make_colour(128, 0, 0);
+const Colour title_orange = make_colour(255, 160, 64);
+
+std::string device_code(DeviceKind d) {
+  switch (d) {
+    case DeviceKind::desktop: return "desktop";
+    case DeviceKind::android: return "android";
+    case DeviceKind::ios: return "ios";
+  }
+  return "";
+}
+
+void say(const std::string& title, const std::string& text) {
+  app().sys().message_box(title, text);
+}
+
+void show_info() { say("Show Info", debug_info_text()); }
+
+void toggle_log_viewer() {
+  App& a = app();
+  if (auto* shown = a.world.find<dm_display>())
+    a.world.destroy(shown);
+  else
+    a.world.create<dm_display>();
+}
+
+void switch_debug_mode() {
+  App& a = app();
+  a.debug = a.debug == 1 ? 0 : 1;
+  DM("Debug mode " + std::to_string(a.debug));
+}
+
+void copy_log() {
+  app().sys().clipboard_set(log_for_clipboard(app().debugMessageList));
+  say("Copy Log", "Log copied to clipboard");
+}
+
+void ask_save_or_load() {
+  ask_integer("Save or Load. Enter 0 to save, 1 to load.", 0, save_load_catalogue);
+}
+
+void copy_catalogue() {
+  app().sys().clipboard_set(table_write(app().mapData));
+  say("Save/Load DS_MAP", "Copied ds_mapData to clipboard");
+}
+
+// A catalogue replaces `mapData` only once it is checked and saved; the restart then starts from
+// the store. When the save fails, the catalogue in memory and in the store stay the old one.
+void load_catalogue() {
+  App& a = app();
+  say("Save/Load DS_MAP", "Loading ds_mapData from clipboard..");
+  std::string text = a.sys().clipboard_has_text() ? a.sys().clipboard_get() : std::string();
+  std::optional<Table> loaded = catalogue_from_clipboard(text, a.mainGridWidth);
+  if (!loaded) {
+    DM("The clipboard does not hold a catalogue");
+    say("Save/Load DS_MAP", "The clipboard does not hold a catalogue");
+    return;
+  }
+  KeyFile& kf = store_open();
+  std::string old_text = kf.read_string("grids", "global.ds_mapData", "0");
+  kf.write_string("grids", "global.ds_mapData", table_write(*loaded));
+  if (!store_close(kf)) {
+    kf.write_string("grids", "global.ds_mapData", old_text);
+    say("Save/Load DS_MAP", "Could not save the catalogue; nothing was changed");
+    return;
+  }
+  a.mapData = std::move(*loaded);
+  DM("Catalogue loaded from the clipboard: " + std::to_string(a.mapData.height()) + " maps");
+  say("Save/Load DS_MAP", "Overwritten data. Restarting..");
+  a.request_restart();
+}
+
+void run(debugPanel::Item item) {
+  using Item = debugPanel::Item;
+  switch (item) {
+    case Item::show_info: return show_info();
+    case Item::view_log: return toggle_log_viewer();
+    case Item::switch_debug: return switch_debug_mode();
+    case Item::copy_log: return copy_log();
+    case Item::save_load: return ask_save_or_load();
+    case Item::reset_all: return reset_all();
+  }
+}
+
+}  // namespace
+
+std::string debug_info_text() {
+  App& a = app();
+  SystemServices& sys = a.sys();
+  SystemServices::DisplaySize display = sys.display_size();
+  auto whole = [](double v) { return std::to_string(std::lround(v)); };
+  return "Display size = " + std::to_string(display.width) + " x " +
+         std::to_string(display.height) + "\nRoom size: " + std::to_string(a.screen_w) + " x " +
+         std::to_string(a.screen_h) + "\n  \nStatus bar height: " + whole(a.sbs) +
+         "\nConnected to net: " + (sys.network_available() ? "1" : "0") +
+         "\nos_device: " + device_code(a.device()) + "\nos_version: " + sys.os_version() +
+         "\nglobal.version_num: " + a.version_num +
+         "\nTimes app opened: " + std::to_string(a.times_game_started);
+}
+
+std::string log_for_clipboard(const std::string& log) {
+  std::string out;
+  out.reserve(log.size() + log.size() / 16);
+  for (char c : log) {
+    if (c == '\n')
+      out += "\n\r\n\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+void save_load_catalogue(int answer) {
+  if (answer == 0) copy_catalogue();
+  if (answer == 1) load_catalogue();
+}
+
+void reset_all() {
+  App& a = app();
+  const std::string store = a.save_location + "game-data.ini";
+  DM("RESET ALL");
+  if (files::exists(store)) {
+    DM("Deleting game-data.ini");
+    DM(files::remove_file(store) ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+    settDeleteMaps();
+  }
+  a.request_restart();
+}
+
+void debugPanel::create() { font_ = Font{1, 3}; }
+
+bool debugPanel::listening() const {
+  return !pin_screen_exists() && !app().world.exists<integerPrompt>();
+}
+
+void debugPanel::update() {
+  App& a = app();
+  if (pin_screen_exists()) return lock_out();
+  if (!listening()) return;
+  const Pointer& p = a.input.finger[0];
+  if (!p.pressed) return;
+  if (state == 0)
+    count_press(p.y);
+  else
+    press_open_panel(p.x, p.y);
+}
+
+void debugPanel::count_press(double py) {
+  if (py >= app().banner_height + 10) return;
+  ++tap_count;
+  arm(reset_timer, App::S);
+  if (tap_count >= presses_to_open) open();
+}
+
+void debugPanel::open() {
+  disarm(reset_timer);
+  state = 1;
+  app().free_to_move = 0;
+  tap_count = presses_to_open + 1;
+  DM("Debug panel opened");
+}
+
+void debugPanel::close() {
+  state = 0;
+  app().free_to_move = 1;
+  tap_count = 0;
+}
+
+// The PIN screen came up: nothing counted so far counts, and an open panel goes without giving
+// the input back, which the PIN screen holds now.
+void debugPanel::lock_out() {
+  disarm(reset_timer);
+  tap_count = 0;
+  state = 0;
+}
+
+void debugPanel::press_open_panel(double px, double py) {
+  if (!in_panel(px, py)) return close();
+  if (auto item = item_at(px, py)) run(*item);
+}
+
+bool debugPanel::in_panel(double px, double py) const {
+  return !(px < rmW(10) || px > rmW(90) || py < rmH(10) || py > rmH(90));
+}
+
+std::optional<debugPanel::Item> debugPanel::item_at(double px, double py) const {
+  if (!(px > rmW(10) && px < rmW(90))) return std::nullopt;
+  for (const MenuItem& m : menu)
+    if (py > rmH(m.band_top) && py < rmH(m.band_bottom)) return m.item;
+  return std::nullopt;
+}
+
+void debugPanel::timer(int n) {
+  if (n == reset_timer) tap_count = 0;
+}
+
+void debugPanel::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  if (state == 1) {
+    r.fill_rect(0, 0, a.screen_w, a.screen_h, c_black, 0.5f);
+    r.fill_rect(rmW(10), rmH(10), rmW(90), rmH(90), panel_red, 1);
+    const float cx = a.screen_w / 2.0f;
+    r.draw_text("Debug Options:", cx, rmH(13), font_, HAlign::centre, VAlign::middle, title_orange,
+                1);
+    for (const MenuItem& m : menu)
+      r.draw_text(m.label, cx, rmH(m.drawn_at), font_, HAlign::centre, VAlign::middle, c_white, 1);
+  }
+  if (tap_count >= count_shown_from)
+    r.draw_text(std::to_string(tap_count), 20, 20, font_, HAlign::left, VAlign::top, c_black, 1);
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include "../core/world.h"
+#include "../platform/renderer.h"
+
+// The log viewer: the in-memory log drawn in black over the screen, right-aligned, its newest
+// line at the bottom and older ones running up and off the top. "View log" on the debug panel
+// shows and removes it.
+class dm_display : public Component {
+ public:
+  dm_display() { depth = depth::log_viewer; }
+  void create() override;
+  void draw() override;
+
+ private:
+  Font font_;
+};
