@@ -8,6 +8,7 @@
 //   from it, counts one launch more and keeps no copy: the app never finds its own store damaged.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,7 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string first = persisted(a, !notice_due);
   stop();
   start();
-  FUZZ_CHECK(persisted(a, !notice_due) == first);
+  const std::string second = persisted(a, !notice_due);
+  if (second != first) {
+    std::size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    std::fprintf(stderr, "first start read:  ...%s\nsecond start read: ...%s\n",
+                 first.substr(at > 40 ? at - 40 : 0, 120).c_str(),
+                 second.substr(at > 40 ? at - 40 : 0, 120).c_str());
+  }
+  FUZZ_CHECK(second == first);
   FUZZ_CHECK(a.times_game_started == launches + 1);
   FUZZ_CHECK(kept_copies().size() == copies.size());
   return 0;

@@ -49,6 +49,13 @@ TEST_F(DebugPanelTest, TwentyQuickPressesInTheTopStripOpenIt) {
   EXPECT_EQ(panel()->tap_count, 21);
 }
 
+TEST_F(DebugPanelTest, PressesOnTheSettingsGearCountToo) {
+  const float gear_x = static_cast<float>(a().settingsIconPadding);
+  const float gear_y = static_cast<float>(a().sbs + a().banner_height / 2);
+  for (int i = 0; i < debugPanel::presses_to_open; ++i) h.tap(gear_x, gear_y);
+  EXPECT_EQ(panel()->state, 1);
+}
+
 TEST_F(DebugPanelTest, OnlyThePressesInTheTopStripCount) {
   const float strip_end = static_cast<float>(a().banner_height + 10);
   h.tap(100, strip_end - 1);

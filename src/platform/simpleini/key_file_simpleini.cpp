@@ -31,15 +31,17 @@ class OrderedKeyFile : public KeyFile {
   }
 
   bool parse(const std::string& text) {
-    CSimpleIniA ini(true, false, false);
+    // Names are told apart by case, as the entries below are: a name and its other-case twin in
+    // one file must not become one entry with either's value.
+    CSimpleIniCaseA ini(true, false, false);
     if (ini.LoadData(text) < 0) return false;
-    CSimpleIniA::TNamesDepend names;
+    CSimpleIniCaseA::TNamesDepend names;
     ini.GetAllSections(names);
-    names.sort(CSimpleIniA::Entry::LoadOrder());
+    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
     for (auto& s : names) {
-      CSimpleIniA::TNamesDepend keys;
+      CSimpleIniCaseA::TNamesDepend keys;
       ini.GetAllKeys(s.pItem, keys);
-      keys.sort(CSimpleIniA::Entry::LoadOrder());
+      keys.sort(CSimpleIniCaseA::Entry::LoadOrder());
       Section& sec = section(s.pItem);
       for (auto& k : keys) put(sec, k.pItem, ini.GetValue(s.pItem, k.pItem, ""));
     }

@@ -76,6 +76,21 @@ TEST(KeyFile, ATextCutShortBeforeItsClosingQuoteKeepsWhatItHas) {
   EXPECT_EQ(kf->read_string("grids", "t", ""), "{\"cells\":[[1]");
 }
 
+// A name written in another case is another entry: neither takes the other's value, in a
+// section or across sections, and writing one leaves the other as it is.
+TEST(KeyFile, NamesThatDifferInCaseOnlyStayApart) {
+  auto kf = key_file_from_text("unused",
+                               "[grids]\nglobAl.notify_grid = \"theirs\"\n"
+                               "global.notify_grid = \"ours\"\n[Grids]\nglobal.notify_grid = 2\n");
+  EXPECT_EQ(kf->read_string("grids", "global.notify_grid", ""), "ours");
+  EXPECT_EQ(kf->read_string("grids", "globAl.notify_grid", ""), "theirs");
+  EXPECT_EQ(kf->read_real("Grids", "global.notify_grid", 0), 2);
+  kf->write_string("grids", "global.notify_grid", "new");
+  auto again = key_file_from_text("unused", kf->text());
+  EXPECT_EQ(again->read_string("grids", "global.notify_grid", ""), "new");
+  EXPECT_EQ(again->read_string("grids", "globAl.notify_grid", ""), "theirs");
+}
+
 TEST(KeyFile, UnwritableFolderReportsFailure) {
   auto kf = key_file_new("/nonexistent-folder-terravo/store.ini");
   kf->write_real("data", "x", 1);
