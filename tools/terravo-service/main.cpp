@@ -72,10 +72,14 @@ void set_limits(httplib::Server& server, int threads, int& listen_socket) {
   server.set_tcp_nodelay(true);
   server.new_task_queue = [threads] { return new ConnectionQueue(threads); };
   // Address reuse lets a restart bind at once; unlike the library's default, a second service
-  // cannot share the port.
+  // cannot share the port. Accepted connections inherit a small send buffer: in a burst of
+  // clients the first ones would otherwise fill megabytes of kernel buffers each before the last
+  // ones get their first byte.
   server.set_socket_options([&listen_socket](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    int send_buffer = 256 * 1024;
+    setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
     listen_socket = sock;
   });
 }
