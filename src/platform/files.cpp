@@ -1,5 +1,6 @@
 // File and folder operations on std::filesystem and POSIX (for the synced, atomic write).
 #include "files.h"
+#include "unique_fd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,28 +36,6 @@ int take_fault(Fault kind) {
 }
 
 std::error_code errno_code(int e) { return {e, std::generic_category()}; }
-
-// RAII owner of a POSIX file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports the error that closing found (a delayed write error), or 0.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Temporaries are named "<file>.<pid>-<n>.tmp": unique among processes, and a leftover one says
 // which process wrote it.
@@ -102,7 +81,7 @@ bool write_all(int fd, const std::vector<std::string_view>& parts, int& error) {
 int sync_folder(const std::string& path) {
   fs::path folder = fs::path(path).parent_path();
   if (folder.empty()) folder = ".";
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) return errno;
   if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno;
   return 0;
@@ -196,7 +175,7 @@ bool read_text(const std::string& app_path, std::string& out, std::error_code& e
     ec = errno_code(injected);
     return false;
   }
-  Fd in(::open(to_fs(app_path).c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(to_fs(app_path).c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) {
     ec = errno_code(errno);
     return false;
@@ -241,7 +220,7 @@ bool write_atomic(const std::string& app_path, const std::vector<std::string_vie
   ec.clear();
   std::string path = to_fs(app_path);
   std::string tmp = temporary_for(path);
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.ok()) {
     ec = errno_code(errno);
     return false;

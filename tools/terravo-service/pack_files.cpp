@@ -11,25 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "request_log.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads a whole number; a number too large to hold counts as the largest one.
 bool read_number(std::string_view text, std::uint64_t& out) {
@@ -120,7 +108,7 @@ std::string content_type_of(const std::filesystem::path& file) {
 // piece.
 class BodyStream {
  public:
-  BodyStream(std::unique_ptr<FileDescriptor> file, std::uint64_t start, BodyFault fault)
+  BodyStream(std::unique_ptr<UniqueFd> file, std::uint64_t start, BodyFault fault)
       : file_(std::move(file)), start_(start), fault_(fault) {}
 
   bool send(std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -149,7 +137,7 @@ class BodyStream {
     std::this_thread::sleep_until(due);
   }
 
-  std::unique_ptr<FileDescriptor> file_;
+  std::unique_ptr<UniqueFd> file_;
   std::uint64_t start_;
   BodyFault fault_;
   std::vector<char> buffer_ = std::vector<char>(64 * 1024);
@@ -210,9 +198,9 @@ void PackFiles::serve(const httplib::Request& req, httplib::Response& res,
   if (!path) return answer_not_found(res);
   // The name is fully resolved, so a link put in its place since then is not followed.
   auto file =
-      std::make_unique<FileDescriptor>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      std::make_unique<UniqueFd>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
-  if (file->get() < 0 || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!file->ok() || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode))
     return answer_not_found(res);
 
   const auto size = static_cast<std::uint64_t>(st.st_size);

@@ -19,6 +19,7 @@
 #include "../archive.h"
 #include "entry_name.h"
 #include "staging_folder.h"
+#include "../unique_fd.h"
 
 namespace archive {
 
@@ -69,25 +70,6 @@ struct ZipFileClose {
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and says whether every write reached the file.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 struct Planned {
   zip_uint64_t index = 0;
@@ -125,7 +107,7 @@ class NameRegistry {
 };
 
 bool starts_like_zip(const std::string& path) {
-  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   char head[4] = {};
   return in.get() >= 0 && ::read(in.get(), head, sizeof head) == sizeof head &&
          std::string_view(head, sizeof head) == std::string_view("PK\3\4", 4);
@@ -284,9 +266,9 @@ std::string write_entry(zip_t* z, const Planned& item, const std::string& path,
                         std::vector<char>& buffer) {
   ZipFile in(zip_fopen_index(z, item.index, 0));
   if (!in) return read_error(zip_error_code_zip(zip_get_error(z)));
-  FileDescriptor out(
+  UniqueFd out(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (out.get() < 0) {
+  if (!out.ok()) {
     // Only a case-insensitive file system lets two checked names meet here.
     if (errno == EEXIST)
       return refused("two entries have the same name (" + shown_entry_name(item.entry.name) + ")");
@@ -304,7 +286,8 @@ std::string write_entry(zip_t* z, const Planned& item, const std::string& path,
       return fs_error({item.entry.name, errno});
   }
   if (written != item.entry.size) return damaged("truncated");
-  if (::fsync(out.get()) != 0 || !out.close()) return fs_error({item.entry.name, errno});
+  if (::fsync(out.get()) != 0) return fs_error({item.entry.name, errno});
+  if (int error = out.close()) return fs_error({item.entry.name, error});
   return "";
 }
 
