@@ -11,30 +11,13 @@
 
 #include "../http.h"
 #include "curl_http.h"
+#include "file_bytes.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary);
-  out << data;
-}
-
-// Bytes that do not repeat, so that a piece written at the wrong offset shows.
-std::string noise(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 // A port on the loopback that nothing listens on.
 int closed_port() {
@@ -124,7 +107,7 @@ class CurlHttp : public ::testing::Test {
 
 TEST_F(CurlHttp, GetReturnsText) {
   serve();
-  write_all(pack_file("hello.txt"), "hello, world\n");
+  write_bytes(pack_file("hello.txt"), "hello, world\n");
   auto get = run({.url = url("/packs/hello.txt")});
   ASSERT_EQ(get.size(), 1u);
   EXPECT_EQ(get[0].state, http::State::done);
@@ -137,7 +120,7 @@ TEST_F(CurlHttp, GetReturnsText) {
 // the link arrived whole, "%" included.
 TEST_F(CurlHttp, PostSendsTheLinkWhole) {
   serve();
-  write_all(pack_file("50%off & more+.zip"), "pack");
+  write_bytes(pack_file("50%off & more+.zip"), "pack");
   std::string link = url("/packs/50%25off%20%26%20more%2B.zip");
   auto valid =
       run({.url = url("/0/assets/validateURL.php"), .post_form = "z=" + http::form_encode(link)});
@@ -157,7 +140,7 @@ TEST_F(CurlHttp, ManyRequestsAtOnce) {
   serve();
   constexpr int n = 12;
   for (int i = 0; i < n; ++i)
-    write_all(pack_file(std::to_string(i) + ".txt"), std::to_string(i * i));
+    write_bytes(pack_file(std::to_string(i) + ".txt"), std::to_string(i * i));
   std::map<http::RequestId, http::Completion> done;
   std::map<http::RequestId, int> which;
   for (int i = 0; i < n; ++i) {
@@ -175,7 +158,7 @@ TEST_F(CurlHttp, ManyRequestsAtOnce) {
 TEST_F(CurlHttp, DownloadReportsProgressAndRenamesWhenComplete) {
   serve({"--slow-bytes-per-second", "2000000"});
   std::string data = noise(1'000'000, 1);
-  write_all(pack_file("pack.zip"), data);
+  write_bytes(pack_file("pack.zip"), data);
   fs::path target = dir_ / "data.zip";
   auto reports = run({.url = url("/packs/pack.zip"), .save_to = target.string()});
   ASSERT_GE(reports.size(), 3u);
@@ -189,7 +172,7 @@ TEST_F(CurlHttp, DownloadReportsProgressAndRenamesWhenComplete) {
   EXPECT_EQ(last.state, http::State::done);
   EXPECT_EQ(last.saved_path, target.string());
   EXPECT_EQ(last.bytes, 1'000'000);
-  EXPECT_TRUE(read_all(target) == data);
+  EXPECT_TRUE(read_bytes(target) == data);
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
@@ -207,12 +190,12 @@ class CurlHttpBroken : public CurlHttp, public ::testing::WithParamInterface<Bro
 TEST_P(CurlHttpBroken, EndsWithTheWholeFile) {
   serve(GetParam().flags);
   std::string data = noise(600'000, 2);
-  write_all(pack_file("pack.zip"), data);
+  write_bytes(pack_file("pack.zip"), data);
   fs::path target = dir_ / "data.zip";
   auto reports = run({.url = url("/packs/pack.zip"), .save_to = target.string()});
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().state, http::State::done) << reports.back().error;
-  EXPECT_TRUE(read_all(target) == data);
+  EXPECT_TRUE(read_bytes(target) == data);
   expect_progress_never_goes_back(reports);
   auto log = service_.wait_for_log(2);
   ASSERT_EQ(log.size(), 2u);
@@ -234,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Resume, CurlHttpBroken,
 
 TEST_F(CurlHttp, ChangedFileStartsOver) {
   serve({"--fault-after-bytes", "200000", "--slow-bytes-per-second", "1000000"});
-  write_all(pack_file("pack.zip"), noise(500'000, 3));
+  write_bytes(pack_file("pack.zip"), noise(500'000, 3));
   std::string changed = noise(400'000, 4);
   fs::path target = dir_ / "data.zip";
   std::vector<http::Completion> reports;
@@ -245,7 +228,7 @@ TEST_F(CurlHttp, ChangedFileStartsOver) {
                    finished = c.state != http::State::in_progress;
                    if (!replaced) {
                      // A new file in the old one's place, as a pack maker's upload would be.
-                     write_all(pack_file("new.zip"), changed);
+                     write_bytes(pack_file("new.zip"), changed);
                      fs::rename(pack_file("new.zip"), pack_file("pack.zip"));
                      replaced = true;
                    }
@@ -253,22 +236,22 @@ TEST_F(CurlHttp, ChangedFileStartsOver) {
   poll_until([&] { return finished; }, 10s);
   ASSERT_TRUE(finished);
   EXPECT_EQ(reports.back().state, http::State::done) << reports.back().error;
-  EXPECT_TRUE(read_all(target) == changed);
+  EXPECT_TRUE(read_bytes(target) == changed);
   EXPECT_EQ(reports.back().total, 400'000);
   expect_progress_never_goes_back(reports);
 }
 
 TEST_F(CurlHttp, DownloadGivesUpAfterThreeResumes) {
   serve({"--fault-after-bytes", "1000", "--fault-times", "10"});
-  write_all(pack_file("pack.zip"), noise(100'000, 5));
+  write_bytes(pack_file("pack.zip"), noise(100'000, 5));
   fs::path target = dir_ / "data.zip";
-  write_all(target, "the pack installed before");
+  write_bytes(target, "the pack installed before");
   auto reports = run({.url = url("/packs/pack.zip"), .save_to = target.string()});
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().state, http::State::failed);
   EXPECT_EQ(reports.back().error, "The connection to the server broke off");
   EXPECT_EQ(log_lines_with("GET /packs/pack.zip", 4), 4u);
-  EXPECT_EQ(read_all(target), "the pack installed before");
+  EXPECT_EQ(read_bytes(target), "the pack installed before");
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
@@ -291,7 +274,7 @@ TEST_F(CurlHttp, ServerErrorIsAnAnswerForTextAndAFailureForAFile) {
 
 TEST_F(CurlHttp, SlowServerTimesOut) {
   serve({"--slow-bytes-per-second", "100"});
-  write_all(pack_file("slow.json"), std::string(100'000, 'x'));
+  write_bytes(pack_file("slow.json"), std::string(100'000, 'x'));
   make_client({.low_speed_time_s = 2, .low_speed_bytes = 1000});
   auto start = std::chrono::steady_clock::now();
   auto reports = run({.url = url("/packs/slow.json")});
@@ -303,7 +286,7 @@ TEST_F(CurlHttp, SlowServerTimesOut) {
 }
 
 TEST_F(CurlHttp, LinksOtherThanHttpAreRefused) {
-  write_all(dir_ / "secret.txt", "secret");
+  write_bytes(dir_ / "secret.txt", "secret");
   for (std::string link :
        {"file://" + (dir_ / "secret.txt").string(), std::string("ftp://127.0.0.1/x")}) {
     auto reports = run({.url = link});
@@ -318,13 +301,13 @@ TEST_F(CurlHttp, LinksOtherThanHttpAreRefused) {
 TEST_F(CurlHttp, RedirectToAnotherFileOfTheServiceIsFollowed) {
   serve({"--fault-redirect", "/packs/shared.zip", "/packs/pack.zip"});
   std::string data = noise(300'000, 9);
-  write_all(pack_file("pack.zip"), data);
+  write_bytes(pack_file("pack.zip"), data);
   fs::path target = dir_ / "data.zip";
   auto reports = run({.url = url("/packs/shared.zip?v=12"), .save_to = target.string()});
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().state, http::State::done) << reports.back().error;
   EXPECT_EQ(reports.back().status, 200);
-  EXPECT_TRUE(read_all(target) == data);
+  EXPECT_TRUE(read_bytes(target) == data);
   auto log = service_.wait_for_log(2);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("GET /packs/shared.zip?v=12 302 "), std::string::npos) << log[0];
@@ -332,7 +315,7 @@ TEST_F(CurlHttp, RedirectToAnotherFileOfTheServiceIsFollowed) {
 }
 
 TEST_F(CurlHttp, RedirectToAFileLinkIsRefused) {
-  write_all(dir_ / "secret.txt", "secret");
+  write_bytes(dir_ / "secret.txt", "secret");
   serve({"--fault-redirect", "/packs/pack.json", "file://" + (dir_ / "secret.txt").string()});
   auto reports = run({.url = url("/packs/pack.json")});
   ASSERT_EQ(reports.size(), 1u);
@@ -359,7 +342,7 @@ TEST_P(CurlHttpRedirects, AreFollowedUpToFive) {
                                last ? "/packs/end.txt" : "/r/" + std::to_string(i + 1)});
   }
   serve(flags);
-  write_all(pack_file("end.txt"), "the end");
+  write_bytes(pack_file("end.txt"), "the end");
   auto reports = run({.url = url("/r/1")});
   ASSERT_EQ(reports.size(), 1u);
   if (GetParam().followed) {
@@ -383,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, CurlHttpRedirects,
 
 TEST_F(CurlHttp, HugeTextAnswerIsRefused) {
   serve();
-  write_all(pack_file("huge.json"), "[" + std::string(20'000'000, ' ') + "]");
+  write_bytes(pack_file("huge.json"), "[" + std::string(20'000'000, ' ') + "]");
   auto reports = run({.url = url("/packs/huge.json")});
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].state, http::State::failed);
@@ -400,7 +383,7 @@ TEST_F(CurlHttp, UnreachableServer) {
 
 TEST_F(CurlHttp, NoNetworkFailsEveryRequestAtOnce) {
   serve({"--slow-bytes-per-second", "100000"});
-  write_all(pack_file("pack.zip"), noise(500'000, 6));
+  write_bytes(pack_file("pack.zip"), noise(500'000, 6));
   fs::path target = dir_ / "data.zip";
   std::vector<http::Completion> download;
   client_->start({.url = url("/packs/pack.zip"), .save_to = target.string()},
@@ -422,15 +405,15 @@ TEST_F(CurlHttp, NoNetworkFailsEveryRequestAtOnce) {
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 
   client_->set_network_enabled(true);
-  write_all(pack_file("small.txt"), "back");
+  write_bytes(pack_file("small.txt"), "back");
   EXPECT_EQ(run({.url = url("/packs/small.txt")}).back().body, "back");
 }
 
 TEST_F(CurlHttp, TooLittleSpaceFailsBeforeAnythingIsWritten) {
   serve();
-  write_all(pack_file("pack.zip"), noise(1'500'000, 7));
+  write_bytes(pack_file("pack.zip"), noise(1'500'000, 7));
   fs::path target = dir_ / "data.zip";
-  write_all(target, "the pack installed before");
+  write_bytes(target, "the pack installed before");
   free_space_ = 1000;
 
   // The size the caller announces is checked before any request goes out.
@@ -447,13 +430,13 @@ TEST_F(CurlHttp, TooLittleSpaceFailsBeforeAnythingIsWritten) {
   EXPECT_EQ(served[0].state, http::State::failed);
   EXPECT_EQ(served[0].error, "Not enough free space: the pack needs 2 MB");
 
-  EXPECT_EQ(read_all(target), "the pack installed before");
+  EXPECT_EQ(read_bytes(target), "the pack installed before");
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
 TEST_F(CurlHttp, CancelledRequestIsNeverReportedAndLeavesNoPart) {
   serve({"--slow-bytes-per-second", "100000"});
-  write_all(pack_file("pack.zip"), noise(500'000, 8));
+  write_bytes(pack_file("pack.zip"), noise(500'000, 8));
   fs::path target = dir_ / "data.zip";
   int reports = 0;
   auto id = client_->start({.url = url("/packs/pack.zip"), .save_to = target.string()},

@@ -15,27 +15,11 @@
 
 #include "platform/archive.h"
 #include "platform/zip/entry_name.h"
+#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-// Photo-like bytes: they do not compress, so compressed and stored sizes are alike.
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(size, '\0');
-  for (char& c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 // Writes archives with libzip, as a packing tool would; the entries' data lives until close().
 class ZipWriter {
