@@ -20,9 +20,18 @@ struct RendererDeleter {
 struct WindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
+// A stream opened by SDL (a file) is closed; one the app made with SDL_AllocRW is only freed.
+struct StreamCloser {
+  void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+struct StreamFreer {
+  void operator()(SDL_RWops* rw) const { SDL_FreeRW(rw); }
+};
 
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using FileStreamPtr = std::unique_ptr<SDL_RWops, StreamCloser>;
+using OwnStreamPtr = std::unique_ptr<SDL_RWops, StreamFreer>;

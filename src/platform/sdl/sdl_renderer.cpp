@@ -120,10 +120,10 @@ ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int 
 }
 
 ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
-  SDL_RWops* rw = SDL_RWFromFile(fs_path.c_str(), "rb");
-  if (!rw) return nullptr;
-  SurfacePtr s(IMG_LoadSizedSVG_RW(rw, std::max(1, width), std::max(1, height)));
-  SDL_RWclose(rw);
+  FileStreamPtr file(SDL_RWFromFile(fs_path.c_str(), "rb"));
+  if (!file) return nullptr;
+  SurfacePtr s(IMG_LoadSizedSVG_RW(file.get(), std::max(1, width), std::max(1, height)));
+  file.reset();
   if (!s) return nullptr;
   int w = s->w, h = s->h;
   TexturePtr t = texture_of_surface(s.get());
@@ -778,22 +778,18 @@ bool SdlRenderer::encode_png(const Surface* s, std::string& out) {
   SurfacePtr pixels = read_target(s);
   if (!pixels) return false;
   std::string bytes;
-  SDL_RWops* rw = SDL_AllocRW();
-  bool ok = false;
-  if (rw) {
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &bytes;
-    rw->size = string_stream_size;
-    rw->seek = string_stream_seek;
-    rw->write = append_to_string;
-    rw->read = nullptr;
-    rw->close = nullptr;
-    ok = IMG_SavePNG_RW(pixels.get(), rw, 0) == 0;
-    SDL_FreeRW(rw);
-  }
-  pixels.reset();
-  if (ok) out = std::move(bytes);
-  return ok;
+  OwnStreamPtr rw(SDL_AllocRW());
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &bytes;
+  rw->size = string_stream_size;
+  rw->seek = string_stream_seek;
+  rw->write = append_to_string;
+  rw->read = nullptr;
+  rw->close = nullptr;
+  if (IMG_SavePNG_RW(pixels.get(), rw.get(), 0) != 0) return false;
+  out = std::move(bytes);
+  return true;
 }
 
 void SdlRenderer::set_clip(int x, int y, int w, int h) {
