@@ -300,6 +300,21 @@ INSTANTIATE_TEST_SUITE_P(
                      ProgressCase::rising}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The link goes to the validation service form-encoded: a link whose folder holds a percent
+// sign ("a%41", written "a%2541") is validated as it is, not decoded once more.
+TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
+  make_pack("a%41/north");
+  start();
+  open_screen();
+  paste(service_.url("/packs/a%2541/north.trvo"));
+  press_download();
+  ASSERT_TRUE(
+      frames_until([&] { return screen() == nullptr || logged("Could not validate URL"); }));
+  EXPECT_FALSE(logged("Could not validate URL"));
+  EXPECT_EQ(a().mapsDownloaded, 1);
+  EXPECT_EQ(a().mapData.height(), 3);
+}
+
 TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
   make_pack("north");
   start();

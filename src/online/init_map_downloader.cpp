@@ -366,7 +366,7 @@ void init_mapDownloader::send_validation(const std::string& link, http::RequestI
   App& a = app();
   DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
   id = a.http_start(
-      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
+      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + http::form_encode(link)},
       [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
 }
 
