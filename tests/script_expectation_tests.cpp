@@ -178,6 +178,19 @@ TEST(ScriptExpectations, TodayStandsForTheAppsDate) {
   EXPECT_EQ(run.failure(), "");
 }
 
+// `clock` moves the app's clock on from where it stands, once per line, and keeps it there.
+TEST(ScriptExpectations, ClockMovesTheAppsClockOn) {
+  ScriptRun run;
+  run.h.app().sys().now = [] { return std::time_t{1000000}; };
+  run.load("clock +30\nwait 1\nclock +600\n");
+  run.run(1);
+  EXPECT_EQ(run.h.app().sys().now(), std::time_t{1000030});
+  run.run();
+  EXPECT_EQ(run.failure(), "");
+  EXPECT_EQ(run.h.app().sys().now(), std::time_t{1000630});
+  EXPECT_NE(run.h.app().debugMessageList.find("Clock moved on by 600 s"), std::string::npos);
+}
+
 struct InputCase {
   const char* name;
   const char* script;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -512,6 +513,16 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     Step s{Step::network};
     s.on = args[0] == "on";
     add(s);
+  } else if (cmd == "clock") {
+    // clock +SECONDS: the app's clock runs that far ahead from now on.
+    int seconds;
+    if (args.size() != 1 || args[0].size() < 2 || args[0][0] != '+')
+      return fail("expected clock +SECONDS");
+    if (!n.integer(args[0].substr(1), 1, max_clock_step, "seconds", seconds))
+      return fail("expected clock +SECONDS");
+    Step s{Step::clock};
+    s.seconds = seconds;
+    add(s);
   } else if (cmd == "restart" || cmd == "relaunch" || cmd == "quit") {
     if (!args.empty()) return fail("expected " + cmd + " alone");
     add(Step{cmd == "restart" ? Step::restart : cmd == "relaunch" ? Step::relaunch : Step::quit});
@@ -546,6 +557,13 @@ void ScriptPlayer::step(App& a) {
         a.set_network(s.on);
         DM(std::string("Network ") + (s.on ? "on" : "off"));
         break;
+      case Step::clock: {
+        auto before = a.sys().now;
+        std::time_t ahead = s.seconds;
+        a.sys().now = [before, ahead] { return before() + ahead; };
+        DM("Clock moved on by " + std::to_string(s.seconds) + " s");
+        break;
+      }
       case Step::restart: a.request_restart(); break;
       case Step::quit: a.request_quit(); return;
       case Step::relaunch:

@@ -18,6 +18,8 @@ class ScriptPlayer {
   static constexpr int exit_failed = 3;
   // The largest frame count a line may ask for.
   static constexpr int max_frames = 100000;
+  // The furthest one `clock` line may move the app's clock on, in seconds (a month).
+  static constexpr int max_clock_step = 31 * 24 * 3600;
 
   // The screen size that percentages and the bounds of coordinates refer to; set before loading.
   void set_screen(int w, int h) { width_ = w, height_ = h; }
@@ -61,6 +63,7 @@ class ScriptPlayer {
       shot,
       clipboard,
       network,
+      clock,
       restart,
       quit,
       expect,
@@ -69,6 +72,7 @@ class ScriptPlayer {
     } kind;
     Event ev;
     int frames = 0;
+    int seconds = 0;  // clock
     std::string text;
     bool on = true;
     int line = 0;

@@ -45,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"StrokeTooFewFrames", "stroke 0 0 10 10 20 20 1", "at least one frame"},
         BadLine{"StrokeOnePoint", "stroke 10 10 5", "expected stroke"},
         BadLine{"WheelZero", "wheel 0", "expected wheel N"},
-        BadLine{"WheelTooFar", "wheel 101", "notches must be -100 to 100"}),
+        BadLine{"WheelTooFar", "wheel 101", "notches must be -100 to 100"},
+        BadLine{"ClockBackwards", "clock -30", "expected clock +SECONDS"},
+        BadLine{"ClockWithoutSign", "clock 30", "expected clock +SECONDS"},
+        BadLine{"ClockStandingStill", "clock +0", "seconds must be 1 to 2678400"},
+        BadLine{"ClockBeyondAMonth", "clock +2678401", "seconds must be 1 to 2678400"},
+        BadLine{"ClockFractional", "clock +1.5", "seconds is not a whole number"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +100,7 @@ TEST(ScriptLines, EveryCommandOfTheLanguageIsAccepted) {
                   "background\n"
                   "resume\n"
                   "network off\n"
+                  "clock +2678400\n"
                   "expect log Opening map row 1\n"
                   "expect store data urlJSON \"\"\n"
                   "expect store msg last_map_used_name Town 2\n"
