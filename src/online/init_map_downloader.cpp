@@ -365,8 +365,10 @@ void init_mapDownloader::request_shortcuts() {
 void init_mapDownloader::send_validation(const std::string& link, http::RequestId& id, bool twin) {
   App& a = app();
   DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
+  // The service reads a form field and decodes it once, so the link goes form-encoded: a "%" or
+  // "&" in it reaches the service as the user gave it.
   id = a.http_start(
-      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + link},
+      *this, {.url = a.PHP_validation_URL, .post_form = "z=" + http::form_encode(link)},
       [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
 }
 
