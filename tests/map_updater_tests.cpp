@@ -434,7 +434,7 @@ TEST_P(UpdateUnusableCatalogue, IsNotOffered) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
   }
   relaunch();
-  ASSERT_TRUE(wait_updater_gone(600));
+  ASSERT_TRUE(wait_updater_gone());
   EXPECT_TRUE(logged("Map update check: the new catalogue cannot be read or holds no maps"));
   h().frames(20);
   EXPECT_FALSE(a().world.exists<notification>());

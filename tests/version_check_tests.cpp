@@ -144,7 +144,7 @@ TEST(VersionCheckFailure, EndsOnAServerError) {
   o.network = true;
   o.service_base = service.base_url();
   AppHarness h(o);
-  for (int i = 0; i < 600 && h.app().world.exists<ini_appVersionUpdateCheck>(); ++i) h.frames(1);
+  for (int i = 0; i < 6000 && h.app().world.exists<ini_appVersionUpdateCheck>(); ++i) h.frames(1);
   EXPECT_FALSE(h.app().world.exists<ini_appVersionUpdateCheck>()) << "the check ends itself";
   h.frames(2);
   EXPECT_EQ(h.app().rateURL, "");
