@@ -2,6 +2,7 @@
 // real terravo-service on a loopback port, packs made by the real terravo-pack.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "online/init_map_downloader.h"
 #include "online/map_downloader_text_box.h"
 #include "platform/files.h"
+#include "platform/key_file.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
@@ -415,6 +417,35 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   EXPECT_EQ(a().mapsDownloaded, 1);
   EXPECT_EQ(a().mapData.height(), 3);
   EXPECT_EQ(a().mapData.text(col::image, 0), a().maps_folder + "town-1.jpg");
+}
+
+// The disk is full when the installed pack is saved: the screen says so, and the store keeps
+// what it held, also once the disk has room again and the store's next save goes through.
+TEST_F(DownloadScreen, AFailedSaveInstallsNothingLater) {
+  make_pack("north");
+  start();
+  std::string stored = store_open().read_string("grids", "global.ds_mapData", "");
+  open_screen();
+  paste(link("north.trvo"));
+  press_download();
+  // The archive's download and its unpacking write past the file service; the store does not.
+  ASSERT_TRUE(frames_until([&] { return logged("Downloading "); }));
+  files::inject_fault(files::Fault::write, ENOSPC, -1);
+  bool told = frames_until(
+      [&] { return logged("Download screen: The maps could not be saved on this device"); });
+  files::clear_faults();
+  ASSERT_TRUE(told) << a().debugMessageList;
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(a().mapsDownloaded, 0);
+  // A later save of the store (here a setting) reaches the disk.
+  ini_saveKey("data", "box_number_width", 7.0);
+  ASSERT_TRUE(frames_until([&] { return store_write_pending(); }));
+  auto disk = key_file_open(a().store_path());
+  EXPECT_EQ(disk->read_real("data", "box_number_width", -1), 7);
+  EXPECT_EQ(disk->read_real("data", "mapsDownloaded", -1), 0);
+  EXPECT_EQ(disk->read_real("data", "updateID", -1), 0);
+  EXPECT_EQ(disk->read_string("grids", "global.ds_mapData", ""), stored);
 }
 
 TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
