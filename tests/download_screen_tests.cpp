@@ -2,6 +2,7 @@
 // real terravo-service on a loopback port, packs made by the real terravo-pack.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "online/init_map_downloader.h"
 #include "online/map_downloader_text_box.h"
 #include "platform/files.h"
+#include "platform/key_file.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
@@ -432,6 +434,35 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   EXPECT_EQ(a().mapData.text(col::image, 0), a().maps_folder + "town-1.jpg");
 }
 
+// The disk is full when the installed pack is saved: the screen says so, and the store keeps
+// what it held, also once the disk has room again and the store's next save goes through.
+TEST_F(DownloadScreen, AFailedSaveInstallsNothingLater) {
+  make_pack("north");
+  start();
+  std::string stored = store_open().read_string("grids", "global.ds_mapData", "");
+  open_screen();
+  paste(link("north.trvo"));
+  press_download();
+  // The archive's download and its unpacking write past the file service; the store does not.
+  ASSERT_TRUE(frames_until([&] { return logged("Downloading "); }));
+  files::inject_fault(files::Fault::write, ENOSPC, -1);
+  bool told = frames_until(
+      [&] { return logged("Download screen: The maps could not be saved on this device"); });
+  files::clear_faults();
+  ASSERT_TRUE(told) << a().debugMessageList;
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(a().mapsDownloaded, 0);
+  // A later save of the store (here a setting) reaches the disk.
+  ini_saveKey("data", "box_number_width", 7.0);
+  ASSERT_TRUE(frames_until([&] { return store_write_pending(); }));
+  auto disk = key_file_open(a().store_path());
+  EXPECT_EQ(disk->read_real("data", "box_number_width", -1), 7);
+  EXPECT_EQ(disk->read_real("data", "mapsDownloaded", -1), 0);
+  EXPECT_EQ(disk->read_real("data", "updateID", -1), 0);
+  EXPECT_EQ(disk->read_string("grids", "global.ds_mapData", ""), stored);
+}
+
 TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
   start();
   open_screen();
@@ -442,6 +473,25 @@ TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
   EXPECT_TRUE(link_entry());
   EXPECT_EQ(a().urlJSON, link("missing.trvo"));
   EXPECT_EQ(store_open().read_string("data", "urlJSON", ""), link("missing.trvo"));
+}
+
+// The link goes to the validation service form-encoded, as the updater sends it later: a pack
+// whose folder holds a percent sign ("a%41", written "a%2541" in the link) is found, not a folder
+// decoded once more.
+TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
+  make_pack("north");
+  fs::create_directories(fs::path(service_.packs_dir()) / "a%41");
+  for (const char* f : {"north.trvo", "north.zip"})
+    fs::copy_file(fs::path(service_.packs_dir()) / f, fs::path(service_.packs_dir()) / "a%41" / f);
+  start();
+  open_screen();
+  paste(link("a%2541/north.trvo"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return screen() == nullptr || logged("Download screen: "); }));
+  EXPECT_FALSE(logged("Download screen: Could not validate URL"));
+  ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
+  EXPECT_EQ(a().mapsDownloaded, 1);
+  EXPECT_EQ(a().urlJSON, link("a%2541/north.trvo"));
 }
 
 TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {

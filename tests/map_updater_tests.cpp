@@ -419,6 +419,35 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateCheckFailure,
                            return std::string(p.index == 0 ? "validation" : "descriptor");
                          });
 
+// A served edition whose catalogue cannot become one (no table, or no maps) is never offered:
+// installing it would leave an empty or unreadable library.
+class UpdateUnusableCatalogue : public MapUpdate,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateUnusableCatalogue, IsNotOffered) {
+  install_then_serve_edition2();
+  {
+    std::string path = service.packs_dir() + "/north.trvo", text = read_file(path);
+    KeyValueMap d;
+    ASSERT_TRUE(map_read(text, d));
+    d["trvo_dsGridToRead"] = std::string(GetParam());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
+  }
+  relaunch();
+  ASSERT_TRUE(wait_updater_gone());
+  EXPECT_TRUE(logged("Map update check: the new catalogue cannot be read or holds no maps"));
+  h().frames(20);
+  EXPECT_FALSE(a().world.exists<notification>());
+  EXPECT_EQ(a().free_to_move, 1);
+  expect_edition1_intact();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateUnusableCatalogue,
+                         ::testing::Values("not a table", R"({"cells":[],"height":0,"width":11})"),
+                         [](const auto& p) {
+                           return std::string(p.index == 0 ? "unreadable" : "no_maps");
+                         });
+
 TEST_F(MapUpdate, APackThatDemandsAPinOpensThePinSetUp) {
   install_then_serve_edition2({"--require-pin"});
   notification* ask = wait_dialog("Update maps?");

@@ -134,6 +134,28 @@ INSTANTIATE_TEST_SUITE_P(Newer, VersionCheckAcrossStarts,
                                                     DeviceKind::desktop, true, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// An answer the check cannot use (a server error) ends it: nothing is stored or announced.
+TEST(VersionCheckFailure, EndsOnAServerError) {
+  ServiceFixture service;
+  service.write_config(std::string("{\"app_info\": {\"releaseID\": \"3.4.9\", ") + STORES + "}}");
+  ASSERT_TRUE(service.start({"--fault-status", "500", "/0/assets/trInfoV3.json"}))
+      << service.error();
+  HarnessOptions o;
+  o.network = true;
+  o.service_base = service.base_url();
+  AppHarness h(o);
+  for (int i = 0; i < 6000 && h.app().world.exists<ini_appVersionUpdateCheck>(); ++i) h.frames(1);
+  EXPECT_FALSE(h.app().world.exists<ini_appVersionUpdateCheck>()) << "the check ends itself";
+  h.frames(2);
+  EXPECT_EQ(h.app().rateURL, "");
+  for (int r = 0; r < h.app().notify_grid.height(); ++r)
+    EXPECT_NE(h.app().notify_grid.text(0, r), "02");
+  EXPECT_NE(h.app().debugMessageList.find("App info: no answer (500)"), std::string::npos);
+  auto log = service.wait_for_log(1);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 500"), std::string::npos) << log[0];
+}
+
 TEST(VersionCheckWithoutNetwork, IsNotCreated) {
   AppHarness h;  // no network
   h.frames(2);

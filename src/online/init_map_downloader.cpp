@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "../core/app.h"
 #include "../core/catalogue.h"
@@ -365,6 +367,8 @@ void init_mapDownloader::request_shortcuts() {
 void init_mapDownloader::send_validation(const std::string& link, http::RequestId& id, bool twin) {
   App& a = app();
   DM(std::string(twin ? "Validating archive " : "Validating link ") + link);
+  // The service reads a form field and decodes it once, so the link goes form-encoded: a "%" or
+  // "&" in it reaches the service as the user gave it.
   id = a.http_start(
       *this, {.url = a.PHP_validation_URL, .post_form = "z=" + http::form_encode(link)},
       [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
@@ -554,19 +558,43 @@ void init_mapDownloader::install(const std::vector<std::string>& images) {
   }
   int count = static_cast<int>(images.size());
 
+  std::vector<std::pair<const char*, double>> numbers = {
+      {"mapsDownloaded", 1}, {"section_num", 0}, {"downloaded_maps_number", count}};
+  if (descriptor_pack)
+    numbers.insert(numbers.end(), {{"updateID", pending_.updateID},
+                                   {"can_display_DNC", pending_.can_display_DNC},
+                                   {"mandatory_PIN", pack_mandatory_pin}});
+  const std::pair<const char*, std::string> texts[] = {{"downloaded_maps_path", a.maps_folder}};
+  const std::pair<const char*, std::string> tables[] = {
+      {"global.ds_mapData", table_write(catalogue)},
+      {"global.ds_mapSection", table_write(sections)}};
+  // One write of the store installs the pack. When it fails, the store in memory goes back to what
+  // its file holds, so that no later save installs a pack this screen said was not installed.
   KeyFile& kf = store_open();
-  kf.write_real("data", "mapsDownloaded", 1);
-  kf.write_real("data", "section_num", 0);
-  kf.write_real("data", "downloaded_maps_number", count);
-  kf.write_string("data", "downloaded_maps_path", a.maps_folder);
-  if (descriptor_pack) {
-    kf.write_real("data", "updateID", pending_.updateID);
-    kf.write_real("data", "can_display_DNC", pending_.can_display_DNC);
-    kf.write_real("data", "mandatory_PIN", pack_mandatory_pin);
+  std::vector<double> old_numbers;
+  std::vector<std::string> old_texts, old_tables;
+  for (const auto& [key, value] : numbers) {
+    old_numbers.push_back(kf.read_real("data", key, 0));
+    kf.write_real("data", key, value);
   }
-  kf.write_string("grids", "global.ds_mapData", table_write(catalogue));
-  kf.write_string("grids", "global.ds_mapSection", table_write(sections));
-  if (!store_close(kf)) return refuse("The maps could not be saved on this device");
+  for (const auto& [key, value] : texts) {
+    old_texts.push_back(kf.read_string("data", key, ""));
+    kf.write_string("data", key, value);
+  }
+  for (const auto& [key, value] : tables) {
+    old_tables.push_back(kf.read_string("grids", key, "0"));
+    kf.write_string("grids", key, value);
+  }
+  if (!store_close(kf)) {
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      kf.write_real("data", numbers[i].first, old_numbers[i]);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+      kf.write_string("data", texts[i].first, old_texts[i]);
+    for (std::size_t i = 0; i < std::size(tables); ++i)
+      kf.write_string("grids", tables[i].first, old_tables[i]);
+    DM("The installed pack could not be saved; the store keeps what it held");
+    return refuse("The maps could not be saved on this device");
+  }
 
   a.mapData = std::move(catalogue);
   a.mapSection = std::move(sections);
