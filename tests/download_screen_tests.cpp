@@ -315,6 +315,7 @@ TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
   EXPECT_FALSE(logged("Could not validate URL"));
   EXPECT_EQ(a().mapsDownloaded, 1);
   EXPECT_EQ(a().mapData.height(), 3);
+  EXPECT_EQ(a().urlJSON, service_.url("/packs/a%2541/north.trvo"));
 }
 
 TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
@@ -473,25 +474,6 @@ TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
   EXPECT_TRUE(link_entry());
   EXPECT_EQ(a().urlJSON, link("missing.trvo"));
   EXPECT_EQ(store_open().read_string("data", "urlJSON", ""), link("missing.trvo"));
-}
-
-// The link goes to the validation service form-encoded, as the updater sends it later: a pack
-// whose folder holds a percent sign ("a%41", written "a%2541" in the link) is found, not a folder
-// decoded once more.
-TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
-  make_pack("north");
-  fs::create_directories(fs::path(service_.packs_dir()) / "a%41");
-  for (const char* f : {"north.trvo", "north.zip"})
-    fs::copy_file(fs::path(service_.packs_dir()) / f, fs::path(service_.packs_dir()) / "a%41" / f);
-  start();
-  open_screen();
-  paste(link("a%2541/north.trvo"));
-  press_download();
-  ASSERT_TRUE(frames_until([&] { return screen() == nullptr || logged("Download screen: "); }));
-  EXPECT_FALSE(logged("Download screen: Could not validate URL"));
-  ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().mapsDownloaded, 1);
-  EXPECT_EQ(a().urlJSON, link("a%2541/north.trvo"));
 }
 
 TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {
