@@ -242,14 +242,26 @@ void ini_mapUpdater::on_archive(const http::Completion& c) {
   unpack_download();
 }
 
+// The archive is unpacked on a worker while the overlay goes on drawing.
 void ini_mapUpdater::unpack_download() {
   App& a = app();
   std::string update = a.save_location + "Update", incoming = incoming_maps_folder(a.save_location);
   files::make_dirs(update);
-  archive::remove_stale_staging(files::to_fs(update));
+  std::string zip = files::to_fs(real_Path_OfUnzippedFiles), staging_root = files::to_fs(update),
+              target = files::to_fs(incoming);
   files::remove_all(incoming);
-  archive::Result r = archive::unpack_to_new_folder(files::to_fs(real_Path_OfUnzippedFiles),
-                                                    files::to_fs(incoming));
+  ComponentId owner = id();
+  unpack_job_ = a.background_work.post(0, [=](BackgroundWork::Context&) {
+    archive::remove_stale_staging(staging_root);
+    auto result = std::make_shared<archive::Result>(archive::unpack_to_new_folder(zip, target));
+    return BackgroundWork::Completion([owner, result] {
+      if (auto* updater = app().world.get<ini_mapUpdater>(owner)) updater->unpacked(*result);
+    });
+  });
+}
+
+void ini_mapUpdater::unpacked(const archive::Result& r) {
+  unpack_job_ = 0;
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
   uState = check_unpack;
@@ -395,6 +407,7 @@ void ini_mapUpdater::fade_step() {
 
 void ini_mapUpdater::destroyed() {
   App& a = app();
+  if (unpack_job_) a.background_work.cancel(unpack_job_);
   for (http::RequestId id : {validation_request_, descriptor_request_, archive_request_})
     if (id) a.http().cancel(id);
   // Whatever ends the updater (a restart, the app closing) leaves the old maps in place until the

@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "../core/background_work.h"
 #include "../core/world.h"
+#include "../platform/archive.h"
 #include "../platform/http.h"
 #include "../platform/renderer.h"
 #include "../platform/table.h"
@@ -81,6 +83,7 @@ class ini_mapUpdater : public Component {
   void check_password();
   void start_update();
   void unpack_download();
+  void unpacked(const archive::Result& r);
   void run_step();
   void rebuild_and_save();
   // Ends the update after a failure: the message, the replacement undone, the fade-out.
@@ -90,6 +93,7 @@ class ini_mapUpdater : public Component {
   void fade_step();
 
   http::RequestId validation_request_ = 0, descriptor_request_ = 0, archive_request_ = 0;
+  BackgroundWork::JobId unpack_job_ = 0;
   std::optional<KeyValueMap> descriptor_;
   // The maps are being replaced (the old ones moved aside) and the new catalogue is not saved yet.
   bool replacing_ = false;

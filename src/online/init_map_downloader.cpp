@@ -507,27 +507,44 @@ void init_mapDownloader::on_archive(const http::Completion& c) {
   }
   buttonText = "Download Complete!";
   percentage = 100;
-  // One frame shows the finished download before the unpacking holds the frame.
   arm(unpack_timer, 1);
 }
 
 // Installing.
 
+namespace {
+
+// Checks the downloaded archive and extracts it into the maps folder; runs on a worker.
+archive::Result unpack_archive(const std::string& zip, const std::string& root,
+                               const std::string& maps) {
+  archive::Result checked = archive::check(zip);
+  if (!checked.ok) return checked;
+  if (archive_maps(checked.entries).images.empty())
+    return {.ok = false, .error = "Error opening .zip file. No files found"};
+  archive::remove_stale_staging(root);
+  return archive::extract(zip, maps);
+}
+
+}  // namespace
+
+// The archive is unpacked on a worker, so that the screen goes on drawing meanwhile; neither
+// Cancel nor BACK can end the screen while the download's work runs.
 void init_mapDownloader::unpack() {
   App& a = app();
-  std::string zip_path = a.maps_folder + "data.zip";
-  auto give_up = [&](const std::string& message) {
-    DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
-    percentage = 0;
-    refuse(message);
-  };
-  archive::Result checked = archive::check(files::to_fs(zip_path));
-  if (!checked.ok) return give_up(checked.error);
-  if (archive_maps(checked.entries).images.empty())
-    return give_up("Error opening .zip file. No files found");
-  archive::remove_stale_staging(files::to_fs(a.save_location));
-  archive::Result r =
-      archive::extract(files::to_fs(zip_path), files::to_fs(a.save_location + "Maps"));
+  std::string zip = files::to_fs(a.maps_folder + "data.zip"), root = files::to_fs(a.save_location),
+              maps = files::to_fs(a.save_location + "Maps");
+  ComponentId owner = id();
+  unpack_job_ = a.background_work.post(0, [=](BackgroundWork::Context&) {
+    auto result = std::make_shared<archive::Result>(unpack_archive(zip, root, maps));
+    return BackgroundWork::Completion([owner, result] {
+      if (auto* screen = app().world.get<init_mapDownloader>(owner)) screen->unpacked(*result);
+    });
+  });
+}
+
+void init_mapDownloader::unpacked(const archive::Result& r) {
+  unpack_job_ = 0;
+  std::string zip_path = app().maps_folder + "data.zip";
   DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
   if (!r.ok) {
     percentage = 0;
@@ -626,6 +643,7 @@ void init_mapDownloader::close_screen() {
 
 void init_mapDownloader::destroyed() {
   cancel_requests();
+  if (unpack_job_) app().background_work.cancel(unpack_job_);
   if (shortcut_request_) app().http().cancel(shortcut_request_);
   shortcut_request_ = 0;
   descriptor_.reset();

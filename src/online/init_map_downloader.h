@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "../core/background_work.h"
 #include "../core/world.h"
+#include "../platform/archive.h"
 #include "../platform/http.h"
 #include "../platform/renderer.h"
 #include "../platform/table.h"
@@ -101,6 +103,7 @@ class init_mapDownloader : public Component {
   void run_link_check();
   void apply_descriptor();
   void unpack();
+  void unpacked(const archive::Result& r);
   void install(const std::vector<std::string>& images);
   void back_to_link_entry();
   void close_screen();
@@ -124,6 +127,7 @@ class init_mapDownloader : public Component {
                   descriptor_request_ = 0, archive_request_ = 0;
   std::optional<KeyValueMap> descriptor_;
   PendingPack pending_;
+  BackgroundWork::JobId unpack_job_ = 0;
   bool installed_ = false;
   int attempt_ = 0;
   bool download_held_ = false, cancel_held_ = false, paste_held_ = false;
