@@ -2,9 +2,9 @@
 
 #include "dialogs/display_notification.h"
 #include "dialogs/notification.h"
+#include "dialogs/notification_input_text.h"
 #include "harness.h"
 #include "online/init_map_downloader.h"
-#include "dialogs/notification_input_text.h"
 
 namespace {
 
