@@ -12,8 +12,6 @@
 #include "diagnostics/dm_display.h"
 #include "dialogs/display_notification.h"
 #include "harness.h"
-#include "viewer/map_display.h"
-#include "viewer/map_images.h"
 #include "library/draw_boxes_controller.h"
 #include "library/last_used_map.h"
 #include "library/search_bar.h"
@@ -23,6 +21,8 @@
 #include "online/map_downloader_text_box.h"
 #include "settings/pin_screen.h"
 #include "settings/settings_sidebar.h"
+#include "viewer/map_display.h"
+#include "viewer/map_images.h"
 
 // Every component is drawn with the screen it belongs to: a screen laid over another covers all
 // of that screen's parts. From the top the drawing order is: the drawn keyboard and status bar,

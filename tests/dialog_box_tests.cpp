@@ -5,10 +5,10 @@
 
 #include "dialogs/display_notification.h"
 #include "dialogs/notification.h"
+#include "dialogs/notification_input_text.h"
 #include "harness.h"
 #include "settings/pin_screen.h"
 #include "settings/settings_sidebar.h"
-#include "dialogs/notification_input_text.h"
 
 namespace {
 

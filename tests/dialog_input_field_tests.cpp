@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "dialogs/display_notification.h"
 #include "dialogs/notification.h"
+#include "dialogs/notification_input_text.h"
 #include "harness.h"
 #include "online/init_map_downloader.h"
-#include "dialogs/notification_input_text.h"
 
 namespace {
 
@@ -31,6 +33,23 @@ TEST_F(InputDialog, FieldTakesTheKeyboardAndTheDialogMovesUp) {
   EXPECT_EQ(dialog->y, dialog->keyboardShowingOffsetY);
   EXPECT_LT(dialog->keyboardShowingOffsetY, dialog->keyboardHiddenOffsetY);
   EXPECT_EQ(dialog->field()->y, dialog->y + dialog->textbox_y);
+}
+
+// The dialog holds its field by id: once the field has gone, a field made after it (one the
+// allocator may well put at the freed address) is never taken for it.
+TEST_F(InputDialog, AFieldThatHasGoneIsNotTakenForALaterOne) {
+  auto gone = reinterpret_cast<std::uintptr_t>(dialog->field());
+  h.app().world.destroy(dialog->field());
+  h.frames(2);  // swept: its memory is freed
+  EXPECT_EQ(dialog->field(), nullptr);
+  notification* later =
+      display_notification("input", "Enter Password", "Once more:", "", "url_password_1");
+  h.frames(2);
+  ASSERT_NE(later->field(), nullptr);
+  EXPECT_EQ(dialog->field(), nullptr)
+      << (reinterpret_cast<std::uintptr_t>(later->field()) == gone
+              ? "the later dialog's field, made at the gone field's address"
+              : "another field");
 }
 
 TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "harness.h"
-#include "screens.h"
 #include "library/draw_boxes_controller.h"
 #include "pack_catalogue.h"
+#include "screens.h"
 
 // A section title too long for its line is cut with "..", and its rule line keeps at least the
 // small spacing before the screen's edge.

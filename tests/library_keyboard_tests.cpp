@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "harness.h"
-#include "screens.h"
 #include "library/draw_boxes_controller.h"
 #include "library/search_bar.h"
+#include "screens.h"
 
 // While the phone's keyboard covers the bottom of the screen, nothing of the library shows at
 // its upper edge: a fixed text that the keyboard would cut through is not drawn at all.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "screens.h"
 #include "library/draw_boxes_controller.h"
+#include "screens.h"
 
 // Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
 // the box-number family, each inside its box, and a longer label never in a larger size than a

@@ -9,8 +9,8 @@
 #include "annotations/map_dnc_button.h"
 #include "annotations/map_notes_button.h"
 #include "paint_fixture.h"
-#include "viewer/map_images.h"
 #include "viewer/map_back_button.h"
+#include "viewer/map_images.h"
 
 namespace {
 

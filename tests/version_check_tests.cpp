@@ -63,7 +63,8 @@ class VersionCheck : public ::testing::TestWithParam<InfoCase> {
     o.service_base = service.base_url();
     o.data_dir = data_dir;
     auto h = std::make_unique<AppHarness>(o);
-    for (int i = 0; i < 600 && h->app().world.exists<ini_appVersionUpdateCheck>(); ++i) h->frames(1);
+    for (int i = 0; i < 600 && h->app().world.exists<ini_appVersionUpdateCheck>(); ++i)
+      h->frames(1);
     h->frames(2);
     return h;
   }
@@ -93,21 +94,21 @@ TEST_P(VersionCheck, StoresTheStorePageAndAnnouncesOnlyANewerRelease) {
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 200"), std::string::npos) << log[0];
 }
 
-#define STORES R"("ios_update_url": "https://ios.example/app", "android_update_url": "https://android.example/app")"
+#define STORES \
+  R"("ios_update_url": "https://ios.example/app", "android_update_url": "https://android.example/app")"
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionCheck,
-    ::testing::Values(
-        InfoCase{"newer_patch", "{\"releaseID\": \"3.4.9\", " STORES "}", DeviceKind::desktop, true,
-                 "https://android.example/app"},
-        InfoCase{"newer_minor", "{\"releaseID\": \"3.5\", " STORES "}", DeviceKind::android, true,
-                 "https://android.example/app"},
-        InfoCase{"two_digit_minor", "{\"releaseID\": \"3.10.0\", " STORES "}", DeviceKind::ios, true,
-                 "https://ios.example/app"},
-        InfoCase{"same_release", "{\"releaseID\": \"3.4.8\", " STORES "}", DeviceKind::desktop,
-                 false, "https://android.example/app"},
-        InfoCase{"no_release", "{" STORES "}", DeviceKind::desktop, false,
-                 "https://android.example/app"},
-        InfoCase{"nothing_configured", "", DeviceKind::desktop, false, ""}),
+    ::testing::Values(InfoCase{"newer_patch", "{\"releaseID\": \"3.4.9\", " STORES "}",
+                               DeviceKind::desktop, true, "https://android.example/app"},
+                      InfoCase{"newer_minor", "{\"releaseID\": \"3.5\", " STORES "}",
+                               DeviceKind::android, true, "https://android.example/app"},
+                      InfoCase{"two_digit_minor", "{\"releaseID\": \"3.10.0\", " STORES "}",
+                               DeviceKind::ios, true, "https://ios.example/app"},
+                      InfoCase{"same_release", "{\"releaseID\": \"3.4.8\", " STORES "}",
+                               DeviceKind::desktop, false, "https://android.example/app"},
+                      InfoCase{"no_release", "{" STORES "}", DeviceKind::desktop, false,
+                               "https://android.example/app"},
+                      InfoCase{"nothing_configured", "", DeviceKind::desktop, false, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class VersionCheckAcrossStarts : public VersionCheck {};
@@ -129,8 +130,8 @@ TEST_P(VersionCheckAcrossStarts, AddsTheNoticeOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Newer, VersionCheckAcrossStarts,
-                         ::testing::Values(InfoCase{"newer_patch", "{\"releaseID\": \"3.4.9\", " STORES
-                                                    "}",
+                         ::testing::Values(InfoCase{"newer_patch",
+                                                    "{\"releaseID\": \"3.4.9\", " STORES "}",
                                                     DeviceKind::desktop, true, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -358,6 +358,15 @@ std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+// The head of a real JPEG scan whose frame header is made to declare `width` x `height` pixels.
+std::string jpeg_declaring(int width, int height) {
+  std::string jpeg = read_file(scan_file("scan-4000x3000.jpg")).substr(0, 64 * 1024);
+  std::size_t sof = jpeg.find("\xFF\xC0");
+  if (sof == std::string::npos || sof + 9 > jpeg.size()) return "";
+  jpeg[sof + 5] = static_cast<char>(height >> 8), jpeg[sof + 6] = static_cast<char>(height);
+  jpeg[sof + 7] = static_cast<char>(width >> 8), jpeg[sof + 8] = static_cast<char>(width);
+  return jpeg;
+}
 // A catalogue path relative to the working folder, as a pack's relative paths are.
 std::string relative(const std::string& path) {
   return fs::path(path).lexically_relative(fs::current_path()).string();
@@ -378,6 +387,10 @@ const BadFileCase bad_files[] = {
      }},
     {"PngDeclaring30000Squared",
      [](const std::string&) { return scan_file("declares-30000x30000.png"); }},
+    {"JpegDeclaring30000Squared",
+     [](const std::string& dir) {
+       return write_file(dir + "/declares.jpg", jpeg_declaring(30000, 30000));
+     }},
     {"ZeroBytes", [](const std::string& dir) { return write_file(dir + "/empty.jpg", ""); }},
     {"TextNamedJpg",
      [](const std::string& dir) { return write_file(dir + "/notes.jpg", "Street list\n"); }},

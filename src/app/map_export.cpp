@@ -105,11 +105,12 @@ bool drawing_screen(App& a, int row, int& width, int& height) {
   return true;
 }
 
-std::string fitted(Renderer& r, Font f, std::string text, double room) {
+std::string fitted(Renderer& r, Font f, const std::string& text, double room) {
   if (r.text_width(f, text) <= room) return text;
-  while (!text.empty() && r.text_width(f, text + "..") > room)
-    text.erase(text_units::prev_boundary(text, text.size()));
-  return text + "..";
+  std::size_t keep = text_units::fitting_prefix(
+      text, text_units::boundaries(text), room,
+      [&](std::string_view start) { return r.text_width(f, std::string(start) + ".."); });
+  return text.substr(0, keep) + "..";
 }
 
 void draw_strip(App& a, int top, int height, int row) {

@@ -2,4 +2,6 @@
 
 #include "app.h"
 
-bool modal_layer_up() { return app().world.any([](const Component& c) { return c.modal_layer(); }); }
+bool modal_layer_up() {
+  return app().world.any([](const Component& c) { return c.modal_layer(); });
+}

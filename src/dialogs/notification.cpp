@@ -154,16 +154,14 @@ void notification::set_up_style() {
   y = keyboardHiddenOffsetY;
   leftButton_text = "Cancel";
   rightButton_text = "Ok";
-  textboxID = a.world.create<notificationInputText>(this, field_x, y + textbox_y, field_width,
-                                                    field_height, preFill);
+  textboxID = a.world
+                  .create<notificationInputText>(this, field_x, y + textbox_y, field_width,
+                                                 field_height, preFill)
+                  ->id();
 }
 
 notificationInputText* notification::field() const {
-  if (!textboxID) return nullptr;
-  // The handle is compared, never followed, until it is known to be alive.
-  for (auto* f : app().world.all<notificationInputText>())
-    if (f == textboxID) return f;
-  return nullptr;
+  return app().world.get<notificationInputText>(textboxID);
 }
 
 void notification::timer(int n) {
@@ -289,7 +287,7 @@ bool notification::in_right_button(double px, double py) const {
 void notification::destroyed() {
   // The field belongs to the dialog and never outlives it.
   if (auto* f = field()) app().world.destroy(f);
-  textboxID = nullptr;
+  textboxID = 0;
 }
 
 void notification::draw_button(const ImageRef& art, double x1, double width, int held) const {

@@ -38,7 +38,9 @@ class notification : public Component {
   // input field's offset below the dialog's top (`y` is the dialog's top, `x` its left edge).
   // Both lie in the room the screen leaves between the status bar and the keyboard.
   double keyboardShowingOffsetY = 0, keyboardHiddenOffsetY = 0, textbox_y = 0;
-  notificationInputText* textboxID = nullptr;
+  // The input field, by id: a field that has gone is not found, never taken for a later field
+  // at its address. 0 when the dialog has none.
+  ComponentId textboxID = 0;
 
   // Buttons count only while this is 1: from the end of the fade-in until the dialog closes.
   int can_press = 0;

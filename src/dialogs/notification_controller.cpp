@@ -6,10 +6,10 @@
 #include "../core/app.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../settings/pin_screen.h"
+#include "../viewer/map_display.h"
 #include "notification.h"
 #include "notifications.h"
-#include "../viewer/map_display.h"
-#include "../settings/pin_screen.h"
 
 namespace {
 constexpr Colour badge_red = make_colour(236, 72, 85);

@@ -8,7 +8,8 @@
 
 notificationInputText::notificationInputText(notification* owner, double x_, double y_,
                                              double width, double height, std::string prefill)
-    : KeyboardTextField(x_, y_, width, height, std::move(prefill)), owner_(owner) {
+    : KeyboardTextField(x_, y_, width, height, std::move(prefill)),
+      owner_(owner ? owner->id() : 0) {
   PasswordField = 1;
   CursorDragSelect = 0;
   CursorFlash = 1;
@@ -28,9 +29,7 @@ void notificationInputText::create() {
 }
 
 notification* notificationInputText::live_owner() const {
-  for (notification* n : app().world.all<notification>())
-    if (n == owner_) return n;
-  return nullptr;
+  return app().world.get<notification>(owner_);
 }
 
 void notificationInputText::timer(int n) {

@@ -21,7 +21,6 @@ class notificationInputText : public KeyboardTextField {
   void destroyed() override;
   void draw() override;
 
-  notification* owner_;
   double alpha = 1;
   int fading = 0;
 
@@ -31,4 +30,6 @@ class notificationInputText : public KeyboardTextField {
 
  private:
   notification* live_owner() const;
+  // The dialog that owns the field, by id (0 for none).
+  ComponentId owner_ = 0;
 };

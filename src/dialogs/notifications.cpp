@@ -29,7 +29,8 @@ void addNotification(const std::string& id, const std::string& title, const std:
 }
 
 void request_notification_recount() {
-  if (auto* c = app().world.find<notificationController>()) c->arm(notificationController::recount_timer, 1);
+  if (auto* c = app().world.find<notificationController>())
+    c->arm(notificationController::recount_timer, 1);
 }
 
 void queue_launch_notices() {

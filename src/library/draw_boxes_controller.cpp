@@ -155,12 +155,13 @@ double drawBoxes_controller::heading_room() const {
 std::string cut_to_width(const std::string& text, double width,
                          const std::function<double(const std::string&)>& measure) {
   if (measure(text) <= width) return text;
-  std::string t = text;
-  while (!t.empty()) {
-    t.erase(text_units::prev_boundary(t, t.size()));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (measure(t + "..") <= width) break;
-  }
+  // The longest start that fits with the dots after it, found by halving over the cut points:
+  // a title of any length costs a few measurements of short starts.
+  std::size_t keep = text_units::fitting_prefix(
+      text, text_units::boundaries(text), width,
+      [&](std::string_view start) { return measure(std::string(start) + ".."); });
+  std::string t = text.substr(0, keep);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
   return t + "..";
 }
 

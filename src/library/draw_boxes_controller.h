@@ -8,7 +8,7 @@
 #include "../platform/renderer.h"
 
 // The text cut at a unit boundary, with ".." after it, so that it is at most `width` wide in
-// `measure`; the whole text when it fits.
+// `measure`; the whole text when it fits. A longer start of the text must measure no narrower.
 std::string cut_to_width(const std::string& text, double width,
                          const std::function<double(const std::string&)>& measure);
 

@@ -36,4 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"nothing_left_but_the_dots", "abcdef", 15, ".."}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A section name of a million characters is measured whole once, then only in starts about as
+// long as what fits: a few of them, not one per character.
+TEST(CutToWidth, AMillionCharacterTitleCostsAFewShortMeasurements) {
+  std::string title(1'000'000, 'w');
+  int measured = 0;
+  std::size_t longest_start = 0;
+  auto measure = [&](const std::string& t) {
+    if (++measured > 1) longest_start = std::max(longest_start, t.size());
+    return ten_per_unit(t);
+  };
+  EXPECT_EQ(cut_to_width(title, 405, measure), std::string(38, 'w') + "..");
+  EXPECT_LE(measured, 16);
+  EXPECT_LE(longest_start, 66u);
+}
+
 }  // namespace

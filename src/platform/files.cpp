@@ -1,6 +1,5 @@
 // File and folder operations on std::filesystem and POSIX (for the synced, atomic write).
 #include "files.h"
-#include "unique_fd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +13,8 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
+
+#include "unique_fd.h"
 
 namespace fs = std::filesystem;
 

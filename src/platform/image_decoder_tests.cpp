@@ -116,26 +116,38 @@ TEST(Decoder, ReducesOddSizesRoundingUp) {
 }
 
 // The plan sees the declared size before anything is allocated for it, and its refusal ends the
-// decode: a PNG that declares 30000 x 30000 pixels over a few hundred bytes.
+// decode: a PNG that declares 30000 x 30000 pixels over a few hundred bytes, and the head of a
+// JPEG whose frame header declares the same.
 TEST(Decoder, PlanRefusesBeforeAnyRowIsDecoded) {
-  struct Counting : RowSink {
-    void begin(int, int) override { ++begun; }
-    void row(int, const std::uint8_t*) override {}
-    int begun = 0;
-  } sink;
-  ImageInfo seen;
-  auto plan = [&](const ImageInfo& info, DecodeRequest&) {
-    seen = info;
-    return DecodeStatus::too_large;
-  };
-  ImageInfo info;
-  auto decoder = make_image_decoder();
-  EXPECT_EQ(decoder->decode(scan_file("declares-30000x30000.png"), plan, sink, info),
-            DecodeStatus::too_large);
-  EXPECT_EQ(seen.width, 30000);
-  EXPECT_EQ(seen.height, 30000);
-  EXPECT_EQ(seen.format, ImageFormat::png);
-  EXPECT_EQ(sink.begun, 0);
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string jpeg = read_file(scan_file("scan-4000x3000.jpg")).substr(0, 64 * 1024);
+  std::size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (std::size_t i = sof + 5; i < sof + 9; i += 2)
+    jpeg[i] = static_cast<char>(30000 >> 8), jpeg[i + 1] = static_cast<char>(30000 & 0xff);
+  const std::pair<std::string, ImageFormat> files[] = {
+      {scan_file("declares-30000x30000.png"), ImageFormat::png},
+      {dir.file("declares.jpg", jpeg), ImageFormat::jpeg}};
+  for (const auto& [path, format] : files) {
+    struct Counting : RowSink {
+      void begin(int, int) override { ++begun; }
+      void row(int, const std::uint8_t*) override {}
+      int begun = 0;
+    } sink;
+    ImageInfo seen;
+    auto plan = [&](const ImageInfo& info, DecodeRequest&) {
+      seen = info;
+      return DecodeStatus::too_large;
+    };
+    ImageInfo info;
+    auto decoder = make_image_decoder();
+    EXPECT_EQ(decoder->decode(path, plan, sink, info), DecodeStatus::too_large) << path;
+    EXPECT_EQ(seen.width, 30000) << path;
+    EXPECT_EQ(seen.height, 30000) << path;
+    EXPECT_EQ(seen.format, format) << path;
+    EXPECT_EQ(sink.begun, 0) << path;
+  }
 }
 
 TEST(Decoder, ACancelledDecodeStops) {

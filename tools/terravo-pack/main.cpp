@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pack_build.h"
-#include "pack_show.h"
 #include "pack_options.h"
+#include "pack_show.h"
 #include "pack_verify.h"
 
 namespace {

@@ -18,7 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // Reads a whole number; a number too large to hold counts as the largest one.
 bool read_number(std::string_view text, std::uint64_t& out) {
   if (text.empty()) return false;
@@ -197,8 +196,7 @@ void PackFiles::serve(const httplib::Request& req, httplib::Response& res,
   auto path = find(relative);
   if (!path) return answer_not_found(res);
   // The name is fully resolved, so a link put in its place since then is not followed.
-  auto file =
-      std::make_unique<UniqueFd>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  auto file = std::make_unique<UniqueFd>(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (!file->ok() || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode))
     return answer_not_found(res);

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "../archive.h"
+#include "../unique_fd.h"
 #include "entry_name.h"
 #include "staging_folder.h"
-#include "../unique_fd.h"
 
 namespace archive {
 
@@ -69,7 +69,6 @@ struct ZipFileClose {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
-
 
 struct Planned {
   zip_uint64_t index = 0;
@@ -266,8 +265,7 @@ std::string write_entry(zip_t* z, const Planned& item, const std::string& path,
                         std::vector<char>& buffer) {
   ZipFile in(zip_fopen_index(z, item.index, 0));
   if (!in) return read_error(zip_error_code_zip(zip_get_error(z)));
-  UniqueFd out(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!out.ok()) {
     // Only a case-insensitive file system lets two checked names meet here.
     if (errno == EEXIST)

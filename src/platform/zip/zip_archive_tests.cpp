@@ -13,9 +13,9 @@
 #include <map>
 #include <random>
 
+#include "file_bytes.h"
 #include "platform/archive.h"
 #include "platform/zip/entry_name.h"
-#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 

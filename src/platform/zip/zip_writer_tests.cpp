@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive.h"
 #include "file_bytes.h"
+#include "platform/archive.h"
 
 namespace fs = std::filesystem;
 
