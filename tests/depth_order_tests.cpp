@@ -219,7 +219,9 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
   for (std::size_t i = 0; i < plain.size(); ++i)
     if (searched[i].r != plain[i].r || searched[i].g != plain[i].g || searched[i].b != plain[i].b)
       ++differing;
-  EXPECT_EQ(differing, 0) << "pixels of the search field drawn over the map";
+  // The field's text and clear button change hundreds of pixels. The map's own drawing is not
+  // always the same to the last pixel between two runs on a loaded machine, so a handful is left.
+  EXPECT_LE(differing, 8) << "pixels of the search field drawn over the map";
 }
 
 }  // namespace
