@@ -1,7 +1,8 @@
 // Installing a map pack from a server on this machine: the app's HTTP client downloading the
 // archive to a file while the app polls it at its frame rate, and the app's extractor unpacking
-// it into place, against curl and unzip doing the same job, in the same run. The pack is 80 map files of 2.5 MB each, stored as a group's
-// packs are (JPEG scans do not compress): the bytes are random, as incompressible as scans.
+// it into place, against curl and unzip doing the same job, in the same run. The pack is 80 map
+// files of 2.5 MB each, stored as a group's packs are (JPEG scans do not compress): the bytes are
+// random, as incompressible as scans.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
