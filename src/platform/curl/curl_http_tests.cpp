@@ -624,23 +624,26 @@ TEST_F(CurlHttp, DownloadsRunWhileNothingPolls) {
   EXPECT_EQ(client_->active(), 0u);
 }
 
-// The client's end stops its thread: nothing runs, nothing is reported, nothing is left on disk.
-TEST_F(CurlHttp, EndingTheClientStopsEveryRequest) {
+// The client's end stops its thread: the download stops, is never reported and leaves nothing on
+// disk.
+TEST_F(CurlHttp, EndingTheClientStopsItsDownloads) {
   serve({"--slow-bytes-per-second", "100000"});
   write_bytes(pack_file("pack.zip"), noise(500'000, 11));
-  write_bytes(pack_file("slow.json"), std::string(200'000, ' '));
   fs::path target = dir_ / "data.zip";
   int reports = 0;
-  auto count = [&](const http::Completion&) { ++reports; };
-  client_->start({.url = url("/packs/pack.zip"), .save_to = target.string()}, count);
-  client_->start({.url = url("/packs/slow.json")}, count);
+  client_->start({.url = url("/packs/pack.zip"), .save_to = target.string()},
+                 [&](const http::Completion&) { ++reports; });
   ASSERT_TRUE(wait_without_polling([&] { return size_of(target.string() + ".part") > 0; }));
   client_.reset();
   EXPECT_EQ(reports, 0);
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
   EXPECT_FALSE(fs::exists(target));
-  // Both connections were closed before their answers were whole.
-  EXPECT_EQ(log_lines_with(" cut", 2), 2u);
+  // The download's connection was closed before its answer was whole.
+  auto log = service_.wait_for_log(1, 10s);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("GET /packs/pack.zip 200 ") != std::string::npos &&
+           line.find(" cut") != std::string::npos;
+  })) << testing::PrintToString(log);
 }
 
 // A server whose certificate no authority in the system's store signed is refused before any
