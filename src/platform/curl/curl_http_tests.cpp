@@ -89,9 +89,11 @@ class SelfSignedServer {
  public:
   explicit SelfSignedServer(const fs::path& dir) : cert_((dir / "cert.pem").string()) {
     std::string key = (dir / "key.pem").string();
-    std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                       "-nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
-                       "-keyout '" + key + "' -out '" + cert_ + "' 2>/dev/null";
+    std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+        "-nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+        "-keyout '" +
+        key + "' -out '" + cert_ + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0) {
       error_ = "openssl could not make a certificate (scripts/setup installs openssl)";
       return;
@@ -603,7 +605,8 @@ TEST_F(CurlHttp, DownloadsRunWhileNothingPolls) {
   std::string kept_part = kept.string() + ".part", dropped_part = dropped.string() + ".part";
   ASSERT_TRUE(wait_without_polling([&] {
     return size_of(kept_part) == 1'000'000 && size_of(dropped_part) == 1'000'000;
-  })) << "on disk: " << size_of(kept_part) << " and " << size_of(dropped_part) << " bytes";
+  })) << "on disk: "
+      << size_of(kept_part) << " and " << size_of(dropped_part) << " bytes";
   EXPECT_EQ(log_lines_with("GET /packs/pack.zip 200 1000000 ", 2), 2u);
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(read_bytes(kept), "the pack installed before");
@@ -651,8 +654,8 @@ TEST_F(CurlHttp, EndingTheClientStopsItsDownloads) {
 TEST_F(CurlHttp, UntrustedCertificateIsRefused) {
   SelfSignedServer server(dir_);
   ASSERT_TRUE(server.ok()) << server.error();
-  std::string trusted = "curl -s -f -o /dev/null --cacert '" + server.certificate() + "' '" +
-                        server.url("/") + "'";
+  std::string trusted =
+      "curl -s -f -o /dev/null --cacert '" + server.certificate() + "' '" + server.url("/") + "'";
   ASSERT_EQ(std::system(trusted.c_str()), 0) << "the test server does not answer";
 
   auto text = run({.url = server.url("/")});
