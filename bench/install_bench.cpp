@@ -1,7 +1,8 @@
 // Installing a map pack from a server on this machine: the app's HTTP client downloading the
-// archive to a file and the app's extractor unpacking it into place, against curl and unzip doing
-// the same job, in the same run. The pack is 80 map files of 2.5 MB each, stored as a group's
-// packs are (JPEG scans do not compress): the bytes are random, as incompressible as scans.
+// archive to a file while the app polls it at its frame rate, and the app's extractor unpacking
+// it into place, against curl and unzip doing the same job, in the same run. The pack is 80 map
+// files of 2.5 MB each, stored as a group's packs are (JPEG scans do not compress): the bytes are
+// random, as incompressible as scans.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/archive.h"
 #include "platform/http.h"
@@ -78,7 +80,15 @@ bool install_with_app(http::Client& client, const std::string& url, const std::s
     finished = true;
     ok = c.state == http::State::done && c.status == 200;
   });
-  while (!finished) client.poll();
+  // The app polls its client once a frame, at 60 frames a second, and sleeps to the next frame
+  // in between as its frame loop does.
+  constexpr auto frame = std::chrono::microseconds(16'667);
+  auto next_frame = std::chrono::steady_clock::now();
+  while (!finished) {
+    client.poll();
+    next_frame += frame;
+    std::this_thread::sleep_until(next_frame);
+  }
   if (!ok) return false;
   archive::Result r = archive::extract(zip, folder + "/Maps");
   fs::remove(zip);

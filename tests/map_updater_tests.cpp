@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/store.h"
@@ -27,7 +28,10 @@ class MapUpdate : public UpdateFixture {
  protected:
   // Edition 1 installed with notes on every map and a drawing on the first, then edition 2
   // served (with these pack options) and the app started again.
-  void install_then_serve_edition2(const std::vector<std::string>& options = {}) {
+  // `before_launch` changes the service or its packs before the app starts again: the app asks
+  // for an update as soon as it starts, and its requests go out at once.
+  void install_then_serve_edition2(const std::vector<std::string>& options = {},
+                                   const std::function<void()>& before_launch = {}) {
     build_pack("north", 1, edition1);
     ASSERT_TRUE(service.start()) << service.error();
     install("north");
@@ -36,6 +40,7 @@ class MapUpdate : public UpdateFixture {
     write_note(2, "Ask for Ann");
     write_drawing(0);
     build_pack("north", 2, edition2, options);
+    if (before_launch) before_launch();
     relaunch();
   }
 
@@ -270,9 +275,10 @@ class UpdateArchive : public MapUpdate, public ::testing::WithParamInterface<Arc
 
 TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
   const ArchiveCase& c = GetParam();
-  install_then_serve_edition2();
-  spoil(c.spoil);
-  if (!c.service_options.empty()) restart_service(c.service_options);
+  install_then_serve_edition2({}, [&] {
+    spoil(c.spoil);
+    if (!c.service_options.empty()) restart_service(c.service_options);
+  });
   notification* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The app's HTTP client: asynchronous GET and POST returning text, and GET written to a file with
-// progress. Requests never block a frame; their progress and completion reach the app on the frame
-// loop, when the app calls `poll` once per frame.
+// progress. Requests never block a frame: they run on the client's own thread at the network's
+// pace, however rarely the frame loop polls; their progress and completion reach the app on the
+// frame loop, when the app calls `poll` once per frame.
 namespace http {
 
 using RequestId = std::uint64_t;
@@ -58,9 +59,12 @@ class Client {
   // Starts a request; `on_report` is called from `poll` with progress (file downloads) and exactly
   // once with a final state.
   virtual RequestId start(const Request& r, Callback on_report) = 0;
-  // Stops a request; its callback is never called again.
+  // Stops a request; its callback is never called again, and once this returns nothing more of
+  // it is written (its ".part" file is gone; a download that ended unreported leaves the target
+  // as it was).
   virtual void cancel(RequestId id) = 0;
-  // Drives every transfer without blocking and delivers reports. Called once a frame.
+  // Delivers the reports that arrived since the last poll, on the calling (frame) thread; a
+  // finished download takes the place of the target file here. Called once a frame.
   virtual void poll() = 0;
   virtual std::size_t active() const = 0;
   // Whether the device has a network (a route to the outside, or a cheap connect).
@@ -74,7 +78,8 @@ struct ClientOptions {
   std::string user_agent;
   Limits limits;
   // Bytes free in a folder (file-system path), or -1 when unknown. Empty: asks the file system.
-  // Tests put a full disk here.
+  // Tests put a full disk here. Called on the client's thread too: it must not wait for the
+  // frame thread.
   std::function<std::int64_t(const std::string& folder)> free_space;
 };
 

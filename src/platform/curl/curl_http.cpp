@@ -1,5 +1,6 @@
-// The HTTP client on libcurl's multi interface: one multi handle that `poll` drives without
-// waiting, one easy handle per transfer, any number of transfers at once.
+// The HTTP client on libcurl's multi interface: one multi handle driven on the client's own
+// thread, so that transfers move at the network's pace whatever the frame rate; one easy handle
+// per transfer, any number of transfers at once; reports handed to the frame thread's `poll`.
 //
 // [x] GET and POST (form body) returning text, capped in size
 // [x] GET written to a file through "<file>.part", resumed with range requests when it breaks off
@@ -12,13 +13,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "../http.h"
@@ -47,6 +52,8 @@ using File = std::unique_ptr<std::FILE, FileClose>;
 const char* const no_network_text = "No internet connection";
 const char* const too_large_text = "The server's answer is too large";
 const char* const not_saved_text = "The download could not be saved";
+// libcurl's receive buffer for file downloads.
+constexpr long download_buffer_bytes = 512 * 1024;
 
 // The headers of one answer. A redirect or an interim answer is followed by another.
 struct Answer {
@@ -67,13 +74,9 @@ struct Transfer {
   CurlClient* owner = nullptr;
   RequestId id = 0;
   Request request;
-  Callback on_report;
   Easy easy;
   List headers;
   bool running = false;
-  // A failure known before or without a transfer, delivered by the next poll.
-  bool failed_early = false;
-  Completion early;
 
   Answer answer;
   Stop stop = Stop::none;
@@ -208,18 +211,60 @@ std::string error_words(CURLcode rc) {
   }
 }
 
+// A report on its way from the client's thread to the frame thread.
+struct Report {
+  Completion c;
+  // A finished download still in its ".part" file, renamed into place when it is delivered (so
+  // that a request cancelled before then leaves the target as it was).
+  std::string part_path;
+  // Made on the frame thread (network off, no room): not one of the thread's reports.
+  bool early = false;
+};
+
+// What the frame thread asks of the client's thread.
+struct Command {
+  enum class Kind { start, cancel, network_off } kind = Kind::start;
+  RequestId id = 0;
+  Request request;
+};
+
+// The frame thread's side of a request: whom its reports go to.
+struct Owner {
+  Callback on_report;
+  // Failed on the frame thread; what the client's thread still reports about it is dropped.
+  bool failed_early = false;
+  std::int64_t bytes = 0, total = -1;  // from the last progress report delivered
+};
+
+void remove_file(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
+}
+
+// The multi handle and every transfer live on the client's own thread, which waits in
+// curl_multi_poll and is woken by curl_multi_wakeup when the frame thread starts, cancels or
+// stops. The frame thread hands it commands and takes its reports through one mutex, held only
+// to move those lists, never while libcurl runs. `poll` delivers on the frame thread.
 class CurlClient : public Client {
  public:
   explicit CurlClient(ClientOptions o) : options_(std::move(o)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_.reset(curl_multi_init());
     if (!options_.free_space) options_.free_space = file_system_free_space;
+    thread_ = std::thread([this] { run(); });
   }
 
   ~CurlClient() override {
-    for (auto& [id, t] : transfers_) discard(*t);
-    transfers_.clear();
-    graveyard_.clear();
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_.get());
+    thread_.join();
+    // Downloads that ended but were never delivered leave nothing behind.
+    for (Report& r : finals_) remove_file(r.part_path);
+    finals_.clear();
+    owners_.clear();
     multi_.reset();
     curl_global_cleanup();
   }
@@ -228,58 +273,54 @@ class CurlClient : public Client {
   CurlClient& operator=(const CurlClient&) = delete;
 
   RequestId start(const Request& r, Callback on_report) override {
-    auto t = std::make_unique<Transfer>();
-    t->owner = this;
-    t->id = next_id_++;
-    t->request = r;
-    t->on_report = std::move(on_report);
-    if (t->is_file()) t->part_path = r.save_to + ".part";
-    RequestId id = t->id;
+    RequestId id = next_id_++;
+    auto owner = std::make_shared<Owner>();
+    owner->on_report = std::move(on_report);
+    owners_.emplace(id, owner);
+    std::string no_room;
     if (!network_enabled_)
-      fail_early(*t, no_network_text);
-    else if (t->is_file() && r.expected_size > 0 && !room_for(*t, r.expected_size))
-      fail_early(*t, t->stop_error);
+      fail_early(id, *owner, no_network_text);
+    else if (!r.save_to.empty() && r.expected_size > 0 && !room_for_announced(r, no_room))
+      fail_early(id, *owner, no_room);
     else
-      begin_attempt(*t);
-    transfers_.emplace(id, std::move(t));
+      send({.kind = Command::Kind::start, .id = id, .request = r});
     return id;
   }
 
   void cancel(RequestId id) override {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end()) return;
-    discard(*it->second);
-    graveyard_.push_back(std::move(it->second));
-    transfers_.erase(it);
+    auto it = owners_.find(id);
+    if (it == owners_.end()) return;
+    bool on_thread = !it->second->failed_early;
+    owners_.erase(it);
+    if (!on_thread) return;
+    // Waits until the thread has dropped the transfer, so that nothing is written after this.
+    wait_applied(send({.kind = Command::Kind::cancel, .id = id}));
+    std::lock_guard lock(mutex_);
+    progress_.erase(id);
+    std::erase_if(finals_, [id](Report& r) {
+      if (r.c.id != id) return false;
+      remove_file(r.part_path);
+      return true;
+    });
   }
 
   void poll() override {
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    std::vector<std::pair<RequestId, Completion>> reports;
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_.get(), &left)) {
-      if (m->msg != CURLMSG_DONE) continue;
-      Transfer* t = nullptr;
-      curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
-      if (!t) continue;
-      curl_multi_remove_handle(multi_.get(), t->easy.get());
-      t->running = false;
-      if (auto c = finish_attempt(*t, m->data.result)) reports.emplace_back(t->id, std::move(*c));
+    std::vector<Report> finals;
+    std::map<RequestId, Completion> progress;
+    {
+      std::lock_guard lock(mutex_);
+      finals.swap(finals_);
+      progress.swap(progress_);
     }
-    for (auto& [id, t] : transfers_) {
-      if (t->failed_early) {
-        reports.emplace_back(id, t->early);
-      } else if (t->is_file() && t->running && t->shown != t->reported) {
-        t->reported = t->shown;
-        reports.emplace_back(id, progress(*t));
-      }
-    }
+    std::vector<Report> reports = std::move(early_);
+    early_.clear();
+    for (const Report& f : finals) progress.erase(f.c.id);
+    for (auto& [id, c] : progress) reports.push_back({.c = std::move(c)});
+    for (Report& f : finals) reports.push_back(std::move(f));
     deliver(reports);
-    graveyard_.clear();
   }
 
-  std::size_t active() const override { return transfers_.size(); }
+  std::size_t active() const override { return owners_.size(); }
 
   bool network_available() override {
     if (!network_enabled_) return false;
@@ -294,11 +335,25 @@ class CurlClient : public Client {
   void set_network_enabled(bool on) override {
     network_enabled_ = on;
     if (on) return;
-    for (auto& [id, t] : transfers_)
-      if (!t->failed_early) {
-        discard(*t);
-        fail_early(*t, no_network_text);
+    bool any_running = std::any_of(owners_.begin(), owners_.end(),
+                                   [](const auto& o) { return !o.second->failed_early; });
+    if (!any_running) return;
+    // Once the thread has dropped every transfer, no request runs and no ".part" file is left.
+    wait_applied(send({.kind = Command::Kind::network_off}));
+    std::lock_guard lock(mutex_);
+    for (auto& [id, owner] : owners_) {
+      if (owner->failed_early) continue;
+      // A request that ended before the network went off keeps its answer.
+      RequestId i = id;
+      if (std::any_of(finals_.begin(), finals_.end(), [i](const Report& r) { return r.c.id == i; }))
+        continue;
+      if (auto p = progress_.find(id); p != progress_.end()) {
+        owner->bytes = p->second.bytes;
+        owner->total = p->second.total;
+        progress_.erase(p);
       }
+      fail_early(id, *owner, no_network_text);
+    }
   }
 
  private:
@@ -311,16 +366,158 @@ class CurlClient : public Client {
     return true;
   }
 
-  void fail_early(Transfer& t, const std::string& error) {
-    t.easy.reset();
-    remove_part(t);
-    t.failed_early = true;
-    t.early = Completion{};
-    t.early.id = t.id;
-    t.early.state = State::failed;
-    t.early.error = error;
-    t.early.bytes = t.shown;
-    t.early.total = t.total;
+  // The frame thread's side.
+
+  void fail_early(RequestId id, Owner& owner, const std::string& error) {
+    owner.failed_early = true;
+    Report r{.early = true};
+    r.c.id = id;
+    r.c.state = State::failed;
+    r.c.error = error;
+    r.c.bytes = owner.bytes;
+    r.c.total = owner.total;
+    early_.push_back(std::move(r));
+  }
+
+  bool room_for_announced(const Request& r, std::string& error) const {
+    std::int64_t available = options_.free_space(folder_of(r.save_to));
+    if (available < 0 || available >= r.expected_size) return true;
+    error = "Not enough free space: the pack needs " + megabytes(r.expected_size);
+    return false;
+  }
+
+  std::uint64_t send(Command c) {
+    std::uint64_t seq = 0;
+    {
+      std::lock_guard lock(mutex_);
+      commands_.push_back(std::move(c));
+      seq = ++sent_;
+    }
+    curl_multi_wakeup(multi_.get());
+    return seq;
+  }
+
+  // The thread never waits for the frame thread, so this wait ends within one of its turns.
+  void wait_applied(std::uint64_t seq) {
+    std::unique_lock lock(mutex_);
+    applied_cv_.wait(lock, [&] { return applied_ >= seq; });
+  }
+
+  // Hands out the reports; an owner may start or cancel requests from its callback.
+  void deliver(std::vector<Report>& reports) {
+    for (Report& r : reports) {
+      auto it = owners_.find(r.c.id);
+      if (it == owners_.end() || (it->second->failed_early && !r.early)) {
+        remove_file(r.part_path);
+        continue;
+      }
+      std::shared_ptr<Owner> owner = it->second;
+      if (r.c.state == State::in_progress) {
+        owner->bytes = r.c.bytes;
+        owner->total = r.c.total;
+      } else {
+        owners_.erase(it);
+        if (!r.part_path.empty()) move_into_place(r);
+      }
+      if (owner->on_report) owner->on_report(r.c);
+    }
+  }
+
+  static void move_into_place(Report& r) {
+    std::error_code ec;
+    fs::rename(r.part_path, r.c.saved_path, ec);
+    if (!ec) return;
+    remove_file(r.part_path);
+    r.c.state = State::failed;
+    r.c.error = not_saved_text;
+    r.c.saved_path.clear();
+  }
+
+  // The client's thread.
+
+  void run() {
+    std::vector<Command> commands;
+    for (;;) {
+      std::uint64_t seq = 0;
+      bool stop = false;
+      {
+        std::lock_guard lock(mutex_);
+        commands.swap(commands_);
+        seq = sent_;
+        stop = stopping_;
+      }
+      std::vector<Report> ended;
+      for (Command& c : commands) apply(c, ended);
+      if (!commands.empty()) {
+        std::lock_guard lock(mutex_);
+        applied_ = seq;
+        applied_cv_.notify_all();
+      }
+      commands.clear();
+      if (stop) break;
+      int running = 0;
+      curl_multi_perform(multi_.get(), &running);
+      int left = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi_.get(), &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+        if (!t) continue;
+        curl_multi_remove_handle(multi_.get(), t->easy.get());
+        t->running = false;
+        if (auto r = finish_attempt(*t, m->data.result)) {
+          ended.push_back(std::move(*r));
+          transfers_.erase(t->id);
+        }
+      }
+      publish(ended);
+      curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [id, t] : transfers_) discard(*t);
+    transfers_.clear();
+    std::lock_guard lock(mutex_);
+    applied_ = sent_;
+    applied_cv_.notify_all();
+  }
+
+  void apply(Command& c, std::vector<Report>& ended) {
+    switch (c.kind) {
+      case Command::Kind::start: {
+        auto t = std::make_unique<Transfer>();
+        t->owner = this;
+        t->id = c.id;
+        t->request = std::move(c.request);
+        if (t->is_file()) t->part_path = t->request.save_to + ".part";
+        if (!begin_attempt(*t)) {
+          ended.push_back(final_report(*t, State::failed, t->stop_error));
+          return;
+        }
+        transfers_.emplace(c.id, std::move(t));
+        return;
+      }
+      case Command::Kind::cancel: {
+        auto it = transfers_.find(c.id);
+        if (it == transfers_.end()) return;
+        discard(*it->second);
+        transfers_.erase(it);
+        return;
+      }
+      case Command::Kind::network_off:
+        for (auto& [id, t] : transfers_) discard(*t);
+        transfers_.clear();
+        return;
+    }
+  }
+
+  // Hands the ended requests and the progress of the running downloads to the frame thread.
+  void publish(std::vector<Report>& ended) {
+    std::lock_guard lock(mutex_);
+    for (Report& r : ended) finals_.push_back(std::move(r));
+    for (auto& [id, t] : transfers_)
+      if (t->is_file() && t->running && t->shown != t->reported) {
+        t->reported = t->shown;
+        progress_[id] = progress(*t);
+      }
   }
 
   // Stops a transfer without a report and removes what it wrote.
@@ -333,9 +530,7 @@ class CurlClient : public Client {
 
   static void remove_part(Transfer& t) {
     t.part.reset();
-    if (t.part_path.empty()) return;
-    std::error_code ec;
-    fs::remove(t.part_path, ec);
+    remove_file(t.part_path);
     t.on_disk = 0;
   }
 
@@ -349,7 +544,8 @@ class CurlClient : public Client {
     return false;
   }
 
-  void begin_attempt(Transfer& t) {
+  // Starts an attempt; false (with the error set) when libcurl cannot take it.
+  bool begin_attempt(Transfer& t) {
     t.answer = Answer{};
     t.stop = Stop::none;
     t.stop_error.clear();
@@ -358,11 +554,15 @@ class CurlClient : public Client {
     t.range_from = t.is_file() ? t.on_disk : 0;
     t.easy.reset(curl_easy_init());
     t.headers.reset();
-    if (!t.easy) return fail_early(t, "The request could not be started");
-    configure(t);
-    if (curl_multi_add_handle(multi_.get(), t.easy.get()) != CURLM_OK)
-      return fail_early(t, "The request could not be started");
-    t.running = true;
+    if (t.easy) {
+      configure(t);
+      if (curl_multi_add_handle(multi_.get(), t.easy.get()) == CURLM_OK) {
+        t.running = true;
+        return true;
+      }
+    }
+    t.stop_error = "The request could not be started";
+    return false;
   }
 
   void configure(Transfer& t) {
@@ -396,6 +596,9 @@ class CurlClient : public Client {
       curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(l.text_cap));
       return;
     }
+    // Fewer, larger reads and writes: a 200 MB pack downloads about a tenth faster over loopback
+    // than with libcurl's 16 KiB.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, download_buffer_bytes);
     if (t.range_from > 0) {
       std::string range = std::to_string(t.range_from) + "-";
       curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
@@ -501,28 +704,32 @@ class CurlClient : public Client {
     return c;
   }
 
-  Completion final_report(Transfer& t, State s, const std::string& error) {
-    Completion c;
+  Report final_report(Transfer& t, State s, const std::string& error) {
+    Report r;
+    Completion& c = r.c;
     c.id = t.id;
     c.state = s;
     c.error = error;
-    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &c.status);
+    if (t.easy) curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &c.status);
     if (c.status == 0) c.status = t.answer.status;
     c.total = t.total;
     if (t.is_file()) {
       c.bytes = s == State::done ? t.on_disk : t.shown;
-      if (s == State::done) c.saved_path = t.request.save_to;
+      if (s == State::done) {
+        c.saved_path = t.request.save_to;
+        r.part_path = t.part_path;
+      }
     } else if (s == State::done) {
       c.body = std::move(t.body);
       c.bytes = static_cast<std::int64_t>(c.body.size());
     }
     t.easy.reset();
     if (s == State::failed) remove_part(t);
-    return c;
+    return r;
   }
 
   // One attempt ended: the final report, or nothing when the download goes on with another.
-  std::optional<Completion> finish_attempt(Transfer& t, CURLcode rc) {
+  std::optional<Report> finish_attempt(Transfer& t, CURLcode rc) {
     if (!t.is_file()) {
       if (rc == CURLE_OK) return final_report(t, State::done, "");
       return final_report(t, State::failed, t.stop != Stop::none ? t.stop_error : error_words(rc));
@@ -535,15 +742,15 @@ class CurlClient : public Client {
       t.etag.clear();
       t.last_modified.clear();
       t.total = -1;
-      begin_attempt(t);
-      return std::nullopt;
+      if (begin_attempt(t)) return std::nullopt;
+      return final_report(t, State::failed, t.stop_error);
     }
     bool broke_off = t.stop == Stop::none && (rc == CURLE_OK || resumable(rc, t));
     if (broke_off && t.resumes < options_.limits.resume_attempts) {
       ++t.resumes;
       t.part.reset();
-      begin_attempt(t);
-      return std::nullopt;
+      if (begin_attempt(t)) return std::nullopt;
+      return final_report(t, State::failed, t.stop_error);
     }
     std::string error = t.stop != Stop::none ? t.stop_error
                         : rc == CURLE_OK     ? "The connection to the server broke off"
@@ -551,36 +758,36 @@ class CurlClient : public Client {
     return final_report(t, State::failed, error);
   }
 
-  Completion finish_file(Transfer& t) {
-    bool flushed = std::fflush(t.part.get()) == 0;
-    t.part.reset();
-    std::error_code ec;
-    if (flushed) fs::rename(t.part_path, t.request.save_to, ec);
-    if (!flushed || ec) return final_report(t, State::failed, not_saved_text);
+  // The whole file is in its ".part" file; the frame thread renames it when it delivers the report.
+  Report finish_file(Transfer& t) {
+    bool saved = std::fflush(t.part.get()) == 0;
+    saved = std::fclose(t.part.release()) == 0 && saved;
+    if (!saved) return final_report(t, State::failed, not_saved_text);
     return final_report(t, State::done, "");
-  }
-
-  // Hands out the reports; an owner may start or cancel requests from its callback.
-  void deliver(std::vector<std::pair<RequestId, Completion>>& reports) {
-    for (auto& [id, c] : reports) {
-      auto it = transfers_.find(id);
-      if (it == transfers_.end()) continue;
-      Transfer* t = it->second.get();
-      if (c.state != State::in_progress) {
-        graveyard_.push_back(std::move(it->second));
-        transfers_.erase(it);
-      }
-      if (t->on_report) t->on_report(c);
-    }
   }
 
   ClientOptions options_;
   std::unique_ptr<CURLM, MultiFree> multi_;
-  std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
-  // Transfers that ended during this poll, kept until their callbacks have returned.
-  std::vector<std::unique_ptr<Transfer>> graveyard_;
+
+  // The frame thread's.
+  std::map<RequestId, std::shared_ptr<Owner>> owners_;
+  std::vector<Report> early_;  // delivered by the next poll
   RequestId next_id_ = 1;
   bool network_enabled_ = true;
+
+  // Shared, under `mutex_`.
+  std::mutex mutex_;
+  std::condition_variable applied_cv_;
+  std::vector<Command> commands_;
+  std::uint64_t sent_ = 0;     // commands sent so far
+  std::uint64_t applied_ = 0;  // of those, the ones the thread has carried out
+  bool stopping_ = false;
+  std::vector<Report> finals_;
+  std::map<RequestId, Completion> progress_;  // the latest progress of each running download
+
+  // The client's thread's.
+  std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
+  std::thread thread_;
 };
 
 }  // namespace

@@ -1,12 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "../http.h"
@@ -30,6 +36,132 @@ int closed_port() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
   close(s);
   return ntohs(a.sin_port);
+}
+
+// A loopback listener whose accept queue is full and that never accepts: the kernel drops every
+// further connection attempt, so a client's connect waits until it gives up.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 0) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    // Connections that complete wait in the queue until it is full.
+    for (int i = 0; i < 8 && !queue_full(); ++i) {
+      int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      fillers_.push_back(c);
+      connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      pollfd p{c, POLLOUT, 0};
+      if (::poll(&p, 1, 5000) != 1) break;
+    }
+  }
+  ~FullListener() {
+    for (int c : fillers_) close(c);
+    if (fd_ >= 0) close(fd_);
+  }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+
+  int port() const { return port_; }
+  // For a listening socket the kernel reports the queue's length and its bound.
+  bool queue_full() const {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+    return info.tcpi_unacked > info.tcpi_sacked;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+// `openssl s_server -www` on a loopback port with a self-signed certificate for 127.0.0.1, made
+// in `dir`: a TLS server that no store trusts.
+class SelfSignedServer {
+ public:
+  explicit SelfSignedServer(const fs::path& dir) : cert_((dir / "cert.pem").string()) {
+    std::string key = (dir / "key.pem").string();
+    std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+        "-nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+        "-keyout '" +
+        key + "' -out '" + cert_ + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) {
+      error_ = "openssl could not make a certificate (scripts/setup installs openssl)";
+      return;
+    }
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Its own complaints about the refused handshakes are of no interest.
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert_.c_str(),
+             "-key", key.c_str(), "-www", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    // "ACCEPT 127.0.0.1:PORT" once it listens.
+    std::string text;
+    char buf[256];
+    pollfd p{out[0], POLLIN, 0};
+    while (text.find('\n', text.find("ACCEPT ")) == std::string::npos &&
+           ::poll(&p, 1, 10000) == 1) {
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    std::size_t at = text.find("ACCEPT 127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 17);
+    if (port_ <= 0) error_ = "openssl s_server did not start: " + text;
+  }
+  ~SelfSignedServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  SelfSignedServer(const SelfSignedServer&) = delete;
+  SelfSignedServer& operator=(const SelfSignedServer&) = delete;
+
+  bool ok() const { return port_ > 0; }
+  const std::string& error() const { return error_; }
+  const std::string& certificate() const { return cert_; }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  std::string cert_;
+  std::string error_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+std::int64_t size_of(const fs::path& p) {
+  std::error_code ec;
+  auto n = fs::file_size(p, ec);
+  return ec ? -1 : static_cast<std::int64_t>(n);
+}
+
+// Waits, without polling any client, until `done` holds or `limit` has passed.
+template <class Pred>
+bool wait_without_polling(Pred done, std::chrono::seconds limit = 10s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  return done();
 }
 
 // Runs one service with the given fault flags and a client with short limits, and collects the
@@ -450,6 +582,113 @@ TEST_F(CurlHttp, CancelledRequestIsNeverReportedAndLeavesNoPart) {
   EXPECT_EQ(reports, before);
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
   EXPECT_FALSE(fs::exists(target));
+}
+
+// The client's thread moves the bytes; the frame thread only takes the reports. A download runs
+// to its end while nothing polls, and its report waits for the next poll: the file then takes
+// the place of what was there. A download that ended unreported and is then cancelled is never
+// reported and leaves the old file in place.
+TEST_F(CurlHttp, DownloadsRunWhileNothingPolls) {
+  serve({"--slow-bytes-per-second", "4000000"});
+  std::string data = noise(1'000'000, 10);
+  write_bytes(pack_file("pack.zip"), data);
+  fs::path kept = dir_ / "kept.zip", dropped = dir_ / "dropped.zip";
+  write_bytes(kept, "the pack installed before");
+  write_bytes(dropped, "the pack installed before");
+  std::vector<http::Completion> reports;
+  int dropped_reports = 0;
+  client_->start({.url = url("/packs/pack.zip"), .save_to = kept.string()},
+                 [&](const http::Completion& c) { reports.push_back(c); });
+  auto drop = client_->start({.url = url("/packs/pack.zip"), .save_to = dropped.string()},
+                             [&](const http::Completion&) { ++dropped_reports; });
+
+  std::string kept_part = kept.string() + ".part", dropped_part = dropped.string() + ".part";
+  ASSERT_TRUE(wait_without_polling([&] {
+    return size_of(kept_part) == 1'000'000 && size_of(dropped_part) == 1'000'000;
+  })) << "on disk: "
+      << size_of(kept_part) << " and " << size_of(dropped_part) << " bytes";
+  EXPECT_EQ(log_lines_with("GET /packs/pack.zip 200 1000000 ", 2), 2u);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(read_bytes(kept), "the pack installed before");
+
+  client_->cancel(drop);
+  EXPECT_FALSE(fs::exists(dropped_part));
+  poll_until([&] { return !reports.empty() && reports.back().state != http::State::in_progress; },
+             10s);
+  ASSERT_FALSE(reports.empty());
+  // The progress of a download is its latest figure, however long nothing polled.
+  EXPECT_LE(reports.size(), 2u);
+  EXPECT_EQ(reports.back().state, http::State::done) << reports.back().error;
+  EXPECT_EQ(reports.back().bytes, 1'000'000);
+  EXPECT_TRUE(read_bytes(kept) == data);
+  EXPECT_FALSE(fs::exists(kept_part));
+  EXPECT_EQ(dropped_reports, 0);
+  EXPECT_EQ(read_bytes(dropped), "the pack installed before");
+  EXPECT_EQ(client_->active(), 0u);
+}
+
+// The client's end stops its thread: the download stops, is never reported and leaves nothing on
+// disk.
+TEST_F(CurlHttp, EndingTheClientStopsItsDownloads) {
+  serve({"--slow-bytes-per-second", "100000"});
+  write_bytes(pack_file("pack.zip"), noise(500'000, 11));
+  fs::path target = dir_ / "data.zip";
+  int reports = 0;
+  client_->start({.url = url("/packs/pack.zip"), .save_to = target.string()},
+                 [&](const http::Completion&) { ++reports; });
+  ASSERT_TRUE(wait_without_polling([&] { return size_of(target.string() + ".part") > 0; }));
+  client_.reset();
+  EXPECT_EQ(reports, 0);
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+  EXPECT_FALSE(fs::exists(target));
+  // The download's connection was closed before its answer was whole.
+  auto log = service_.wait_for_log(1, 10s);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("GET /packs/pack.zip 200 ") != std::string::npos &&
+           line.find(" cut") != std::string::npos;
+  })) << testing::PrintToString(log);
+}
+
+// A server whose certificate no authority in the system's store signed is refused before any
+// of its answer is taken; the same server is reachable for a client that trusts it.
+TEST_F(CurlHttp, UntrustedCertificateIsRefused) {
+  SelfSignedServer server(dir_);
+  ASSERT_TRUE(server.ok()) << server.error();
+  std::string trusted =
+      "curl -s -f -o /dev/null --cacert '" + server.certificate() + "' '" + server.url("/") + "'";
+  ASSERT_EQ(std::system(trusted.c_str()), 0) << "the test server does not answer";
+
+  auto text = run({.url = server.url("/")});
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0].state, http::State::failed);
+  EXPECT_EQ(text[0].error, "The server's certificate could not be verified");
+  EXPECT_TRUE(text[0].body.empty());
+
+  fs::path target = dir_ / "data.zip";
+  auto file = run({.url = server.url("/pack.zip"), .save_to = target.string()});
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_EQ(file[0].state, http::State::failed);
+  EXPECT_EQ(file[0].error, "The server's certificate could not be verified");
+  EXPECT_EQ(file[0].bytes, 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+}
+
+// A server that never takes the connection: the request fails when the connect timeout of the
+// client's limits has passed, well before the app's 15 s.
+TEST_F(CurlHttp, ConnectTimesOut) {
+  EXPECT_EQ(http::Limits{}.connect_timeout_s, 15);
+  FullListener listener;
+  ASSERT_TRUE(listener.queue_full()) << "the listener's queue did not fill";
+  make_client({.connect_timeout_s = 1});
+  auto start = std::chrono::steady_clock::now();
+  auto reports =
+      run({.url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/packs/x.trvo"}, 30s);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].state, http::State::failed);
+  EXPECT_EQ(reports[0].error, "The server did not answer in time");
+  EXPECT_LT(took, 8s);
 }
 
 struct Encoded {
