@@ -55,7 +55,7 @@ class ScriptPlayer {
 
  private:
   struct Step {
-    enum Kind {
+    enum class Kind {
       wait,
       event,
       shot,
