@@ -514,7 +514,9 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     add(s);
   } else if (cmd == "restart" || cmd == "relaunch" || cmd == "quit") {
     if (!args.empty()) return fail("expected " + cmd + " alone");
-    add(Step{cmd == "restart" ? Step::Kind::restart : cmd == "relaunch" ? Step::Kind::relaunch : Step::Kind::quit});
+    add(Step{cmd == "restart"    ? Step::Kind::restart
+             : cmd == "relaunch" ? Step::Kind::relaunch
+                                 : Step::Kind::quit});
   } else {
     return fail("unknown command");
   }
