@@ -197,10 +197,14 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     // Zoomed in, so that the map itself lies under the field.
     for (int i = 0; i < 4; ++i) h.wheel(1);
     h.frames(30);
-    // The zoomed view's tiles too, so that both runs draw the same pixels.
+    // The zoomed view's tiles too, every one of them, so that both runs draw the same pixels: a
+    // decode may end between two of the requests the view makes.
     ASSERT_TRUE(h.frames_until([&] {
       auto* m = a.world.find<mapDisplay>();
-      return m->image_settled() && !m->images().tiles().busy();
+      const MapPicture* p = m->images().find(a.boxnumber_selected);
+      if (!m->image_settled() || !p || m->images().tiles().busy()) return false;
+      return MapTiles::wanted_reduction(*p, m->view().scale) == 0 ||
+             m->images().tiles().covers(*p, m->view());
     }));
     h.frames(2);
     ASSERT_EQ(a.map_out, 1);

@@ -151,9 +151,7 @@ class UpdateBackup : public ::testing::Test {
   Table catalogue() {
     Table t(11, 3);
     const char* files[] = {"a.jpg", "b.jpg", "c.jpg"};
-    const char* notes[] = {"Dog | at 12", "",
-                           "Gate\xC2\xB6"
-                           "code"};
+    const char* notes[] = {"Dog | at 12", "", "Gate\u00B6code"};
     for (int r = 0; r < 3; ++r) {
       t.set(col::file, r, std::string(files[r]));
       t.set(col::notes, r, std::string(notes[r]));

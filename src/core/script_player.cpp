@@ -349,12 +349,12 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     steps_.push_back(std::move(s));
   };
   auto add_wait = [&](int frames) {
-    Step s{Step::wait};
+    Step s{Step::Kind::wait};
     s.frames = frames;
     add(s);
   };
   auto add_event = [&](Event e) {
-    Step s{Step::event};
+    Step s{Step::Kind::event};
     s.ev = std::move(e);
     add(s);
   };
@@ -390,7 +390,7 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     // wait until CONDITION max N
     if (args.size() < 4 || args[args.size() - 2] != "max")
       return fail("expected wait until CONDITION max N");
-    Step s{Step::wait_until};
+    Step s{Step::Kind::wait_until};
     Check c{{}, line};
     if (!parse_condition(rest_after(without_last_words(line, 2), 2), n, c.condition) ||
         !n.frames(args.back(), s.frames))
@@ -403,7 +403,7 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     if (args.size() != 1 || !n.frames(args[0], frames)) return fail("expected wait N");
     add_wait(frames);
   } else if (cmd == "expect") {
-    Step s{Step::expect};
+    Step s{Step::Kind::expect};
     Check c{{}, line};
     if (!parse_condition(rest_after(line, 1), n, c.condition)) return fail("expected expect ...");
     s.check = static_cast<int>(checks_.size());
@@ -497,12 +497,12 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     add_event(e);
     add_wait(1);
   } else if (cmd == "clipboard") {
-    Step s{Step::clipboard};
+    Step s{Step::Kind::clipboard};
     s.text = rest;
     add(s);
   } else if (cmd == "shot") {
     if (args.size() != 1) return fail("expected shot FILE.png");
-    Step s{Step::shot};
+    Step s{Step::Kind::shot};
     s.text = args[0];
     add(s);
   } else if (cmd == "background" || cmd == "resume") {
@@ -510,7 +510,7 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
   } else if (cmd == "network") {
     if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
       return fail("expected network on|off");
-    Step s{Step::network};
+    Step s{Step::Kind::network};
     s.on = args[0] == "on";
     add(s);
   } else if (cmd == "clock") {
@@ -520,12 +520,14 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
       return fail("expected clock +SECONDS");
     if (!n.integer(args[0].substr(1), 1, max_clock_step, "seconds", seconds))
       return fail("expected clock +SECONDS");
-    Step s{Step::clock};
+    Step s{Step::Kind::clock};
     s.seconds = seconds;
     add(s);
   } else if (cmd == "restart" || cmd == "relaunch" || cmd == "quit") {
     if (!args.empty()) return fail("expected " + cmd + " alone");
-    add(Step{cmd == "restart" ? Step::restart : cmd == "relaunch" ? Step::relaunch : Step::quit});
+    add(Step{cmd == "restart"    ? Step::Kind::restart
+             : cmd == "relaunch" ? Step::Kind::relaunch
+                                 : Step::Kind::quit});
   } else {
     return fail("unknown command");
   }
@@ -541,41 +543,41 @@ void ScriptPlayer::step(App& a) {
   while (pc_ < steps_.size()) {
     Step& s = steps_[pc_++];
     switch (s.kind) {
-      case Step::wait:
+      case Step::Kind::wait:
         // The next command runs `frames` frames after this one.
         wait_ = s.frames;
         return;
-      case Step::event: a.events.push(s.ev); break;
-      case Step::shot:
+      case Step::Kind::event: a.events.push(s.ev); break;
+      case Step::Kind::shot:
         // The picture is taken once this frame is drawn; what follows runs on the next frame,
         // so that it cannot change the picture.
         a.shot_after_draw(s.text);
         wait_ = 1;
         return;
-      case Step::clipboard: a.sys().clipboard_set(s.text); break;
-      case Step::network:
+      case Step::Kind::clipboard: a.sys().clipboard_set(s.text); break;
+      case Step::Kind::network:
         a.set_network(s.on);
         DM(std::string("Network ") + (s.on ? "on" : "off"));
         break;
-      case Step::clock: {
+      case Step::Kind::clock: {
         auto before = a.sys().now;
         std::time_t ahead = s.seconds;
         a.sys().now = [before, ahead] { return before() + ahead; };
         DM("Clock moved on by " + std::to_string(s.seconds) + " s");
         break;
       }
-      case Step::restart: a.request_restart(); break;
-      case Step::quit: a.request_quit(); return;
-      case Step::relaunch:
+      case Step::Kind::restart: a.request_restart(); break;
+      case Step::Kind::quit: a.request_quit(); return;
+      case Step::Kind::relaunch:
         relaunch_line_ = s.line;
         a.request_quit();
         return;
-      case Step::expect:
+      case Step::Kind::expect:
         // Expectations in a row stand on the same frame; what follows them runs on the next.
         due_.push_back(pc_ - 1);
-        if (pc_ == steps_.size() || steps_[pc_].kind != Step::expect) return;
+        if (pc_ == steps_.size() || steps_[pc_].kind != Step::Kind::expect) return;
         break;
-      case Step::wait_until:
+      case Step::Kind::wait_until:
         waiting_until_ = true;
         until_step_ = pc_ - 1;
         until_frames_left_ = s.frames;

@@ -57,7 +57,7 @@ class ScriptPlayer {
 
  private:
   struct Step {
-    enum Kind {
+    enum class Kind {
       wait,
       event,
       shot,

@@ -45,15 +45,16 @@ void AreaResampler::begin(int width, int height) {
   out_h_ = std::clamp(out_h_, 1, height);
   next_out_ = 0;
   // Every output column takes `taps_` input columns from `first_[ox]` on, each with the share of
-  // it that falls in the column, normalised to a sum of 1.
+  // it that falls in the column, normalised to a sum of 1. One output column takes the whole row
+  // and no more: the taps never reach past the input.
   const double step = static_cast<double>(in_w_) / out_w_;
-  taps_ = static_cast<int>(std::ceil(step)) + 1;
+  taps_ = std::min(in_w_, static_cast<int>(std::ceil(step)) + 1);
   first_.assign(out_w_, 0);
   taps_weight_.assign(static_cast<std::size_t>(out_w_) * taps_, 0.0f);
   for (int ox = 0; ox < out_w_; ++ox) {
     double x0 = ox * step, x1 = std::min<double>(in_w_, (ox + 1) * step);
     int first = std::min(in_w_ - 1, static_cast<int>(std::floor(x0)));
-    first = std::min(first, in_w_ - taps_ < 0 ? 0 : in_w_ - taps_);
+    first = std::min(first, in_w_ - taps_);
     first_[ox] = first;
     for (int j = 0; j < taps_ && first + j < in_w_; ++j) {
       double a = std::max(x0, static_cast<double>(first + j));

@@ -66,6 +66,36 @@ TEST(AreaResampler, SameSizeIsACopy) {
   EXPECT_TRUE(std::equal(in.data(), in.data() + in.bytes(), same.data()));
 }
 
+// A map so tall and narrow that it fits the screen one pixel wide: each output pixel is the mean
+// of its whole input row, read within the row (the sanitized build sees a read past its end).
+class AreaResamplerOneColumn : public ::testing::TestWithParam<int> {};
+
+TEST_P(AreaResamplerOneColumn, IsTheMeanOfEveryColumn) {
+  const int w = GetParam();
+  Pixels in(w, 6);
+  double sum = 0;
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t v = static_cast<std::uint8_t>((x * 37 + 11) % 256);
+      std::uint8_t* q = in.row(y) + x * 4;
+      q[0] = q[1] = q[2] = v;
+      q[3] = 255;
+      if (y == 0) sum += v;
+    }
+  PixelsSink out;
+  AreaResampler r(1, 3, out);
+  Pixels one = run(r, out, in);
+  ASSERT_EQ(one.width(), 1);
+  ASSERT_EQ(one.height(), 3);
+  for (int y = 0; y < one.height(); ++y) {
+    EXPECT_NEAR(one.row(y)[0], sum / w, 1.0) << "row " << y;
+    EXPECT_EQ(one.row(y)[3], 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, AreaResamplerOneColumn, ::testing::Values(1, 2, 3, 8, 1001),
+                         [](const auto& i) { return "From" + std::to_string(i.param); });
+
 // Blocks cut by the edges average only the pixels they have.
 TEST(BoxReducer, AveragesWholeAndCutBlocks) {
   Pixels in(5, 3);
