@@ -68,13 +68,17 @@ class BoxReducer : public RowSink {
 
 // Resamples to a smaller size by area: every output pixel is the mean of the input it covers, so
 // that a line thinner than an output pixel still darkens it by its share. Streams: holds the sums
-// of two output rows.
+// of two output rows. Whole numbers throughout (each input row's share of an output row in 1/4096,
+// each input column's share of an output column in 1/256, both summing exactly to the whole), in
+// loops the compiler turns into vector code.
 class AreaResampler : public RowSink {
  public:
   AreaResampler(int out_width, int out_height, RowSink& out)
       : out_w_(out_width), out_h_(out_height), out_(out) {}
   void begin(int width, int height) override;
   void row(int y, const std::uint8_t* bgra) override;
+
+  static constexpr int row_unit = 4096, column_unit = 256;
 
  private:
   void emit_row(int oy);
@@ -83,10 +87,16 @@ class AreaResampler : public RowSink {
   int in_w_ = 0, in_h_ = 0, next_out_ = 0;
   int taps_ = 1;
   std::vector<int> first_;
-  std::vector<float> taps_weight_;
+  std::vector<std::uint16_t> taps_weight_;
+  std::vector<float> column_weight_;
+  // Per input row: the output row it starts in, and its shares of that row and of the next.
+  struct RowShare {
+    int out_row;
+    std::uint16_t first, second;
+  };
+  std::vector<RowShare> rows_;
   // Two output rows' sums, at the input's width.
-  std::vector<float> acc_[2];
-  float acc_weight_[2] = {0, 0};
+  std::vector<std::uint32_t> acc_[2];
   std::vector<std::uint8_t> packed_;
 };
 
