@@ -30,16 +30,19 @@ BackgroundWork::JobId BackgroundWork::post(int priority, Work work) {
 }
 
 void BackgroundWork::cancel(JobId id) {
-  Completion dropped;
+  // What the dropped completions hold is let go after the lock.
+  std::vector<Completion> dropped;
   std::lock_guard<std::mutex> lock(m_);
   std::erase_if(queue_, [id](const Job& j) { return j.id == id; });
   for (auto& [rid, flag] : running_)
     if (rid == id) flag->store(true);
-  for (auto it = done_.begin(); it != done_.end(); ++it)
+  // A job's reports and its completion alike.
+  for (auto it = done_.begin(); it != done_.end();)
     if (it->first == id) {
-      dropped = std::move(it->second);
-      done_.erase(it);
-      break;
+      dropped.push_back(std::move(it->second));
+      it = done_.erase(it);
+    } else {
+      ++it;
     }
 }
 
