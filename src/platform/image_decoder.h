@@ -15,6 +15,8 @@ enum class ImageFormat { unknown, jpeg, png };
 struct ImageInfo {
   int width = 0, height = 0;
   ImageFormat format = ImageFormat::unknown;
+  // Every pixel has full alpha (a JPEG; a PNG without an alpha channel or a transparent colour).
+  bool opaque = false;
 };
 
 enum class DecodeStatus {

@@ -63,9 +63,10 @@ class Renderer {
   virtual ImageRef load_image(const std::string& fs_path) = 0;
   // An image whose texture is filled from decoded pixels (one upload, no conversion). Its size is
   // `logical_width` x `logical_height`, which may be larger than the pixels: it is then drawn
-  // stretched to that size, as a reduced level of a larger picture.
+  // stretched to that size, as a reduced level of a larger picture. An `opaque` image (every
+  // alpha 255, as a photo's) is drawn without blending where it is drawn at full opacity.
   virtual ImageRef image_from_pixels(const Pixels& p, int logical_width, int logical_height,
-                                     Sampling sampling) = 0;
+                                     Sampling sampling, bool opaque = false) = 0;
   virtual ImageRef load_svg(const std::string& fs_path, int width, int height) = 0;
   // An image made from a surface's current pixels (a copy).
   virtual ImageRef image_from_surface(const Surface& s) = 0;

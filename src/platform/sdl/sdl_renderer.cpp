@@ -10,6 +10,8 @@ namespace {
 
 constexpr int tint_cache_pixels = 512 * 512;
 constexpr std::size_t tint_cache_colours = 8;
+// A see-through fill of the screen is blended as a band of an eighth of its height.
+constexpr int band_strips = 8;
 
 constexpr std::size_t text_cache_limit = 600;
 
@@ -31,6 +33,9 @@ class SdlImage : public Image {
   float ratio_x() const { return static_cast<float>(tw_) / w_; }
   float ratio_y() const { return static_cast<float>(th_) / h_; }
   TexturePtr tex;
+  // Its pixels are all opaque: the texture has no alpha channel, and a draw at full opacity needs
+  // no blending (which software rendering does pixel by pixel).
+  bool opaque = false;
   // Small images (icons, boxes) keep their pixels, so that a tinted copy can be made once and
   // drawn without per-pixel colour modulation, which software rendering does slowly.
   SurfacePtr pixels;
@@ -39,6 +44,14 @@ class SdlImage : public Image {
  private:
   int w_, h_, tw_, th_;
 };
+
+// Sets the opacity an image is drawn at on its texture.
+void set_opacity(const SdlImage& img, SDL_Texture* tex, float alpha) {
+  auto a = static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f);
+  SDL_SetTextureAlphaMod(tex, a);
+  // An opaque picture at full opacity is copied; at any other it is blended by its opacity.
+  if (img.opaque) SDL_SetTextureBlendMode(tex, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
 
 class SdlSurface : public Surface {
  public:
@@ -105,18 +118,22 @@ ImageRef SdlRenderer::load_image(const std::string& fs_path) {
 }
 
 ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int logical_height,
-                                        Sampling sampling) {
+                                        Sampling sampling, bool opaque) {
   if (!p || p.width() > max_texture_ || p.height() > max_texture_) return nullptr;
-  TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width(),
-                                 p.height()));
+  // The same bytes either way; without an alpha channel, blending at an opacity below 1 takes
+  // the renderer's per-surface path, several times faster in software than per-pixel alpha.
+  TexturePtr t(SDL_CreateTexture(r_, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STATIC, p.width(), p.height()));
   if (!t) return nullptr;
   if (SDL_UpdateTexture(t.get(), nullptr, p.data(), static_cast<int>(p.stride())) != 0)
     return nullptr;
   SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(
       t.get(), sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  return std::make_shared<SdlImage>(std::move(t), std::max(1, logical_width),
-                                    std::max(1, logical_height), p.width(), p.height());
+  auto img = std::make_shared<SdlImage>(std::move(t), std::max(1, logical_width),
+                                        std::max(1, logical_height), p.width(), p.height());
+  img->opaque = opaque;
+  return img;
 }
 
 ImageRef SdlRenderer::load_svg(const std::string& fs_path, int width, int height) {
@@ -204,7 +221,7 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   const auto& si = static_cast<const SdlImage&>(img);
   if (alpha <= 0 || xscale == 0 || yscale == 0) return;
   SDL_Texture* tex = texture_for(img, tint);
-  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  set_opacity(si, tex, alpha);
 
   float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
   const float rx = si.ratio_x(), ry = si.ratio_y();
@@ -293,7 +310,7 @@ void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw
   const auto& si = static_cast<const SdlImage&>(img);
   if (alpha <= 0 || dw <= 0 || dh <= 0) return;
   SDL_Texture* tex = texture_for(img, tint);
-  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255 + 0.5f));
+  set_opacity(si, tex, alpha);
   SDL_Rect src{static_cast<int>(sx * si.ratio_x()), static_cast<int>(sy * si.ratio_y()),
                std::max(1, static_cast<int>(sw * si.ratio_x())),
                std::max(1, static_cast<int>(sh * si.ratio_y()))};
@@ -310,10 +327,46 @@ void SdlRenderer::fill_rect(float x1, float y1, float x2, float y2, Colour c, fl
   if (alpha <= 0) return;
   set_colour(c, alpha);
   SDL_FRect rc{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+  if (alpha < 1 && blend_fill_by_strips(rc, c, alpha)) return;
   // An opaque fill needs no blending, which the software renderer does pixel by pixel.
   if (alpha >= 1) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(r_, &rc);
   if (alpha >= 1) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderer::blend_fill_by_strips(const SDL_FRect& rc, Colour c, float alpha) {
+  // Only for the screen: on a surface SDL's fill also raises the surface's own alpha, which a
+  // picture without alpha does not.
+  if (!software_ || target_) return false;
+  // Whole pixels, as the software renderer takes a fill's rectangle.
+  SDL_Rect asked{static_cast<int>(rc.x), static_cast<int>(rc.y), static_cast<int>(rc.w),
+                 static_cast<int>(rc.h)};
+  SDL_Rect screen{0, 0, width_, height_}, to;
+  if (!SDL_IntersectRect(&asked, &screen, &to)) return true;
+  const int band_h = (height_ + band_strips - 1) / band_strips;
+  auto it = std::find_if(fill_bands_.begin(), fill_bands_.end(),
+                         [c](const FillBand& b) { return b.colour == c; });
+  if (it == fill_bands_.end()) {
+    TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width_,
+                                   band_h));
+    if (!t) return false;
+    std::vector<Uint32> px(static_cast<std::size_t>(width_) * band_h,
+                           0xff000000u | (static_cast<Uint32>(colour_red(c)) << 16) |
+                               (static_cast<Uint32>(colour_green(c)) << 8) | colour_blue(c));
+    if (SDL_UpdateTexture(t.get(), nullptr, px.data(), width_ * 4) != 0) return false;
+    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+    if (fill_bands_.size() >= 2) fill_bands_.erase(fill_bands_.begin());
+    fill_bands_.push_back(FillBand{c, std::move(t)});
+    it = fill_bands_.end() - 1;
+  }
+  SDL_Texture* tex = it->tex.get();
+  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f));
+  for (int y = to.y; y < to.y + to.h; y += band_h) {
+    SDL_Rect part{to.x, y, to.w, std::min(band_h, to.y + to.h - y)};
+    SDL_Rect src{0, 0, part.w, part.h};
+    SDL_RenderCopy(r_, tex, &src, &part);
+  }
+  return true;
 }
 
 void SdlRenderer::outline_rect(float x1, float y1, float x2, float y2, Colour c, float alpha) {

@@ -4,7 +4,8 @@
 //
 // [x] images from files (through the platform's image decoder), SVG rasterised at a size, scaled,
 //     turned, tinted, with opacity; nearest or linear sampling per image
-// [x] images from decoded pixels, uploaded once into a texture of the same layout
+// [x] images from decoded pixels, uploaded once into a texture of the same layout; opaque ones
+//     without an alpha channel, copied unblended at full opacity
 // [x] images larger than the renderer's texture limit: stored scaled down to that limit, drawn
 //     at their full logical size
 // [x] off-screen surfaces: draw into, erase with a round brush, clear, read back, save or encode
@@ -40,7 +41,7 @@ class SdlRenderer : public Renderer {
   ImageRef load_image(const std::string& fs_path) override;
   ImageRef load_svg(const std::string& fs_path, int width, int height) override;
   ImageRef image_from_pixels(const Pixels& p, int logical_width, int logical_height,
-                             Sampling sampling) override;
+                             Sampling sampling, bool opaque = false) override;
   ImageRef image_from_surface(const Surface& s) override;
   int max_texture_size() const override { return max_texture_; }
 
@@ -109,6 +110,10 @@ class SdlRenderer : public Renderer {
   // The texture to draw an image with in a tint: a cached tinted copy for small images.
   SDL_Texture* texture_for(const Image& img, Colour tint);
   SurfacePtr read_target(const Surface* s);
+  // A see-through fill of the screen in software rendering, drawn as a band of the colour blended
+  // in strips: SDL blends a picture without alpha several times faster than it blends a fill.
+  // False where it does not apply (a surface is the target, or no band could be made).
+  bool blend_fill_by_strips(const SDL_FRect& rc, Colour c, float alpha);
 
   SDL_Renderer* r_;
   ImageDecoder& decoder_;
@@ -125,4 +130,9 @@ class SdlRenderer : public Renderer {
   std::list<std::string> text_lru_;
   std::vector<std::weak_ptr<Surface>> surfaces_;
   Surface* target_ = nullptr;
+  struct FillBand {
+    Colour colour;
+    TexturePtr tex;
+  };
+  std::vector<FillBand> fill_bands_;
 };

@@ -162,7 +162,7 @@ void run_decode(JpegRun& run) {
   file_source(&c, run.fp);
   jpeg_read_header(&c, TRUE);
   *run.info = ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
-                        ImageFormat::jpeg};
+                        ImageFormat::jpeg, true};
   run.status = (*run.plan)(*run.info, run.request);
   if (run.status != DecodeStatus::ok) return;
   run.status = DecodeStatus::damaged;
