@@ -78,8 +78,12 @@ void World::draw_all_except(const Component* skip) {
     if (c->alive_ && c->visible && c.get() != skip) order.push_back(c.get());
   std::stable_sort(order.begin(), order.end(),
                    [](Component* a, Component* b) { return a->depth > b->depth; });
-  for (auto* c : order)
-    if (c->alive_) c->draw();
+  // From the front-most component that covers the screen on, back to front.
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (order[i]->covers_screen()) first = i;
+  for (std::size_t i = first; i < order.size(); ++i)
+    if (order[i]->alive_) order[i]->draw();
 }
 
 void World::sweep() {

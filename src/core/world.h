@@ -75,6 +75,9 @@ class Component {
   // Whether this component is, right now, a layer that takes every touch (a dialog, the PIN
   // screen, the open settings panel): everything drawn below it ignores touches.
   virtual bool modal_layer() const { return false; }
+  // Whether this component's drawing, right now, hides the whole screen: what lies behind it is
+  // not drawn (it would not be seen).
+  virtual bool covers_screen() const { return false; }
 
   // Arms timer n to fire after `frames` frames (1: on the next frame). 0 or less disarms it.
   void arm(int n, int frames) { timers_[n] = frames > 0 ? frames : -1; }
