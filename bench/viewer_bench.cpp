@@ -23,7 +23,8 @@
 // smallest of 1/1, 1/2, 1/4, 1/8 that still covers the fitted map) and the full decode to BGRX.
 //
 // - TapToFirstDrawnFrame: from the frame on which the finger lifts off the box to the end of the
-//   first frame that draws the map, and the longest frame in between.
+//   first frame that draws the map, and the longest frame in between; the medians of the runs
+//   (and the fastest of each) against the decode's, each baseline run just before the app's.
 // - SwipeNeighbourFrame: with the map at rest (its neighbours decoded meanwhile), the frame on
 //   which a swipe leaves its dead zone, whether the neighbour is drawn on it, and the longest
 //   frame of the whole swipe.
@@ -190,6 +191,15 @@ SwipeResult swipe_left(AppHarness& h, FrameClock& clock) {
   return r;
 }
 
+// The middle value: on a shared machine a run may be stopped for a scheduler's slice or two,
+// which a mean of a few runs takes in whole.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void TapToFirstDrawnFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const std::string path = scan(width);
@@ -197,10 +207,11 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   h.frames(3);
   scan_catalogue(h.app(), path);
   const int denominator = covering_denominator(width, h.app().screen_w);
-  double app_ms = 0, level_ms = 0, full_ms = 0, longest = 0, longest_cpu = 0;
+  std::vector<double> app_ms, level_ms, full_ms;
+  double longest = 0, longest_cpu = 0;
   for (auto _ : state) {
-    level_ms += turbojpeg_decode_ms(path, denominator);
-    full_ms += turbojpeg_decode_ms(path, 1);
+    level_ms.push_back(turbojpeg_decode_ms(path, denominator));
+    full_ms.push_back(turbojpeg_decode_ms(path, 1));
     FrameClock clock{h};
     tap_middle_box(h);
     auto t = Clock::now();
@@ -208,17 +219,19 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
       mapDisplay* m = map_of(h);
       return m && m->image_alpha > 0 && h.app().map_sprite_in_use;
     });
-    app_ms += ms_since(t);
+    app_ms.push_back(ms_since(t));
     longest = std::max(longest, clock.longest);
     longest_cpu = std::max(longest_cpu, clock.longest_cpu);
     if (!drawn) return state.SkipWithError("the map was never drawn");
     close_map(h);
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["app_ms"] = app_ms / n;
-  state.counters["level_decode_ms"] = level_ms / n;
-  state.counters["full_decode_ms"] = full_ms / n;
-  state.counters["ratio_to_level"] = app_ms / level_ms;
+  double app = median(app_ms), level = median(level_ms);
+  state.counters["app_ms"] = app;
+  state.counters["level_decode_ms"] = level;
+  state.counters["full_decode_ms"] = median(full_ms);
+  state.counters["ratio_to_level"] = app / level;
+  state.counters["app_ms_fastest"] = *std::min_element(app_ms.begin(), app_ms.end());
+  state.counters["level_decode_ms_fastest"] = *std::min_element(level_ms.begin(), level_ms.end());
   state.counters["longest_frame_ms"] = longest;
   state.counters["longest_frame_cpu_ms"] = longest_cpu;
   state.counters["level_denominator"] = denominator;
@@ -226,7 +239,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
 BENCHMARK(TapToFirstDrawnFrame)
     ->Arg(4000)
     ->Arg(8000)
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -20,6 +20,7 @@
 #include "../settings/settings_sidebar.h"
 #include "../viewer/map_back_button.h"
 #include "../viewer/map_display.h"
+#include "../viewer/map_images.h"
 #include "../viewer/map_slider.h"
 #include "last_used_map.h"
 #include "search_bar.h"
@@ -31,6 +32,15 @@ const char* info_text =
     "These demo maps show you what the app can do along with a blank map for drawing on. Click "
     "below to add your own custom maps.";
 }  // namespace
+
+drawBoxes_controller::drawBoxes_controller() = default;
+drawBoxes_controller::~drawBoxes_controller() = default;
+
+std::unique_ptr<MapImages> drawBoxes_controller::take_map_images(int row) {
+  if (row != opening_row_) opening_images_.reset();
+  opening_row_ = -1;
+  return std::move(opening_images_);
+}
 
 void drawBoxes_controller::create() {
   depth = depth::library;
@@ -274,6 +284,9 @@ void drawBoxes_controller::tap_test() {
       selected_section = s;
       selected_index = k;
       arm(open_map_timer, 1);
+      // The map opens on the next frame; its picture's decode starts now.
+      opening_row_ = row_of(s, k);
+      opening_images_ = start_map_images(opening_row_);
       return;
     }
 }
@@ -287,12 +300,17 @@ void drawBoxes_controller::timer(int n) {
   }
 }
 
+int drawBoxes_controller::row_of(int section, int index) const {
+  int row = index;
+  for (int s = 0; s < section && s < static_cast<int>(sections_.size()); ++s)
+    row += sections_[s].count;
+  return row;
+}
+
 void drawBoxes_controller::open_map() {
   App& a = app();
   a.free_to_move = 0;
-  int row = selected_index;
-  for (int s = 0; s < selected_section && s < static_cast<int>(sections_.size()); ++s)
-    row += sections_[s].count;
+  int row = row_of(selected_section, selected_index);
   a.boxnumber_selected = row;
   DM("Opening map row " + std::to_string(row));
 

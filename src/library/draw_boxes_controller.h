@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,13 @@
 std::string cut_to_width(const std::string& text, double width,
                          const std::function<double(const std::string&)>& measure);
 
+class MapImages;
+
 // The map library: the home screen with the catalogue as numbered boxes in sections.
 class drawBoxes_controller : public Component {
  public:
+  drawBoxes_controller();
+  ~drawBoxes_controller() override;
   void create() override;
   void update() override;
   void draw() override;
@@ -43,6 +48,9 @@ class drawBoxes_controller : public Component {
   // Where box k of section s stands at the current scroll offset.
   BoxPlace box_place(int s, int k) const;
   const std::vector<Section>& sections() const { return sections_; }
+  // The pictures of the map a tap is opening, their decode started on the tap: handed to the map
+  // view that shows `row`, once.
+  std::unique_ptr<MapImages> take_map_images(int row);
   // The label font for a label: by its length in characters (up to 2, 3, more).
   Font label_font_for(const std::string& label) const;
 
@@ -73,11 +81,16 @@ class drawBoxes_controller : public Component {
   void update_resume();
   void tap_test();
   void open_map();
+  // The catalogue row of box `index` of section `section`.
+  int row_of(int section, int index) const;
   void ask_pin_on_entry();
   bool boxes_accept_touch() const;
   void draw_sections(Colour box_colour);
   void draw_banner();
   void draw_demo_info();
+
+  std::unique_ptr<MapImages> opening_images_;
+  int opening_row_ = -1;
   // Where the on-screen keyboard begins while it covers the screen's bottom, else the bottom.
   double keyboard_top() const;
 

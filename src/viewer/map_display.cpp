@@ -10,6 +10,7 @@
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../dialogs/notification.h"
+#include "../library/draw_boxes_controller.h"
 #include "../settings/pin_screen.h"
 #include "map_bar_icon.h"
 #include "map_slider.h"
@@ -55,11 +56,17 @@ void mapDisplay::create() {
   turn_icon_ = a.icon("rotate", side, side);
   can_show_turn_arrow = 1;
   arm(fade_in_timer, 1);
-  // The library names the row; its picture is decoded while the page slides in.
+  // The library names the row, and has started its decode on the tap; the picture is decoded
+  // while the page slides in.
   a.map_sprite_in_use.reset();
-  images_ = std::make_unique<MapImages>(id(), a.background_work, FitBox{W, HEIGHT},
-                                        a.options().tile_cache_bytes);
+  if (auto* library = a.world.find<drawBoxes_controller>())
+    images_ = library->take_map_images(a.boxnumber_selected);
+  if (!images_)
+    images_ = std::make_unique<MapImages>(a.background_work, FitBox{W, HEIGHT},
+                                          a.options().tile_cache_bytes);
+  images_->set_owner(id());
   images_->want(a.boxnumber_selected, DecodePriority::current);
+  adopt_current();
 }
 
 void mapDisplay::destroyed() {
@@ -75,6 +82,11 @@ void mapDisplay::destroyed() {
   a.drawingDisplayRight.reset();
   // Cancels the decodes still running and frees every texture, while the app is there to say so.
   images_.reset();
+}
+
+bool mapDisplay::covers_screen() const {
+  auto* bar = app().world.find<mapSlider>();
+  return bar && bar->X == 0 && bar->bg_a >= 1;
 }
 
 double mapDisplay::fit_scale(const Image& img) const {
@@ -99,25 +111,10 @@ MapView mapDisplay::view() const {
                  static_cast<double>(a.screen_h)};
 }
 
-void mapDisplay::picture_decoded(int row, DecodedPicture& decoded) {
+void mapDisplay::picture_arrived(int row) {
   if (!images_) return;
-  App& a = app();
-  const MapPicture* p = images_->find(row);
-  ImageRef preview = p && !p->levels.empty() ? p->levels[0].image : nullptr;
-  images_->deliver(row, decoded);
-  // The fitted picture takes the preview's place: the same size, sharper.
-  if (preview && a.map_sprite_in_use == preview) {
-    p = images_->find(row);
-    a.map_sprite_in_use = p && p->ready() ? p->levels[0].image : nullptr;
-  }
-  if (row == a.boxnumber_selected) adopt_current();
-  if (swiping && swiped_past_deadzone) show_neighbours();
-}
-
-void mapDisplay::picture_previewed(int row, const ImageInfo& info, const Pixels& level) {
-  if (!images_) return;
-  images_->deliver_preview(row, info, level);
   if (row == app().boxnumber_selected) adopt_current();
+  if (swiping && swiped_past_deadzone) show_neighbours();
 }
 
 void mapDisplay::adopt_current() {
@@ -173,12 +170,14 @@ void mapDisplay::load_neighbours() {
 
 void mapDisplay::show_neighbours() {
   App& a = app();
+  // A neighbour's drawing comes with the rest of its picture, after its fitted level.
   auto fill = [&](int num, ImageRef& map, ImageRef& drawing, double& scale) {
-    if (num < 0 || map) return;
+    if (num < 0) return;
     const MapPicture* p = images_->find(num);
     if (!p || !p->ready()) return;
+    if (!drawing) drawing = p->drawing;
+    if (map) return;
     map = p->levels[0].image;
-    drawing = p->drawing;
     scale = fit_scale(*map);
   };
   fill(a.mapDisplayLeft_num, a.mapDisplayLeft, a.drawingDisplayLeft, map_swipe_left_scale);
@@ -648,3 +647,9 @@ void loadMapSprites() {
 }
 
 bool map_view_exists() { return app().world.exists<mapDisplay>(); }
+
+FitBox map_viewport() {
+  App& a = app();
+  double banner_offset = std::round(a.sbs + a.banner_height + 2);
+  return FitBox{static_cast<double>(a.screen_w), a.screen_h - banner_offset};
+}

@@ -22,6 +22,8 @@ class mapDisplay : public Component {
   static constexpr int fade_in_timer = 0, fit_timer = 2, reset_timer = 6, swipe_end_timer = 7,
                        double_tap_timer = 8, turn_end_timer = 9, zoom_end_timer = 10;
   void destroyed() override;
+  // The page at rest, fully opaque: the library behind it is hidden.
+  bool covers_screen() const override;
 
   // The view. The vertical scale follows the horizontal one at the start of every update; the
   // angle is in degrees, counter-clockwise.
@@ -74,9 +76,8 @@ class mapDisplay : public Component {
   // The pictures and tiles of the map screen.
   MapImages& images() { return *images_; }
   const MapImages& images() const { return *images_; }
-  // The completion of a row's decode, and its preview before it, on the frame thread.
-  void picture_decoded(int row, DecodedPicture& decoded);
-  void picture_previewed(int row, const ImageInfo& info, const Pixels& level);
+  // A row's picture (its fitted level, or the rest of it) has arrived, or its decode failed.
+  void picture_arrived(int row);
   // The map on screen is decoded, or its decode has failed: nothing for it is pending.
   bool image_settled() const;
   // Asks for the pictures of the two rows beside the one on screen, the one the swipe brings in
@@ -121,3 +122,7 @@ class mapDisplay : public Component {
 void loadMapSprites();
 
 bool map_view_exists();
+
+// The box a map is fitted into on this screen: the screen's width, and the height below the title
+// bar.
+FitBox map_viewport();

@@ -16,7 +16,11 @@ std::string drawing_path(int row) {
 }
 }  // namespace
 
+MapImages::MapImages(BackgroundWork& work, FitBox box, std::size_t tile_cache_bytes)
+    : work_(work), box_(box), tiles_(work, tile_cache_bytes), link_(std::make_shared<Link>(Link{this})) {}
+
 MapImages::~MapImages() {
+  link_->images = nullptr;
   for (auto& p : pictures_) forget(p);
 }
 
@@ -29,6 +33,12 @@ void MapImages::forget(MapPicture& p) {
 const MapPicture* MapImages::find(int row) const {
   for (auto& p : pictures_)
     if (p.row == row) return &p;
+  return nullptr;
+}
+
+MapPicture* MapImages::picture(int row, BackgroundWork::JobId job) {
+  for (auto& p : pictures_)
+    if (p.row == row && p.job == job) return &p;
   return nullptr;
 }
 
@@ -45,25 +55,24 @@ void MapImages::want(int row, DecodePriority priority) {
   p.fs_path = a.image_path(a.mapData.text(col::image, row));
   ImageDecoder* decoder = &a.image_decoder();
   FitBox box = box_;
-  ComponentId owner = owner_;
+  std::weak_ptr<Link> link = link_;
   std::string path = p.fs_path, drawing = drawing_path(row);
-  // The map on screen shows the decoder's level as soon as it is there.
-  bool with_preview = priority == DecodePriority::current;
+  auto id = std::make_shared<BackgroundWork::JobId>(0);
   p.job = work_.post(static_cast<int>(priority), [=](BackgroundWork::Context& job) {
-    PicturePreview preview;
-    if (with_preview)
-      preview = [&job, owner, row](const ImageInfo& info, std::shared_ptr<const Pixels> level) {
-        job.report([owner, row, info, level] {
-          if (auto* map = app().world.get<mapDisplay>(owner))
-            map->picture_previewed(row, info, *level);
-        });
-      };
+    // The fitted level is shown as soon as it is made; its halves follow.
+    FittedLevel fitted = [&job, link, id, row](const ImageInfo& info,
+                                              std::shared_ptr<const Pixels> level) {
+      job.report([link, id, row, info, level] {
+        if (auto l = link.lock(); l && l->images) l->images->deliver_fitted(row, *id, info, *level);
+      });
+    };
     auto decoded = std::make_shared<DecodedPicture>(
-        decode_map_picture(*decoder, path, drawing, box, job.cancelled(), preview));
-    return BackgroundWork::Completion([owner, row, decoded] {
-      if (auto* map = app().world.get<mapDisplay>(owner)) map->picture_decoded(row, *decoded);
+        decode_map_picture(*decoder, path, drawing, box, job.cancelled(), fitted));
+    return BackgroundWork::Completion([link, id, row, decoded] {
+      if (auto l = link.lock(); l && l->images) l->images->deliver(row, *id, *decoded);
     });
   });
+  *id = p.job;
   pictures_.push_back(std::move(p));
 }
 
@@ -75,49 +84,66 @@ void MapImages::keep_around(int row) {
   tiles_.keep_rows(row - 1, row + 1);
 }
 
-void MapImages::deliver(int row, DecodedPicture& d) {
-  auto it = std::find_if(pictures_.begin(), pictures_.end(),
-                         [row](const MapPicture& p) { return p.row == row; });
-  if (it == pictures_.end() || it->settled()) return;
-  MapPicture& p = *it;
-  p.info = d.info;
-  p.state = MapPicture::State::failed;
-  p.levels.clear();
-  if (d.status != DecodeStatus::ok) {
-    DM("Map image not shown: " + p.fs_path + ": " + describe(d.status));
+void MapImages::tell_owner(int row) const {
+  if (auto* map = app().world.get<mapDisplay>(owner_)) map->picture_arrived(row);
+}
+
+void MapImages::deliver_fitted(int row, BackgroundWork::JobId job, const ImageInfo& info,
+                               const Pixels& level) {
+  MapPicture* p = picture(row, job);
+  if (!p || p->state != MapPicture::State::decoding) return;
+  p->info = info;
+  ImageRef img =
+      app().r().image_from_pixels(level, info.width, info.height, Sampling::linear, info.opaque);
+  if (!img) {
+    DM("Map image not shown: " + p->fs_path + ": no texture for it");
+    work_.cancel(p->job);
+    p->state = MapPicture::State::failed;
+    return;
+  }
+  p->levels.push_back(MapPicture::Level{img, level.width(), level.height()});
+  p->state = MapPicture::State::fitted;
+  tell_owner(row);
+}
+
+void MapImages::deliver(int row, BackgroundWork::JobId job, DecodedPicture& d) {
+  MapPicture* p = picture(row, job);
+  if (!p || p->settled()) return;
+  p->info = d.info;
+  if (d.status != DecodeStatus::ok || p->levels.empty()) {
+    DM("Map image not shown: " + p->fs_path + ": " + describe(d.status));
+    p->levels.clear();
+    p->state = MapPicture::State::failed;
+    tell_owner(row);
     return;
   }
   Renderer& r = app().r();
-  for (Pixels& px : d.levels) {
-    ImageRef img = r.image_from_pixels(px, d.info.width, d.info.height, Sampling::linear);
-    if (!img) {
-      DM("Map image not shown: " + p.fs_path + ": no texture for it");
-      p.levels.clear();
-      return;
-    }
-    p.levels.push_back(MapPicture::Level{img, px.width(), px.height()});
+  for (Pixels& px : d.halves) {
+    ImageRef img =
+        r.image_from_pixels(px, d.info.width, d.info.height, Sampling::linear, d.info.opaque);
+    // Without a half the map is drawn from the larger level below it.
+    if (!img) break;
+    p->levels.push_back(MapPicture::Level{img, px.width(), px.height()});
     px = Pixels();
   }
   if (d.drawing)
-    p.drawing = r.image_from_pixels(d.drawing, d.drawing_info.width, d.drawing_info.height,
-                                    Sampling::nearest);
+    p->drawing = r.image_from_pixels(d.drawing, d.drawing_info.width, d.drawing_info.height,
+                                     Sampling::nearest);
   d.drawing = Pixels();
-  p.state = MapPicture::State::ready;
-}
-
-void MapImages::deliver_preview(int row, const ImageInfo& info, const Pixels& level) {
-  auto it = std::find_if(pictures_.begin(), pictures_.end(),
-                         [row](const MapPicture& p) { return p.row == row; });
-  if (it == pictures_.end() || it->state != MapPicture::State::decoding) return;
-  ImageRef img = app().r().image_from_pixels(level, info.width, info.height, Sampling::linear);
-  if (!img) return;
-  it->info = info;
-  it->levels.push_back(MapPicture::Level{img, level.width(), level.height()});
-  it->state = MapPicture::State::previewing;
+  p->state = MapPicture::State::ready;
+  tell_owner(row);
 }
 
 std::size_t MapImages::level_bytes() const {
   std::size_t n = 0;
   for (auto& p : pictures_) n += p.bytes();
   return n;
+}
+
+std::unique_ptr<MapImages> start_map_images(int row) {
+  App& a = app();
+  auto images =
+      std::make_unique<MapImages>(a.background_work, map_viewport(), a.options().tile_cache_bytes);
+  images->want(row, DecodePriority::current);
+  return images;
 }

@@ -26,33 +26,6 @@ LevelPlan plan_level(const ImageInfo& info, FitBox box) {
   return LevelPlan{w, h, r};
 }
 
-// Where the decoder's rows go: straight through a resampler to the fitted size, or, for a
-// preview, kept whole first. Which of the two is known only once the header is read.
-class LevelSink : public RowSink {
- public:
-  LevelSink(const LevelPlan& plan, const bool& hold, RowSink& fitted)
-      : plan_(plan), hold_(hold), fitted_(fitted) {}
-  void begin(int w, int h) override {
-    if (hold_) return held.begin(w, h);
-    resampler_ = std::make_unique<AreaResampler>(plan_.width, plan_.height, fitted_);
-    resampler_->begin(w, h);
-  }
-  void row(int y, const std::uint8_t* bgra) override {
-    if (hold_)
-      held.row(y, bgra);
-    else
-      resampler_->row(y, bgra);
-  }
-  std::uint8_t* row_memory(int y) override { return hold_ ? held.row_memory(y) : nullptr; }
-  PixelsSink held;
-
- private:
-  const LevelPlan& plan_;
-  const bool& hold_;
-  RowSink& fitted_;
-  std::unique_ptr<AreaResampler> resampler_;
-};
-
 void decode_drawing(ImageDecoder& decoder, const std::string& path, DecodedPicture& out) {
   auto plan = [](const ImageInfo& info, DecodeRequest&) {
     return static_cast<long long>(info.width) * info.height > max_drawing_pixels
@@ -99,8 +72,7 @@ const ImageRef& MapPicture::level_for(double scale) const {
 
 DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_path,
                                   const std::string& drawing_path, FitBox box,
-                                  const std::atomic<bool>& cancelled,
-                                  const PicturePreview& preview) {
+                                  const std::atomic<bool>& cancelled, const FittedLevel& fitted) {
   DecodedPicture out;
   LevelPlan level{1, 1, 1};
   auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
@@ -111,33 +83,30 @@ DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_p
     r.cancel = &cancelled;
     return DecodeStatus::ok;
   };
-  // The decoder's level is held for a preview where resampling it is a fair part of the work:
-  // past a reduction of 4 it is a few percent of the decode, not worth a second upload and the
-  // memory of the level.
-  bool hold = false;
-  auto planned = [&](const ImageInfo& info, DecodeRequest& r) {
-    DecodeStatus s = plan(info, r);
-    hold = preview && level.reduction <= 4 &&
-           (reduced_size(info.width, level.reduction) != level.width ||
-            reduced_size(info.height, level.reduction) != level.height);
-    return s;
-  };
-  PixelsSink fitted;
-  LevelSink sink(level, hold, fitted);
-  out.status = decoder.decode(fs_path, planned, sink, out.info);
-  if (out.status == DecodeStatus::ok && hold) {
-    auto shown = std::make_shared<const Pixels>(std::move(sink.held.pixels));
-    preview(out.info, shown);
-    // The frame thread may be uploading the same pixels meanwhile: both only read them.
-    AreaResampler resampler(level.width, level.height, fitted);
-    resampler.begin(shown->width(), shown->height());
-    for (int y = 0; y < shown->height(); ++y) resampler.row(y, shown->row(y));
-    if (cancelled.load()) out.status = DecodeStatus::cancelled;
-  }
+  // The resampler learns its output size from the plan, which runs before the first row.
+  PixelsSink sink;
+  struct Fitting : RowSink {
+    const LevelPlan& plan;
+    RowSink& out;
+    std::unique_ptr<AreaResampler> resampler;
+    Fitting(const LevelPlan& p, RowSink& o) : plan(p), out(o) {}
+    void begin(int w, int h) override {
+      resampler = std::make_unique<AreaResampler>(plan.width, plan.height, out);
+      resampler->begin(w, h);
+    }
+    void row(int y, const std::uint8_t* bgra) override { resampler->row(y, bgra); }
+  } fitting(level, sink);
+  out.status = decoder.decode(fs_path, plan, fitting, out.info);
   if (out.status != DecodeStatus::ok) return out;
-  out.levels.push_back(std::move(fitted.pixels));
-  while (std::max(out.levels.back().width(), out.levels.back().height()) > smallest_level)
-    out.levels.push_back(half_size(out.levels.back()));
+  auto shown = std::make_shared<const Pixels>(std::move(sink.pixels));
+  if (fitted) fitted(out.info, shown);
+  // The frame thread may be uploading the same pixels meanwhile: both only read them.
+  const Pixels* from = shown.get();
+  while (std::max(from->width(), from->height()) > smallest_level && !cancelled.load()) {
+    out.halves.push_back(half_size(*from));
+    from = &out.halves.back();
+  }
   if (!drawing_path.empty() && !cancelled.load()) decode_drawing(decoder, drawing_path, out);
+  if (cancelled.load()) out.status = DecodeStatus::cancelled;
   return out;
 }

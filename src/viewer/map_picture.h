@@ -25,9 +25,9 @@ double fitted_scale(int width, int height, FitBox box);
 // drawing beside it. Every level is drawn at the image's full size, so that the map's geometry
 // (fit, pinch, edges) is that of the scan whatever was decoded.
 struct MapPicture {
-  // A picture being decoded may first show the decoder's own level (`previewing`) while that is
-  // resampled to the fitted size.
-  enum class State { decoding, previewing, ready, failed };
+  // The fitted level arrives first and is shown at once (`fitted`); its halves and the drawing
+  // follow (`ready`).
+  enum class State { decoding, fitted, ready, failed };
   int row = -1;
   State state = State::decoding;
   BackgroundWork::JobId job = 0;
@@ -42,7 +42,7 @@ struct MapPicture {
   ImageRef drawing;
 
   bool ready() const {
-    return (state == State::ready || state == State::previewing) && !levels.empty();
+    return (state == State::ready || state == State::fitted) && !levels.empty();
   }
   // Decoded for good, or failed: nothing for it is under way.
   bool settled() const { return state == State::ready || state == State::failed; }
@@ -54,27 +54,25 @@ struct MapPicture {
   const ImageRef& level_for(double scale) const;
 };
 
-// What a worker makes of a row's files: the levels' pixels and the drawing's, for the frame
-// thread to upload.
+// What a worker makes of a row's files once the fitted level is out: its halves and the
+// drawing's pixels, for the frame thread to upload (or why there is nothing).
 struct DecodedPicture {
   DecodeStatus status = DecodeStatus::no_file;
   ImageInfo info;
-  std::vector<Pixels> levels;
+  std::vector<Pixels> halves;
   DecodeStatus drawing_status = DecodeStatus::no_file;
   ImageInfo drawing_info;
   Pixels drawing;
 };
 
-// Receives, on the worker, the level the decoder made (the DCT or a power-of-two reduction that
-// covers the fitted size) before it is resampled: something to show a few milliseconds sooner.
-using PicturePreview = std::function<void(const ImageInfo&, std::shared_ptr<const Pixels>)>;
+// Receives, on the worker, the fitted level as soon as it is made, to be shown while its halves
+// are made from it: the frame thread uploads the pixels as the worker reads them.
+using FittedLevel = std::function<void(const ImageInfo&, std::shared_ptr<const Pixels>)>;
 
 // Decodes a map at the fitted size for `box` (the DCT or a power-of-two reduction that still
-// covers it, then an area resample to it) and its saved drawing, if `drawing_path` names one.
-// The rows stream from the decoder through the resampler, unless a preview is asked for and the
-// decoder's level is no more than 4 times smaller than the scan: that level is then held whole,
-// shown, and resampled. Runs on a worker.
+// covers it, streamed row by row through an area resample to it), hands that level to
+// `fitted`, then makes its halves and decodes the saved drawing, if `drawing_path` names one.
+// Runs on a worker.
 DecodedPicture decode_map_picture(ImageDecoder& decoder, const std::string& fs_path,
                                   const std::string& drawing_path, FitBox box,
-                                  const std::atomic<bool>& cancelled,
-                                  const PicturePreview& preview = nullptr);
+                                  const std::atomic<bool>& cancelled, const FittedLevel& fitted);
