@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -67,6 +68,7 @@ App::~App() {
   world.destroy_all();
   // What the components saved on their way out (a map screen's dates) is written now.
   frame_end_save.flush();
+  if (g_app == this) DM("Frame times of the run: " + frame_times.summary());
   http_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -84,10 +86,19 @@ void App::create_system_components() { subsystems_->create_system_components(*th
 
 void App::step_frame() {
   set_app(this);
+  auto start = std::chrono::steady_clock::now();
   ++frame_;
   keyboard.begin_frame();
   backend_.poll_events(events);
-  if (script_) script_->step(*this);
+  // The script's own work (replaying input, reading pixels, saving screenshots) is the test's,
+  // not the frame's: it is left out of the frame's time.
+  auto script_work = std::chrono::steady_clock::duration::zero();
+  auto script_step = [&](auto&& step) {
+    auto t = std::chrono::steady_clock::now();
+    step();
+    script_work += std::chrono::steady_clock::now() - t;
+  };
+  if (script_) script_step([&] { script_->step(*this); });
   input.begin_frame(events, keyboard, options_.device == DeviceKind::desktop);
   if (input.quit) quit_pending_ = true;
 
@@ -102,16 +113,26 @@ void App::step_frame() {
   rr.clear_clip();
   rr.clear(c_white, 1);
   world.run_draws();
-  if (script_) script_->after_draw(*this);
-  if (!pending_shot_.empty()) {
-    if (!rr.save_png(nullptr, pending_shot_)) DM("Could not save screenshot " + pending_shot_);
-    pending_shot_.clear();
-  }
+  script_step([&] {
+    if (script_) script_->after_draw(*this);
+    if (!pending_shot_.empty()) {
+      if (!rr.save_png(nullptr, pending_shot_)) DM("Could not save screenshot " + pending_shot_);
+      pending_shot_.clear();
+    }
+  });
+  auto shown = std::chrono::steady_clock::now();
   backend_.present();
+  auto after_show = std::chrono::steady_clock::now();
   world.sweep();
   frame_end_save.flush();
 
   if (restart_pending_) restart();
+  // The frame's work, without the wait for the display's next refresh (on a window).
+  using ms = std::chrono::duration<double, std::milli>;
+  double worked = ms(shown - start - script_work).count() +
+                  ms(std::chrono::steady_clock::now() - after_show).count();
+  frame_times.add(worked);
+  screen_frame_times.add(worked);
 }
 
 void App::restart() {

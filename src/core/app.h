@@ -13,6 +13,7 @@
 #include "app_state.h"
 #include "background_work.h"
 #include "frame_end_save.h"
+#include "frame_times.h"
 #include "store.h"
 #include "world.h"
 
@@ -108,6 +109,10 @@ class App : public AppState {
   BackgroundWork background_work;
   // Store writes of the frame, saved together once the frame is drawn.
   FrameEndSave frame_end_save;
+  // How long the frames took (their work, not the wait for the display): over the whole run,
+  // summarised in the log at the end, and since a screen cleared `screen_frame_times` (the map
+  // screen summarises its own frames when it closes).
+  FrameTimes frame_times, screen_frame_times;
   EventQueue events;
   InputState input;
   KeyboardService keyboard;

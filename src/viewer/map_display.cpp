@@ -29,6 +29,8 @@ double direction(double x1, double y1, double x2, double y2) {
 
 void mapDisplay::create() {
   App& a = app();
+  // The map screen's frames, summarised in the log when it closes.
+  a.screen_frame_times.clear();
   depth = depth::map_view;
   double W = a.screen_w, H = a.screen_h;
   banner_offset = std::round(a.sbs + a.banner_height + 2);
@@ -71,6 +73,7 @@ void mapDisplay::create() {
 
 void mapDisplay::destroyed() {
   App& a = app();
+  DM("Frame times of the map screen: " + a.screen_frame_times.summary());
   if (swipe_keys_pending_) {
     a.frame_end_save.key("msg", "last_map_used_name", a.last_map_used_name);
     a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.last_map_number));
