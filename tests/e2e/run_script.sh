@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one end-to-end script against the built app in a fresh data folder, as a user would run
 # it; the script's own `expect` lines decide whether it passes. Beside the script, NAME.ini (if
-# present) is put in place as the settings store first. In the script, a line "# args: ARGS"
+# present) is put in place as the settings store first, with {scans} in it replaced by the folder
+# of the photo-like test scans ($TERRAVO_TEST_SCANS, or test-scans/ beside the app's binary, where
+# the build makes them). In the script, a line "# args: ARGS"
 # adds launch options, and a line "# fails: CODE TEXT" turns the test around: the app must end
 # with exit code CODE and print TEXT (for scripts that test the script language itself).
 #
@@ -20,7 +22,12 @@ mkdir -p "$out"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 seed="${script%.script}.ini"
-if [ -f "$seed" ]; then cp "$seed" "$data/game-data.ini"; fi
+scans="${TERRAVO_TEST_SCANS:-$(dirname "$bin")/test-scans}"
+if [ -f "$seed" ]; then
+  # A replacement text in which & and \ stand for themselves.
+  quoted=$(printf '%s' "$scans" | sed 's/[&\\|]/\\&/g')
+  sed "s|{scans}|$quoted|g" "$seed" > "$data/game-data.ini"
+fi
 read -r -a extra <<< "$(sed -n 's/^# args: //p' "$script" | head -n 1)"
 (cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" "${extra[@]}" \
   --script "$script") > "$out/log" 2>&1
