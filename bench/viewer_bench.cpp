@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -395,5 +398,44 @@ void PeakMemory(benchmark::State& state) {
   state.counters["full_image_MB"] = width * (width * 3 / 4) * 4.0 / (1 << 20);
 }
 BENCHMARK(PeakMemory)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The deep zoom scripts (tests/e2e/deep_zoom*.script) run as ctest runs them, but on their own:
+// ctest checks what they show and keep, never how long a frame took (a test may not be timed);
+// here the frame times the app logs for its map screen are read from the run's log.
+void DeepZoomScript(benchmark::State& state) {
+  const std::string name = state.range(0) == 0 ? "deep_zoom" : "deep_zoom_phone";
+  char folder[] = "/tmp/terravo-bench-XXXXXX";
+  if (!mkdtemp(folder)) return state.SkipWithError("no working folder");
+  double p50 = 0, p99 = 0, longest = 0;
+  long frames = 0, slow = 0;
+  for (auto _ : state) {
+    std::string command = std::string("cd ") + folder + " && bash " TERRAVO_E2E "/run_script.sh " +
+                          TERRAVO_APP + " " TERRAVO_E2E "/" + name + ".script > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("the script failed");
+    std::ifstream log(std::string(folder) + "/e2e-out/" + name + "/log");
+    const std::string mark = "Frame times of the map screen: ";
+    bool found = false;
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind(mark, 0) != 0) continue;
+      double a = 0, b = 0, c = 0;
+      long n = 0, k = 0;
+      if (std::sscanf(line.c_str() + mark.size(), "%ld frames, p50 %lf ms, p99 %lf ms, longest %lf ms, %ld over",
+                      &n, &a, &b, &c, &k) == 5) {
+        frames = n, p50 = a, p99 = std::max(p99, b), longest = std::max(longest, c);
+        slow += k;
+        found = true;
+      }
+    }
+    if (!found) return state.SkipWithError("no frame times in the log");
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["p50_ms"] = p50;
+  state.counters["p99_ms"] = p99;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["frames_over_20_ms"] = static_cast<double>(slow);
+}
+// 0: the desktop's 540 x 960 screen; 1: a phone's 1080 x 1920.
+BENCHMARK(DeepZoomScript)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
