@@ -341,10 +341,8 @@ BENCHMARK(ZoomIntoTiles)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond
 
 void PeakMemory(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
-  // Blocks of a quarter megabyte and more are mapped and given back on their own, as glibc does
-  // until earlier work raises its threshold: the peak is then of memory in use, not of what the
-  // allocator keeps cached from the benchmarks before.
-  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  // The app's backend has the allocator give large freed blocks back to the system
+  // (give_large_blocks_back), so the peak is of memory in use, not of what the allocator keeps.
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), scan(width), 5);

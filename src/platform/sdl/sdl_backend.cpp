@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "../allocator.h"
 #include "../input.h"
 #include "../platform.h"
 #include "sdl_handles.h"
@@ -157,6 +158,8 @@ class SdlSystem : public SystemServices {
 class SdlBackend : public Backend {
  public:
   bool start(const LaunchOptions& o, std::string& error) {
+    // Before SDL and the fonts allocate anything, so that none of their frees sets the policy.
+    give_large_blocks_back();
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
     // A video driver named in the environment (SDL's own "offscreen" one, say) needs no display.
