@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/key_file.h"
 #include "process_memory.h"
@@ -322,6 +324,28 @@ TEST_F(ViewerImagesTest, SlowDecodeKeepsFramesRunningAndShowsTheMapWhenReady) {
   EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   h.frames(1);
   for (int y : {300, 500, 700}) EXPECT_LT(grey(h.pixel(static_cast<int>(cx()), y)), 250);
+}
+
+// The map's decode starts on the frame the finger lifts off its box, a frame before the map view
+// exists; the view takes that decode over instead of starting another.
+TEST_F(ViewerImagesTest, TheDecodeStartsOnTheTapAndTheMapViewTakesItOver) {
+  hold_decodes();
+  auto place = lib()->box_place(0, 1);
+  h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
+  EXPECT_FALSE(map());
+  // The worker picks the decode up in its own time: waited for, no frame stepped meanwhile.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (held->started() < 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(held->started(), 1);
+  EXPECT_FALSE(map());
+  h.frames(5);
+  ASSERT_TRUE(map());
+  EXPECT_EQ(held->started(), 1);
+  held->release();
+  ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
+  EXPECT_TRUE(a().map_sprite_in_use);
+  EXPECT_EQ(held->results().front(), DecodeStatus::ok);
 }
 
 // Closing the map screen while its decode runs cancels it: the decode stops before its first

@@ -130,3 +130,25 @@ TEST(BackgroundWork, ReportsComeBeforeTheCompletionAndNotAfterACancel) {
   poll_until_idle(w);
   EXPECT_TRUE(seen.empty());
 }
+
+// A job that has reported and finished before it is cancelled, both its results still waiting for
+// the poll: neither of them runs.
+TEST(BackgroundWork, ACancelDropsEveryResultAFinishedJobLeft) {
+  BackgroundWork w(1);
+  std::vector<std::string> seen;
+  auto first = w.post(0, [&](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+    job.report([&] { seen.push_back("first preview"); });
+    return [&] { seen.push_back("first done"); };
+  });
+  // The one worker takes the next job only once the first one's results are queued.
+  Gate gate;
+  w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
+    gate.pass();
+    return [&] { seen.push_back("second done"); };
+  });
+  gate.wait_entered();
+  w.cancel(first);
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_EQ(seen, (std::vector<std::string>{"second done"}));
+}

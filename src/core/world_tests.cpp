@@ -219,3 +219,44 @@ TEST(WorldAnimations, ADestroyedOwnersAnimationStops) {
 }
 
 }  // namespace
+
+namespace {
+// Counts its draws; covers the screen while told to.
+struct Layer : Component {
+  int draws = 0;
+  bool covering = false;
+  void draw() override { ++draws; }
+  bool covers_screen() const override { return covering; }
+};
+}  // namespace
+
+// What lies behind a component that covers the screen is not drawn; what lies in front of it is,
+// and so is everything once it no longer covers.
+TEST(WorldDraws, NothingBehindAComponentThatCoversTheScreenIsDrawn) {
+  World w;
+  auto* back = w.create<Layer>();
+  back->depth = 100;
+  auto* cover = w.create<Layer>();
+  cover->depth = 50;
+  auto* front = w.create<Layer>();
+  front->depth = 10;
+  auto* farther_cover = w.create<Layer>();
+  farther_cover->depth = 70;
+  farther_cover->covering = true;
+  cover->covering = true;
+  w.run_draws();
+  EXPECT_EQ(back->draws, 0);
+  EXPECT_EQ(farther_cover->draws, 0);
+  EXPECT_EQ(cover->draws, 1);
+  EXPECT_EQ(front->draws, 1);
+  // A picture of the screen taken without the front one still leaves out what is covered.
+  w.draw_all_except(front);
+  EXPECT_EQ(back->draws, 0);
+  EXPECT_EQ(cover->draws, 2);
+  EXPECT_EQ(front->draws, 1);
+  cover->covering = farther_cover->covering = false;
+  w.run_draws();
+  EXPECT_EQ(back->draws, 1);
+  EXPECT_EQ(farther_cover->draws, 1);
+  EXPECT_EQ(front->draws, 2);
+}

@@ -57,6 +57,46 @@ TEST_P(AreaResamplerLine, KeepsTheInkOfAThinLine) {
 INSTANTIATE_TEST_SUITE_P(Offsets, AreaResamplerLine, ::testing::Values(0, 1, 2, 3, 500, 501, 999),
                          [](const auto& i) { return "Column" + std::to_string(i.param); });
 
+struct FlatCase {
+  int in_w, in_h, out_w, out_h;
+};
+class AreaResamplerFlat : public ::testing::TestWithParam<FlatCase> {};
+
+// The shares of every output pixel sum exactly to the whole, whatever the ratio: a flat picture
+// stays exactly flat, in every channel, up to the last row and column.
+TEST_P(AreaResamplerFlat, KeepsAFlatPictureExactly) {
+  const FlatCase c = GetParam();
+  Pixels in(c.in_w, c.in_h);
+  for (int y = 0; y < c.in_h; ++y)
+    for (int x = 0; x < c.in_w; ++x) {
+      std::uint8_t* q = in.row(y) + x * 4;
+      q[0] = 0, q[1] = 77, q[2] = 201, q[3] = 255;
+    }
+  PixelsSink out;
+  AreaResampler r(c.out_w, c.out_h, out);
+  Pixels small = run(r, out, in);
+  ASSERT_EQ(small.width(), c.out_w);
+  ASSERT_EQ(small.height(), c.out_h);
+  for (int y = 0; y < c.out_h; ++y)
+    for (int x = 0; x < c.out_w; ++x) {
+      const std::uint8_t* q = small.row(y) + x * 4;
+      ASSERT_EQ(q[0], 0) << x << "," << y;
+      ASSERT_EQ(q[1], 77) << x << "," << y;
+      ASSERT_EQ(q[2], 201) << x << "," << y;
+      ASSERT_EQ(q[3], 255) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, AreaResamplerFlat,
+                         ::testing::Values(FlatCase{1000, 750, 540, 405}, FlatCase{1000, 750, 541, 406},
+                                           FlatCase{37, 29, 5, 3}, FlatCase{4000, 3, 13, 1},
+                                           FlatCase{2, 2000, 1, 7}, FlatCase{9, 9, 8, 8}),
+                         [](const auto& i) {
+                           const FlatCase& c = i.param;
+                           return std::to_string(c.in_w) + "x" + std::to_string(c.in_h) + "To" +
+                                  std::to_string(c.out_w) + "x" + std::to_string(c.out_h);
+                         });
+
 TEST(AreaResampler, SameSizeIsACopy) {
   Pixels in = with_line(7, 5, 3, 200, 10);
   PixelsSink out;
