@@ -10,8 +10,9 @@
 
 namespace {
 
-// What the frame thread uploads in one frame, so that a burst of tiles never makes a long frame.
-constexpr std::size_t upload_bytes_per_frame = std::size_t{6} << 20;
+// What the frame thread uploads in one frame, so that a burst of tiles never makes a long frame:
+// two tiles (a texture is filled at about a millisecond a megabyte in software rendering).
+constexpr std::size_t upload_bytes_per_frame = std::size_t{2} << 20;
 
 // Splits the rows of one decoded region into the tiles that asked for them.
 class TileScatter : public RowSink {

@@ -238,11 +238,17 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   }
   float ax = std::fabs(xscale), ay = std::fabs(yscale);
   // The part of the image that can reach the target: map the target's corners back into image
-  // space. Drawing only that part keeps a deeply zoomed map cheap.
+  // space. Drawing only that part keeps a deeply zoomed map cheap; and software rendering scales
+  // a picture that reaches past the target's edges into a temporary picture of its whole drawn
+  // size first, so that there a tile at the screen's edge costs only what it shows.
   float sx0 = 0, sy0 = 0, sx1 = w, sy1 = h;
   float target_w = target_ ? static_cast<float>(target_->width()) : static_cast<float>(width_);
   float target_h = target_ ? static_cast<float>(target_->height()) : static_cast<float>(height_);
-  if (w * ax > 2 * target_w || h * ay > 2 * target_h) {
+  const bool scaled = std::fabs(ax - rx) > 1e-4f || std::fabs(ay - ry) > 1e-4f;
+  const bool past_edges = x - img.origin_x * ax < 0 || y - img.origin_y * ay < 0 ||
+                          x + (w - img.origin_x) * ax > target_w ||
+                          y + (h - img.origin_y) * ay > target_h || angle != 0;
+  if (w * ax > 2 * target_w || h * ay > 2 * target_h || (software_ && scaled && past_edges)) {
     double rad = angle * M_PI / 180.0;
     double cs = std::cos(rad), sn = std::sin(rad);
     float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
