@@ -111,7 +111,8 @@ void App::step_frame() {
   Renderer& rr = r();
   rr.set_target(nullptr);
   rr.clear_clip();
-  rr.clear(c_white, 1);
+  // Under a component that covers the whole screen the cleared screen would never be seen.
+  if (!world.screen_covered()) rr.clear(c_white, 1);
   world.run_draws();
   script_step([&] {
     if (script_) script_->after_draw(*this);

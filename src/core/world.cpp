@@ -86,6 +86,11 @@ void World::draw_all_except(const Component* skip) {
     if (order[i]->alive_) order[i]->draw();
 }
 
+bool World::screen_covered() const {
+  return std::any_of(list_.begin(), list_.end(),
+                     [](const auto& c) { return c->alive_ && c->visible && c->covers_screen(); });
+}
+
 void World::sweep() {
   auto it = std::stable_partition(list_.begin(), list_.end(),
                                   [](const std::unique_ptr<Component>& c) { return c->alive_; });

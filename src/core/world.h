@@ -169,6 +169,8 @@ class World {
   // Draws every visible component but one, in depth order: a picture of the screen without the
   // component taking it.
   void draw_all_except(const Component* skip);
+  // A living, visible component covers the whole screen now.
+  bool screen_covered() const;
   void sweep();
 
   std::size_t size() const { return list_.size(); }

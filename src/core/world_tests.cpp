@@ -244,6 +244,7 @@ TEST(WorldDraws, NothingBehindAComponentThatCoversTheScreenIsDrawn) {
   farther_cover->depth = 70;
   farther_cover->covering = true;
   cover->covering = true;
+  EXPECT_TRUE(w.screen_covered());
   w.run_draws();
   EXPECT_EQ(back->draws, 0);
   EXPECT_EQ(farther_cover->draws, 0);
@@ -255,6 +256,7 @@ TEST(WorldDraws, NothingBehindAComponentThatCoversTheScreenIsDrawn) {
   EXPECT_EQ(cover->draws, 2);
   EXPECT_EQ(front->draws, 1);
   cover->covering = farther_cover->covering = false;
+  EXPECT_FALSE(w.screen_covered());
   w.run_draws();
   EXPECT_EQ(back->draws, 1);
   EXPECT_EQ(farther_cover->draws, 1);
