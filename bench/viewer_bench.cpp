@@ -399,7 +399,9 @@ BENCHMARK(PeakMemory)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond)->
 
 // The deep zoom scripts (tests/e2e/deep_zoom*.script) run as ctest runs them, but on their own:
 // ctest checks what they show and keep, never how long a frame took (a test may not be timed);
-// here the frame times the app logs for its map screen are read from the run's log.
+// here the frame times the app logs for its map screen are read from the run's log: the longest
+// frame and the highest p99 of the runs, the frames over 20 ms of them all, and the last run's
+// frame count and p50.
 void DeepZoomScript(benchmark::State& state) {
   const std::string name = state.range(0) == 0 ? "deep_zoom" : "deep_zoom_phone";
   char folder[] = "/tmp/terravo-bench-XXXXXX";
