@@ -18,7 +18,7 @@ class BackgroundWork {
   using Completion = std::function<void()>;
 
   // What a job's work is given: its cancel flag, and a way to hand the frame thread a first
-  // result (a preview) while it goes on.
+  // result (a picture's first level) while it goes on.
   class Context {
    public:
     Context(BackgroundWork& pool, JobId id, const std::atomic<bool>& cancelled)
