@@ -419,8 +419,9 @@ void DeepZoomScript(benchmark::State& state) {
       if (line.rfind(mark, 0) != 0) continue;
       double a = 0, b = 0, c = 0;
       long n = 0, k = 0;
-      if (std::sscanf(line.c_str() + mark.size(), "%ld frames, p50 %lf ms, p99 %lf ms, longest %lf ms, %ld over",
-                      &n, &a, &b, &c, &k) == 5) {
+      if (std::sscanf(line.c_str() + mark.size(),
+                      "%ld frames, p50 %lf ms, p99 %lf ms, longest %lf ms, %ld over", &n, &a, &b,
+                      &c, &k) == 5) {
         frames = n, p50 = a, p99 = std::max(p99, b), longest = std::max(longest, c);
         slow += k;
         found = true;
@@ -436,6 +437,11 @@ void DeepZoomScript(benchmark::State& state) {
   state.counters["frames_over_20_ms"] = static_cast<double>(slow);
 }
 // 0: the desktop's 540 x 960 screen; 1: a phone's 1080 x 1920.
-BENCHMARK(DeepZoomScript)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepZoomScript)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -4,8 +4,9 @@
 // - a file that starts like neither a JPEG nor a PNG is refused as no image; no decode of a file
 //   that is there says it is missing, and none that nobody cancelled says it was cancelled;
 // - a header that declares more pixels than the app decodes is refused as too large;
-// - a decoded picture holds its levels: the first one no larger than the image and than the
-//   viewport, each next one half of the one before, down to the smallest; a refused one holds none;
+// - a decoded picture holds its levels: the fitted one, handed over once before the rest, no
+//   larger than the image and than the viewport, each next one half of the one before, down to
+//   the smallest; a refused one hands over none and holds none;
 // - a decoded drawing has the size its header declares, within what a drawing may be;
 // - a rectangle that is decoded reaches the sink exactly: its size announced first, then every
 //   row once, top first, and nothing after a failure is announced as a success.
@@ -18,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/image_decoder.h"
@@ -81,27 +84,31 @@ bool starts_like_an_image(const std::uint8_t* data, std::size_t size) {
 
 bool possible(DecodeStatus s) { return s != DecodeStatus::no_file && s != DecodeStatus::cancelled; }
 
-void check_picture(const DecodedPicture& d, bool image_like) {
+// `fitted` is the level handed over before the rest, empty when none was.
+void check_picture(const DecodedPicture& d, const std::vector<const Pixels*>& fitted,
+                   bool image_like) {
   FUZZ_CHECK(possible(d.status));
   if (!image_like) FUZZ_CHECK(d.status == DecodeStatus::not_image);
   const long long pixels = static_cast<long long>(d.info.width) * d.info.height;
   if (pixels > image_pixel_budget) FUZZ_CHECK(d.status == DecodeStatus::too_large);
   if (d.status != DecodeStatus::ok) {
-    FUZZ_CHECK(d.levels.empty());
+    FUZZ_CHECK(fitted.empty());
+    FUZZ_CHECK(d.halves.empty());
     return;
   }
   FUZZ_CHECK(d.info.width > 0 && d.info.height > 0);
-  FUZZ_CHECK(!d.levels.empty());
-  const Pixels& first = d.levels.front();
+  FUZZ_CHECK(fitted.size() == 1);
+  std::vector<const Pixels*> levels = fitted;
+  for (const Pixels& h : d.halves) levels.push_back(&h);
+  const Pixels& first = *levels.front();
   FUZZ_CHECK(first.width() >= 1 && first.width() <= d.info.width);
   FUZZ_CHECK(first.height() >= 1 && first.height() <= d.info.height);
   FUZZ_CHECK(first.width() <= viewport.width + 1 && first.height() <= viewport.height + 1);
-  for (std::size_t k = 1; k < d.levels.size(); ++k) {
-    FUZZ_CHECK(d.levels[k].width() == (d.levels[k - 1].width() + 1) / 2);
-    FUZZ_CHECK(d.levels[k].height() == (d.levels[k - 1].height() + 1) / 2);
+  for (std::size_t k = 1; k < levels.size(); ++k) {
+    FUZZ_CHECK(levels[k]->width() == (levels[k - 1]->width() + 1) / 2);
+    FUZZ_CHECK(levels[k]->height() == (levels[k - 1]->height() + 1) / 2);
   }
-  FUZZ_CHECK(std::max(d.levels.back().width(), d.levels.back().height()) <= 16 ||
-             d.levels.size() == 1);
+  FUZZ_CHECK(std::max(levels.back()->width(), levels.back()->height()) <= 16 || levels.size() == 1);
 }
 
 void check_drawing(const DecodedPicture& d, bool image_like) {
@@ -154,8 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool image_like = starts_like_an_image(data, size);
   std::atomic<bool> cancelled{false};
-  DecodedPicture d = decode_map_picture(*decoder, file.path, file.path, viewport, cancelled);
-  check_picture(d, image_like);
+  std::shared_ptr<const Pixels> fitted_level;
+  int handed = 0;
+  FittedLevel fitted = [&](const ImageInfo&, std::shared_ptr<const Pixels> level) {
+    ++handed;
+    fitted_level = std::move(level);
+  };
+  DecodedPicture d =
+      decode_map_picture(*decoder, file.path, file.path, viewport, cancelled, fitted);
+  FUZZ_CHECK(handed <= 1);
+  std::vector<const Pixels*> first;
+  if (fitted_level) first.push_back(fitted_level.get());
+  check_picture(d, first, image_like);
   if (d.status == DecodeStatus::ok) check_drawing(d, image_like);
   // A header that was read is enough for a region: the damage may lie outside it.
   const long long pixels = static_cast<long long>(d.info.width) * d.info.height;

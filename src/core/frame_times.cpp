@@ -26,7 +26,8 @@ double FrameTimes::percentile(double share) const {
 
 std::string FrameTimes::summary() const {
   char text[160];
-  std::snprintf(text, sizeof text, "%ld frames, p50 %.1f ms, p99 %.1f ms, longest %.1f ms, %ld over %g ms",
-                count_, percentile(0.5), percentile(0.99), longest_, slow_, slow_ms);
+  std::snprintf(text, sizeof text,
+                "%ld frames, p50 %.1f ms, p99 %.1f ms, longest %.1f ms, %ld over %g ms", count_,
+                percentile(0.5), percentile(0.99), longest_, slow_, slow_ms);
   return text;
 }

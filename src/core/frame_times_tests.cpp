@@ -1,6 +1,6 @@
-#include "frame_times.h"
-
 #include <gtest/gtest.h>
+
+#include "frame_times.h"
 
 // The summary's figures from a known spread of frames: the middle and the 99th hundredth to a
 // tenth of a millisecond, the longest exactly, and only frames past the limit counted as slow.

@@ -88,9 +88,10 @@ TEST_P(AreaResamplerFlat, KeepsAFlatPictureExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, AreaResamplerFlat,
-                         ::testing::Values(FlatCase{1000, 750, 540, 405}, FlatCase{1000, 750, 541, 406},
-                                           FlatCase{37, 29, 5, 3}, FlatCase{4000, 3, 13, 1},
-                                           FlatCase{2, 2000, 1, 7}, FlatCase{9, 9, 8, 8}),
+                         ::testing::Values(FlatCase{1000, 750, 540, 405},
+                                           FlatCase{1000, 750, 541, 406}, FlatCase{37, 29, 5, 3},
+                                           FlatCase{4000, 3, 13, 1}, FlatCase{2, 2000, 1, 7},
+                                           FlatCase{9, 9, 8, 8}),
                          [](const auto& i) {
                            const FlatCase& c = i.param;
                            return std::to_string(c.in_w) + "x" + std::to_string(c.in_h) + "To" +

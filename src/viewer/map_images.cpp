@@ -17,7 +17,10 @@ std::string drawing_path(int row) {
 }  // namespace
 
 MapImages::MapImages(BackgroundWork& work, FitBox box, std::size_t tile_cache_bytes)
-    : work_(work), box_(box), tiles_(work, tile_cache_bytes), link_(std::make_shared<Link>(Link{this})) {}
+    : work_(work),
+      box_(box),
+      tiles_(work, tile_cache_bytes),
+      link_(std::make_shared<Link>(Link{this})) {}
 
 MapImages::~MapImages() {
   link_->images = nullptr;
@@ -61,7 +64,7 @@ void MapImages::want(int row, DecodePriority priority) {
   p.job = work_.post(static_cast<int>(priority), [=](BackgroundWork::Context& job) {
     // The fitted level is shown as soon as it is made; its halves follow.
     FittedLevel fitted = [&job, link, id, row](const ImageInfo& info,
-                                              std::shared_ptr<const Pixels> level) {
+                                               std::shared_ptr<const Pixels> level) {
       job.report([link, id, row, info, level] {
         if (auto l = link.lock(); l && l->images) l->images->deliver_fitted(row, *id, info, *level);
       });

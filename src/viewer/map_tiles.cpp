@@ -236,9 +236,9 @@ void MapTiles::upload(const MapPicture& p, const std::vector<Key>& keys) {
     if (!t.pixels || t.pixels.bytes() > budget) return;
     budget -= t.pixels.bytes();
     PixelRect rect = tile_rect(p, k.reduction, k.tx, k.ty);
-    t.image = r.image_from_pixels(t.pixels, static_cast<int>(rect.x1 - rect.x0),
-                                  static_cast<int>(rect.y1 - rect.y0), Sampling::linear,
-                                  p.info.opaque);
+    t.image =
+        r.image_from_pixels(t.pixels, static_cast<int>(rect.x1 - rect.x0),
+                            static_cast<int>(rect.y1 - rect.y0), Sampling::linear, p.info.opaque);
     t.pixels = Pixels();
   };
   // The tiles in view first; then any that arrived after the view moved on.

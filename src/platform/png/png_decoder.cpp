@@ -68,7 +68,8 @@ void run_decode(PngRun& run) {
   int w = static_cast<int>(png_get_image_width(png, run.png_info));
   int h = static_cast<int>(png_get_image_height(png, run.png_info));
   int colour = png_get_color_type(png, run.png_info);
-  bool opaque = !(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, run.png_info, PNG_INFO_tRNS);
+  bool opaque =
+      !(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, run.png_info, PNG_INFO_tRNS);
   *run.info = ImageInfo{w, h, ImageFormat::png, opaque};
   run.status = (*run.plan)(*run.info, run.request);
   if (run.status != DecodeStatus::ok) return;

@@ -353,8 +353,8 @@ bool SdlRenderer::blend_fill_by_strips(const SDL_FRect& rc, Colour c, float alph
   auto it = std::find_if(fill_bands_.begin(), fill_bands_.end(),
                          [c](const FillBand& b) { return b.colour == c; });
   if (it == fill_bands_.end()) {
-    TexturePtr t(SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width_,
-                                   band_h));
+    TexturePtr t(
+        SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width_, band_h));
     if (!t) return false;
     std::vector<Uint32> px(static_cast<std::size_t>(width_) * band_h,
                            0xff000000u | (static_cast<Uint32>(colour_red(c)) << 16) |
