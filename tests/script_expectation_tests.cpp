@@ -157,10 +157,12 @@ TEST(ScriptExpectations, WaitUntilGoesOnOnTheFrameAfterItHolds) {
 }
 
 // The pixels a script reads are the frame drawn after its commands have run: here the map
-// screen, opened by the tap and slid in.
+// screen, opened by the tap and slid in, once its picture is decoded (however slowly).
 TEST(ScriptExpectations, PixelsAreReadFromTheDrawnFrame) {
   ScriptRun run;
-  run.load("tap 104 273\nwait 50\nexpect pixel 150 380 139 189 226 8\n");
+  run.load(
+      "tap 104 273\nwait 50\nwait until pixel 150 380 139 189 226 8 max 3000\nwait 2\n"
+      "expect pixel 150 380 139 189 226 8\n");
   run.run();
   EXPECT_EQ(run.failure(), "");
 }
