@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/metrics.h"
 #include "harness.h"
+#include "map_images_ready.h"
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
@@ -52,20 +53,8 @@ class PaintFixture {
     FAIL() << "no box for row " << row;
   }
 
-  // Waits until the map on screen and the rows beside it are decoded: the decoder works off the
-  // frame thread, at whatever speed the build and the machine allow.
   bool wait_for_images() {
-    return h().frames_until([&] {
-      auto* m = map();
-      if (!m || !m->image_settled()) return false;
-      if (!a().canSwipeMaps) return true;
-      for (int r : {a().boxnumber_selected - 1, a().boxnumber_selected + 1}) {
-        if (r < 0 || r >= a().mapData.height()) continue;
-        const MapPicture* p = m->images().find(r);
-        if (!p || !p->settled()) return false;
-      }
-      return true;
-    });
+    return h().frames_until([&] { return map_images_ready(a()); });
   }
 
   void press_paint_icon() {

@@ -7,6 +7,7 @@
 #include "core/catalogue.h"
 #include "core/metrics.h"
 #include "harness.h"
+#include "map_images_ready.h"
 #include "library/draw_boxes_controller.h"
 #include "viewer/map_back_button.h"
 #include "viewer/map_display.h"
@@ -47,20 +48,8 @@ class ViewerTest : public ::testing::Test {
     lib()->drawBoxesController_setSectionStats();
   }
 
-  // Waits until the map on screen is decoded and the rows beside it too (the prefetch of a map
-  // at rest), as a user who looks at the map for a moment finds them.
   bool wait_for_images() {
-    return h.frames_until([&] {
-      auto* m = map();
-      if (!m || !m->image_settled()) return false;
-      if (!a().canSwipeMaps) return true;
-      for (int r : {a().boxnumber_selected - 1, a().boxnumber_selected + 1}) {
-        if (r < 0 || r >= a().mapData.height()) continue;
-        const MapPicture* p = m->images().find(r);
-        if (!p || !p->settled()) return false;
-      }
-      return true;
-    });
+    return h.frames_until([&] { return map_images_ready(a()); });
   }
 
   // Taps the library box of a catalogue row and waits until the map takes gestures and its
