@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../image_decoder.h"
-#include "../regular_file.h"
+#include "../decode_run.h"
 
 namespace {
 
@@ -27,19 +26,12 @@ void on_warning(png_structp, png_const_charp) {}
 
 // Everything a decode touches, in the caller's frame, outside the function that libpng may jump
 // out of.
-struct PngRun {
-  std::FILE* fp = nullptr;
-  const DecodePlan* plan = nullptr;
-  RowSink* sink = nullptr;
-  ImageInfo* info = nullptr;
-  DecodeRequest request;
-  DecodeStatus status = DecodeStatus::damaged;
+struct PngRun : DecodeRun {
   png_structp png = nullptr;
   png_infop png_info = nullptr;
   std::vector<png_byte> line;
   std::vector<png_byte> whole;  // interlaced files only
   std::vector<png_bytep> whole_rows;
-  std::unique_ptr<BoxReducer> reducer;
 };
 
 void set_bgra_transforms(png_structp png, png_infop info) {
@@ -70,14 +62,7 @@ void run_decode(PngRun& run) {
   int colour = png_get_color_type(png, run.png_info);
   bool opaque =
       !(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, run.png_info, PNG_INFO_tRNS);
-  *run.info = ImageInfo{w, h, ImageFormat::png, opaque};
-  run.status = (*run.plan)(*run.info, run.request);
-  if (run.status != DecodeStatus::ok) return;
-  run.status = DecodeStatus::damaged;
-  if (!settle_request(*run.info, run.request)) {
-    run.status = DecodeStatus::too_large;
-    return;
-  }
+  if (!run.plan_decode(ImageInfo{w, h, ImageFormat::png, opaque})) return;
   const DecodeRequest& r = run.request;
   bool interlaced = png_get_interlace_type(png, run.png_info) != PNG_INTERLACE_NONE;
   if (interlaced && static_cast<std::size_t>(w) * h > max_interlaced_pixels) {
@@ -92,12 +77,7 @@ void run_decode(PngRun& run) {
   // The region in full-size pixels.
   int x0 = r.x * r.reduction, y0 = r.y * r.reduction;
   int x1 = std::min(w, (r.x + r.w) * r.reduction), y1 = std::min(h, (r.y + r.h) * r.reduction);
-  RowSink* target = run.sink;
-  if (r.reduction > 1) {
-    run.reducer = std::make_unique<BoxReducer>(r.reduction, *run.sink);
-    target = run.reducer.get();
-  }
-  auto cancelled = [&] { return r.cancel && r.cancel->load(std::memory_order_relaxed); };
+  RowSink* target = run.row_target(r.reduction);
   if (interlaced) {
     run.whole.resize(static_cast<std::size_t>(w) * h * 4);
     run.whole_rows.resize(h);
@@ -111,7 +91,7 @@ void run_decode(PngRun& run) {
   run.line.resize(static_cast<std::size_t>(w) * 4);
   target->begin(x1 - x0, y1 - y0);
   for (int y = 0; y < y1; ++y) {
-    if (cancelled()) {
+    if (run.cancelled()) {
       run.status = DecodeStatus::cancelled;
       return;
     }
@@ -125,23 +105,19 @@ class PngDecoder : public ImageDecoder {
  public:
   DecodeStatus decode(const std::string& fs_path, const DecodePlan& plan, RowSink& sink,
                       ImageInfo& info) override {
-    info = ImageInfo{};
-    RegularFile file;
-    if (DecodeStatus s = file.open(fs_path); s != DecodeStatus::ok) return s;
-    PngRun run;
-    run.fp = file.stdio();
-    run.plan = &plan;
-    run.sink = &sink;
-    run.info = &info;
-    run.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
-    if (!run.png) return DecodeStatus::too_large;
-    run.png_info = png_create_info_struct(run.png);
-    if (!run.png_info)
-      run.status = DecodeStatus::too_large;
-    else
-      run_decode(run);
-    png_destroy_read_struct(&run.png, run.png_info ? &run.png_info : nullptr, nullptr);
-    return run.status;
+    return decode_file<PngRun>(fs_path, plan, sink, info, [](PngRun& run) {
+      run.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+      if (!run.png) {
+        run.status = DecodeStatus::too_large;
+        return;
+      }
+      run.png_info = png_create_info_struct(run.png);
+      if (!run.png_info)
+        run.status = DecodeStatus::too_large;
+      else
+        run_decode(run);
+      png_destroy_read_struct(&run.png, run.png_info ? &run.png_info : nullptr, nullptr);
+    });
   }
 };
 

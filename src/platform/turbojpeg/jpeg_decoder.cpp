@@ -21,8 +21,7 @@
 
 #include <algorithm>
 
-#include "../image_decoder.h"
-#include "../regular_file.h"
+#include "../decode_run.h"
 
 namespace {
 
@@ -116,18 +115,11 @@ void file_source(j_decompress_ptr c, std::FILE* fp) {
 
 // Everything a decode touches. It lives in the caller's frame, outside the function that
 // libjpeg may jump out of, so that its members are destroyed as usual.
-struct JpegRun {
-  std::FILE* fp = nullptr;
-  const DecodePlan* plan = nullptr;
-  RowSink* sink = nullptr;
-  ImageInfo* info = nullptr;
-  DecodeRequest request;
-  DecodeStatus status = DecodeStatus::damaged;
+struct JpegRun : DecodeRun {
   jpeg_decompress_struct cinfo{};
   ErrorTrap trap{};
   jpeg_progress_mgr progress{};
   bool created = false;
-  std::unique_ptr<BoxReducer> reducer;
 };
 
 // The region of the DCT-scaled image that covers the request, in DCT-scaled pixels.
@@ -161,15 +153,9 @@ void run_decode(JpegRun& run) {
   c.progress = &run.progress;
   file_source(&c, run.fp);
   jpeg_read_header(&c, TRUE);
-  *run.info = ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
-                        ImageFormat::jpeg, true};
-  run.status = (*run.plan)(*run.info, run.request);
-  if (run.status != DecodeStatus::ok) return;
-  run.status = DecodeStatus::damaged;
-  if (!settle_request(*run.info, run.request)) {
-    run.status = DecodeStatus::too_large;
+  if (!run.plan_decode(ImageInfo{static_cast<int>(c.image_width),
+                                 static_cast<int>(c.image_height), ImageFormat::jpeg, true}))
     return;
-  }
   if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
     run.status = DecodeStatus::not_image;
     return;
@@ -187,11 +173,7 @@ void run_decode(JpegRun& run) {
   if (s.y0 > 0) jpeg_skip_scanlines(&c, static_cast<JDIMENSION>(s.y0));
   JSAMPARRAY line =
       (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, cw * 4, 1);
-  RowSink* target = run.sink;
-  if (post > 1) {
-    run.reducer = std::make_unique<BoxReducer>(post, *run.sink);
-    target = run.reducer.get();
-  }
+  RowSink* target = run.row_target(post);
   target->begin(s.x1 - s.x0, s.y1 - s.y0);
   const int skip = (s.x0 - static_cast<int>(xoff)) * 4;
   // Rows exactly as wide as the decoder's go straight into a sink that keeps them, several at a
@@ -199,7 +181,7 @@ void run_decode(JpegRun& run) {
   const bool in_place = skip == 0 && static_cast<int>(cw) == s.x1 - s.x0;
   JSAMPROW rows[16];
   for (int y = s.y0; y < s.y1;) {
-    if (r.cancel && r.cancel->load(std::memory_order_relaxed)) {
+    if (run.cancelled()) {
       run.status = DecodeStatus::cancelled;
       return;
     }
@@ -224,18 +206,11 @@ class JpegDecoder : public ImageDecoder {
  public:
   DecodeStatus decode(const std::string& fs_path, const DecodePlan& plan, RowSink& sink,
                       ImageInfo& info) override {
-    info = ImageInfo{};
-    RegularFile file;
-    if (DecodeStatus s = file.open(fs_path); s != DecodeStatus::ok) return s;
-    JpegRun run;
-    run.fp = file.stdio();
-    run.plan = &plan;
-    run.sink = &sink;
-    run.info = &info;
-    run_decode(run);
-    // Abandons what is left of the file; nothing more is read.
-    if (run.created) jpeg_destroy_decompress(&run.cinfo);
-    return run.status;
+    return decode_file<JpegRun>(fs_path, plan, sink, info, [](JpegRun& run) {
+      run_decode(run);
+      // Abandons what is left of the file; nothing more is read.
+      if (run.created) jpeg_destroy_decompress(&run.cinfo);
+    });
   }
 };
 
