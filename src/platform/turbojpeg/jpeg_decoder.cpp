@@ -153,8 +153,8 @@ void run_decode(JpegRun& run) {
   c.progress = &run.progress;
   file_source(&c, run.fp);
   jpeg_read_header(&c, TRUE);
-  if (!run.plan_decode(ImageInfo{static_cast<int>(c.image_width),
-                                 static_cast<int>(c.image_height), ImageFormat::jpeg, true}))
+  if (!run.plan_decode(ImageInfo{static_cast<int>(c.image_width), static_cast<int>(c.image_height),
+                                 ImageFormat::jpeg, true}))
     return;
   if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
     run.status = DecodeStatus::not_image;
