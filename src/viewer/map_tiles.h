@@ -41,10 +41,10 @@ class MapTiles {
   // Asks for the tiles this view needs, uploads arrived ones, and keeps the cache in its bound.
   // Frame thread; `owner` is the map view that receives the decoded tiles.
   void update(ComponentId owner, const MapPicture& p, const MapView& v);
-  // Draws the uploaded tiles of the view over the picture; coarser tiles fill in where the
-  // wanted level's tiles are still missing.
+  // Draws the view from the tiles of one level: the wanted one once all its tiles in view are
+  // uploaded, until then the finest coarser level that has them all; nothing when none has.
   void draw(const MapPicture& p, const MapView& v, float alpha) const;
-  // Every tile the view needs is there: the picture under them need not be drawn.
+  // `draw` draws the whole view: the picture need not be drawn under it.
   bool covers(const MapPicture& p, const MapView& v) const;
 
   struct Decoded {
@@ -56,7 +56,17 @@ class MapTiles {
   // Lets go of the tiles of every row but these.
   void keep_rows(int first, int last);
 
-  std::size_t bytes() const { return bytes_; }
+  // The completion of the decode of the view at rest.
+  void deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands);
+  // The view at rest is drawn from one picture made for it at the screen's own scale.
+  bool still_shown(const MapPicture& p, const MapView& v) const;
+  // The view is changing, or its picture at rest is still to come: what is drawn meanwhile is
+  // an interim that may sample a magnified texture nearest (no pixel of it is lost, and a
+  // frame's linear enlargement of a whole phone screen costs more than a frame).
+  bool interim(const MapPicture& p, const MapView& v) const;
+
+  // The tiles' bytes and those of the picture at rest.
+  std::size_t bytes() const { return bytes_ + still_bytes(); }
   std::size_t byte_limit() const { return limit_; }
   // Tiles uploaded and ready to draw.
   int drawable() const;
@@ -80,10 +90,34 @@ class MapTiles {
   // Those of them that the cache can hold.
   std::vector<Key> needed(const MapPicture& p, const MapView& v, int reduction) const;
   Tile blank(const MapPicture& p, const Key& k) const;
+  // The reduction whose tiles `draw` draws, or 0.
+  int covering_reduction(const MapPicture& p, const MapView& v) const;
   void request(ComponentId owner, const MapPicture& p, const std::vector<Key>& missing);
-  void upload(const MapPicture& p, const std::vector<Key>& keys);
+  // Uploads within `budget` bytes, and takes what it used from it.
+  void upload(const MapPicture& p, const std::vector<Key>& keys, std::size_t& budget);
   void evict();
   void cancel_job();
+
+  // The view at rest made by a worker at the screen's scale (an area resample of the tiles'
+  // level, or a linear enlargement of the full-size pixels), so that a frame copies it pixel for
+  // pixel; it comes in bands of rows, uploaded a few a frame.
+  struct Still {
+    int row = -1;
+    double scale = 0;
+    PixelRect rect;  // the full-size pixels it shows
+    int width = 0, height = 0, band_rows = 0;
+    BackgroundWork::JobId job = 0;
+    bool failed = false;
+    std::vector<Pixels> bands;  // decoded, not yet uploaded
+    std::vector<ImageRef> images;
+  };
+  bool still_fits(const MapPicture& p, const MapView& v) const;
+  bool still_possible(const MapPicture& p, const MapView& v) const;
+  std::size_t still_bytes() const;
+  void request_still(ComponentId owner, const MapPicture& p, const MapView& v, int reduction);
+  void upload_still(const MapPicture& p, std::size_t& budget);
+  void drop_still();
+  void draw_still(const MapPicture& p, const MapView& v, float alpha) const;
 
   BackgroundWork& work_;
   std::map<Key, Tile> tiles_;
@@ -92,4 +126,7 @@ class MapTiles {
   long frame_ = 0;
   BackgroundWork::JobId job_ = 0;
   std::vector<Key> job_keys_;
+  Still still_;
+  MapView last_view_;
+  bool have_view_ = false, moving_ = true;
 };

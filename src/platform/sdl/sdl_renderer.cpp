@@ -36,6 +36,9 @@ class SdlImage : public Image {
   // Its pixels are all opaque: the texture has no alpha channel, and a draw at full opacity needs
   // no blending (which software rendering does pixel by pixel).
   bool opaque = false;
+  // Made for linear sampling (map pictures and their tiles, drawn edge to edge), whatever it is
+  // sampled with at the moment.
+  bool filtered = false;
   // Small images (icons, boxes) keep their pixels, so that a tinted copy can be made once and
   // drawn without per-pixel colour modulation, which software rendering does slowly.
   SurfacePtr pixels;
@@ -133,6 +136,7 @@ ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int 
   auto img = std::make_shared<SdlImage>(std::move(t), std::max(1, logical_width),
                                         std::max(1, logical_height), p.width(), p.height());
   img->opaque = opaque;
+  img->filtered = sampling == Sampling::linear;
   return img;
 }
 
@@ -292,7 +296,8 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   // alike on both sides of a seam, leave no gap where the renderer would cut each rectangle
   // short.
   SDL_ScaleMode mode = SDL_ScaleModeNearest;
-  if (SDL_GetTextureScaleMode(tex, &mode) == 0 && mode != SDL_ScaleModeNearest) {
+  SDL_GetTextureScaleMode(tex, &mode);
+  if (si.filtered || mode != SDL_ScaleModeNearest) {
     float x0 = std::round(dst.x), y0 = std::round(dst.y);
     dst = SDL_FRect{x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
   }
@@ -308,6 +313,11 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   if (plain_turn) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
   if (plain_turn) SDL_SetTextureScaleMode(tex, mode);
+}
+
+void SdlRenderer::set_sampling(const Image& img, Sampling sampling) {
+  SDL_SetTextureScaleMode(static_cast<const SdlImage&>(img).tex.get(),
+                          sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,

@@ -47,6 +47,7 @@ class SdlRenderer : public Renderer {
 
   void draw_image(const Image& img, float x, float y, float xscale, float yscale, float angle,
                   Colour tint, float alpha) override;
+  void set_sampling(const Image& img, Sampling sampling) override;
   void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx, float dy,
                        float dw, float dh, Colour tint, float alpha) override;
 
