@@ -303,7 +303,11 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   }
   SDL_FPoint centre{x - dst.x, y - dst.y};
   if (angle == 0 && flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(r_, tex, &src, &dst);
+    if (software_ && scaled && mode == SDL_ScaleModeNearest &&
+        (dst.x < 0 || dst.y < 0 || dst.x + dst.w > target_w || dst.y + dst.h > target_h))
+      copy_inside(tex, src, dst, target_w, target_h);
+    else
+      SDL_RenderCopyF(r_, tex, &src, &dst);
     return;
   }
   // Software rendering turns a linear texture by interpolating every pixel of the turned box,
@@ -313,6 +317,39 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   if (plain_turn) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
   if (plain_turn) SDL_SetTextureScaleMode(tex, mode);
+}
+
+void SdlRenderer::copy_inside(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+                              float target_w, float target_h) {
+  const float kx = dst.w / static_cast<float>(src.w), ky = dst.h / static_cast<float>(src.h);
+  // The texels whose whole destination lies on the target.
+  auto first = [](float from, float k, int n) {
+    return std::clamp(static_cast<int>(std::ceil(-from / k - 1e-4f)), 0, n);
+  };
+  auto last = [](float from, float k, float size, int n) {
+    return std::clamp(static_cast<int>(std::floor((size - from) / k + 1e-4f)), 0, n);
+  };
+  int ix0 = first(dst.x, kx, src.w), ix1 = last(dst.x, kx, target_w, src.w);
+  int iy0 = first(dst.y, ky, src.h), iy1 = last(dst.y, ky, target_h, src.h);
+  if (ix1 <= ix0 || iy1 <= iy0) {
+    SDL_RenderCopyF(r_, tex, &src, &dst);
+    return;
+  }
+  // Whole-pixel edges, shared by neighbouring parts, so that they meet without a seam.
+  auto ex = [&](int i) { return std::round(dst.x + static_cast<float>(i) * kx); };
+  auto ey = [&](int i) { return std::round(dst.y + static_cast<float>(i) * ky); };
+  auto part = [&](int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Rect s{src.x + x0, src.y + y0, x1 - x0, y1 - y0};
+    SDL_FRect d{ex(x0), ey(y0), ex(x1) - ex(x0), ey(y1) - ey(y0)};
+    SDL_RenderCopyF(r_, tex, &s, &d);
+  };
+  part(ix0, ix1, iy0, iy1);
+  // The bands at the edges: small copies, whose temporary pictures are small.
+  part(0, ix0, 0, src.h);
+  part(ix1, src.w, 0, src.h);
+  part(ix0, ix1, 0, iy0);
+  part(ix0, ix1, iy1, src.h);
 }
 
 void SdlRenderer::set_sampling(const Image& img, Sampling sampling) {
