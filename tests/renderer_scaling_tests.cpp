@@ -32,9 +32,10 @@ class RendererScalingTest : public ::testing::Test {
 
 }  // namespace
 
-// Enlarged 3.3 times and sampled nearest, over the top left corner at fractional offsets and past
-// the right and bottom edges: every pixel shows the texel under its centre (or, within a pixel of
-// a texel's edge, its neighbour), none is left uncovered, none shows a texel shifted further.
+// Enlarged 3.3 times, over the top left corner at fractional offsets and past the right and bottom
+// edges, sampled nearest or linear: every pixel shows the texel under its centre (or, within a
+// pixel of a texel's edge, its neighbour or a mix of the two), none is left uncovered, none shows
+// a texel shifted further.
 TEST_F(RendererScalingTest, AnEnlargedPictureOverTheEdgesShowsTheTexelUnderEachPixel) {
   const int tw = 64, th = 48;
   Pixels px = numbered(tw, th);
@@ -45,28 +46,29 @@ TEST_F(RendererScalingTest, AnEnlargedPictureOverTheEdgesShowsTheTexelUnderEachP
   };
   const Case cases[] = {{"over the top left", -17.4f, -23.6f},
                         {"over the bottom right", W() - tw * k + 31.3f, H() - th * k + 12.7f}};
-  for (bool opaque : {true, false})
-    for (const Case& c : cases) {
-      ImageRef img = r().image_from_pixels(px, tw, th, Sampling::linear, opaque);
-      ASSERT_TRUE(img);
-      r().set_sampling(*img, Sampling::nearest);
-      r().set_target(nullptr);
-      r().clear(make_colour(1, 2, 250), 1);
-      r().draw_image(*img, c.left + img->origin_x * k, c.top + img->origin_y * k, k, k, 0,
-                     c_white, 1);
-      auto check = [&](int x, int y) {
-        double u = (x + 0.5 - c.left) / k, v = (y + 0.5 - c.top) / k;
-        if (u < 0 || v < 0 || u >= tw || v >= th) return;
-        Rgba p = r().read_pixel(nullptr, x, y);
-        ASSERT_NE(p.b, 250) << c.name << ": uncovered at " << x << "," << y;
-        int tx = p.r / 4, ty = p.g / 5;
-        EXPECT_LE(std::fabs(tx + 0.5 - u), 0.5 + 1.0 / k) << c.name << " at " << x << "," << y;
-        EXPECT_LE(std::fabs(ty + 0.5 - v), 0.5 + 1.0 / k) << c.name << " at " << x << "," << y;
-      };
-      // The bands along every edge of the screen and of the picture, and lines through it.
-      for (int y = 0; y < H(); y += (y < 40 || y > H() - 40) ? 1 : 13)
-        for (int x = 0; x < W(); x += (x < 40 || x > W() - 40) ? 1 : 11) check(x, y);
-    }
+  for (Sampling sampling : {Sampling::nearest, Sampling::linear})
+    for (bool opaque : {true, false})
+      for (const Case& c : cases) {
+        ImageRef img = r().image_from_pixels(px, tw, th, Sampling::linear, opaque);
+        ASSERT_TRUE(img);
+        r().set_sampling(*img, sampling);
+        r().set_target(nullptr);
+        r().clear(make_colour(1, 2, 250), 1);
+        r().draw_image(*img, c.left + img->origin_x * k, c.top + img->origin_y * k, k, k, 0,
+                       c_white, 1);
+        auto check = [&](int x, int y) {
+          double u = (x + 0.5 - c.left) / k, v = (y + 0.5 - c.top) / k;
+          if (u < 0 || v < 0 || u >= tw || v >= th) return;
+          Rgba p = r().read_pixel(nullptr, x, y);
+          ASSERT_NE(p.b, 250) << c.name << ": uncovered at " << x << "," << y;
+          double tx = p.r / 4.0, ty = p.g / 5.0;
+          EXPECT_LE(std::fabs(tx + 0.5 - u), 0.5 + 1.0 / k) << c.name << " at " << x << "," << y;
+          EXPECT_LE(std::fabs(ty + 0.5 - v), 0.5 + 1.0 / k) << c.name << " at " << x << "," << y;
+        };
+        // The bands along every edge of the screen and of the picture, and lines through it.
+        for (int y = 0; y < H(); y += (y < 40 || y > H() - 40) ? 1 : 13)
+          for (int x = 0; x < W(); x += (x < 40 || x > W() - 40) ? 1 : 11) check(x, y);
+      }
 }
 
 // The same enlargement, by a worker and by the renderer's linear copy to whole pixels inside the

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "../platform/thread_priority.h"
-
 BackgroundWork::BackgroundWork(int workers) {
   for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { run_worker(); });
 }
@@ -75,8 +73,6 @@ bool BackgroundWork::idle() const {
 }
 
 void BackgroundWork::run_worker() {
-  // A frame is never kept waiting for a core by a decode.
-  lower_this_thread_priority();
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

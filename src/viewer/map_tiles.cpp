@@ -1,6 +1,7 @@
 #include "map_tiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,7 +23,8 @@ constexpr std::size_t still_band_bytes = std::size_t{512} << 10;
 class BandSink : public RowSink {
  public:
   void begin(int width, int height) override {
-    rows_ = std::max<int>(1, static_cast<int>(still_band_bytes / (static_cast<std::size_t>(width) * 4)));
+    rows_ = std::max<int>(
+        1, static_cast<int>(still_band_bytes / (static_cast<std::size_t>(width) * 4)));
     for (int y = 0; y < height; y += rows_) bands.emplace_back(width, std::min(rows_, height - y));
   }
   void row(int y, const std::uint8_t* bgra) override {
@@ -37,9 +39,51 @@ class BandSink : public RowSink {
   int rows_ = 1;
 };
 
+// The bands of the picture at rest: the region of the level, decoded and brought to
+// `out_w` x `out_h` (by area when that is smaller, by linear enlargement when larger). Nothing
+// when the file cannot be read or changed since the map's picture was made. Runs on a worker.
+std::vector<Pixels> decode_still(ImageDecoder& decoder, const std::string& path,
+                                 const ImageInfo& expected, const DecodeRequest& region, int out_w,
+                                 int out_h, const std::atomic<bool>& cancelled) {
+  auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
+    if (info.width != expected.width || info.height != expected.height)
+      return DecodeStatus::damaged;
+    r = region;
+    r.cancel = &cancelled;
+    return DecodeStatus::ok;
+  };
+  BandSink out;
+  ImageInfo info;
+  if (out_w <= region.w && out_h <= region.h) {
+    // Every pixel the mean of what it covers; the resampler learns its input size at `begin`.
+    struct Reduce : RowSink {
+      int w, h;
+      RowSink& to;
+      std::unique_ptr<AreaResampler> area;
+      Reduce(int w_, int h_, RowSink& t) : w(w_), h(h_), to(t) {}
+      void begin(int iw, int ih) override {
+        area = std::make_unique<AreaResampler>(w, h, to);
+        area->begin(iw, ih);
+      }
+      void row(int y, const std::uint8_t* bgra) override { area->row(y, bgra); }
+    } reduce(out_w, out_h, out);
+    if (decoder.decode(path, plan, reduce, info) != DecodeStatus::ok) return {};
+  } else {
+    PixelsSink level;
+    if (decoder.decode(path, plan, level, info) != DecodeStatus::ok || cancelled.load()) return {};
+    Pixels big =
+        scale_linear(level.pixels, 0, 0, level.pixels.width(), level.pixels.height(), out_w, out_h);
+    if (!big) return {};
+    level.pixels = Pixels();
+    out.begin(out_w, out_h);
+    for (int y = 0; y < out_h; ++y) out.row(y, big.row(y));
+  }
+  return std::move(out.bands);
+}
+
 bool same_view(const MapView& a, const MapView& b) {
-  return a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle &&
-         a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  return a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle && a.left == b.left &&
+         a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // Splits the rows of one decoded region into the tiles that asked for them.
@@ -385,12 +429,7 @@ bool MapTiles::still_shown(const MapPicture& p, const MapView& v) const {
          still_fits(p, v);
 }
 
-bool MapTiles::interim(const MapPicture& p, const MapView& v) const {
-  if (moving_) return true;
-  if (!wanted_reduction(p, v.scale) || !still_possible(p, v)) return false;
-  // At rest: until its picture is there (one that failed is not waited for).
-  return !(still_.row != -1 && still_.failed) && !still_shown(p, v);
-}
+bool MapTiles::moving() const { return moving_; }
 
 std::size_t MapTiles::still_bytes() const {
   return static_cast<std::size_t>(still_.width) * still_.height * 4;
@@ -438,55 +477,15 @@ void MapTiles::request_still(ComponentId owner, const MapPicture& p, const MapVi
   ImageInfo expected = p.info;
   std::string path = p.fs_path;
   int out_w = st.width, out_h = st.height;
-  st.job = work_.post(
-      static_cast<int>(DecodePriority::tiles),
-      [=](BackgroundWork::Context& job) -> BackgroundWork::Completion {
-        auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
-          if (info.width != expected.width || info.height != expected.height)
-            return DecodeStatus::damaged;
-          r = region;
-          r.cancel = &job.cancelled();
-          return DecodeStatus::ok;
-        };
-        auto bands = std::make_shared<std::vector<Pixels>>();
-        BandSink out;
-        ImageInfo info;
-        DecodeStatus s = DecodeStatus::damaged;
-        if (out_w <= region.w && out_h <= region.h) {
-          // Smaller than the level: every pixel the mean of what it covers.
-          struct Reduce : RowSink {
-            int w, h;
-            RowSink& to;
-            std::unique_ptr<AreaResampler> area;
-            Reduce(int w_, int h_, RowSink& t) : w(w_), h(h_), to(t) {}
-            void begin(int iw, int ih) override {
-              area = std::make_unique<AreaResampler>(w, h, to);
-              area->begin(iw, ih);
-            }
-            void row(int y, const std::uint8_t* bgra) override { area->row(y, bgra); }
-          } reduce(out_w, out_h, out);
-          s = decoder->decode(path, plan, reduce, info);
-        } else {
-          PixelsSink level;
-          s = decoder->decode(path, plan, level, info);
-          if (s == DecodeStatus::ok && !job.cancelled().load()) {
-            Pixels big = scale_linear(level.pixels, 0, 0, level.pixels.width(),
-                                      level.pixels.height(), out_w, out_h);
-            if (!big) {
-              s = DecodeStatus::damaged;
-            } else {
-              level.pixels = Pixels();
-              out.begin(out_w, out_h);
-              for (int y = 0; y < out_h; ++y) out.row(y, big.row(y));
-            }
-          }
-        }
-        if (s == DecodeStatus::ok && !out.bands.empty()) *bands = std::move(out.bands);
-        return [id, owner, bands] {
-          if (auto* map = app().world.get<mapDisplay>(owner))
-            map->images().tiles().deliver_still(*id, *bands);
-        };
-      });
+  st.job = work_.post(static_cast<int>(DecodePriority::tiles),
+                      [=](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+                        auto bands = std::make_shared<std::vector<Pixels>>(decode_still(
+                            *decoder, path, expected, region, out_w, out_h, job.cancelled()));
+                        return [id, owner, bands] {
+                          if (auto* map = app().world.get<mapDisplay>(owner))
+                            map->images().tiles().deliver_still(*id, *bands);
+                        };
+                      });
   *id = st.job;
   // Its rows per band, as the worker cuts them.
   st.band_rows = std::max<int>(
@@ -513,8 +512,8 @@ void MapTiles::upload_still(const MapPicture& p, std::size_t& budget) {
     Pixels& band = still_.bands[still_.images.size()];
     if (band.bytes() > budget) break;
     budget -= band.bytes();
-    ImageRef img = r.image_from_pixels(band, band.width(), band.height(), Sampling::nearest,
-                                       p.info.opaque);
+    ImageRef img =
+        r.image_from_pixels(band, band.width(), band.height(), Sampling::nearest, p.info.opaque);
     if (!img) {
       still_.failed = true;
       still_.bands.clear();
@@ -554,9 +553,9 @@ void MapTiles::draw(const MapPicture& p, const MapView& v, float alpha) const {
   int reduction = covering_reduction(p, v);
   if (!reduction) return;
   Renderer& r = app().r();
-  // Enlarged tiles of an interim frame are sampled nearest.
-  Sampling sampling = interim(p, v) && v.scale * reduction > 1.0 + 1e-9 ? Sampling::nearest
-                                                                         : Sampling::linear;
+  // Enlarged tiles of a view on the move are sampled nearest.
+  Sampling sampling =
+      moving_ && v.scale * reduction > 1.0 + 1e-9 ? Sampling::nearest : Sampling::linear;
   double rad = v.angle * M_PI / 180.0;
   double cs = std::cos(rad), sn = std::sin(rad);
   for (const Key& k : in_view(p, v, reduction)) {

@@ -60,10 +60,10 @@ class MapTiles {
   void deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands);
   // The view at rest is drawn from one picture made for it at the screen's own scale.
   bool still_shown(const MapPicture& p, const MapView& v) const;
-  // The view is changing, or its picture at rest is still to come: what is drawn meanwhile is
-  // an interim that may sample a magnified texture nearest (no pixel of it is lost, and a
-  // frame's linear enlargement of a whole phone screen costs more than a frame).
-  bool interim(const MapPicture& p, const MapView& v) const;
+  // The view changed since the last frame (a pinch, a zoom or a pan under way): an enlarged
+  // texture is then sampled nearest, which loses no pixel of it and costs a phone screen less
+  // than half of what a linear enlargement costs in software rendering.
+  bool moving() const;
 
   // The tiles' bytes and those of the picture at rest.
   std::size_t bytes() const { return bytes_ + still_bytes(); }

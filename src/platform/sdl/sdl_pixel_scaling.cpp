@@ -3,8 +3,7 @@
 #include "../pixel_scaling.h"
 #include "sdl_handles.h"
 
-Pixels scale_linear(const Pixels& src, int x, int y, int w, int h, int out_width,
-                    int out_height) {
+Pixels scale_linear(const Pixels& src, int x, int y, int w, int h, int out_width, int out_height) {
   if (!src || w <= 0 || h <= 0 || out_width <= 0 || out_height <= 0 || x < 0 || y < 0 ||
       x + w > src.width() || y + h > src.height())
     return Pixels();

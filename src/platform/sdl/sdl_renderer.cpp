@@ -303,7 +303,7 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   }
   SDL_FPoint centre{x - dst.x, y - dst.y};
   if (angle == 0 && flip == SDL_FLIP_NONE) {
-    if (software_ && scaled && mode == SDL_ScaleModeNearest &&
+    if (software_ && scaled &&
         (dst.x < 0 || dst.y < 0 || dst.x + dst.w > target_w || dst.y + dst.h > target_h))
       copy_inside(tex, src, dst, target_w, target_h);
     else
@@ -353,8 +353,9 @@ void SdlRenderer::copy_inside(SDL_Texture* tex, const SDL_Rect& src, const SDL_F
 }
 
 void SdlRenderer::set_sampling(const Image& img, Sampling sampling) {
-  SDL_SetTextureScaleMode(static_cast<const SdlImage&>(img).tex.get(),
-                          sampling == Sampling::linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(static_cast<const SdlImage&>(img).tex.get(), sampling == Sampling::linear
+                                                                           ? SDL_ScaleModeLinear
+                                                                           : SDL_ScaleModeNearest);
 }
 
 void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,

@@ -111,10 +111,11 @@ class SdlRenderer : public Renderer {
   // The texture to draw an image with in a tint: a cached tinted copy for small images.
   SDL_Texture* texture_for(const Image& img, Colour tint);
   SurfacePtr read_target(const Surface* s);
-  // A nearest-sampled scaled copy that reaches past the target's edges, as the whole texels that
-  // land on the target copied straight and the thin bands at the edges: software rendering
-  // scales such a copy into a temporary picture of its whole size first, megabytes allocated,
-  // cleared and freed on every frame of a zoomed map.
+  // A scaled copy that reaches past the target's edges, as the whole texels that land on the
+  // target copied straight and the thin bands at the edges: software rendering scales such a copy
+  // into a temporary picture of its whole size first, megabytes allocated, cleared and freed on
+  // every frame of a zoomed map. (Linear sampling stops at each part's edge: a difference of
+  // less than a texel along the bands' inner edges.)
   void copy_inside(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, float target_w,
                    float target_h);
   // A see-through fill of the screen in software rendering, drawn as a band of the colour blended
