@@ -26,6 +26,8 @@ PixelRect visible_part(int width, int height, const MapView& v);
 // most), in tiles of `tile_size` pixels of that level, and drawn over the picture. Tiles are
 // decoded off the frame thread, uploaded a few a frame, and kept in a cache bounded in bytes that
 // drops the least recently drawn first; the bound also limits how many are asked for at once.
+// A view that comes to rest (upright) also gets one picture of its own, made by a worker at the
+// screen's scale and copied pixel for pixel, counted in the same bound.
 class MapTiles {
  public:
   static constexpr int tile_size = 512;
@@ -41,8 +43,9 @@ class MapTiles {
   // Asks for the tiles this view needs, uploads arrived ones, and keeps the cache in its bound.
   // Frame thread; `owner` is the map view that receives the decoded tiles.
   void update(ComponentId owner, const MapPicture& p, const MapView& v);
-  // Draws the view from the tiles of one level: the wanted one once all its tiles in view are
-  // uploaded, until then the finest coarser level that has them all; nothing when none has.
+  // Draws the view: at rest from its own picture once that is uploaded, otherwise from the tiles
+  // of one level, the wanted one once all its tiles in view are uploaded, until then the finest
+  // coarser level that has them all; nothing when none has.
   void draw(const MapPicture& p, const MapView& v, float alpha) const;
   // `draw` draws the whole view: the picture need not be drawn under it.
   bool covers(const MapPicture& p, const MapView& v) const;
@@ -70,7 +73,8 @@ class MapTiles {
   std::size_t byte_limit() const { return limit_; }
   // Tiles uploaded and ready to draw.
   int drawable() const;
-  // A tile decode is under way, or decoded tiles wait for their upload.
+  // A tile decode is under way, or decoded tiles wait for their upload, or the picture of the
+  // view at rest is being made or uploaded.
   bool busy() const;
 
  private:
