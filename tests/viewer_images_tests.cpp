@@ -268,6 +268,51 @@ TEST_F(ViewerImagesTest, LinesAndTextAreSharpAtFifteenTimesTheFit) {
   EXPECT_NEAR(screen_dark(x0, y0, x1, y1) / (in_scan * s * s), 1.0, 0.5);
 }
 
+// At rest, zoomed in, the view is drawn from one picture made for it at the screen's scale, whose
+// lines stand where the view puts them; a pan lets it go while the view moves, and the view at its
+// new rest gets its own, the lines moved with the finger.
+TEST_F(ViewerImagesTest, AZoomedViewAtRestIsDrawnFromItsOwnPicture) {
+  set_catalogue({"Scan"}, scan_file("scan-8000x6000.jpg"));
+  open_row(0);
+  zoom_to_fifteen();
+  const MapTiles& tiles = map()->images().tiles();
+  auto shown = [&] {
+    const MapPicture* p = map()->images().find(a().boxnumber_selected);
+    return p && tiles.still_shown(*p, map()->view());
+  };
+  ASSERT_TRUE(shown());
+  // The darkest column near where the geometry puts a line, at the height of the lines.
+  auto line_at = [&](int k) {
+    int x = static_cast<int>(sx(test_scan::line_x(8000, k) + 1));
+    int y = static_cast<int>(sy(3000 + (test_scan::line_top + test_scan::line_bottom) / 2));
+    int best = x, darkest = 256;
+    for (int dx = -4; dx <= 4; ++dx)
+      if (int g = grey(h.pixel(x + dx, y)); g < darkest) darkest = g, best = x + dx;
+    return std::pair<int, int>{best - x, darkest};
+  };
+  int k = 0;
+  // One that stays on the screen when the view moves 97 pixels to the left.
+  while (k < test_scan::line_count && (sx(test_scan::line_x(8000, k)) < 160 ||
+                                       sx(test_scan::line_x(8000, k)) > W() - 60))
+    ++k;
+  ASSERT_LT(k, test_scan::line_count);
+  auto [off, dark] = line_at(k);
+  EXPECT_LE(std::abs(off), 2);
+  EXPECT_LT(dark, 90);
+  h.down(0, cx(), cy());
+  h.frames(1);
+  h.move(0, cx() - 50, cy());
+  h.frames(1);
+  EXPECT_FALSE(shown());
+  h.move(0, cx() - 97, cy());
+  h.frames(1);
+  h.up(0);
+  ASSERT_TRUE(h.frames_until([&] { return !tiles.busy() && shown(); }));
+  auto [moved_off, moved_dark] = line_at(k);
+  EXPECT_LE(std::abs(moved_off), 2);
+  EXPECT_LT(moved_dark, 90);
+}
+
 // A small cache holds the tiles nearest the middle of the view, never more than its bound, while
 // the map is panned about.
 TEST_F(ViewerImagesTest, TileCacheNeverPassesItsBound) {

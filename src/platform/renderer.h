@@ -74,6 +74,8 @@ class Renderer {
 
   virtual void draw_image(const Image& img, float x, float y, float xscale, float yscale,
                           float angle, Colour tint, float alpha) = 0;
+  // How the image is sampled from its next draw on.
+  virtual void set_sampling(const Image& img, Sampling sampling) = 0;
   // Part of an image, top-left placed and stretched to a destination rectangle.
   virtual void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx,
                                float dy, float dw, float dh, Colour tint, float alpha) = 0;

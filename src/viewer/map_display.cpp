@@ -592,11 +592,22 @@ void mapDisplay::draw() {
       // Tiles turned off the right angles may leave hairline seams; the picture under them
       // fills those.
       bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
-      if (!own || !upright || !images_->tiles().covers(*p, view()))
+      bool tiled = own && images_->tiles().covers(*p, view());
+      if (own) {
+        // Enlarged while the view moves (a zoom or a pinch), the picture is sampled nearest; at
+        // rest, and wherever it is reduced, linear.
+        double texels = 1;  // the level's pixels per full-size pixel
+        for (auto& l : p->levels)
+          if (l.image.get() == &img) texels = static_cast<double>(l.width) / p->info.width;
+        bool enlarged = image_xscale > texels * (1.0 + 1e-9);
+        r.set_sampling(
+            img, enlarged && images_->tiles().moving() ? Sampling::nearest : Sampling::linear);
+      }
+      if (!tiled || !upright)
         r.draw_image(img, static_cast<float>(x), static_cast<float>(y),
                      static_cast<float>(image_xscale), static_cast<float>(image_yscale),
                      static_cast<float>(image_angle), c_white, alpha);
-      if (own) images_->tiles().draw(*p, view(), alpha);
+      if (tiled) images_->tiles().draw(*p, view(), alpha);
     }
     if (swiping && swiped_past_deadzone) {
       if (a.mapDisplayLeft)

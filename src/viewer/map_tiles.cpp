@@ -1,11 +1,13 @@
 #include "map_tiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "../core/app.h"
+#include "../platform/pixel_scaling.h"
 #include "map_display.h"
 
 namespace {
@@ -13,6 +15,76 @@ namespace {
 // What the frame thread uploads in one frame, so that a burst of tiles never makes a long frame:
 // two tiles (a texture is filled at about a millisecond a megabyte in software rendering).
 constexpr std::size_t upload_bytes_per_frame = std::size_t{2} << 20;
+
+// The bands of rows the picture of the view at rest is cut into: about half a megabyte each.
+constexpr std::size_t still_band_bytes = std::size_t{512} << 10;
+
+// Collects the rows of the picture at rest into its bands, decoded into them in place.
+class BandSink : public RowSink {
+ public:
+  void begin(int width, int height) override {
+    rows_ = std::max<int>(
+        1, static_cast<int>(still_band_bytes / (static_cast<std::size_t>(width) * 4)));
+    for (int y = 0; y < height; y += rows_) bands.emplace_back(width, std::min(rows_, height - y));
+  }
+  void row(int y, const std::uint8_t* bgra) override {
+    std::uint8_t* to = row_memory(y);
+    if (to != bgra) std::memcpy(to, bgra, bands[0].stride());
+  }
+  std::uint8_t* row_memory(int y) override { return bands[y / rows_].row(y % rows_); }
+  int band_rows() const { return rows_; }
+  std::vector<Pixels> bands;
+
+ private:
+  int rows_ = 1;
+};
+
+// The bands of the picture at rest: the region of the level, decoded and brought to
+// `out_w` x `out_h` (by area when that is smaller, by linear enlargement when larger). Nothing
+// when the file cannot be read or changed since the map's picture was made. Runs on a worker.
+std::vector<Pixels> decode_still(ImageDecoder& decoder, const std::string& path,
+                                 const ImageInfo& expected, const DecodeRequest& region, int out_w,
+                                 int out_h, const std::atomic<bool>& cancelled) {
+  auto plan = [&](const ImageInfo& info, DecodeRequest& r) {
+    if (info.width != expected.width || info.height != expected.height)
+      return DecodeStatus::damaged;
+    r = region;
+    r.cancel = &cancelled;
+    return DecodeStatus::ok;
+  };
+  BandSink out;
+  ImageInfo info;
+  if (out_w <= region.w && out_h <= region.h) {
+    // Every pixel the mean of what it covers; the resampler learns its input size at `begin`.
+    struct Reduce : RowSink {
+      int w, h;
+      RowSink& to;
+      std::unique_ptr<AreaResampler> area;
+      Reduce(int w_, int h_, RowSink& t) : w(w_), h(h_), to(t) {}
+      void begin(int iw, int ih) override {
+        area = std::make_unique<AreaResampler>(w, h, to);
+        area->begin(iw, ih);
+      }
+      void row(int y, const std::uint8_t* bgra) override { area->row(y, bgra); }
+    } reduce(out_w, out_h, out);
+    if (decoder.decode(path, plan, reduce, info) != DecodeStatus::ok) return {};
+  } else {
+    PixelsSink level;
+    if (decoder.decode(path, plan, level, info) != DecodeStatus::ok || cancelled.load()) return {};
+    Pixels big =
+        scale_linear(level.pixels, 0, 0, level.pixels.width(), level.pixels.height(), out_w, out_h);
+    if (!big) return {};
+    level.pixels = Pixels();
+    out.begin(out_w, out_h);
+    for (int y = 0; y < out_h; ++y) out.row(y, big.row(y));
+  }
+  return std::move(out.bands);
+}
+
+bool same_view(const MapView& a, const MapView& b) {
+  return a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle && a.left == b.left &&
+         a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // Splits the rows of one decoded region into the tiles that asked for them.
 class TileScatter : public RowSink {
@@ -46,10 +118,6 @@ PixelRect tile_rect(const MapPicture& p, int reduction, int tx, int ty) {
                    std::min<double>(p.info.height, (ty + 1) * span)};
 }
 
-bool overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
 }  // namespace
 
 PixelRect visible_part(int width, int height, const MapView& v) {
@@ -71,7 +139,10 @@ PixelRect visible_part(int width, int height, const MapView& v) {
   return r;
 }
 
-MapTiles::~MapTiles() { cancel_job(); }
+MapTiles::~MapTiles() {
+  cancel_job();
+  drop_still();
+}
 
 int MapTiles::wanted_reduction(const MapPicture& p, double scale) {
   if (!p.ready() || scale <= 0) return 0;
@@ -133,7 +204,14 @@ MapTiles::Tile MapTiles::blank(const MapPicture& p, const Key& k) const {
 
 void MapTiles::update(ComponentId owner, const MapPicture& p, const MapView& v) {
   ++frame_;
+  moving_ = !have_view_ || !same_view(v, last_view_);
+  last_view_ = v;
+  have_view_ = true;
   int reduction = wanted_reduction(p, v.scale);
+  if (still_.row != -1 && !still_fits(p, v)) drop_still();
+  // A view that stood still for a frame gets its own picture.
+  if (still_.row == -1 && !moving_ && reduction && still_possible(p, v))
+    request_still(owner, p, v, reduction);
   std::vector<Key> keys = reduction ? needed(p, v, reduction) : std::vector<Key>{};
   std::vector<Key> missing;
   for (const Key& k : keys) {
@@ -150,7 +228,10 @@ void MapTiles::update(ComponentId owner, const MapPicture& p, const MapView& v) 
     cancel_job();
   evict();
   if (!job_ && !missing.empty()) request(owner, p, missing);
-  upload(p, keys);
+  // One budget for both: the picture of the view at rest first, as it replaces the tiles.
+  std::size_t budget = upload_bytes_per_frame;
+  upload_still(p, budget);
+  upload(p, keys, budget);
 }
 
 void MapTiles::request(ComponentId owner, const MapPicture& p, const std::vector<Key>& missing) {
@@ -159,7 +240,7 @@ void MapTiles::request(ComponentId owner, const MapPicture& p, const std::vector
   for (const Key& k : missing) {
     Tile t = blank(p, k);
     std::size_t b = static_cast<std::size_t>(t.width) * t.height * 4;
-    if (bytes_ + b > limit_) break;
+    if (bytes_ + still_bytes() + b > limit_) break;
     t.requested = true;
     t.last_used = frame_;
     tiles_.emplace(k, std::move(t));
@@ -229,8 +310,7 @@ void MapTiles::deliver(BackgroundWork::JobId job, int row, int reduction,
   job_keys_.clear();
 }
 
-void MapTiles::upload(const MapPicture& p, const std::vector<Key>& keys) {
-  std::size_t budget = upload_bytes_per_frame;
+void MapTiles::upload(const MapPicture& p, const std::vector<Key>& keys, std::size_t& budget) {
   Renderer& r = app().r();
   auto upload_one = [&](const Key& k, Tile& t) {
     if (!t.pixels || t.pixels.bytes() > budget) return;
@@ -249,7 +329,7 @@ void MapTiles::upload(const MapPicture& p, const std::vector<Key>& keys) {
 }
 
 void MapTiles::evict() {
-  while (bytes_ > limit_) {
+  while (bytes_ + still_bytes() > limit_) {
     auto victim = tiles_.end();
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
       if (!it->second.requested && it->second.last_used < frame_ &&
@@ -275,6 +355,7 @@ void MapTiles::cancel_job() {
 }
 
 void MapTiles::keep_rows(int first, int last) {
+  if (still_.row != -1 && (still_.row < first || still_.row > last)) drop_still();
   if (job_ && !job_keys_.empty() && (job_keys_[0].row < first || job_keys_[0].row > last))
     cancel_job();
   for (auto it = tiles_.begin(); it != tiles_.end();) {
@@ -294,60 +375,198 @@ int MapTiles::drawable() const {
 }
 
 bool MapTiles::busy() const {
-  if (job_) return true;
+  if (job_ || still_.job || !still_.bands.empty()) return true;
   for (auto& [k, t] : tiles_)
     if (t.pixels) return true;
   return false;
 }
 
+int MapTiles::covering_reduction(const MapPicture& p, const MapView& v) const {
+  int wanted = wanted_reduction(p, v.scale);
+  if (!wanted) return 0;
+  auto all_there = [&](int reduction) {
+    std::vector<Key> keys = in_view(p, v, reduction);
+    return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&](const Key& k) {
+      auto it = tiles_.find(k);
+      return it != tiles_.end() && it->second.image;
+    });
+  };
+  if (all_there(wanted)) return wanted;
+  // The coarser levels this row has tiles of, finest first.
+  std::vector<int> coarser;
+  for (auto& [k, t] : tiles_)
+    if (k.row == p.row && k.reduction > wanted && t.image &&
+        std::find(coarser.begin(), coarser.end(), k.reduction) == coarser.end())
+      coarser.push_back(k.reduction);
+  std::sort(coarser.begin(), coarser.end());
+  for (int r : coarser)
+    if (all_there(r)) return r;
+  return 0;
+}
+
 bool MapTiles::covers(const MapPicture& p, const MapView& v) const {
-  int reduction = wanted_reduction(p, v.scale);
-  if (!reduction) return false;
-  std::vector<Key> keys = in_view(p, v, reduction);
-  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&](const Key& k) {
-    auto it = tiles_.find(k);
-    return it != tiles_.end() && it->second.image;
-  });
+  return still_shown(p, v) || covering_reduction(p, v) != 0;
+}
+
+bool MapTiles::still_possible(const MapPicture& p, const MapView& v) const {
+  // Upright only (a turned picture is not a copy), and small beside the cache it is counted in.
+  if (!p.ready() || v.angle != 0 || v.scale <= 0) return false;
+  double w = std::min(v.right - v.left, p.info.width * v.scale) + 2 * v.scale + 2;
+  double h = std::min(v.bottom - v.top, p.info.height * v.scale) + 2 * v.scale + 2;
+  return w * h * 4 * 4 <= static_cast<double>(limit_);
+}
+
+bool MapTiles::still_fits(const MapPicture& p, const MapView& v) const {
+  if (still_.row != p.row || still_.scale != v.scale || v.angle != 0) return false;
+  PixelRect seen = visible_part(p.info.width, p.info.height, v);
+  const double e = 1e-6;
+  return seen.x0 >= still_.rect.x0 - e && seen.y0 >= still_.rect.y0 - e &&
+         seen.x1 <= still_.rect.x1 + e && seen.y1 <= still_.rect.y1 + e;
+}
+
+bool MapTiles::still_shown(const MapPicture& p, const MapView& v) const {
+  return !still_.failed && still_.job == 0 && still_.bands.empty() && !still_.images.empty() &&
+         still_fits(p, v);
+}
+
+bool MapTiles::moving() const { return moving_; }
+
+std::size_t MapTiles::still_bytes() const {
+  return static_cast<std::size_t>(still_.width) * still_.height * 4;
+}
+
+void MapTiles::request_still(ComponentId owner, const MapPicture& p, const MapView& v,
+                             int reduction) {
+  PixelRect seen = visible_part(p.info.width, p.info.height, v);
+  if (seen.x1 <= seen.x0 || seen.y1 <= seen.y0) return;
+  // Whole pixels of the level that cover what is seen.
+  int lw = reduced_size(p.info.width, reduction), lh = reduced_size(p.info.height, reduction);
+  int x0 = std::clamp(static_cast<int>(std::floor(seen.x0 / reduction)), 0, lw - 1);
+  int y0 = std::clamp(static_cast<int>(std::floor(seen.y0 / reduction)), 0, lh - 1);
+  // The picture is placed at whole screen pixels, and its first pixel is the crop's first: a
+  // crop that starts a little further out, where that edge falls (nearly) on a screen pixel's
+  // edge, keeps every pixel where the view's geometry puts it.
+  auto aligned = [&](int first, double centre, double half) {
+    int best = first;
+    double best_off = 1;
+    for (int c = first; c >= std::max(0, first - 64); --c) {
+      double edge = centre + (static_cast<double>(c) * reduction - half) * v.scale;
+      double off = std::fabs(edge - std::round(edge));
+      if (off < best_off) best = c, best_off = off;
+      if (off < 0.02) break;
+    }
+    return best;
+  };
+  x0 = aligned(x0, v.x, p.info.width / 2.0);
+  y0 = aligned(y0, v.y, p.info.height / 2.0);
+  int x1 = std::clamp(static_cast<int>(std::ceil(seen.x1 / reduction)), x0 + 1, lw);
+  int y1 = std::clamp(static_cast<int>(std::ceil(seen.y1 / reduction)), y0 + 1, lh);
+  Still st;
+  st.row = p.row;
+  st.scale = v.scale;
+  st.rect = PixelRect{static_cast<double>(x0) * reduction, static_cast<double>(y0) * reduction,
+                      std::min<double>(p.info.width, static_cast<double>(x1) * reduction),
+                      std::min<double>(p.info.height, static_cast<double>(y1) * reduction)};
+  st.width = std::max(1, static_cast<int>(std::lround((st.rect.x1 - st.rect.x0) * v.scale)));
+  st.height = std::max(1, static_cast<int>(std::lround((st.rect.y1 - st.rect.y0) * v.scale)));
+  DecodeRequest region;
+  region.reduction = reduction;
+  region.x = x0, region.y = y0, region.w = x1 - x0, region.h = y1 - y0;
+  ImageDecoder* decoder = &app().image_decoder();
+  auto id = std::make_shared<BackgroundWork::JobId>(0);
+  ImageInfo expected = p.info;
+  std::string path = p.fs_path;
+  int out_w = st.width, out_h = st.height;
+  st.job = work_.post(static_cast<int>(DecodePriority::tiles),
+                      [=](BackgroundWork::Context& job) -> BackgroundWork::Completion {
+                        auto bands = std::make_shared<std::vector<Pixels>>(decode_still(
+                            *decoder, path, expected, region, out_w, out_h, job.cancelled()));
+                        return [id, owner, bands] {
+                          if (auto* map = app().world.get<mapDisplay>(owner))
+                            map->images().tiles().deliver_still(*id, *bands);
+                        };
+                      });
+  *id = st.job;
+  // Its rows per band, as the worker cuts them.
+  st.band_rows = std::max<int>(
+      1, static_cast<int>(still_band_bytes / (static_cast<std::size_t>(st.width) * 4)));
+  still_ = std::move(st);
+  evict();
+}
+
+void MapTiles::deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands) {
+  if (job == 0 || job != still_.job) return;
+  still_.job = 0;
+  if (bands.empty()) {
+    still_.failed = true;
+    return;
+  }
+  still_.bands = std::move(bands);
+  still_.images.clear();
+}
+
+void MapTiles::upload_still(const MapPicture& p, std::size_t& budget) {
+  if (still_.bands.empty() || still_.row != p.row) return;
+  Renderer& r = app().r();
+  while (still_.images.size() < still_.bands.size()) {
+    Pixels& band = still_.bands[still_.images.size()];
+    if (band.bytes() > budget) break;
+    budget -= band.bytes();
+    ImageRef img =
+        r.image_from_pixels(band, band.width(), band.height(), Sampling::nearest, p.info.opaque);
+    if (!img) {
+      still_.failed = true;
+      still_.bands.clear();
+      still_.images.clear();
+      return;
+    }
+    still_.images.push_back(std::move(img));
+  }
+  // All there: the pixels now live in the textures.
+  if (still_.images.size() == still_.bands.size()) still_.bands.clear();
+}
+
+void MapTiles::drop_still() {
+  if (still_.job) work_.cancel(still_.job);
+  still_ = Still();
+}
+
+void MapTiles::draw_still(const MapPicture& p, const MapView& v, float alpha) const {
+  Renderer& r = app().r();
+  double left = v.x + (still_.rect.x0 - p.info.width / 2.0) * v.scale;
+  double top = v.y + (still_.rect.y0 - p.info.height / 2.0) * v.scale;
+  for (std::size_t k = 0; k < still_.images.size(); ++k) {
+    const Image& img = *still_.images[k];
+    double band_top = top + static_cast<double>(k) * still_.band_rows;
+    r.draw_image(img, static_cast<float>(left + img.origin_x),
+                 static_cast<float>(band_top + img.origin_y), 1, 1, 0, c_white, alpha);
+  }
 }
 
 void MapTiles::draw(const MapPicture& p, const MapView& v, float alpha) const {
-  int reduction = wanted_reduction(p, v.scale);
-  if (!reduction) return;
-  std::vector<Key> keys = in_view(p, v, reduction);
-  // Where a tile of the wanted level is not there yet, coarser tiles stand in for it (coarsest
-  // first); every pixel is drawn about once, which software rendering needs.
-  std::vector<PixelRect> gaps;
-  for (const Key& k : keys) {
-    auto it = tiles_.find(k);
-    if (it == tiles_.end() || !it->second.image)
-      gaps.push_back(tile_rect(p, k.reduction, k.tx, k.ty));
+  if (still_shown(p, v)) {
+    draw_still(p, v, alpha);
+    return;
   }
-  std::vector<std::pair<Key, const Tile*>> shown;
-  if (!gaps.empty())
-    for (auto& [k, t] : tiles_) {
-      if (k.row != p.row || k.reduction <= reduction || !t.image) continue;
-      // A rectangle of its own: clang 14 cannot capture a structured binding.
-      const PixelRect rect = tile_rect(p, k.reduction, k.tx, k.ty);
-      if (std::any_of(gaps.begin(), gaps.end(),
-                      [&](const PixelRect& g) { return overlaps(rect, g); }))
-        shown.emplace_back(k, &t);
-    }
-  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    return a.first.reduction > b.first.reduction;
-  });
-  for (const Key& k : keys)
-    if (auto it = tiles_.find(k); it != tiles_.end() && it->second.image)
-      shown.emplace_back(k, &it->second);
+  // One level's tiles, the finest that has every tile of the view: every pixel of the screen is
+  // drawn once, which software rendering needs, and tiles arrive without a patchwork of levels.
+  int reduction = covering_reduction(p, v);
+  if (!reduction) return;
   Renderer& r = app().r();
+  // Enlarged tiles of a view on the move are sampled nearest.
+  Sampling sampling =
+      moving_ && v.scale * reduction > 1.0 + 1e-9 ? Sampling::nearest : Sampling::linear;
   double rad = v.angle * M_PI / 180.0;
   double cs = std::cos(rad), sn = std::sin(rad);
-  for (auto& [k, t] : shown) {
+  for (const Key& k : in_view(p, v, reduction)) {
+    const Tile& t = tiles_.at(k);
     PixelRect rect = tile_rect(p, k.reduction, k.tx, k.ty);
     double ox = ((rect.x0 + rect.x1) / 2 - p.info.width / 2.0) * v.scale;
     double oy = ((rect.y0 + rect.y1) / 2 - p.info.height / 2.0) * v.scale;
     float sx = static_cast<float>(v.x + cs * ox + sn * oy);
     float sy = static_cast<float>(v.y - sn * ox + cs * oy);
-    r.draw_image(*t->image, sx, sy, static_cast<float>(v.scale), static_cast<float>(v.scale),
+    r.set_sampling(*t.image, sampling);
+    r.draw_image(*t.image, sx, sy, static_cast<float>(v.scale), static_cast<float>(v.scale),
                  static_cast<float>(v.angle), c_white, alpha);
   }
 }

@@ -26,6 +26,8 @@ PixelRect visible_part(int width, int height, const MapView& v);
 // most), in tiles of `tile_size` pixels of that level, and drawn over the picture. Tiles are
 // decoded off the frame thread, uploaded a few a frame, and kept in a cache bounded in bytes that
 // drops the least recently drawn first; the bound also limits how many are asked for at once.
+// A view that comes to rest (upright) also gets one picture of its own, made by a worker at the
+// screen's scale and copied pixel for pixel, counted in the same bound.
 class MapTiles {
  public:
   static constexpr int tile_size = 512;
@@ -41,10 +43,11 @@ class MapTiles {
   // Asks for the tiles this view needs, uploads arrived ones, and keeps the cache in its bound.
   // Frame thread; `owner` is the map view that receives the decoded tiles.
   void update(ComponentId owner, const MapPicture& p, const MapView& v);
-  // Draws the uploaded tiles of the view over the picture; coarser tiles fill in where the
-  // wanted level's tiles are still missing.
+  // Draws the view: at rest from its own picture once that is uploaded, otherwise from the tiles
+  // of one level, the wanted one once all its tiles in view are uploaded, until then the finest
+  // coarser level that has them all; nothing when none has.
   void draw(const MapPicture& p, const MapView& v, float alpha) const;
-  // Every tile the view needs is there: the picture under them need not be drawn.
+  // `draw` draws the whole view: the picture need not be drawn under it.
   bool covers(const MapPicture& p, const MapView& v) const;
 
   struct Decoded {
@@ -56,11 +59,22 @@ class MapTiles {
   // Lets go of the tiles of every row but these.
   void keep_rows(int first, int last);
 
-  std::size_t bytes() const { return bytes_; }
+  // The completion of the decode of the view at rest.
+  void deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands);
+  // The view at rest is drawn from one picture made for it at the screen's own scale.
+  bool still_shown(const MapPicture& p, const MapView& v) const;
+  // The view changed since the last frame (a pinch, a zoom or a pan under way): an enlarged
+  // texture is then sampled nearest, which loses no pixel of it and costs a phone screen less
+  // than half of what a linear enlargement costs in software rendering.
+  bool moving() const;
+
+  // The tiles' bytes and those of the picture at rest.
+  std::size_t bytes() const { return bytes_ + still_bytes(); }
   std::size_t byte_limit() const { return limit_; }
   // Tiles uploaded and ready to draw.
   int drawable() const;
-  // A tile decode is under way, or decoded tiles wait for their upload.
+  // A tile decode is under way, or decoded tiles wait for their upload, or the picture of the
+  // view at rest is being made or uploaded.
   bool busy() const;
 
  private:
@@ -80,10 +94,34 @@ class MapTiles {
   // Those of them that the cache can hold.
   std::vector<Key> needed(const MapPicture& p, const MapView& v, int reduction) const;
   Tile blank(const MapPicture& p, const Key& k) const;
+  // The reduction whose tiles `draw` draws, or 0.
+  int covering_reduction(const MapPicture& p, const MapView& v) const;
   void request(ComponentId owner, const MapPicture& p, const std::vector<Key>& missing);
-  void upload(const MapPicture& p, const std::vector<Key>& keys);
+  // Uploads within `budget` bytes, and takes what it used from it.
+  void upload(const MapPicture& p, const std::vector<Key>& keys, std::size_t& budget);
   void evict();
   void cancel_job();
+
+  // The view at rest made by a worker at the screen's scale (an area resample of the tiles'
+  // level, or a linear enlargement of the full-size pixels), so that a frame copies it pixel for
+  // pixel; it comes in bands of rows, uploaded a few a frame.
+  struct Still {
+    int row = -1;
+    double scale = 0;
+    PixelRect rect;  // the full-size pixels it shows
+    int width = 0, height = 0, band_rows = 0;
+    BackgroundWork::JobId job = 0;
+    bool failed = false;
+    std::vector<Pixels> bands;  // decoded, not yet uploaded
+    std::vector<ImageRef> images;
+  };
+  bool still_fits(const MapPicture& p, const MapView& v) const;
+  bool still_possible(const MapPicture& p, const MapView& v) const;
+  std::size_t still_bytes() const;
+  void request_still(ComponentId owner, const MapPicture& p, const MapView& v, int reduction);
+  void upload_still(const MapPicture& p, std::size_t& budget);
+  void drop_still();
+  void draw_still(const MapPicture& p, const MapView& v, float alpha) const;
 
   BackgroundWork& work_;
   std::map<Key, Tile> tiles_;
@@ -92,4 +130,7 @@ class MapTiles {
   long frame_ = 0;
   BackgroundWork::JobId job_ = 0;
   std::vector<Key> job_keys_;
+  Still still_;
+  MapView last_view_;
+  bool have_view_ = false, moving_ = true;
 };

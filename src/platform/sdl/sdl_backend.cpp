@@ -181,8 +181,10 @@ class SdlBackend : public Backend {
     }
 
     if (headless_) {
+      // The layout of the opaque pictures (the maps), as a window's surface has, so that the
+      // software renderer scales them straight into the screen, without a converted copy first.
       target_.reset(
-          SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888));
+          SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888));
       if (target_) sdl_renderer_.reset(SDL_CreateSoftwareRenderer(target_.get()));
     } else {
       if (!open_window(o, error)) return false;

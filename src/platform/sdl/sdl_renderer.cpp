@@ -36,6 +36,9 @@ class SdlImage : public Image {
   // Its pixels are all opaque: the texture has no alpha channel, and a draw at full opacity needs
   // no blending (which software rendering does pixel by pixel).
   bool opaque = false;
+  // Made for linear sampling (map pictures and their tiles, drawn edge to edge), whatever it is
+  // sampled with at the moment.
+  bool filtered = false;
   // Small images (icons, boxes) keep their pixels, so that a tinted copy can be made once and
   // drawn without per-pixel colour modulation, which software rendering does slowly.
   SurfacePtr pixels;
@@ -133,6 +136,7 @@ ImageRef SdlRenderer::image_from_pixels(const Pixels& p, int logical_width, int 
   auto img = std::make_shared<SdlImage>(std::move(t), std::max(1, logical_width),
                                         std::max(1, logical_height), p.width(), p.height());
   img->opaque = opaque;
+  img->filtered = sampling == Sampling::linear;
   return img;
 }
 
@@ -292,13 +296,18 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   // alike on both sides of a seam, leave no gap where the renderer would cut each rectangle
   // short.
   SDL_ScaleMode mode = SDL_ScaleModeNearest;
-  if (SDL_GetTextureScaleMode(tex, &mode) == 0 && mode != SDL_ScaleModeNearest) {
+  SDL_GetTextureScaleMode(tex, &mode);
+  if (si.filtered || mode != SDL_ScaleModeNearest) {
     float x0 = std::round(dst.x), y0 = std::round(dst.y);
     dst = SDL_FRect{x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
   }
   SDL_FPoint centre{x - dst.x, y - dst.y};
   if (angle == 0 && flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(r_, tex, &src, &dst);
+    if (software_ && scaled &&
+        (dst.x < 0 || dst.y < 0 || dst.x + dst.w > target_w || dst.y + dst.h > target_h))
+      copy_inside(tex, src, dst, target_w, target_h);
+    else
+      SDL_RenderCopyF(r_, tex, &src, &dst);
     return;
   }
   // Software rendering turns a linear texture by interpolating every pixel of the turned box,
@@ -308,6 +317,45 @@ void SdlRenderer::draw_image(const Image& img, float x, float y, float xscale, f
   if (plain_turn) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   SDL_RenderCopyExF(r_, tex, &src, &dst, -angle, &centre, static_cast<SDL_RendererFlip>(flip));
   if (plain_turn) SDL_SetTextureScaleMode(tex, mode);
+}
+
+void SdlRenderer::copy_inside(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+                              float target_w, float target_h) {
+  const float kx = dst.w / static_cast<float>(src.w), ky = dst.h / static_cast<float>(src.h);
+  // The texels whose whole destination lies on the target.
+  auto first = [](float from, float k, int n) {
+    return std::clamp(static_cast<int>(std::ceil(-from / k - 1e-4f)), 0, n);
+  };
+  auto last = [](float from, float k, float size, int n) {
+    return std::clamp(static_cast<int>(std::floor((size - from) / k + 1e-4f)), 0, n);
+  };
+  int ix0 = first(dst.x, kx, src.w), ix1 = last(dst.x, kx, target_w, src.w);
+  int iy0 = first(dst.y, ky, src.h), iy1 = last(dst.y, ky, target_h, src.h);
+  if (ix1 <= ix0 || iy1 <= iy0) {
+    SDL_RenderCopyF(r_, tex, &src, &dst);
+    return;
+  }
+  // Whole-pixel edges, shared by neighbouring parts, so that they meet without a seam.
+  auto ex = [&](int i) { return std::round(dst.x + static_cast<float>(i) * kx); };
+  auto ey = [&](int i) { return std::round(dst.y + static_cast<float>(i) * ky); };
+  auto part = [&](int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Rect s{src.x + x0, src.y + y0, x1 - x0, y1 - y0};
+    SDL_FRect d{ex(x0), ey(y0), ex(x1) - ex(x0), ey(y1) - ey(y0)};
+    SDL_RenderCopyF(r_, tex, &s, &d);
+  };
+  part(ix0, ix1, iy0, iy1);
+  // The bands at the edges: small copies, whose temporary pictures are small.
+  part(0, ix0, 0, src.h);
+  part(ix1, src.w, 0, src.h);
+  part(ix0, ix1, 0, iy0);
+  part(ix0, ix1, iy1, src.h);
+}
+
+void SdlRenderer::set_sampling(const Image& img, Sampling sampling) {
+  SDL_SetTextureScaleMode(static_cast<const SdlImage&>(img).tex.get(), sampling == Sampling::linear
+                                                                           ? SDL_ScaleModeLinear
+                                                                           : SDL_ScaleModeNearest);
 }
 
 void SdlRenderer::draw_image_part(const Image& img, float sx, float sy, float sw, float sh,

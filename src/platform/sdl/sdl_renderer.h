@@ -47,6 +47,7 @@ class SdlRenderer : public Renderer {
 
   void draw_image(const Image& img, float x, float y, float xscale, float yscale, float angle,
                   Colour tint, float alpha) override;
+  void set_sampling(const Image& img, Sampling sampling) override;
   void draw_image_part(const Image& img, float sx, float sy, float sw, float sh, float dx, float dy,
                        float dw, float dh, Colour tint, float alpha) override;
 
@@ -110,6 +111,13 @@ class SdlRenderer : public Renderer {
   // The texture to draw an image with in a tint: a cached tinted copy for small images.
   SDL_Texture* texture_for(const Image& img, Colour tint);
   SurfacePtr read_target(const Surface* s);
+  // A scaled copy that reaches past the target's edges, as the whole texels that land on the
+  // target copied straight and the thin bands at the edges: software rendering scales such a copy
+  // into a temporary picture of its whole size first, megabytes allocated, cleared and freed on
+  // every frame of a zoomed map. (Linear sampling stops at each part's edge: a difference of
+  // less than a texel along the bands' inner edges.)
+  void copy_inside(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, float target_w,
+                   float target_h);
   // A see-through fill of the screen in software rendering, drawn as a band of the colour blended
   // in strips: SDL blends a picture without alpha several times faster than it blends a fill.
   // False where it does not apply (a surface is the target, or no band could be made).
