@@ -57,6 +57,9 @@ class Renderer {
 
   virtual int screen_width() const = 0;
   virtual int screen_height() const = 0;
+  // Whether a linear enlargement costs a frame noticeably more than a nearest one (a renderer
+  // that draws with the processor, not a graphics unit).
+  virtual bool linear_enlargement_is_costly() const = 0;
 
   // Images. Loading never throws; a file that cannot be read, or too large to hold, gives
   // nullptr. An image over the texture limit is stored scaled down and drawn at its full size.

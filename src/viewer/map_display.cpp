@@ -594,14 +594,14 @@ void mapDisplay::draw() {
       bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
       bool tiled = own && images_->tiles().covers(*p, view());
       if (own) {
-        // Enlarged while the view moves (a zoom or a pinch), the picture is sampled nearest; at
-        // rest, and wherever it is reduced, linear.
+        // Enlarged while the view moves (a zoom or a pinch), the picture is sampled nearest where
+        // linear enlargement is costly; at rest, and wherever it is reduced, linear.
         double texels = 1;  // the level's pixels per full-size pixel
         for (auto& l : p->levels)
           if (l.image.get() == &img) texels = static_cast<double>(l.width) / p->info.width;
         bool enlarged = image_xscale > texels * (1.0 + 1e-9);
-        r.set_sampling(
-            img, enlarged && images_->tiles().moving() ? Sampling::nearest : Sampling::linear);
+        bool cheap = enlarged && images_->tiles().moving() && r.linear_enlargement_is_costly();
+        r.set_sampling(img, cheap ? Sampling::nearest : Sampling::linear);
       }
       if (!tiled || !upright)
         r.draw_image(img, static_cast<float>(x), static_cast<float>(y),

@@ -553,9 +553,11 @@ void MapTiles::draw(const MapPicture& p, const MapView& v, float alpha) const {
   int reduction = covering_reduction(p, v);
   if (!reduction) return;
   Renderer& r = app().r();
-  // Enlarged tiles of a view on the move are sampled nearest.
+  // Enlarged tiles of a view on the move are sampled nearest where linear enlargement is costly.
   Sampling sampling =
-      moving_ && v.scale * reduction > 1.0 + 1e-9 ? Sampling::nearest : Sampling::linear;
+      moving_ && r.linear_enlargement_is_costly() && v.scale * reduction > 1.0 + 1e-9
+          ? Sampling::nearest
+          : Sampling::linear;
   double rad = v.angle * M_PI / 180.0;
   double cs = std::cos(rad), sn = std::sin(rad);
   for (const Key& k : in_view(p, v, reduction)) {

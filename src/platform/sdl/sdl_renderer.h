@@ -45,6 +45,7 @@ class SdlRenderer : public Renderer {
   ImageRef image_from_surface(const Surface& s) override;
   int max_texture_size() const override { return max_texture_; }
 
+  bool linear_enlargement_is_costly() const override { return software_; }
   void draw_image(const Image& img, float x, float y, float xscale, float yscale, float angle,
                   Colour tint, float alpha) override;
   void set_sampling(const Image& img, Sampling sampling) override;
