@@ -55,13 +55,17 @@ void AppHarness::launch() {
 void AppHarness::relaunch() { launch(); }
 
 std::string AppHarness::store_text() const {
+  app_->store_writer.wait();
   std::string s;
   files::read_text(data_dir_ + "/game-data.ini", s);
   return s;
 }
 
 void AppHarness::frames(int n) {
-  for (int i = 0; i < n; ++i) app_->step_frame();
+  for (int i = 0; i < n; ++i) {
+    app_->step_frame();
+    if (options_.settle_store) store_settle();
+  }
 }
 
 bool AppHarness::frames_until(const std::function<bool()>& done, int max_frames,

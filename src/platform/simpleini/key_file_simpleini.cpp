@@ -104,9 +104,20 @@ class OrderedKeyFile : public KeyFile {
 
   bool unsaved() const override { return dirty_; }
 
+  std::string take_text() override {
+    dirty_ = false;
+    return text();
+  }
+
+  void mark_unsaved() override { dirty_ = true; }
+
   std::string text() const override {
+    std::vector<std::string_view> parts = pieces();
+    std::size_t size = 0;
+    for (std::string_view piece : parts) size += piece.size();
     std::string out;
-    for (std::string_view piece : pieces()) out += piece;
+    out.reserve(size);
+    for (std::string_view piece : parts) out += piece;
     return out;
   }
 
