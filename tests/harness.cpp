@@ -50,6 +50,7 @@ void AppHarness::launch() {
   if (!backend_) throw std::runtime_error(error);
   app_ = std::make_unique<App>(*backend_, o);
   app_->start(make_subsystems());
+  if (options_.settle_store) store_settle();
 }
 
 void AppHarness::relaunch() { launch(); }

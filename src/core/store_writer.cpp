@@ -86,9 +86,10 @@ bool StoreWriter::holding() const {
   return holding_;
 }
 
-void StoreWriter::wait_until_holding() {
+bool StoreWriter::wait_until_holding() {
   std::unique_lock<std::mutex> lock(m_);
-  changed_.wait(lock, [&] { return holding_; });
+  changed_.wait(lock, [&] { return holding_ || (!next_ && !writing_); });
+  return holding_;
 }
 
 void StoreWriter::run() {

@@ -54,8 +54,9 @@ class StoreWriter {
   void hold();
   void release();
   bool holding() const;
-  // Waits until a write is stopped at the hold.
-  void wait_until_holding();
+  // Waits until a write is stopped at the hold (true), or until the writer has nothing left to
+  // write without having stopped (false).
+  bool wait_until_holding();
 
  private:
   struct Save {
