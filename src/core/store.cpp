@@ -317,7 +317,9 @@ long store_write_pending() {
   App& a = app();
   StoreState& s = a.store;
   if (!s.file || !s.write_to_disk || !s.file->unsaved()) return 0;
-  return a.store_writer.save(a.store_path(), s.file->take_text());
+  std::string bytes = a.store_writer.buffer();
+  s.file->take_text(bytes);
+  return a.store_writer.save(a.store_path(), std::move(bytes));
 }
 
 namespace {

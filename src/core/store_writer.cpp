@@ -24,9 +24,23 @@ void StoreWriter::expect(std::string stamp) {
   stamp_ = std::move(stamp);
 }
 
+std::string StoreWriter::buffer() {
+  std::lock_guard<std::mutex> lock(m_);
+  std::string out = std::move(spare_);
+  spare_ = std::string();
+  out.clear();
+  return out;
+}
+
+// Runs with the lock held.
+void StoreWriter::keep_spare(std::string bytes) {
+  if (bytes.capacity() > spare_.capacity()) spare_ = std::move(bytes);
+}
+
 long StoreWriter::save(const std::string& fs_path, std::string bytes) {
   std::lock_guard<std::mutex> lock(m_);
   long number = ++saves_;
+  if (next_) keep_spare(std::move(next_->bytes));
   next_ = Save{number, fs_path, std::move(bytes)};
   if (!thread_.joinable()) {
     stopping_ = false;
@@ -107,6 +121,7 @@ void StoreWriter::run() {
     }
     holding_ = false;
     write(s, lock);
+    keep_spare(std::move(s.bytes));
     writing_ = false;
     changed_.notify_all();
   }

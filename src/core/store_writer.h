@@ -36,6 +36,9 @@ class StoreWriter {
 
   // The file's stamp as the app just read it (no write is then waiting or running).
   void expect(std::string stamp);
+  // A buffer for the next save's bytes: the memory of bytes written or replaced before, so that
+  // a save of a large store does not allocate its size anew.
+  std::string buffer();
   // Hands over the whole store's bytes for the file at `fs_path`; starts the writer thread when
   // it is not running. Returns the save's number (counted from 1 over the writer's life).
   long save(const std::string& fs_path, std::string bytes);
@@ -65,6 +68,7 @@ class StoreWriter {
   };
   void run();
   void write(const Save& s, std::unique_lock<std::mutex>& lock);
+  void keep_spare(std::string bytes);
 
   mutable std::mutex m_;
   std::condition_variable changed_;
@@ -72,6 +76,7 @@ class StoreWriter {
   bool writing_ = false;
   std::vector<Outcome> outcomes_;
   std::string stamp_;
+  std::string spare_;  // memory for `buffer`
   long saves_ = 0;
   bool stopping_ = false;
   bool held_ = false, holding_ = false;

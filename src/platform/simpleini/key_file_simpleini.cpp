@@ -104,21 +104,26 @@ class OrderedKeyFile : public KeyFile {
 
   bool unsaved() const override { return dirty_; }
 
-  std::string take_text() override {
+  void take_text(std::string& out) override {
     dirty_ = false;
-    return text();
+    join(out);
   }
 
   void mark_unsaved() override { dirty_ = true; }
 
   std::string text() const override {
+    std::string out;
+    join(out);
+    return out;
+  }
+
+  void join(std::string& out) const {
     std::vector<std::string_view> parts = pieces();
     std::size_t size = 0;
     for (std::string_view piece : parts) size += piece.size();
-    std::string out;
+    out.clear();
     out.reserve(size);
     for (std::string_view piece : parts) out += piece;
-    return out;
   }
 
   // The file's text as pieces in order: section headers, keys, values and line breaks.
