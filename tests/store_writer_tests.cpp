@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/script_player.h"
 #include "core/store.h"
 #include "harness.h"
 #include "platform/files.h"
@@ -66,6 +67,18 @@ TEST_F(HeldStoreWrite, FramesGoOnWhileTheWriteIsHeld) {
   store_settle();
   // The held save, then the newest bytes: the last frame's value.
   EXPECT_EQ(on_disk(h, "box_number_width"), 15);
+}
+
+// A script's store condition reads the file once the writer has written what the app saved.
+TEST_F(HeldStoreWrite, AScriptReadsTheStoreAsTheAppSavedIt) {
+  auto player = std::make_unique<ScriptPlayer>();
+  player->set_screen(h.app().screen_w, h.app().screen_h);
+  std::string error;
+  ASSERT_TRUE(player->load_text("expect store data box_number_width 5\n", error)) << error;
+  h.app().set_script(std::move(player));
+  for (int i = 0; i < 5 && !h.app().script()->finished(); ++i) h.frames(1);
+  EXPECT_EQ(h.app().script()->failure(), "");
+  EXPECT_TRUE(h.app().script()->finished());
 }
 
 // Each of these goes on only once the file holds the held save.
