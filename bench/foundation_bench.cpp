@@ -43,21 +43,48 @@ void fill_large_catalogue(App& a) {
   }
 }
 
+// One whole save, until the file holds it: serialised on the frame thread, written by the store
+// writer (atomic write, the folder synced).
 void BM_CatalogueSave(benchmark::State& state) {
   AppHarness h;
   h.frames(2);
   fill_large_catalogue(h.app());
   save_mapData();
+  store_settle();
   // Each save follows one change, as saves in the app do (a date stamp, a note).
   int row = 0;
   for (auto _ : state) {
     h.app().mapData.set(col::date, row, "22 December 2026 #" + std::to_string(row));
     row = (row + 1) % 2000;
     save_mapData();
+    store_settle();
   }
   state.counters["store_bytes"] = static_cast<double>(h.store_text().size());
 }
 BENCHMARK(BM_CatalogueSave)->Unit(benchmark::kMillisecond);
+
+// What a save costs the frame that makes it: the catalogue and the store serialised and their
+// bytes handed to the writer. The writer is held meanwhile, so that the disk's work neither
+// overlaps nor competes with the frame thread's; the bytes each save hands over replace the
+// previous ones, as they do while a write runs.
+void BM_CatalogueSaveFrameThread(benchmark::State& state) {
+  AppHarness h;
+  h.frames(2);
+  fill_large_catalogue(h.app());
+  save_mapData();
+  store_settle();
+  h.app().store_writer.hold();
+  int row = 0;
+  for (auto _ : state) {
+    h.app().mapData.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    row = (row + 1) % 2000;
+    save_mapData();
+  }
+  h.app().store_writer.release();
+  store_settle();
+  state.counters["store_bytes"] = static_cast<double>(h.store_text().size());
+}
+BENCHMARK(BM_CatalogueSaveFrameThread)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same bytes made durable the way the store's save makes them: write, fsync,
 // rename, and fsync of the folder, so that the rename outlives a power loss.

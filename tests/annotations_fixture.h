@@ -109,6 +109,7 @@ class MapScreenTest : public ::testing::Test {
 
   // The catalogue as the store file on disk keeps it.
   Table stored_catalogue() {
+    store_settle();
     auto kf = key_file_open(a().store_path());
     Table t;
     table_read(kf->read_string("grids", "global.ds_mapData", ""), t);

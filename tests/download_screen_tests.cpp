@@ -456,7 +456,8 @@ TEST_F(DownloadScreen, AFailedSaveInstallsNothingLater) {
   EXPECT_EQ(a().mapsDownloaded, 0);
   // A later save of the store (here a setting) reaches the disk.
   ini_saveKey("data", "box_number_width", 7.0);
-  ASSERT_TRUE(frames_until([&] { return store_write_pending(); }));
+  store_settle();
+  ASSERT_TRUE(a().store.write_failure.empty()) << a().store.write_failure;
   auto disk = key_file_open(a().store_path());
   EXPECT_EQ(disk->read_real("data", "box_number_width", -1), 7);
   EXPECT_EQ(disk->read_real("data", "mapsDownloaded", -1), 0);

@@ -50,18 +50,23 @@ void AppHarness::launch() {
   if (!backend_) throw std::runtime_error(error);
   app_ = std::make_unique<App>(*backend_, o);
   app_->start(make_subsystems());
+  if (options_.settle_store) store_settle();
 }
 
 void AppHarness::relaunch() { launch(); }
 
 std::string AppHarness::store_text() const {
+  app_->store_writer.wait();
   std::string s;
   files::read_text(data_dir_ + "/game-data.ini", s);
   return s;
 }
 
 void AppHarness::frames(int n) {
-  for (int i = 0; i < n; ++i) app_->step_frame();
+  for (int i = 0; i < n; ++i) {
+    app_->step_frame();
+    if (options_.settle_store) store_settle();
+  }
 }
 
 bool AppHarness::frames_until(const std::function<bool()>& done, int max_frames,

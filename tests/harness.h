@@ -15,6 +15,10 @@ struct HarnessOptions {
   bool network = false;
   std::string service_base;  // empty: the built-in address of the app's web service
   int http_timeout_s = 0;    // 0: the HTTP client's own limits
+  // The start and `frames` return once the store's writer has written what the app saved and its
+  // outcomes are taken (`store_settle`), so that a test reads the file as the app left it. Off
+  // for the tests of the writer itself, which see a frame go on while its save is being written.
+  bool settle_store = true;
 };
 
 class AppHarness {

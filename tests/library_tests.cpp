@@ -195,6 +195,7 @@ TEST_F(Library, BoxesPerRowChangeRebuildsAndIsStored) {
   lib->drawBoxesController_setBoxWidth();
   EXPECT_GT(lib->box_width, 100);
   EXPECT_LE(lib->box_width * 4 + lib->box_gap * 5, h.app().screen_w + 1);
+  store_settle();
   auto kf = key_file_open(h.data_dir() + "/game-data.ini");
   EXPECT_EQ(kf->read_real("data", "box_number_width", 0), 4);
 }

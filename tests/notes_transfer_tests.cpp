@@ -92,6 +92,7 @@ class NotesTransfer : public ::testing::Test {
   }
   bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
   std::string stored_catalogue() {
+    store_settle();
     auto kf = key_file_open(h.data_dir() + "/game-data.ini");
     return kf->read_string("grids", "global.ds_mapData", "");
   }

@@ -109,6 +109,7 @@ class PaintFixture {
   }
   // Column 1 of a row as the store on disk keeps it.
   Cell stored_drawing_cell(int row) {
+    store_settle();
     auto kf = key_file_open(a().store_path());
     Table stored;
     if (!table_read(kf->read_string("grids", "global.ds_mapData", ""), stored)) return Cell{};

@@ -18,6 +18,7 @@ namespace {
 using Kind = settingsSidebar::RowKind;
 
 double stored(AppHarness& h, const char* section, const char* key) {
+  store_settle();
   auto kf = key_file_open(h.data_dir() + "/game-data.ini");
   return kf->read_real(section, key, -12345);
 }

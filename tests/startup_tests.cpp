@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unique_ptr<KeyFile> store_of(AppHarness& h) {
+  store_settle();
   return key_file_open(h.data_dir() + "/game-data.ini");
 }
 
@@ -302,6 +303,7 @@ TEST(Store, NoTemporaryFileIsLeftBehind) {
   AppHarness h;
   h.frames(2);
   save_mapData();
+  store_settle();
   for (auto& e : fs::directory_iterator(h.data_dir()))
     EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
 }

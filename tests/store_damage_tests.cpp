@@ -76,6 +76,7 @@ void install_pack(App& a) {
   save_mapData();
   store_save_table("global.ds_mapSection", a.mapSection);
   ini_saveKey("data", "mapsDownloaded", 1.0);
+  store_settle();
 }
 
 std::string store_path(AppHarness& h) { return h.data_dir() + "/game-data.ini"; }

@@ -66,8 +66,11 @@ App::App(Backend& backend, LaunchOptions options)
 
 App::~App() {
   world.destroy_all();
-  // What the components saved on their way out (a map screen's dates) is written now.
+  // What the components saved on their way out (a map screen's dates) is written now, and the
+  // app ends once the file holds it.
   frame_end_save.flush();
+  store_writer.finish();
+  if (g_app == this) store_poll();
   if (g_app == this) DM("Frame times of the run: " + frame_times.summary());
   http_.reset();
   if (g_app == this) g_app = nullptr;
@@ -104,6 +107,7 @@ void App::step_frame() {
 
   http_->poll();
   background_work.poll();
+  store_poll();
   world.run_timers();
   world.run_animations();
   world.run_updates();
@@ -126,6 +130,8 @@ void App::step_frame() {
   auto after_show = std::chrono::steady_clock::now();
   world.sweep();
   frame_end_save.flush();
+  // The system may end an app in the background at any time.
+  if (input.backgrounded || quit_pending_) store_finish();
 
   if (restart_pending_) restart();
   // The frame's work, without the wait for the display's next refresh (on a window).
@@ -141,6 +147,7 @@ void App::restart() {
   DM("Restarting");
   world.destroy_all();
   frame_end_save.flush();
+  store_finish();
   keyboard = KeyboardService{};
   static_cast<AppState&>(*this) = AppState{};
   store = StoreState{};

@@ -15,6 +15,7 @@
 #include "frame_end_save.h"
 #include "frame_times.h"
 #include "store.h"
+#include "store_writer.h"
 #include "world.h"
 
 class ScriptPlayer;
@@ -73,8 +74,9 @@ class App : public AppState {
   // Runs start-up (creates the start-up controller) with the subsystems given.
   void start(std::unique_ptr<Subsystems> subsystems);
   Subsystems& subsystems() { return *subsystems_; }
-  // One whole frame: events, the script, the network's reports, timers, animations, updates,
-  // drawing, showing.
+  // One whole frame: events, the script, the reports of the network, of the background work and
+  // of the store's writer, timers, animations, updates, drawing, showing, and the frame's store
+  // save handed to the writer (waited for when the app goes to the background or quits).
   void step_frame();
   // Start-up runs again from scratch at the end of the frame.
   void request_restart() { restart_pending_ = true; }
@@ -119,8 +121,9 @@ class App : public AppState {
   World world;
   DrawState draw_state;
   int exit_code = 0;
-  // The settings store as the app holds it.
+  // The settings store as the app holds it, and the thread that writes its file.
   StoreState store;
+  StoreWriter store_writer;
 
  private:
   void restart();

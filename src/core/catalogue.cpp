@@ -56,6 +56,7 @@ void settDeleteMaps() {
   DM("Deleting all files");
   if (a.mapData.height() < 1) return;
   files::remove_all(a.save_location + "Maps");
+  store_settle();
   if (files::exists(a.save_location + "game-data.ini"))
     DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
   else

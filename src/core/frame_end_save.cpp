@@ -13,8 +13,8 @@ void FrameEndSave::key(const std::string& section, const std::string& key, const
   keys_.push_back(Key{section, key, value});
 }
 
-bool FrameEndSave::flush() {
-  if (!pending()) return true;
+void FrameEndSave::flush() {
+  if (!pending()) return;
   KeyFile& kf = store_open();
   for (auto& k : keys_) {
     if (auto* d = std::get_if<double>(&k.value))
@@ -25,5 +25,5 @@ bool FrameEndSave::flush() {
   if (catalogue_) write_mapData(kf);
   keys_.clear();
   catalogue_ = false;
-  return store_close(kf);
+  store_close(kf);
 }

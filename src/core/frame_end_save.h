@@ -5,8 +5,8 @@
 #include "../platform/table.h"
 
 // Store writes that a frame collects and that are written together, in one atomic save of the
-// settings store, once the frame's work is over: a tap or a swipe never waits for the disk
-// inside its frame, and several writes cost one file write.
+// settings store, once the frame's work is over: several writes cost one save, and the save only
+// hands the store's bytes to the store writer, so that a tap or a swipe never waits for the disk.
 class FrameEndSave {
  public:
   // Writes one key (as a number when it is one, else as a text).
@@ -14,8 +14,8 @@ class FrameEndSave {
   // Saves the catalogue `mapData` as it is at the end of the frame.
   void catalogue() { catalogue_ = true; }
   bool pending() const { return catalogue_ || !keys_.empty(); }
-  // Writes what was collected; nothing when nothing was. False when the write failed.
-  bool flush();
+  // Saves what was collected (handed to the store writer); nothing when nothing was.
+  void flush();
 
  private:
   struct Key {

@@ -230,6 +230,8 @@ bool holds(App& a, const ScriptPlayer::Condition& c, std::string& seen) {
     }
     case C::store:
     case C::cell: {
+      // The file holds what the app saved once the writer is done with it.
+      a.store_writer.wait();
       bool loaded = false;
       auto kf = key_file_open(a.store_path(), &loaded);
       if (!loaded) {

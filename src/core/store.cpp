@@ -11,6 +11,7 @@
 #include "app.h"
 #include "metrics.h"
 #include "store_saver.h"
+#include "store_writer.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ constexpr const char* copy_suffix = ".bak";
 constexpr const char* notice_title = "Settings could not be read";
 
 void log_store(const std::string& message) { DM("Settings store: " + message); }
-
-std::string file_stamp(const std::string& path) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec) return "";
-  auto time = fs::last_write_time(path, ec);
-  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
-}
 
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -311,43 +304,82 @@ StoreStart start_later_run(const std::string& path, const std::string& bytes,
 }  // namespace
 
 KeyFile& store_open() {
-  StoreState& s = app().store;
+  App& a = app();
+  StoreState& s = a.store;
   if (!s.file) {
-    s.file = key_file_open(app().store_path());
-    s.stamp = file_stamp(app().store_path());
+    s.file = key_file_open(a.store_path());
+    a.store_writer.expect(store_file_stamp(a.store_path()));
   }
   return *s.file;
 }
 
-bool store_write_pending() {
+long store_write_pending() {
   App& a = app();
   StoreState& s = a.store;
-  if (!s.file || !s.write_to_disk || !s.file->unsaved()) return true;
-  std::string path = a.store_path();
-  if (file_stamp(path) != s.stamp)
-    log_store(
-        "the file was changed or removed by something else; the app writes its own "
-        "settings over it");
-  std::error_code ec;
-  if (!s.file->close(ec)) {
-    s.stamp = file_stamp(path);
-    if (ec.message() != s.write_failure)
-      log_store("could not be written (" + ec.message() +
-                "); the app keeps its settings and tries again");
-    s.write_failure = ec.message();
-    return false;
-  }
-  if (!s.write_failure.empty()) log_store("written after an earlier write failed");
-  s.write_failure.clear();
-  s.stamp = file_stamp(path);
-  return true;
+  if (!s.file || !s.write_to_disk || !s.file->unsaved()) return 0;
+  std::string bytes = a.store_writer.buffer();
+  s.file->take_text(bytes);
+  return a.store_writer.save(a.store_path(), std::move(bytes));
 }
 
-bool store_close(KeyFile& kf) {
+namespace {
+
+// Takes the writer's outcomes; whether the outcome of save `save` (or of the save that replaced
+// it) was a success, true when none of them reports it.
+bool take_outcomes(long save = 0) {
+  App& a = app();
+  StoreState& s = a.store;
+  bool ok = true;
+  for (const StoreWriter::Outcome& o : a.store_writer.take_outcomes()) {
+    if (o.changed_elsewhere)
+      log_store(
+          "the file was changed or removed by something else; the app writes its own "
+          "settings over it");
+    if (o.save >= save) ok = o.ok;
+    if (auto* saver = a.world.find<storeSaver>()) saver->outcome(o.save, o.ok);
+    if (o.ok) {
+      if (!s.write_failure.empty()) log_store("written after an earlier write failed");
+      s.write_failure.clear();
+      continue;
+    }
+    if (o.failure != s.write_failure)
+      log_store("could not be written (" + o.failure +
+                "); the app keeps its settings and tries again");
+    s.write_failure = o.failure;
+    // The bytes were taken as written when they were handed over: the retry writes them again.
+    if (s.file) s.file->mark_unsaved();
+  }
+  return ok;
+}
+
+}  // namespace
+
+void store_poll() { take_outcomes(); }
+
+void store_settle() {
+  app().store_writer.wait();
+  take_outcomes();
+}
+
+void store_finish() {
+  app().store_writer.finish();
+  take_outcomes();
+}
+
+void store_close(KeyFile& kf) {
+  if (&kf != app().store.file.get()) {
+    kf.close();
+    return;
+  }
+  store_write_pending();
+}
+
+bool store_close_and_wait(KeyFile& kf) {
   if (&kf != app().store.file.get()) return kf.close();
-  if (store_write_pending()) return true;
-  if (auto* saver = app().world.find<storeSaver>()) saver->retry_soon();
-  return false;
+  long save = store_write_pending();
+  if (save == 0) return true;
+  app().store_writer.wait();
+  return take_outcomes(save);
 }
 
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value) {
@@ -367,6 +399,7 @@ void store_save_table(const std::string& key, const Table& t) {
 
 bool store_delete() {
   app().store.write_to_disk = false;
+  store_finish();
   return files::remove_file(app().store_path());
 }
 
@@ -376,6 +409,7 @@ StoreStart store_start() {
   App& a = app();
   std::string path = a.store_path();
   a.store = StoreState{};
+  a.store_writer.expect("");
   files::remove_stale_temporaries(path);
   std::string bytes;
   std::error_code ec;
@@ -386,7 +420,7 @@ StoreStart store_start() {
     else
       start = start_unreadable(path, ec);
   } else {
-    a.store.stamp = file_stamp(path);
+    a.store_writer.expect(store_file_stamp(path));
     auto kf = key_file_from_text(path, bytes);
     if (store_is_initialised(*kf))
       start = start_later_run(path, bytes, std::move(kf));

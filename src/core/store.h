@@ -19,11 +19,10 @@
 constexpr const char* store_marker = "created-00000845";
 constexpr int store_copies_kept = 5;
 
-// The store as the app holds it.
+// The store as the app holds it. Its file is written by the app's `StoreWriter`, on a thread of
+// its own, which also keeps the file's stamp (size and time of the app's last read or write).
 struct StoreState {
   std::unique_ptr<KeyFile> file;
-  // The file's size and time when the app last read or wrote it.
-  std::string stamp;
   // False when the file on disk must be left as it is (it could not be kept aside, or it was
   // deleted on purpose): saves then change only the store in memory.
   bool write_to_disk = true;
@@ -43,21 +42,38 @@ struct StoreStart {
 
 // The store as the app holds it (read at start-up).
 KeyFile& store_open();
-// Writes the whole store back; false when that failed (the failure is logged once, and the
-// store saver retries).
-bool store_close(KeyFile& kf);
+// Saves the whole store: the frame thread only turns it into bytes and hands them to the store
+// writer, which writes the file. The outcome comes back in the frame loop's poll step
+// (`store_poll`): a failure is logged once, the store stays marked unsaved and the store saver
+// retries.
+void store_close(KeyFile& kf);
+// Saves the whole store as `store_close` does and waits for that write: false when it failed
+// (with the failure taken as the poll step takes it). For the few saves whose caller must know,
+// before it goes on, that the file holds them (an installed pack, a PIN).
+bool store_close_and_wait(KeyFile& kf);
 // Opens the store, writes one key (as a number when it is one, else as a text) and closes it.
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value);
 // Saves one table as text under section "grids".
 void store_save_table(const std::string& key, const Table& t);
-// Writes the store when changes wait to be written; false when the write failed.
-bool store_write_pending();
-// Deletes the store's file; nothing is written again until the app restarts.
+// Hands the store to the writer when changes wait to be written: the save's number, or 0 when
+// nothing was handed over (nothing waited, or the store is not written to disk).
+long store_write_pending();
+// The poll step: takes the outcomes of the writes that ended (logs them, marks the store unsaved
+// and arms the store saver after a failure).
+void store_poll();
+// Waits until every save handed over is written (or failed), then takes the outcomes as the poll
+// step does. Tests use it too, before they read the file.
+void store_settle();
+// As `store_settle`, and the writer thread ends: going to the background, quit, restart and the
+// app's end go on only once the file holds the last save.
+void store_finish();
+// Deletes the store's file once the writes handed over are done; nothing is written again until
+// the app restarts.
 bool store_delete();
 
 // Start-up: reads the store into the app's globals (the launch count raised), or writes the
 // first-run values when there is none, keeping a store that cannot be read, or parts of which
-// cannot be read, aside first. The store is written by the `store_close` that ends start-up.
+// cannot be read, aside first. The store is saved by the `store_close` that ends start-up.
 StoreStart store_start();
 bool store_is_initialised(const KeyFile& kf);
 void store_write_first_run(KeyFile& kf);

@@ -12,8 +12,18 @@ void storeSaver::retry_soon() {
   }
 }
 
-void storeSaver::timer(int n) {
-  if (n != retry || store_write_pending()) return;
+void storeSaver::outcome(long save, bool ok) {
+  // An earlier save's outcome: the retry's own decides.
+  if (retry_save_ != 0 && save < retry_save_) return;
+  bool retried = retry_save_ != 0;
+  retry_save_ = 0;
+  if (ok || armed(retry)) return;
+  if (!retried) return retry_soon();
   pause_ = std::min(pause_ * 2, 10 * App::S);
   arm(retry, pause_);
+}
+
+void storeSaver::timer(int n) {
+  if (n != retry) return;
+  retry_save_ = store_write_pending();
 }

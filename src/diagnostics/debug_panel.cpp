@@ -75,7 +75,7 @@ void load_catalogue() {
   KeyFile& kf = store_open();
   std::string old_text = kf.read_string("grids", "global.ds_mapData", "0");
   kf.write_string("grids", "global.ds_mapData", table_write(*loaded));
-  if (!store_close(kf)) {
+  if (!store_close_and_wait(kf)) {
     kf.write_string("grids", "global.ds_mapData", old_text);
     say("Save/Load DS_MAP", "Could not save the catalogue; nothing was changed");
     return;
@@ -135,9 +135,10 @@ void reset_all() {
   App& a = app();
   const std::string store = a.save_location + "game-data.ini";
   DM("RESET ALL");
+  store_settle();
   if (files::exists(store)) {
     DM("Deleting game-data.ini");
-    DM(files::remove_file(store) ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
     settDeleteMaps();
   }
   a.request_restart();

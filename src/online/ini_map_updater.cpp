@@ -348,7 +348,7 @@ void ini_mapUpdater::rebuild_and_save() {
     old_tables.push_back(kf.read_string("grids", key, "0"));
     kf.write_string("grids", key, value);
   }
-  if (!store_close(kf)) {
+  if (!store_close_and_wait(kf)) {
     // The store in memory goes back to what its file holds, so that no later save writes the new
     // edition's values over the maps that stay.
     for (std::size_t i = 0; i < std::size(numbers); ++i)

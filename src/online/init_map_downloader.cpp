@@ -602,7 +602,7 @@ void init_mapDownloader::install(const std::vector<std::string>& images) {
     old_tables.push_back(kf.read_string("grids", key, "0"));
     kf.write_string("grids", key, value);
   }
-  if (!store_close(kf)) {
+  if (!store_close_and_wait(kf)) {
     for (std::size_t i = 0; i < numbers.size(); ++i)
       kf.write_real("data", numbers[i].first, old_numbers[i]);
     for (std::size_t i = 0; i < std::size(texts); ++i)

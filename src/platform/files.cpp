@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 
 #include "unique_fd.h"
 
@@ -27,9 +28,12 @@ struct InjectedFault {
   int count = 0;
 };
 InjectedFault faults[3];
+// The store's writer thread takes faults while a test arms others.
+std::mutex faults_mutex;
 
 // The error an injected fault of this kind makes the operation fail with, or 0.
 int take_fault(Fault kind) {
+  std::lock_guard<std::mutex> lock(faults_mutex);
   InjectedFault& f = faults[static_cast<int>(kind)];
   if (f.count == 0) return 0;
   if (f.count > 0) --f.count;
@@ -91,10 +95,12 @@ int sync_folder(const std::string& path) {
 }  // namespace
 
 void inject_fault(Fault kind, int error, int count) {
+  std::lock_guard<std::mutex> lock(faults_mutex);
   faults[static_cast<int>(kind)] = {error, count};
 }
 
 void clear_faults() {
+  std::lock_guard<std::mutex> lock(faults_mutex);
   for (auto& f : faults) f = {};
 }
 

@@ -10,6 +10,7 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
   typed.clear();
   back_pressed = false;
   resumed = false;
+  backgrounded = false;
 
   Event e;
   while (q.pop(e)) {
@@ -48,7 +49,7 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
         break;
       case EventKind::back: back_pressed = true; break;
       case EventKind::resume: resumed = true; break;
-      case EventKind::background: break;
+      case EventKind::background: backgrounded = true; break;
       case EventKind::quit: quit = true; break;
     }
   }

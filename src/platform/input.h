@@ -33,6 +33,7 @@ struct InputState {
   std::string typed;           // characters typed this frame
   bool back_pressed = false;   // the BACK key (key code 8)
   bool resumed = false;        // the app came back from the background this frame
+  bool backgrounded = false;   // the app goes to the background this frame
   bool quit = false;
 
   // Clears the per-frame flags and applies every queued event, feeding the keyboard service

@@ -28,6 +28,11 @@ class KeyFile {
   virtual bool unsaved() const = 0;
   // The whole file as it would be written.
   virtual std::string text() const = 0;
+  // The whole file as it would be written, into `out` (whose memory is reused), for a writer of
+  // its own that writes it elsewhere (on another thread): from now on the changes count as
+  // written, until `mark_unsaved` says that writing them failed.
+  virtual void take_text(std::string& out) = 0;
+  virtual void mark_unsaved() = 0;
 };
 
 // Opens (or starts empty, when the file is missing or unreadable) the key file at a file-system

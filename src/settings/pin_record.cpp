@@ -21,12 +21,13 @@ double numeric_entry(const Cell& entry) {
   return all_digits(text) ? std::stod(text) : -1;
 }
 
-// Writes the record and `have_set_PIN` in one store write.
+// Writes the record and `have_set_PIN` in one store write, and waits for it: the PIN screen
+// tells the user when the new PIN could not be saved.
 bool store_record(const KeyValueMap& record, int have_set) {
   KeyFile& kf = store_open();
   kf.write_real("data", "have_set_PIN", have_set);
   kf.write_string("data", "PIN", map_write(record));
-  return store_close(kf);
+  return store_close_and_wait(kf);
 }
 
 }  // namespace

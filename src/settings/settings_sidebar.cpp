@@ -505,8 +505,9 @@ void delete_all_app_data() {
   DM("Deleting all files");
   files::remove_all(a.save_location + "Maps");
   std::string store = a.save_location + "game-data.ini";
+  store_settle();
   if (files::exists(store))
-    DM(files::remove_file(store) ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
   a.request_restart();
 }
 

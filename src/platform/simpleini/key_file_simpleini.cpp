@@ -104,10 +104,26 @@ class OrderedKeyFile : public KeyFile {
 
   bool unsaved() const override { return dirty_; }
 
+  void take_text(std::string& out) override {
+    dirty_ = false;
+    join(out);
+  }
+
+  void mark_unsaved() override { dirty_ = true; }
+
   std::string text() const override {
     std::string out;
-    for (std::string_view piece : pieces()) out += piece;
+    join(out);
     return out;
+  }
+
+  void join(std::string& out) const {
+    std::vector<std::string_view> parts = pieces();
+    std::size_t size = 0;
+    for (std::string_view piece : parts) size += piece.size();
+    out.clear();
+    out.reserve(size);
+    for (std::string_view piece : parts) out += piece;
   }
 
   // The file's text as pieces in order: section headers, keys, values and line breaks.

@@ -1,0 +1,146 @@
+#include "store_writer.h"
+
+#include <filesystem>
+
+#include "../platform/files.h"
+
+std::string store_file_stamp(const std::string& fs_path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto size = fs::file_size(fs_path, ec);
+  if (ec) return "";
+  auto time = fs::last_write_time(fs_path, ec);
+  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+}
+
+StoreWriter::~StoreWriter() {
+  release();
+  finish();
+}
+
+void StoreWriter::expect(std::string stamp) {
+  wait();
+  std::lock_guard<std::mutex> lock(m_);
+  stamp_ = std::move(stamp);
+}
+
+std::string StoreWriter::buffer() {
+  std::lock_guard<std::mutex> lock(m_);
+  std::string out = std::move(spare_);
+  spare_ = std::string();
+  out.clear();
+  return out;
+}
+
+// Runs with the lock held.
+void StoreWriter::keep_spare(std::string bytes) {
+  if (bytes.capacity() > spare_.capacity()) spare_ = std::move(bytes);
+}
+
+long StoreWriter::save(const std::string& fs_path, std::string bytes) {
+  std::lock_guard<std::mutex> lock(m_);
+  long number = ++saves_;
+  if (next_) keep_spare(std::move(next_->bytes));
+  next_ = Save{number, fs_path, std::move(bytes)};
+  if (!thread_.joinable()) {
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+  }
+  changed_.notify_all();
+  return number;
+}
+
+std::vector<StoreWriter::Outcome> StoreWriter::take_outcomes() {
+  std::lock_guard<std::mutex> lock(m_);
+  std::vector<Outcome> out;
+  out.swap(outcomes_);
+  return out;
+}
+
+void StoreWriter::wait() {
+  std::unique_lock<std::mutex> lock(m_);
+  ++waiters_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !next_ && !writing_; });
+  --waiters_;
+}
+
+void StoreWriter::finish() {
+  wait();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();
+  std::lock_guard<std::mutex> lock(m_);
+  thread_ = std::thread();
+  stopping_ = false;
+}
+
+bool StoreWriter::busy() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return next_ || writing_;
+}
+
+void StoreWriter::hold() {
+  std::lock_guard<std::mutex> lock(m_);
+  held_ = true;
+}
+
+void StoreWriter::release() {
+  std::lock_guard<std::mutex> lock(m_);
+  held_ = false;
+  changed_.notify_all();
+}
+
+bool StoreWriter::holding() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return holding_;
+}
+
+bool StoreWriter::wait_until_holding() {
+  std::unique_lock<std::mutex> lock(m_);
+  changed_.wait(lock, [&] { return holding_ || (!next_ && !writing_); });
+  return holding_;
+}
+
+void StoreWriter::run() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || next_; });
+    if (!next_) return;
+    Save s = std::move(*next_);
+    next_.reset();
+    writing_ = true;
+    while (held_ && waiters_ == 0) {
+      holding_ = true;
+      changed_.notify_all();
+      changed_.wait(lock);
+    }
+    holding_ = false;
+    write(s, lock);
+    keep_spare(std::move(s.bytes));
+    writing_ = false;
+    changed_.notify_all();
+  }
+}
+
+// Runs with the lock held on entry and on return; the disk is written without it.
+void StoreWriter::write(const Save& s, std::unique_lock<std::mutex>& lock) {
+  std::string expected = stamp_;
+  lock.unlock();
+  Outcome o;
+  o.save = s.number;
+  o.changed_elsewhere = store_file_stamp(s.path) != expected;
+  std::error_code ec;
+  if (!files::write_atomic(s.path, s.bytes, ec)) {
+    o.ok = false;
+    o.failure = ec.message();
+  }
+  std::string stamp = store_file_stamp(s.path);
+  lock.lock();
+  stamp_ = std::move(stamp);
+  outcomes_.push_back(std::move(o));
+}
