@@ -382,6 +382,28 @@ bool store_close_and_wait(KeyFile& kf) {
   return take_outcomes(save);
 }
 
+bool store_save_all_or_nothing(const StoreKeys& keys) {
+  KeyFile& kf = store_open();
+  StoreKeys old;
+  for (const auto& [key, value] : keys.numbers) {
+    old.numbers.emplace_back(key, kf.read_real("data", key, 0));
+    kf.write_real("data", key, value);
+  }
+  for (const auto& [key, value] : keys.texts) {
+    old.texts.emplace_back(key, kf.read_string("data", key, ""));
+    kf.write_string("data", key, value);
+  }
+  for (const auto& [key, value] : keys.tables) {
+    old.tables.emplace_back(key, kf.read_string("grids", key, "0"));
+    kf.write_string("grids", key, value);
+  }
+  if (store_close_and_wait(kf)) return true;
+  for (const auto& [key, value] : old.numbers) kf.write_real("data", key, value);
+  for (const auto& [key, value] : old.texts) kf.write_string("data", key, value);
+  for (const auto& [key, value] : old.tables) kf.write_string("grids", key, value);
+  return false;
+}
+
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value) {
   KeyFile& kf = store_open();
   if (auto* d = std::get_if<double>(&value))

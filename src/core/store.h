@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../platform/key_file.h"
 #include "../platform/table.h"
@@ -51,6 +53,15 @@ void store_close(KeyFile& kf);
 // (with the failure taken as the poll step takes it). For the few saves whose caller must know,
 // before it goes on, that the file holds them (an installed pack, a PIN).
 bool store_close_and_wait(KeyFile& kf);
+// Keys that one save writes together: numbers and texts under "data", tables under "grids".
+struct StoreKeys {
+  std::vector<std::pair<std::string, double>> numbers;
+  std::vector<std::pair<std::string, std::string>> texts, tables;
+};
+// Writes the keys in one save and waits for it, as `store_close_and_wait` does. When the save
+// fails the keys in memory go back to what they held, so that no later save writes them, and
+// the result is false.
+bool store_save_all_or_nothing(const StoreKeys& keys);
 // Opens the store, writes one key (as a number when it is one, else as a text) and closes it.
 void ini_saveKey(const std::string& section, const std::string& key, const Cell& value);
 // Saves one table as text under section "grids".

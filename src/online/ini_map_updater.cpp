@@ -330,31 +330,16 @@ void ini_mapUpdater::rebuild_and_save() {
 
   // One write of the store holds everything the new edition changes: it is the moment the update
   // counts as installed.
-  const std::pair<const char*, double> numbers[] = {{"can_display_DNC", real_Can_DNC},
-                                                    {"updateID", real_Update_ID},
-                                                    {"mandatory_PIN", real_mandatory_PIN},
-                                                    {"have_set_PIN", a.have_set_PIN}};
-  const std::pair<const char*, std::string> tables[] = {
-      {"global.ds_mapSection", table_write(sections)},
-      {"global.ds_mapData", table_write(catalogue)}};
-  KeyFile& kf = store_open();
-  std::vector<double> old_numbers;
-  std::vector<std::string> old_tables;
-  for (const auto& [key, value] : numbers) {
-    old_numbers.push_back(kf.read_real("data", key, 0));
-    kf.write_real("data", key, value);
-  }
-  for (const auto& [key, value] : tables) {
-    old_tables.push_back(kf.read_string("grids", key, "0"));
-    kf.write_string("grids", key, value);
-  }
-  if (!store_close_and_wait(kf)) {
-    // The store in memory goes back to what its file holds, so that no later save writes the new
-    // edition's values over the maps that stay.
-    for (std::size_t i = 0; i < std::size(numbers); ++i)
-      kf.write_real("data", numbers[i].first, old_numbers[i]);
-    for (std::size_t i = 0; i < std::size(tables); ++i)
-      kf.write_string("grids", tables[i].first, old_tables[i]);
+  StoreKeys keys;
+  keys.numbers = {{"can_display_DNC", real_Can_DNC},
+                  {"updateID", real_Update_ID},
+                  {"mandatory_PIN", real_mandatory_PIN},
+                  {"have_set_PIN", a.have_set_PIN}};
+  keys.tables = {{"global.ds_mapSection", table_write(sections)},
+                 {"global.ds_mapData", table_write(catalogue)}};
+  // When it fails, the store in memory keeps what its file holds, so that no later save writes
+  // the new edition's values over the maps that stay.
+  if (!store_save_all_or_nothing(keys)) {
     DM("The updated catalogue could not be saved; the maps stay as they were");
     return fail("Error Unpacking", replace_failed_text);
   }

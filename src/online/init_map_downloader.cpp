@@ -575,40 +575,18 @@ void init_mapDownloader::install(const std::vector<std::string>& images) {
   }
   int count = static_cast<int>(images.size());
 
-  std::vector<std::pair<const char*, double>> numbers = {
-      {"mapsDownloaded", 1}, {"section_num", 0}, {"downloaded_maps_number", count}};
+  StoreKeys keys;
+  keys.numbers = {{"mapsDownloaded", 1}, {"section_num", 0}, {"downloaded_maps_number", count}};
   if (descriptor_pack)
-    numbers.insert(numbers.end(), {{"updateID", pending_.updateID},
-                                   {"can_display_DNC", pending_.can_display_DNC},
-                                   {"mandatory_PIN", pack_mandatory_pin}});
-  const std::pair<const char*, std::string> texts[] = {{"downloaded_maps_path", a.maps_folder}};
-  const std::pair<const char*, std::string> tables[] = {
-      {"global.ds_mapData", table_write(catalogue)},
-      {"global.ds_mapSection", table_write(sections)}};
-  // One write of the store installs the pack. When it fails, the store in memory goes back to what
-  // its file holds, so that no later save installs a pack this screen said was not installed.
-  KeyFile& kf = store_open();
-  std::vector<double> old_numbers;
-  std::vector<std::string> old_texts, old_tables;
-  for (const auto& [key, value] : numbers) {
-    old_numbers.push_back(kf.read_real("data", key, 0));
-    kf.write_real("data", key, value);
-  }
-  for (const auto& [key, value] : texts) {
-    old_texts.push_back(kf.read_string("data", key, ""));
-    kf.write_string("data", key, value);
-  }
-  for (const auto& [key, value] : tables) {
-    old_tables.push_back(kf.read_string("grids", key, "0"));
-    kf.write_string("grids", key, value);
-  }
-  if (!store_close_and_wait(kf)) {
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-      kf.write_real("data", numbers[i].first, old_numbers[i]);
-    for (std::size_t i = 0; i < std::size(texts); ++i)
-      kf.write_string("data", texts[i].first, old_texts[i]);
-    for (std::size_t i = 0; i < std::size(tables); ++i)
-      kf.write_string("grids", tables[i].first, old_tables[i]);
+    keys.numbers.insert(keys.numbers.end(), {{"updateID", pending_.updateID},
+                                             {"can_display_DNC", pending_.can_display_DNC},
+                                             {"mandatory_PIN", pack_mandatory_pin}});
+  keys.texts = {{"downloaded_maps_path", a.maps_folder}};
+  keys.tables = {{"global.ds_mapData", table_write(catalogue)},
+                 {"global.ds_mapSection", table_write(sections)}};
+  // One write of the store installs the pack. When it fails, the store in memory keeps what its
+  // file holds, so that no later save installs a pack this screen said was not installed.
+  if (!store_save_all_or_nothing(keys)) {
     DM("The installed pack could not be saved; the store keeps what it held");
     return refuse("The maps could not be saved on this device");
   }
