@@ -43,14 +43,19 @@ void fill_large_catalogue(App& a) {
   }
 }
 
-// One whole save, until the file holds it: serialised on the frame thread, written by the store
-// writer (atomic write, the folder synced).
-void BM_CatalogueSave(benchmark::State& state) {
-  AppHarness h;
+// A started app whose store holds the large catalogue, written.
+void saved_large_catalogue(AppHarness& h) {
   h.frames(2);
   fill_large_catalogue(h.app());
   save_mapData();
   store_settle();
+}
+
+// One whole save, until the file holds it: serialised on the frame thread, written by the store
+// writer (atomic write, the folder synced).
+void BM_CatalogueSave(benchmark::State& state) {
+  AppHarness h;
+  saved_large_catalogue(h);
   // Each save follows one change, as saves in the app do (a date stamp, a note).
   int row = 0;
   for (auto _ : state) {
@@ -69,10 +74,7 @@ BENCHMARK(BM_CatalogueSave)->Unit(benchmark::kMillisecond);
 // previous ones, as they do while a write runs.
 void BM_CatalogueSaveFrameThread(benchmark::State& state) {
   AppHarness h;
-  h.frames(2);
-  fill_large_catalogue(h.app());
-  save_mapData();
-  store_settle();
+  saved_large_catalogue(h);
   h.app().store_writer.hold();
   int row = 0;
   for (auto _ : state) {

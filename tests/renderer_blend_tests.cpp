@@ -3,16 +3,12 @@
 // colours as those would, everywhere they reach and nowhere else.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "renderer_fixture.h"
 
 namespace {
 
-class RendererBlendTest : public ::testing::Test {
+class RendererBlendTest : public RendererFixture {
  protected:
-  AppHarness h;
-  Renderer& r() { return h.app().r(); }
-  int W() { return h.app().screen_w; }
-  int H() { return h.app().screen_h; }
   // Within one step of 8-bit rounding of the exact mix.
   void expect_near(Rgba p, int red, int green, int blue, const char* where) {
     EXPECT_NEAR(p.r, red, 2) << where;

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "harness.h"
 #include "platform/pixel_scaling.h"
+#include "renderer_fixture.h"
 
 namespace {
 
@@ -22,13 +22,7 @@ Pixels numbered(int w, int h) {
   return px;
 }
 
-class RendererScalingTest : public ::testing::Test {
- protected:
-  AppHarness h;
-  Renderer& r() { return h.app().r(); }
-  int W() { return h.app().screen_w; }
-  int H() { return h.app().screen_h; }
-};
+using RendererScalingTest = RendererFixture;
 
 }  // namespace
 

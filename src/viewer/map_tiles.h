@@ -63,9 +63,9 @@ class MapTiles {
   void deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands);
   // The view at rest is drawn from one picture made for it at the screen's own scale.
   bool still_shown(const MapPicture& p, const MapView& v) const;
-  // The view changed since the last frame (a pinch, a zoom or a pan under way): an enlarged
-  // texture is then sampled nearest, which loses no pixel of it and costs a phone screen less
-  // than half of what a linear enlargement costs in software rendering.
+  // The view changed since the last frame (a pinch, a zoom or a pan under way): where linear
+  // enlargement is costly (software rendering), an enlarged texture is then sampled nearest,
+  // which loses no pixel of it and costs a phone screen less than half as much.
   bool moving() const;
 
   // The tiles' bytes and those of the picture at rest.

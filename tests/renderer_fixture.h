@@ -1,0 +1,13 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+// The app's real renderer, headless, and its screen's size.
+class RendererFixture : public ::testing::Test {
+ protected:
+  AppHarness h;
+  Renderer& r() { return h.app().r(); }
+  int W() { return h.app().screen_w; }
+  int H() { return h.app().screen_h; }
+};
