@@ -40,6 +40,12 @@ int take_fault(Fault kind) {
   return f.error;
 }
 
+std::function<void(const std::string&)> after_write;
+
+void made(const std::string& fs_path) {
+  if (after_write) after_write(fs_path);
+}
+
 std::error_code errno_code(int e) { return {e, std::generic_category()}; }
 
 // Temporaries are named "<file>.<pid>-<n>.tmp": unique among processes, and a leftover one says
@@ -99,6 +105,10 @@ void inject_fault(Fault kind, int error, int count) {
   faults[static_cast<int>(kind)] = {error, count};
 }
 
+void set_after_write(std::function<void(const std::string& fs_path)> make_durable) {
+  after_write = std::move(make_durable);
+}
+
 void clear_faults() {
   std::lock_guard<std::mutex> lock(faults_mutex);
   for (auto& f : faults) f = {};
@@ -148,7 +158,9 @@ bool rename(const std::string& from, const std::string& to, std::error_code& ec)
     return false;
   }
   fs::rename(to_fs(from), to_fs(to), ec);
-  return !ec;
+  if (ec) return false;
+  made(to_fs(to));
+  return true;
 }
 
 std::vector<std::string> list(const std::string& app_folder) {
