@@ -149,6 +149,7 @@ struct Transfer {
 class FetchClient : public Client {
  public:
   explicit FetchClient(ClientOptions o) : options_(std::move(o)), origin_(page_origin()) {
+    web_storage::estimate_free_space();
     if (!options_.free_space)
       options_.free_space = [](const std::string&) { return web_storage::free_bytes(); };
   }

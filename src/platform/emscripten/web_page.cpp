@@ -17,7 +17,6 @@
 #include <memory>
 #include <utility>
 
-#include "../files.h"
 #include "web_storage.h"
 
 extern "C" {
@@ -128,13 +127,6 @@ std::unique_ptr<Backend> make_web_backend(std::unique_ptr<Backend> drawing) {
 }
 
 }  // namespace web_page
-
-std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error) {
-  auto drawing = make_sdl_backend(o, error);
-  if (!drawing) return nullptr;
-  files::set_after_write([](const std::string& fs_path) { web_storage::keep(fs_path); });
-  return web_page::make_web_backend(std::move(drawing));
-}
 
 extern "C" {
 

@@ -7,11 +7,11 @@ mergeInto(LibraryManager.library, {
   $TerravoFetch: {
     next: 1,
     live: {},
-    clear(r) {
+    clear: function(r) {
       clearTimeout(r.connectTimer);
       clearTimeout(r.stallTimer);
     },
-    end(handle, code) {
+    end: function(handle, code) {
       var r = TerravoFetch.live[handle];
       if (!r) return;
       TerravoFetch.clear(r);
@@ -20,22 +20,22 @@ mergeInto(LibraryManager.library, {
     },
     // Codes the C++ side turns into words: 0 the body is complete, 1 the server could not be
     // reached, 2 it did not answer or stalled past the limit, 3 the body broke off.
-    fail(handle, r, code) {
+    fail: function(handle, r, code) {
       if (r.done) return;
       r.done = true;
       r.controller.abort();
       TerravoFetch.end(handle, code);
     },
-    stall(handle, r) {
+    stall: function(handle, r) {
       clearTimeout(r.stallTimer);
       r.stallTimer = setTimeout(() => TerravoFetch.fail(handle, r, 2), r.stallMs);
     },
-    headerText(response) {
+    headerText: function(response) {
       var lines = '';
       response.headers.forEach((value, name) => { lines += name + ': ' + value + '\n'; });
       return lines;
     },
-    async pump(handle, r, response) {
+    pump: async function(handle, r, response) {
       var reader = response.body ? response.body.getReader() : null;
       try {
         for (;;) {
@@ -142,7 +142,7 @@ mergeInto(LibraryManager.library, {
     done: 0,       // the latest sync whose writes are in IndexedDB
     failed: '',
     free: -1,
-    run() {
+    run: function() {
       if (TerravoStore.running || TerravoStore.done >= TerravoStore.asked) return;
       TerravoStore.running = true;
       var covers = TerravoStore.asked;
@@ -156,7 +156,7 @@ mergeInto(LibraryManager.library, {
         TerravoStore.run();
       });
     },
-    estimate() {
+    estimate: function() {
       if (typeof navigator != 'object' || !navigator.storage || !navigator.storage.estimate) return;
       navigator.storage.estimate().then((e) => {
         if (e && typeof e.quota == 'number') {
