@@ -22,8 +22,9 @@ foreach(size 180 192 512)
 endforeach()
 
 # The build's name is the hash of its files, so that any change gives a new cache.
-file(GLOB app_files RELATIVE ${APP} ${APP}/*)
-list(REMOVE_ITEM app_files sw.js build-id.txt)
+# The app's own files only: the folder may hold the build's other outputs too.
+file(GLOB app_files RELATIVE ${APP} ${APP}/${NAME}.js ${APP}/${NAME}.wasm ${APP}/${NAME}.worker.js
+     ${APP}/${NAME}.data ${APP}/index.html ${APP}/manifest.webmanifest ${APP}/icon-*.png)
 list(SORT app_files)
 set(hashes "")
 set(listed "\"./\"")
