@@ -1,8 +1,9 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <chrono>
-#include <deque>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 class ServiceAnswers;
 class PackFiles;
+struct ProxyUse;
 
 // GET /0/fetch?url=LINK: fetches a pack for the browser edition, which may read only servers
 // that allow it. Only links the validation accepts, and only the kinds the app downloads (a
@@ -26,26 +28,23 @@ class PackProxy {
   PackProxy(boost::asio::io_context& io, const ProxyLimits& limits,
             std::vector<std::string> allow_hosts, const ServiceAnswers& answers,
             const PackFiles& packs);
+  ~PackProxy();
   PackProxy(const PackProxy&) = delete;
   PackProxy& operator=(const PackProxy&) = delete;
 
   void fetch(const HttpRequest& req, const Reply& reply);
 
-  // Bookkeeping of one client's transfers, for the per-client limits.
-  void transfer_ended(const std::string& client);
-
  private:
-  struct ClientUse {
-    std::size_t at_once = 0;
-    std::deque<std::chrono::steady_clock::time_point> started;  // within the last hour
-  };
-  std::optional<HttpAnswer> refusal_for_client(const std::string& client);
+  std::string why_not(std::string_view link) const;
+  bool may_connect(const boost::asio::ip::address& address) const;
 
   boost::asio::io_context& io_;
   const ProxyLimits& limits_;
   std::vector<std::string> allow_hosts_;
   const ServiceAnswers& answers_;
   const PackFiles& packs_;
-  std::map<std::string, ClientUse> clients_;
-  std::size_t at_once_ = 0;
+  std::unique_ptr<boost::asio::ssl::context> tls_;
+  // Transfers in progress and started, per client; shared with the transfers, which may end
+  // after the proxy when the service stops.
+  std::shared_ptr<ProxyUse> use_;
 };

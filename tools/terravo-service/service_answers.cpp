@@ -113,14 +113,20 @@ ServiceAnswers::ServiceAnswers(const ServiceConfig& config, Link own, bool publi
   if (!own_.path.ends_with('/')) own_.path += '/';
 }
 
+std::optional<std::string> ServiceAnswers::own_pack(const Link& link) const {
+  if (link.host != own_.host || link.port != own_.port) return std::nullopt;
+  std::string packs_prefix = own_.path + "packs/";
+  if (!link.path.starts_with(packs_prefix)) return std::nullopt;
+  std::string relative = link.path.substr(packs_prefix.size());
+  if (!packs_.find(relative)) return std::nullopt;
+  return relative;
+}
+
 bool ServiceAnswers::link_is_acceptable(std::string_view text) const {
   std::optional<Link> link = parse_link(text);
   if (!link) return false;
   if (std::ranges::find(allow_hosts_, link->host) != allow_hosts_.end()) return true;
-  if (link->host != own_.host || link->port != own_.port) return false;
-  std::string packs_prefix = own_.path + "packs/";
-  if (!link->path.starts_with(packs_prefix)) return false;
-  return packs_.find(std::string_view(link->path).substr(packs_prefix.size())).has_value();
+  return own_pack(*link).has_value();
 }
 
 HttpAnswer ServiceAnswers::validate(const HttpRequest& req) const {

@@ -34,6 +34,8 @@ class ServiceAnswers {
 
   // True for a link to an existing pack file of this service or to an allow-listed host.
   bool link_is_acceptable(std::string_view link) const;
+  // For a link to one of this service's own packs, its path below the packs folder.
+  std::optional<std::string> own_pack(const Link& link) const;
 
   HttpAnswer validate(const HttpRequest& req) const;
   HttpAnswer shortcuts() const;
