@@ -1,0 +1,81 @@
+#include "http_server.h"
+
+#include <boost/asio/ip/address.hpp>
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+HttpServer::HttpServer(const ServerLimits& limits, std::size_t answers_at_once, RequestLog& log)
+    : table_(limits),
+      slots_(answers_at_once),
+      context_{.limits = limits, .table = table_, .slots = slots_, .route = {}, .log = log} {}
+
+std::string HttpServer::listen(const std::string& address, int port) {
+  error_code ec;
+  tcp::resolver resolver(io_);
+  auto found = resolver.resolve(address, std::to_string(port),
+                                tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec) return ec.message();
+  tcp::endpoint at = found.begin()->endpoint();
+  acceptor_.open(at.protocol(), ec);
+  if (ec) return ec.message();
+  // Address reuse lets a restart bind at once while old connections linger; unlike port sharing
+  // it does not let a second service bind the same port.
+  acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+  acceptor_.bind(at, ec);
+  if (!ec) acceptor_.listen(1024, ec);
+  if (ec) return ec.message();
+  return "";
+}
+
+void HttpServer::run() {
+  signals_.async_wait([this](error_code ec, int) {
+    if (!ec) stop();
+  });
+  accept();
+  io_.run();
+}
+
+void HttpServer::accept() {
+  // With every connection busy, new ones wait in the kernel's listen queue.
+  if (!table_.could_admit()) return accept_later();
+  acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
+    if (context_.stopping) return;
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) return accept_later();  // out of descriptors, for one
+    admit(std::move(socket));
+    accept();
+  });
+}
+
+void HttpServer::accept_later() {
+  retry_.expires_after(std::chrono::milliseconds(20));
+  retry_.async_wait([this](error_code ec) {
+    if (!ec && !context_.stopping) accept();
+  });
+}
+
+void HttpServer::admit(tcp::socket socket) {
+  error_code ec;
+  tcp::endpoint peer = socket.remote_endpoint(ec);
+  if (ec) return;
+  asio::ip::address address = peer.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  std::string client = address.to_string();
+  if (!table_.make_room(client)) return;  // the socket closes as it goes
+  auto connection = std::make_shared<Connection>(std::move(socket), client, context_);
+  table_.add(connection.get(), client);
+  connection->start();
+}
+
+void HttpServer::stop() {
+  context_.stopping = true;
+  error_code ec;
+  acceptor_.close(ec);
+  retry_.cancel();
+  table_.close_all();
+  // Work still in flight elsewhere (a proxy's name lookup) is not waited for.
+  io_.stop();
+}
