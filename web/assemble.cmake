@@ -43,3 +43,17 @@ string(REPLACE "@BUILD@" "${build}" worker "${worker}")
 string(REPLACE "@FILES@" "[${listed}]" worker "${worker}")
 file(WRITE ${APP}/sw.js "${worker}")
 file(WRITE ${APP}/build-id.txt "${build}\n")
+
+# A gzipped copy beside each text and code file, which terravo-service (and nginx's gzip_static)
+# sends to a browser that accepts it.
+find_program(GZIP gzip REQUIRED)
+foreach(f ${app_files} sw.js)
+  if(f MATCHES "\\.png$")
+    continue()
+  endif()
+  execute_process(COMMAND ${GZIP} -9 -n -c ${APP}/${f} OUTPUT_FILE ${APP}/${f}.gz
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Could not gzip ${APP}/${f}")
+  endif()
+endforeach()

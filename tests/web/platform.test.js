@@ -7,15 +7,16 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {launch} = require('./browser');
 const {start, fileBytes} = require('./test_server');
+const {startService} = require('./service');
 
 const probeDir = process.env.TERRAVO_PROBE_DIR;
 
 let browser, page, own, other;
 
-async function openProbe(options = {}) {
+async function openProbe(options = {}, at = own.origin + '/probe.html') {
   page = await browser.newPage();
   page.on('console', (m) => { if (process.env.TERRAVO_WEB_VERBOSE) console.log('page:', m.text()); });
-  await page.goto(own.origin + '/probe.html');
+  await page.goto(at);
   await page.waitForFunction(() => Module.ready === true, {timeout: 20000});
   await page.evaluate((o) => {
     Module._probe_client(o.timeout || 0, o.textCap || 0, o.free === undefined ? -1 : o.free);
@@ -283,5 +284,41 @@ test.describe('the data folder in IndexedDB', () => {
     // The browser's estimate of the room left arrives a moment after the client starts.
     await page.evaluate(() => Module._probe_client(0, 0, -1));
     await page.waitForFunction(() => Module._probe_free_bytes() > 0, {timeout: 5000});
+  });
+});
+
+test.describe('through terravo-service and its pack proxy', () => {
+  let service;
+  test.before(async () => {
+    service = await startService({app: probeDir, config: {allow_hosts: ['127.0.0.1']},
+      packs: {'own.zip': fileBytes(300000, 11)}});
+    await openProbe({timeout: 5}, service.origin + '/app/probe.html');
+  });
+  test.after(async () => {
+    await page.close();
+    await service.stop();
+    service.remove();
+  });
+
+  test('a pack of the service itself comes straight from it', async () => {
+    const last = finalOf(await request(service.origin + '/packs/own.zip', '/data/own.zip'));
+    assert.strictEqual(last.state, 'done', last.error);
+    assert.deepStrictEqual(Buffer.from(await fileInPage('/data/own.zip')), fileBytes(300000, 11));
+    assert.match(service.requests(), /GET \/packs\/own\.zip /);
+    assert.doesNotMatch(service.requests(), /\/0\/fetch/);
+  });
+
+  test('a pack elsewhere comes through the proxy, resumed with Range and If-Range', async () => {
+    other.log.length = 0;
+    const size = 400000;
+    const link = other.origin + `/file.zip?size=${size}&seed=12&break=150000`;
+    const last = finalOf(await request(link, '/data/far.zip'));
+    assert.strictEqual(last.state, 'done', last.error);
+    assert.deepStrictEqual(Buffer.from(await fileInPage('/data/far.zip')), fileBytes(size, 12));
+    const asks = other.log.filter((l) => l.path === '/file.zip');
+    assert.strictEqual(asks.length, 2, JSON.stringify(asks));
+    assert.match(asks[1].range, /^bytes=[1-9]\d*-$/);
+    assert.strictEqual(asks[1].ifRange, '"v12"');
+    assert.match(service.requests(), /GET \/0\/fetch\?url=/);
   });
 });

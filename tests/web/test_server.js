@@ -33,7 +33,7 @@ function start(options) {
     res.setHeader('Cross-Origin-Resource-Policy', 'same-origin');
     const q = Object.fromEntries(url.searchParams);
     if (url.pathname === '/0/fetch' && options.proxyTo !== undefined) return proxy(q.url, req, res);
-    if (url.pathname === '/file') return file(q, req, res, breaks);
+    if (url.pathname === '/file' || url.pathname === '/file.zip') return file(q, req, res, breaks);
     if (url.pathname === '/text') {
       const size = Number(q.size || 10);
       res.writeHead(Number(q.status || 200), {'Content-Type': 'text/plain'});
