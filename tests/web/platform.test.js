@@ -49,6 +49,23 @@ async function fileInPage(p) {
   }, p);
 }
 
+// A file's text as IndexedDB holds it for the data folder, or null.
+async function inIndexedDb(p) {
+  return page.evaluate((p) => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onsuccess = () => {
+      const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(p);
+      get.onsuccess = () => {
+        const v = get.result;
+        resolve(v && v.contents ? new TextDecoder().decode(v.contents) : null);
+        open.result.close();
+      };
+      get.onerror = () => resolve(null);
+    };
+    open.onerror = () => resolve(null);
+  }), p);
+}
+
 function finalOf(reports) {
   const last = reports[reports.length - 1];
   assert.ok(last && last.state !== 'progress', 'a final report: ' + JSON.stringify(reports));
@@ -236,22 +253,6 @@ test.describe('free space', () => {
 test.describe('the data folder in IndexedDB', () => {
   test.after(async () => page.close());
 
-  async function inIndexedDb(p) {
-    return page.evaluate((p) => new Promise((resolve) => {
-      const open = indexedDB.open('/data');
-      open.onsuccess = () => {
-        const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(p);
-        get.onsuccess = () => {
-          const v = get.result;
-          resolve(v && v.contents ? new TextDecoder().decode(v.contents) : null);
-          open.result.close();
-        };
-        get.onerror = () => resolve(null);
-      };
-      open.onerror = () => resolve(null);
-    }), p);
-  }
-
   test('a write on a thread returns once IndexedDB holds it, and a reload finds it', async () => {
     await openProbe();
     // Copies to IndexedDB take 300 ms longer than they would, so that a writer that did not wait
@@ -320,5 +321,107 @@ test.describe('through terravo-service and its pack proxy', () => {
     assert.match(asks[1].range, /^bytes=[1-9]\d*-$/);
     assert.strictEqual(asks[1].ifRange, '"v12"');
     assert.match(service.requests(), /GET \/0\/fetch\?url=/);
+  });
+});
+
+test.describe('the page around the app', () => {
+  test.before(async () => {
+    await openProbe();
+    await page.evaluate(() => Module._probe_page());
+    await page.waitForFunction(() => Module._probe_frames() > 3);
+  });
+  test.after(async () => page.close());
+
+  const events = () => page.evaluate(() => Module.events.map((e) => e.kind));
+
+  test('a hidden page goes to the background and saves at once; shown, it resumes', async () => {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    try {
+      // Hidden pages get no animation frames: the save must have run in the event itself.
+      const hidden = await page.evaluate(() => ({
+        state: document.visibilityState, events: Module.events.slice(), frames: Module._probe_frames(),
+      }));
+      assert.strictEqual(hidden.state, 'hidden');
+      const bg = hidden.events.filter((e) => e.kind === 'background');
+      assert.strictEqual(bg.length, 1, JSON.stringify(hidden.events));
+      assert.strictEqual(bg[0].saved, 1);
+      assert.strictEqual(Buffer.from(await fileInPage('/data/saved.txt')).toString(),
+        'background ' + bg[0].frame);
+      for (let i = 0; i < 50 && await inIndexedDb('/data/saved.txt') !== 'background ' + bg[0].frame; ++i)
+        await new Promise((r) => setTimeout(r, 100));
+      assert.strictEqual(await inIndexedDb('/data/saved.txt'), 'background ' + bg[0].frame);
+    } finally {
+      await page.bringToFront();
+      await other.close();
+    }
+    await page.waitForFunction(() => Module.events.some((e) => e.kind === 'resume'), {timeout: 5000});
+  });
+
+  test('BACK is the browser\'s back and Escape, and the page stays', async () => {
+    const at = page.url();
+    const before = (await events()).filter((k) => k === 'back').length;
+    await page.evaluate(() => history.back());
+    await page.waitForFunction((n) => Module.events.filter((e) => e.kind === 'back').length > n,
+      {timeout: 5000}, before);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((n) => Module.events.filter((e) => e.kind === 'back').length > n + 1,
+      {timeout: 5000}, before);
+    // A second back is BACK again, not the page before this one.
+    await page.evaluate(() => history.back());
+    await page.waitForFunction((n) => Module.events.filter((e) => e.kind === 'back').length > n + 2,
+      {timeout: 5000}, before);
+    assert.strictEqual(page.url(), at);
+  });
+
+  test('the network state is the browser\'s', async () => {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    const offline = (on) => cdp.send('Network.overrideNetworkState',
+      {offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    assert.strictEqual(await page.evaluate(() => Module._probe_network_available()), 1);
+    await offline(true);
+    assert.strictEqual(await page.evaluate(() => Module._probe_network_available()), 0);
+    await offline(false);
+    assert.strictEqual(await page.evaluate(() => Module._probe_network_available()), 1);
+    await cdp.detach();
+  });
+
+  test('the clipboard is the browser\'s: what is copied and what is pasted', async () => {
+    await browser.defaultBrowserContext().overridePermissions(own.origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.evaluate(() => Module.ccall('probe_clipboard_set', null, ['string'], ['Oak Road 12']));
+    assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), 'Oak Road 12');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'pasted text');
+      window.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data}));
+    });
+    const got = await page.evaluate(() => {
+      const ptr = Module._probe_clipboard_get();
+      const t = UTF8ToString(ptr);
+      Module._free(ptr);
+      return t;
+    });
+    assert.strictEqual(got, 'pasted text');
+  });
+
+  test('a link opens in a new tab', async () => {
+    const link = other.origin + '/text?size=4';
+    const opened = browser.waitForTarget((t) => t.url() === link, {timeout: 5000});
+    await page.evaluate((link) => Module.ccall('probe_open_url', 'number', ['string'], [link]), link);
+    const target = await opened;
+    assert.strictEqual(target.type(), 'page');
+    const tab = await target.page();
+    if (tab) await tab.close();
+    assert.strictEqual(await page.evaluate(() => Module.ccall('probe_open_url', 'number',
+      ['string'], ['javascript:alert(1)'])), 0);
+  });
+
+  test('leaving the page quits with a save that the next visit finds', async () => {
+    await page.goto('about:blank');
+    await openProbe();
+    const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
+    assert.match(saved, /^quit \d+$/);
   });
 });

@@ -143,10 +143,13 @@ mergeInto(LibraryManager.library, {
     failed: '',
     free: -1,
     run: function() {
-      if (TerravoStore.running || TerravoStore.done >= TerravoStore.asked) return;
+      if (TerravoStore.leaving || TerravoStore.running || TerravoStore.done >= TerravoStore.asked)
+        return;
       TerravoStore.running = true;
       var covers = TerravoStore.asked;
+      var started = Date.now();
       FS.syncfs(false, (err) => {
+        if (!err) TerravoStore.keptUpTo = started;
         TerravoStore.running = false;
         TerravoStore.failed = err ? String(err && err.message ? err.message : err) : '';
         if (err) console.error('terravo: the data could not be kept in the browser: ' + err);
@@ -155,6 +158,37 @@ mergeInto(LibraryManager.library, {
         TerravoStore.estimate();
         TerravoStore.run();
       });
+    },
+    keptUpTo: 0,  // files changed before this time (ms) are in IndexedDB
+    leaving: false,  // the page is being left: only putChanged may still reach IndexedDB
+    // Puts every file changed since the last whole copy into IndexedDB at once, in one
+    // transaction begun before this returns: a page that is being left has no time for a whole
+    // copy, which first reads what IndexedDB holds.
+    putChanged: function() {
+      var db = IDBFS.dbs['/data'];
+      if (!db) return;
+      var tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+      var since = TerravoStore.keptUpTo - 1000;
+      var walk = (path) => {
+        var stat = FS.stat(path);
+        if (FS.isDir(stat.mode)) {
+          FS.readdir(path).forEach((name) => {
+            if (name !== '.' && name !== '..') walk(path + '/' + name);
+          });
+        }
+        if (stat.mtime.getTime() < since) return;
+        IDBFS.loadLocalEntry(path, (err, entry) => {
+          if (!err) store.put(entry, path);
+        });
+      };
+      try {
+        walk('/data');
+        // Committed now, not when the page's event loop next turns: it may not turn again.
+        if (tx.commit) tx.commit();
+      } catch (e) {
+        console.error('terravo: the data could not be kept in the browser: ' + e);
+      }
     },
     estimate: function() {
       if (typeof navigator != 'object' || !navigator.storage || !navigator.storage.estimate) return;
@@ -167,7 +201,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  terravo_storage_sync__deps: ['$TerravoStore', '$FS'],
+  terravo_storage_sync__deps: ['$TerravoStore', '$FS', '$IDBFS'],
   terravo_storage_sync: function(number) {
     if (number > TerravoStore.asked) TerravoStore.asked = number;
     TerravoStore.run();
@@ -224,7 +258,7 @@ mergeInto(LibraryManager.library, {
 
   // The browser's BACK: one history entry of our own stands over the page, and going back from
   // it comes here as BACK and puts it back, so that the page itself is never left by BACK.
-  terravo_page_watch__deps: ['$Browser', 'malloc', 'free'],
+  terravo_page_watch__deps: ['$Browser', '$TerravoStore', 'malloc', 'free'],
   terravo_page_watch: function() {
     var push = (kind) => _terravo_page_event(kind);
     if (!history.state || !history.state.terravo) history.pushState({terravo: 1}, '');
@@ -254,7 +288,9 @@ mergeInto(LibraryManager.library, {
     });
     window.addEventListener('pagehide', () => {
       push(4);
+      TerravoStore.leaving = true;
       step();
+      TerravoStore.putChanged();
     });
     // A page kept by the browser's back-forward cache comes back with an app that has quit.
     window.addEventListener('pageshow', (e) => {

@@ -7,7 +7,7 @@ out="${1:?OUT_DIR}"
 mkdir -p "$out"
 export NODE_PATH=/usr/share/nodejs
 em++ -std=c++20 -O1 -pthread -sPTHREAD_POOL_SIZE=2 -sALLOW_MEMORY_GROWTH=1 \
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS -sFORCE_FILESYSTEM=1 -lidbfs.js \
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sFORCE_FILESYSTEM=1 -lidbfs.js \
   --js-library "$src/platform/emscripten/web_platform.js" \
   --pre-js "$src/platform/emscripten/web_pre.js" \
   -I"$src" \

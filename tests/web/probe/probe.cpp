@@ -4,13 +4,17 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/emscripten/fetch_http.h"
+#include "platform/emscripten/web_page.h"
 #include "platform/emscripten/web_storage.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -42,9 +46,79 @@ void written_on_thread(int ok) {
   EM_ASM({ Module.threadWrites.push({ok : $0, at : performance.now()}); }, ok);
 }
 
+// Stands for SDL's backend under the page's: it has no events of its own and draws nothing.
+class NoDrawing : public Backend {
+ public:
+  Renderer& renderer() override { std::abort(); }
+  SystemServices& system() override { std::abort(); }
+  ImageDecoder& image_decoder() override { std::abort(); }
+  void poll_events(EventQueue&) override {}
+  void present() override {}
+  bool headless() const override { return false; }
+};
+
+std::unique_ptr<Backend> page;
+long frames = 0;
+
+const char* event_name(EventKind k) {
+  switch (k) {
+    case EventKind::back: return "back";
+    case EventKind::background: return "background";
+    case EventKind::resume: return "resume";
+    case EventKind::quit: return "quit";
+    default: return "other";
+  }
+}
+
+// One frame of the page: its events are recorded; going to the background or quitting saves
+// "/data/saved.txt" on a thread and waits for it, as the app's frame waits for the store's writer.
+void frame() {
+  ++frames;
+  EventQueue q;
+  page->poll_events(q);
+  Event e;
+  while (q.pop(e)) {
+    bool saves = e.kind == EventKind::background || e.kind == EventKind::quit;
+    bool saved = false;
+    if (saves) {
+      std::string text = std::string(event_name(e.kind)) + " " + std::to_string(frames);
+      std::thread writer([&] { saved = files::write_atomic("/data/saved.txt", text); });
+      writer.join();
+    }
+    EM_ASM({ Module.events.push({kind : UTF8ToString($0), frame : $1, saved : $2}); },
+           event_name(e.kind), frames, saved ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+// Starts the page's backend and a frame loop on the page's animation frames.
+EMSCRIPTEN_KEEPALIVE void probe_page() {
+  page = web_page::make_web_backend(std::make_unique<NoDrawing>());
+  files::set_after_write([](const std::string& fs_path) { web_storage::keep(fs_path); });
+  emscripten_set_main_loop(frame, 0, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE double probe_frames() { return static_cast<double>(frames); }
+
+// The page's system services.
+EMSCRIPTEN_KEEPALIVE int probe_open_url(const char* url) {
+  return page->system().open_url(url) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int probe_network_available() {
+  return page->system().network_available() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE char* probe_clipboard_get() {
+  std::string t = page->system().clipboard_get();
+  char* out = static_cast<char*>(std::malloc(t.size() + 1));
+  std::memcpy(out, t.c_str(), t.size() + 1);
+  return out;
+}
+EMSCRIPTEN_KEEPALIVE void probe_clipboard_set(const char* text) {
+  page->system().clipboard_set(text);
+}
 
 // Limits in seconds; 0 keeps the client's own.
 EMSCRIPTEN_KEEPALIVE void probe_client(int timeout_s, int text_cap, double free_bytes) {
@@ -104,6 +178,7 @@ int main() {
   EM_ASM({
     Module.reports = [];
     Module.threadWrites = [];
+    Module.events = [];
     Module.ready = true;
   });
   emscripten_exit_with_live_runtime();
