@@ -47,9 +47,12 @@ class Backend {
   virtual bool headless() const = 0;
 };
 
-// Made by the SDL backend; returns nullptr with a message when it could not start (for example
-// no display for a window).
+// The platform's backend: SDL's on the desktop, SDL's with the page's events and services in the
+// browser (platform/emscripten/). Returns nullptr with a message when it could not start (for
+// example no display for a window).
 std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error);
+// SDL's backend, which the browser's wraps.
+std::unique_ptr<Backend> make_sdl_backend(const LaunchOptions& o, std::string& error);
 
 // The app's single entry point, called by the platform's main.
 int app_main(int argc, char** argv);
