@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "../real_chars.h"
 #include "../table.h"
 
 using nlohmann::json;
@@ -23,7 +24,7 @@ std::string number_text(double v) {
     return std::to_string(static_cast<long long>(v));
   }
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  auto res = real_chars::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
 }
 
@@ -38,7 +39,7 @@ double cell_number(const Cell& c) {
   double v = 0;
   auto b = s.data(), e = s.data() + s.size();
   while (b < e && *b == ' ') ++b;
-  std::from_chars(b, e, v);
+  real_chars::from_chars(b, e, v);
   return v;
 }
 

@@ -231,13 +231,15 @@ class SdlBackend : public Backend {
   void present() override {
     if (headless_) return;
     SDL_RenderPresent(sdl_renderer_.get());
-    // Pace at 60 frames per second.
+#ifndef __EMSCRIPTEN__
+    // Pace at 60 frames per second. (The browser paces the page by its animation frames.)
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 slot = freq / 60;
     Uint64 now = SDL_GetPerformanceCounter();
     if (now - last_tick_ < slot)
       SDL_Delay(static_cast<Uint32>((slot - (now - last_tick_)) * 1000 / freq));
     last_tick_ = SDL_GetPerformanceCounter();
+#endif
   }
 
  private:
