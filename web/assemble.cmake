@@ -3,6 +3,7 @@
 #
 #   cmake -DAPP=build-web/app -DNAME=terravo -DWEB=web -DART=assets/icons/app.svg -P this
 cmake_minimum_required(VERSION 3.20)
+get_filename_component(APP "${APP}" ABSOLUTE)
 
 file(READ ${WEB}/index.html page)
 string(REPLACE "terravo.js" "${NAME}.js" page "${page}")
