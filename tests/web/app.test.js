@@ -186,13 +186,14 @@ for (const p of phones) {
     let browser, page, log, service, elsewhere, work, packs, port;
     const ratio = p.viewport.deviceScaleFactor;
 
-    async function open(query = '') {
-      if (page) await page.close();
+    // Opens the app in a new tab, closing the last one unless asked to keep it.
+    async function open(query = '', origin = service.origin, keep = false) {
+      if (page && !page.isClosed() && !keep) await page.close();
       page = await browser.newPage();
       await page.setUserAgent(androidAgent);
       await page.setViewport(p.viewport);
       log = new Log(page);
-      await page.goto(service.origin + '/app/' + query);
+      await page.goto(origin + '/app/' + query);
       await log.waitFor('Map update check', 30000);
       await sleep(800);
     }
@@ -299,20 +300,29 @@ for (const p of phones) {
     });
 
     test('a pack on another server installs through the service\'s pack proxy', async () => {
-      await sleep(800);
-      await tap(page, p.loadMaps, 800);
-      await log.waitFor('Download screen opened');
-      await sleep(500);
-      const link = elsewhere.origin + '/packs/far.zip';
-      log.mark();
-      await paste(page, link);
-      await tap(page, p.paste, 300);
-      await tap(page, p.download, 300);
-      await log.waitFor('Installed', 30000);
-      assert.match(service.requests(),
-        new RegExp('GET /0/fetch\\?url=' + encodeURIComponent(link).replace(/\./g, '\\.')));
-      assert.match(elsewhere.requests(), /GET \/packs\/far\.zip/);
+      // The app at another origin of the same service (localhost instead of 127.0.0.1) has a
+      // data folder of its own, so it starts with the demo library and its "Load maps".
+      const first = {page, log};
+      await open('', service.origin.replace('127.0.0.1', 'localhost'), true);
+      try {
+        await tap(page, p.loadMaps, 800);
+        await log.waitFor('Shortcuts loaded');
+        const link = elsewhere.origin + '/packs/far.zip';
+        await paste(page, link);
+        await tap(page, p.paste, 300);
+        await tap(page, p.download, 300);
+        await log.waitFor('Installed 3 maps', 30000);
+        assert.match(service.requests(), new RegExp('GET /0/fetch\\?url=' +
+          encodeURIComponent(link).replace(/\./g, '\\.') + '(%3Fv%3D\\d+)? 200'));
+        assert.match(elsewhere.requests(), /GET \/packs\/far\.zip(\?v=\d+)? 200/);
+        assert.strictEqual(await storeValue(page, 'data', 'mapsDownloaded'), '1');
+      } finally {
+        await page.close();
+        ({page, log} = first);
+        await page.bringToFront();
+      }
     });
+
     test('a reload finds the same library, notes and drawing', async () => {
       await sleep(1500);
       await typeNotes('Visited 12 and 14');
