@@ -27,18 +27,20 @@ const phones = [
   {
     name: '412 x 915', viewport: phone(412, 915, 1), screen: [412, 915],
     box1: [29, 233], box1Green: [14, 220], paste: [370, 385], loadMaps: [206, 732], linkField: [180, 385],
-    download: [267, 484], passwordOk: [271, 428], passwordOkMiddle: [271, 538], back: [55, 35], notes: [313, 35],
-    notesText: [206, 330], paint: [377, 35], paintColour: [268, 99],
+    download: [267, 484], passwordOk: [271, 428], passwordOkMiddle: [271, 538], back: [55, 35],
+    notes: [313, 35], notesText: [206, 330], paint: [377, 35],
     pinKeys: {2: [206, 599], 5: [206, 677], 8: [206, 755], 0: [206, 832]}, pinSave: [350, 33],
   },
   {
     name: '1080 x 1920', viewport: phone(360, 640, 3), screen: [1080, 1920],
     ...design([
-      ['box1', 38, 273], ['box1Green', 20, 260], ['paste', 486, 403], ['loadMaps', 270, 768], ['linkField', 230, 403],
-      ['download', 351, 509], ['passwordOk', 357, 471], ['back', 36, 56], ['notes', 436, 56],
-      ['notesText', 270, 400], ['paint', 503, 56], ['paintColour', 352, 129],
-      ['passwordOkMiddle', 357, 471], ['pinSave', 460, 63],
+      ['box1', 38, 273], ['box1Green', 20, 260], ['paste', 486, 403], ['loadMaps', 270, 768],
+      ['linkField', 230, 403], ['download', 351, 509], ['passwordOk', 357, 471],
     ]),
+    // Measured from its screenshots: the title bar and the dialogs are placed by the screen's
+    // height as well.
+    passwordOkMiddle: [237, 391], back: [38, 25], notes: [291, 25], paint: [336, 25],
+    notesText: [180, 250], pinSave: [307, 30],
     pinKeys: design([['2', 270, 629], ['5', 270, 711], ['8', 270, 792], ['0', 270, 874]]),
   },
 ];
