@@ -48,7 +48,7 @@ async function desktopRun(script) {
   fs.writeFileSync(path.join(dir, 'run.script'), script);
   const lines = [];
   const t0 = performance.now();
-  const child = spawn(path.join(desktop, 'terravo'), ['--headless', '--device', 'android',
+  const child = spawn(path.join(desktop, 'terravo'), ['--headless',
     '--size', '540x960', '--data-dir', dir, '--script', path.join(dir, 'run.script'),
     '--tile-cache', '64'], {cwd: dir, stdio: ['ignore', 'ignore', 'pipe']});
   let buf = '';
@@ -79,15 +79,16 @@ async function seed(page, files) {
       open.onsuccess = () => resolve(open.result);
       open.onerror = () => reject(open.error);
     });
+    const contents = {};
+    for (const [p, url] of Object.entries(files))
+      contents[p] = new Uint8Array(await (await fetch(url)).arrayBuffer());
     const tx = db.transaction('FILE_DATA', 'readwrite');
     const store = tx.objectStore('FILE_DATA');
     const now = new Date();
     for (const dir of ['/data', '/data/scans'])
       store.put({timestamp: now, mode: 0o40777}, dir);
-    for (const [p, url] of Object.entries(files)) {
-      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    for (const [p, bytes] of Object.entries(contents))
       store.put({timestamp: now, mode: 0o100666, contents: bytes}, p);
-    }
     await new Promise((resolve) => { tx.oncomplete = resolve; });
     db.close();
   }, files);
@@ -113,6 +114,7 @@ async function browserRun(browser, service, script, name) {
   for (let i = 0; i < 1200 && !lines.some((l) => /^terravo exit/.test(l.text)); ++i)
     await new Promise((r) => setTimeout(r, 100));
   const exit = lines.find((l) => /^terravo exit/.test(l.text));
+  if (process.env.TERRAVO_BENCH_SHOT) await page.screenshot({path: process.env.TERRAVO_BENCH_SHOT});
   await page.close();
   if (!exit || exit.text !== 'terravo exit 0')
     throw new Error('the browser run: ' + (exit ? exit.text : 'no exit') + '\n' +
