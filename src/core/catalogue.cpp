@@ -9,9 +9,7 @@
 
 void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
 
-void write_mapData(KeyFile& kf) {
-  kf.write_string("grids", "global.ds_mapData", table_write(app().mapData));
-}
+void write_mapData(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().mapData); }
 
 void addSave_mapData(int column, int row, const Cell& value) {
   app().mapData.set(column, row, value);

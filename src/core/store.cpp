@@ -163,12 +163,14 @@ void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
       for (int c = old_width; c < width; ++c) read.set(c, r, std::string());
   }
   t = ok ? std::move(read) : Table(width, 0);
-  if (report.empty()) return;
+  // The store keeps the table's own row texts in place of the text it read (the start-up save
+  // writes the store anyway).
+  if (report.empty()) return kf.write_table("grids", key, t);
   damage.parts.push_back(part_name(key));
   damage.problems.push_back(std::string(key) + (ok ? ": " : " was left out: it ") +
                             report.summary());
   // Once the damaged store is kept aside, the store holds what the app holds.
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
 }
 
 void read_pin(KeyFile& kf, Damage& damage) {
@@ -317,9 +319,9 @@ long store_write_pending() {
   App& a = app();
   StoreState& s = a.store;
   if (!s.file || !s.write_to_disk || !s.file->unsaved()) return 0;
-  std::string bytes = a.store_writer.buffer();
-  s.file->take_text(bytes);
-  return a.store_writer.save(a.store_path(), std::move(bytes));
+  TextParts parts;
+  s.file->take_text(parts);
+  return a.store_writer.save(a.store_path(), std::move(parts));
 }
 
 namespace {
@@ -415,7 +417,7 @@ void ini_saveKey(const std::string& section, const std::string& key, const Cell&
 
 void store_save_table(const std::string& key, const Table& t) {
   KeyFile& kf = store_open();
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
   store_close(kf);
 }
 

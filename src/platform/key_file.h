@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "table.h"
+
 // The INI key-file service: open a file by path, read numbers and texts with a default, write
 // them, and close, which writes the file back. Closing writes atomically: the new text goes to a
 // temporary file that is synced and then renamed over the old one.
@@ -17,6 +19,11 @@ class KeyFile {
   virtual void write_real(const std::string& section, const std::string& key, double v) = 0;
   virtual void write_string(const std::string& section, const std::string& key,
                             const std::string& v) = 0;
+  // Writes a table's text, as `write_string(section, key, table_write(t))` does; a key file may
+  // keep the table's own shared row texts instead of a copy of them.
+  virtual void write_table(const std::string& section, const std::string& key, const Table& t) {
+    write_string(section, key, table_write(t));
+  }
   // Writes the file back when something changed. Returns false, with the cause in `ec`, when the
   // write failed; the changes then stay pending, so that the next close writes them again.
   virtual bool close(std::error_code& ec) = 0;
@@ -32,6 +39,13 @@ class KeyFile {
   // its own that writes it elsewhere (on another thread): from now on the changes count as
   // written, until `mark_unsaved` says that writing them failed.
   virtual void take_text(std::string& out) = 0;
+  // The same as parts, which may be shared with the key file and its tables: they never change,
+  // so another thread may write them while the key file changes.
+  virtual void take_text(TextParts& out) {
+    std::string text;
+    take_text(text);
+    out.push_back(std::make_shared<const std::string>(std::move(text)));
+  }
   virtual void mark_unsaved() = 0;
 };
 

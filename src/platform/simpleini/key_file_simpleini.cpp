@@ -51,8 +51,9 @@ class OrderedKeyFile : public KeyFile {
   bool exists(const std::string& s, const std::string& k) const override { return find(s, k); }
 
   double read_real(const std::string& s, const std::string& k, double def) const override {
-    const std::string* v = find(s, k);
-    if (!v) return def;
+    const Entry* entry = find(s, k);
+    if (!entry || !entry->table.empty()) return def;
+    const std::string* v = &entry->value;
     double out = def;
     const char* b = v->data();
     const char* e = b + v->size();
@@ -63,8 +64,10 @@ class OrderedKeyFile : public KeyFile {
 
   std::string read_string(const std::string& s, const std::string& k,
                           const std::string& def) const override {
-    const std::string* v = find(s, k);
-    if (!v) return def;
+    const Entry* entry = find(s, k);
+    if (!entry) return def;
+    if (!entry->table.empty()) return parts_joined(entry->table);
+    const std::string* v = &entry->value;
     // Texts are written quoted so that leading and trailing blanks survive. A text whose closing
     // quote is missing (a file cut short) keeps what it has.
     if (v->empty() || v->front() != '"') return *v;
@@ -81,7 +84,9 @@ class OrderedKeyFile : public KeyFile {
     // The value is built in the entry's own buffer, so that saving a large table again and again
     // reuses one allocation. A line break cannot stand in an INI value; the app keeps none in its
     // texts.
-    std::string& quoted = value_of(section(s), k);
+    Entry& e = entry_of(section(s), k);
+    e.table.clear();
+    std::string& quoted = e.value;
     quoted.clear();
     quoted.reserve(v.size() + 2);
     quoted += '"';
@@ -90,6 +95,14 @@ class OrderedKeyFile : public KeyFile {
     if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
       std::replace_if(
           quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    dirty_ = true;
+  }
+
+  void write_table(const std::string& s, const std::string& k, const Table& t) override {
+    Entry& e = entry_of(section(s), k);
+    e.value = std::string();
+    e.table.clear();
+    table_write_parts(t, e.table);
     dirty_ = true;
   }
 
@@ -107,6 +120,32 @@ class OrderedKeyFile : public KeyFile {
   void take_text(std::string& out) override {
     dirty_ = false;
     join(out);
+  }
+
+  // The plain text between tables becomes parts of its own; a table's parts are shared as they
+  // are.
+  void take_text(TextParts& out) override {
+    dirty_ = false;
+    std::string run;
+    auto flush = [&] {
+      if (!run.empty()) out.push_back(std::make_shared<const std::string>(std::move(run)));
+      run = std::string();
+    };
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      run.append(i ? "\n[" : "[").append(sections_[i].name).append("]\n");
+      for (const Entry& e : sections_[i].entries) {
+        run.append(e.key).append(" = ");
+        if (e.table.empty()) {
+          run.append(e.value).append("\n");
+          continue;
+        }
+        run += '"';
+        flush();
+        out.insert(out.end(), e.table.begin(), e.table.end());
+        run.append("\"\n");
+      }
+    }
+    flush();
   }
 
   void mark_unsaved() override { dirty_ = true; }
@@ -131,14 +170,25 @@ class OrderedKeyFile : public KeyFile {
     std::vector<std::string_view> out;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       out.insert(out.end(), {i ? "\n[" : "[", sections_[i].name, "]\n"});
-      for (auto& e : sections_[i].entries) out.insert(out.end(), {e.key, " = ", e.value, "\n"});
+      for (auto& e : sections_[i].entries) {
+        if (e.table.empty()) {
+          out.insert(out.end(), {e.key, " = ", e.value, "\n"});
+          continue;
+        }
+        out.insert(out.end(), {e.key, " = \""});
+        for (const SharedText& part : e.table) out.push_back(*part);
+        out.push_back("\"\n");
+      }
     }
     return out;
   }
 
  private:
+  // A value as it stands in the file; a table's text is kept as its parts instead (`table`,
+  // without the quotes around it), shared with the table that wrote it.
   struct Entry {
     std::string key, value;
+    TextParts table;
   };
   struct Section {
     std::string name;
@@ -153,23 +203,25 @@ class OrderedKeyFile : public KeyFile {
     return sections_.back();
   }
 
-  static std::string& value_of(Section& s, const std::string& key) {
+  static Entry& entry_of(Section& s, const std::string& key) {
     auto it = s.index.find(key);
-    if (it != s.index.end()) return s.entries[it->second].value;
+    if (it != s.index.end()) return s.entries[it->second];
     s.index[key] = s.entries.size();
-    s.entries.push_back({key, {}});
-    return s.entries.back().value;
+    s.entries.push_back({key, {}, {}});
+    return s.entries.back();
   }
 
   static void put(Section& s, const std::string& key, std::string value) {
-    value_of(s, key) = std::move(value);
+    Entry& e = entry_of(s, key);
+    e.table.clear();
+    e.value = std::move(value);
   }
 
-  const std::string* find(const std::string& s, const std::string& k) const {
+  const Entry* find(const std::string& s, const std::string& k) const {
     for (auto& sec : sections_)
       if (sec.name == s) {
         auto it = sec.index.find(k);
-        return it == sec.index.end() ? nullptr : &sec.entries[it->second].value;
+        return it == sec.index.end() ? nullptr : &sec.entries[it->second];
       }
     return nullptr;
   }
