@@ -78,6 +78,38 @@ int repair_map_paths() {
   return repaired;
 }
 
+void repair_map_paths_in_background() {
+  App& a = app();
+  struct Row {
+    int row;
+    std::string path, name;
+  };
+  auto rows = std::make_shared<std::vector<Row>>();
+  for (int r = 0; r < a.mapData.height(); ++r) {
+    std::string path = a.mapData.text(col::image, r), name = a.mapData.text(col::file, r);
+    if (!path.empty() && !name.empty()) rows->push_back({r, std::move(path), std::move(name)});
+  }
+  std::string folder = a.maps_folder;
+  // After any map decode: a tap is served before the check.
+  a.background_work.post(100, [rows, folder](BackgroundWork::Context&) {
+    auto moved = std::make_shared<std::vector<Row>>();
+    for (Row& r : *rows)
+      if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
+    return BackgroundWork::Completion([moved, folder] {
+      App& a = app();
+      int repaired = 0;
+      for (const Row& r : *moved) {
+        if (a.mapData.text(col::image, r.row) != r.path ||
+            a.mapData.text(col::file, r.row) != r.name)
+          continue;
+        a.mapData.set(col::image, r.row, folder + r.name);
+        ++repaired;
+      }
+      DM("Repaired " + std::to_string(repaired) + " map paths");
+    });
+  });
+}
+
 std::string short_title(const std::string& title) {
   std::string lower = title;
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

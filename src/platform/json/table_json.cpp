@@ -73,7 +73,12 @@ const Cell& Table::get(int col, int row) const {
 
 void Table::set(int col, int row, Cell value) {
   if (col < 0 || row < 0 || col >= width_ || row >= height_) return;
-  cells_[static_cast<std::size_t>(row) * width_ + col] = std::move(value);
+  Cell& cell = cells_[static_cast<std::size_t>(row) * width_ + col];
+  // Writing what a cell holds changes nothing: its row keeps its written form.
+  if (cell == value && !(cell_is_number(cell) && std::signbit(std::get<double>(cell)) !=
+                                                     std::signbit(std::get<double>(value))))
+    return;
+  cell = std::move(value);
   if (static_cast<std::size_t>(row) < row_text_.size()) row_text_[row].reset();
   changed();
 }
