@@ -100,7 +100,7 @@ class OrderedKeyFile : public KeyFile {
 
   void write_table(const std::string& s, const std::string& k, const Table& t) override {
     Entry& e = entry_of(section(s), k);
-    e.value = std::string();
+    std::string().swap(e.value);  // its memory too: a table read from the file was held there
     e.table.clear();
     table_write_parts(t, e.table);
     dirty_ = true;
