@@ -96,13 +96,13 @@ void repair_map_paths_in_background() {
     for (Row& r : *rows)
       if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
     return BackgroundWork::Completion([moved, folder] {
-      App& a = app();
+      Table& catalogue = app().mapData;
       int repaired = 0;
       for (const Row& r : *moved) {
-        if (a.mapData.text(col::image, r.row) != r.path ||
-            a.mapData.text(col::file, r.row) != r.name)
+        if (catalogue.text(col::image, r.row) != r.path ||
+            catalogue.text(col::file, r.row) != r.name)
           continue;
-        a.mapData.set(col::image, r.row, folder + r.name);
+        catalogue.set(col::image, r.row, folder + r.name);
         ++repaired;
       }
       DM("Repaired " + std::to_string(repaired) + " map paths");

@@ -146,7 +146,7 @@ const char* part_name(const std::string& key) {
 // what can be read, at the width the app uses, and is reported.
 void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
   int width = t.width();
-  std::string text = kf.read_string("grids", key, "0");
+  std::string text = kf.take_string("grids", key, "0");
   if (text == "0" || text.empty()) {
     t.resize(width, 0);
     return;

@@ -19,6 +19,13 @@ class KeyFile {
   virtual void write_real(const std::string& section, const std::string& key, double v) = 0;
   virtual void write_string(const std::string& section, const std::string& key,
                             const std::string& v) = 0;
+  // Reads a text as `read_string` does; a large one (a stored table's) the key file may hand over
+  // instead of copying it, its value then empty until the key is written again. For a caller
+  // that writes the key back in a form of its own at once.
+  virtual std::string take_string(const std::string& section, const std::string& key,
+                                  const std::string& def) {
+    return read_string(section, key, def);
+  }
   // Writes a table's text, as `write_string(section, key, table_write(t))` does; a key file may
   // keep the table's own shared row texts instead of a copy of them.
   virtual void write_table(const std::string& section, const std::string& key, const Table& t) {

@@ -1,5 +1,5 @@
 #pragma once
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "table.h"
@@ -11,4 +11,4 @@
 // every cell a JSON string or number that fits a double. For anything else, and on a platform
 // without such a reader, it returns false and leaves the outputs untouched: `table_read` then
 // reads the text its own way, with its repairs and reports.
-bool table_read_plain(std::string_view text, int& width, int& height, std::vector<Cell>& cells);
+bool table_read_plain(const std::string& text, int& width, int& height, std::vector<Cell>& cells);

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "../table.h"
 #include "../table_plain_read.h"
@@ -507,10 +509,9 @@ bool mend_unreadable_texts(const std::string& text, std::string& out) {
 
 // The text of each row of a table text whose top object holds only "cells", "height" and
 // "width": the lists at the third level of nesting, which there are the rows of "cells", each as
-// the text stands. Empty when there are not `rows` of them.
-std::vector<SharedText> row_texts(std::string_view text, int rows) {
+// the text stands.
+std::vector<SharedText> row_texts(std::string_view text) {
   std::vector<SharedText> out;
-  out.reserve(static_cast<std::size_t>(rows));
   int depth = 0;
   std::size_t row_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -531,18 +532,43 @@ std::vector<SharedText> row_texts(std::string_view text, int rows) {
         break;
       case ']':
       case '}':
-        if (--depth == 2 && text[i] == ']') {
-          if (static_cast<int>(out.size()) == rows) return {};
+        if (--depth == 2 && text[i] == ']')
           out.push_back(
               std::make_shared<const std::string>(text.substr(row_start, i + 1 - row_start)));
-        }
         break;
       default: break;
     }
   }
-  if (static_cast<int>(out.size()) != rows) return {};
   return out;
 }
+
+// Finds the rows' texts of a large table on a thread of its own while the caller reads the
+// cells; where no thread can be started (a build without threads) it finds them when asked.
+class RowTexts {
+ public:
+  explicit RowTexts(std::string_view text) : text_(text) {
+    if (text.size() < (1u << 20)) return;
+    try {
+      thread_ = std::thread([this] { rows_ = row_texts(text_); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~RowTexts() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<SharedText> take() {
+    if (thread_.joinable())
+      thread_.join();
+    else
+      rows_ = row_texts(text_);
+    return std::move(rows_);
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<SharedText> rows_;
+  std::thread thread_;
+};
 
 // One pass of the reader over a text. Returns false when the text is no table; `broke` tells
 // whether the parser stopped at something that is not JSON.
@@ -564,7 +590,7 @@ bool read_pass(const std::string& text, Table& out, TableReadReport& report, boo
     report.add("breaks off at byte " + std::to_string(reader.error_at()) + "; the " +
                std::to_string(out.height()) + " complete rows before it are kept");
   // A table read as it stands keeps its rows' texts for its next write.
-  if (report.empty() && !reader.other_keys()) out.keep_row_texts(row_texts(text, out.height()));
+  if (report.empty() && !reader.other_keys()) out.keep_row_texts(row_texts(text));
   return true;
 }
 
@@ -604,9 +630,10 @@ bool table_read(const std::string& text, Table& out, TableReadReport* report) {
   r = TableReadReport{};
   int width = 0, height = 0;
   std::vector<Cell> cells;
+  RowTexts rows(text);
   if (table_read_plain(text, width, height, cells)) {
     out = Table::from_cells(width, height, std::move(cells));
-    out.keep_row_texts(row_texts(text, height));
+    out.keep_row_texts(rows.take());
     return true;
   }
   Table first;

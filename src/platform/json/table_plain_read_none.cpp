@@ -2,5 +2,5 @@
 #include "../table_plain_read.h"
 
 #ifndef TERRAVO_SIMDJSON
-bool table_read_plain(std::string_view, int&, int&, std::vector<Cell>&) { return false; }
+bool table_read_plain(const std::string&, int&, int&, std::vector<Cell>&) { return false; }
 #endif

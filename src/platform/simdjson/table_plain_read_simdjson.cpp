@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include "../table_plain_read.h"
 
@@ -54,12 +56,42 @@ bool cell_of(element e, Cell& out) {
   }
 }
 
+// The cells of rows [first, end) into their places in `out`.
+bool cells_of_rows(const std::vector<simdjson::dom::array>& rows, std::size_t first,
+                   std::size_t end, std::size_t width, std::vector<Cell>& out) {
+  for (std::size_t r = first; r < end; ++r) {
+    std::size_t c = r * width;
+    for (element cell : rows[r])
+      if (!cell_of(cell, out[c++])) return false;
+  }
+  return true;
+}
+
+// The cells of every row; a large table's second half is read on a thread of its own (the
+// document is only read), where a thread can be started.
+bool cells_of(const std::vector<simdjson::dom::array>& rows, std::size_t width,
+              std::vector<Cell>& out) {
+  std::size_t half = rows.size() / 2;
+  if (rows.size() * width < 50'000) return cells_of_rows(rows, 0, rows.size(), width, out);
+  bool second_ok = false;
+  std::thread second;
+  try {
+    second = std::thread([&] { second_ok = cells_of_rows(rows, half, rows.size(), width, out); });
+  } catch (const std::system_error&) {
+    return cells_of_rows(rows, 0, rows.size(), width, out);
+  }
+  bool first_ok = cells_of_rows(rows, 0, half, width, out);
+  second.join();
+  return first_ok && second_ok;
+}
+
 }  // namespace
 
-bool table_read_plain(std::string_view text, int& width, int& height, std::vector<Cell>& cells) {
+bool table_read_plain(const std::string& text, int& width, int& height, std::vector<Cell>& cells) {
   simdjson::dom::parser parser;
   element doc;
-  if (parser.parse(text.data(), text.size()).get(doc)) return false;
+  // A text with room after it is read where it stands; another is copied first.
+  if (parser.parse(text).get(doc)) return false;
   simdjson::dom::object top;
   if (doc.get_object().get(top)) return false;
   long long declared_width = -1, declared_height = -1;
@@ -81,17 +113,16 @@ bool table_read_plain(std::string_view text, int& width, int& height, std::vecto
       declared_width * declared_height > table_max_cells ||
       static_cast<long long>(rows.size()) != declared_height)
     return false;
-  std::vector<Cell> read;
-  read.reserve(static_cast<std::size_t>(declared_width * declared_height));
+  std::vector<simdjson::dom::array> row_elements;
+  row_elements.reserve(static_cast<std::size_t>(declared_height));
   for (element row_element : rows) {
     simdjson::dom::array row;
     if (row_element.get_array().get(row) || static_cast<long long>(row.size()) != declared_width)
       return false;
-    for (element cell : row) {
-      read.emplace_back();
-      if (!cell_of(cell, read.back())) return false;
-    }
+    row_elements.push_back(row);
   }
+  std::vector<Cell> read(static_cast<std::size_t>(declared_width * declared_height));
+  if (!cells_of(row_elements, static_cast<std::size_t>(declared_width), read)) return false;
   width = static_cast<int>(declared_width);
   height = static_cast<int>(declared_height);
   cells = std::move(read);

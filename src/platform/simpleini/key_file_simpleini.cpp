@@ -19,6 +19,78 @@
 
 namespace {
 
+// The values of lines too long to be anything but a stored table's (megabytes of text), taken out
+// of the text before SimpleIni reads it and put back after: SimpleIni copies its whole input and
+// reads it a character at a time, which for such a line costs far more than the line itself.
+// Each such value stands in the text SimpleIni reads as a mark of its own, so that SimpleIni
+// still decides what every line is (its section, its key, a comment, a repeated key).
+class LongValues {
+ public:
+  static constexpr std::size_t long_line = 64 * 1024;
+
+  // The text with the value of each long line replaced by its mark; "" when there is no such
+  // line (the text is then read as it is).
+  std::string take_out(const std::string& text) {
+    std::string out;
+    std::size_t start = 0, copied = 0;
+    while (start < text.size()) {
+      const void* nl = std::memchr(text.data() + start, '\n', text.size() - start);
+      std::size_t end =
+          nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+      // A line with a carriage return in it is left to SimpleIni, which ends lines there too.
+      if (end - start >= long_line && start > 0 &&
+          !std::memchr(text.data() + start, '\r', end - start))
+        take_line(text, start, end, out, copied);
+      start = end + 1;
+    }
+    if (values_.empty()) return "";
+    out.append(text, copied, std::string::npos);
+    return out;
+  }
+  bool empty() const { return values_.empty(); }
+
+  // The value SimpleIni read, or the long value its mark stands for.
+  std::string value(const char* read) {
+    std::string_view v(read);
+    if (v.size() < mark_.size() + 1 || !v.starts_with(mark_)) return std::string(v);
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(v.data() + mark_.size(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n >= values_.size())
+      return std::string(v);
+    return std::move(values_[n]);
+  }
+
+ private:
+  static bool blank(char c) { return c == ' ' || c == '\t'; }
+
+  // A line KEY = VALUE (not a comment, not a section) gives its value, trimmed of blanks as
+  // SimpleIni trims it; others stay as they are.
+  void take_line(const std::string& text, std::size_t start, std::size_t end, std::string& out,
+                 std::size_t& copied) {
+    std::size_t first = start;
+    while (first < end && blank(text[first])) ++first;
+    if (first == end || text[first] == ';' || text[first] == '#' || text[first] == '[') return;
+    std::size_t eq = text.find('=', first);
+    if (eq >= end || eq == first) return;
+    std::size_t v = eq + 1, v_end = end;
+    while (v < v_end && blank(text[v])) ++v;
+    while (v_end > v && blank(text[v_end - 1])) --v_end;
+    out.append(text, copied, eq + 1 - copied);
+    out += ' ';
+    out += mark_;
+    out += std::to_string(values_.size());
+    // With room after it for a reader that reads past a text's end in blocks (simdjson reads up
+    // to 64 bytes beyond it), so that it need not copy the text to have that room.
+    values_.emplace_back();
+    values_.back().reserve(v_end - v + 64);
+    values_.back().append(text, v, v_end - v);
+    copied = end;
+  }
+
+  const std::string mark_ = "\x01terravo-long-value-";
+  std::vector<std::string> values_;
+};
+
 class OrderedKeyFile : public KeyFile {
  public:
   explicit OrderedKeyFile(std::string path) : path_(std::move(path)) {}
@@ -31,10 +103,12 @@ class OrderedKeyFile : public KeyFile {
   }
 
   bool parse(const std::string& text) {
+    LongValues longs;
+    std::string short_text = longs.take_out(text);
     // Names are told apart by case, as the entries below are: a name and its other-case twin in
     // one file must not become one entry with either's value.
     CSimpleIniCaseA ini(true, false, false);
-    if (ini.LoadData(text) < 0) return false;
+    if (ini.LoadData(longs.empty() ? text : short_text) < 0) return false;
     CSimpleIniCaseA::TNamesDepend names;
     ini.GetAllSections(names);
     names.sort(CSimpleIniCaseA::Entry::LoadOrder());
@@ -43,7 +117,7 @@ class OrderedKeyFile : public KeyFile {
       ini.GetAllKeys(s.pItem, keys);
       keys.sort(CSimpleIniCaseA::Entry::LoadOrder());
       Section& sec = section(s.pItem);
-      for (auto& k : keys) put(sec, k.pItem, ini.GetValue(s.pItem, k.pItem, ""));
+      for (auto& k : keys) put(sec, k.pItem, longs.value(ini.GetValue(s.pItem, k.pItem, "")));
     }
     return true;
   }
@@ -73,6 +147,21 @@ class OrderedKeyFile : public KeyFile {
     if (v->empty() || v->front() != '"') return *v;
     bool closed = v->size() >= 2 && v->back() == '"';
     return v->substr(1, v->size() - (closed ? 2 : 1));
+  }
+
+  std::string take_string(const std::string& s, const std::string& k,
+                          const std::string& def) override {
+    Entry* entry = find_entry(s, k);
+    if (!entry || !entry->table.empty() || entry->value.size() < LongValues::long_line)
+      return read_string(s, k, def);
+    std::string v = std::move(entry->value);
+    entry->value = std::string();
+    if (v.front() == '"') {
+      bool closed = v.size() >= 2 && v.back() == '"';
+      if (closed) v.pop_back();
+      v.erase(0, 1);
+    }
+    return v;
   }
 
   void write_real(const std::string& s, const std::string& k, double v) override {
@@ -215,6 +304,10 @@ class OrderedKeyFile : public KeyFile {
     Entry& e = entry_of(s, key);
     e.table.clear();
     e.value = std::move(value);
+  }
+
+  Entry* find_entry(const std::string& s, const std::string& k) {
+    return const_cast<Entry*>(find(s, k));
   }
 
   const Entry* find(const std::string& s, const std::string& k) const {
