@@ -1,7 +1,9 @@
-// A catalogue of 20,000 maps: start-up to the first library frame against nlohmann-json parsing
-// the same store's tables, the memory the started app holds against the store's size, and the
-// longest frame of the library's work on it (its first frame, a search, a scroll, a map opened
-// and closed), timed around each stepped frame from outside the frame loop.
+// A catalogue of 20,000 maps (and 2,000 beside it): start-up to the first library frame against
+// nlohmann-json parsing the same store's tables, the memory the started app holds against the
+// store's size (the heap in use, less an app's with no catalogue, once start-up's save is
+// written; and the growth of the process's peak), and the longest frame of the library's work on
+// it (its first frame and the second after it, a map opened and closed, a scroll, a search),
+// each frame timed around the whole step from outside the frame loop.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -90,7 +92,7 @@ void BigCatalogueStartup(benchmark::State& state) {
   SeededStore store(rows);
   double store_mb = static_cast<double>(std::filesystem::file_size(store.path)) / (1 << 20);
   std::vector<double> app_ms, first_frame_ms, json_ms;
-  double held_mb = 0, empty_mb = 0;
+  double held_mb = 0, empty_mb = 0, peak_mb = 0;
   {
     // What a started app holds with no catalogue, to take from the figure below.
     double before = heap_in_use_mb();
@@ -102,6 +104,8 @@ void BigCatalogueStartup(benchmark::State& state) {
   for (auto _ : state) {
     json_ms.push_back(nlohmann_parse_ms(store.path));
     double before = heap_in_use_mb();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long rss_before = status_kb("VmRSS:");
     auto t = Clock::now();
     AppHarness h(store.options());
     auto f = Clock::now();
@@ -111,6 +115,7 @@ void BigCatalogueStartup(benchmark::State& state) {
     if (h.app().mapData.height() != rows) return state.SkipWithError("the catalogue was not read");
     h.frames(30);
     store_settle();
+    peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - rss_before) / 1024.0);
     held_mb = std::max(held_mb, heap_in_use_mb() - before - empty_mb);
   }
   std::sort(app_ms.begin(), app_ms.end());
@@ -124,6 +129,7 @@ void BigCatalogueStartup(benchmark::State& state) {
   state.counters["store_MB"] = store_mb;
   state.counters["held_MB"] = held_mb;
   state.counters["held_per_store_byte"] = held_mb / store_mb;
+  state.counters["peak_rss_growth_MB"] = peak_mb;
 }
 BENCHMARK(BigCatalogueStartup)
     ->Arg(20000)
@@ -155,14 +161,17 @@ struct FrameWatch {
 void BigCatalogueFrames(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   SeededStore store(rows);
-  double first = 0, open = 0, back = 0, search = 0, scroll = 0;
+  double first = 0, settle = 0, open = 0, back = 0, search = 0, scroll = 0;
   for (auto _ : state) {
     AppHarness h(store.options());
     App& a = h.app();
     FrameWatch w{h};
     w.frames(1, "first");
     first = std::max(first, w.longest);
-    w.frames(60, "settle");
+    // The library's first second: the image paths checked, the start-up save written.
+    FrameWatch st{h};
+    st.frames(60, "settle");
+    settle = std::max(settle, st.longest);
     auto* lib = a.world.find<drawBoxes_controller>();
     // Open the first box and wait until the map screen is at rest.
     FrameWatch o{h};
@@ -205,6 +214,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     store_settle();
   }
   state.counters["first_library_frame_ms"] = first;
+  state.counters["next_60_frames_longest_ms"] = settle;
   state.counters["open_map_longest_ms"] = open;
   state.counters["back_to_library_longest_ms"] = back;
   state.counters["scroll_longest_ms"] = scroll;
