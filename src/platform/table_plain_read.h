@@ -12,3 +12,6 @@
 // without such a reader, it returns false and leaves the outputs untouched: `table_read` then
 // reads the text its own way, with its repairs and reports.
 bool table_read_plain(const std::string& text, int& width, int& height, std::vector<Cell>& cells);
+
+// `table_read` without its fast path: the reader that mends, for every text.
+bool table_read_full(const std::string& text, Table& out, TableReadReport* report = nullptr);

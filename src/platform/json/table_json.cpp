@@ -625,17 +625,22 @@ std::string table_write(const Table& t) {
 }
 
 bool table_read(const std::string& text, Table& out, TableReadReport* report) {
-  TableReadReport local;
-  TableReadReport& r = report ? *report : local;
-  r = TableReadReport{};
   int width = 0, height = 0;
   std::vector<Cell> cells;
   RowTexts rows(text);
   if (table_read_plain(text, width, height, cells)) {
+    if (report) *report = TableReadReport{};
     out = Table::from_cells(width, height, std::move(cells));
     out.keep_row_texts(rows.take());
     return true;
   }
+  return table_read_full(text, out, report);
+}
+
+bool table_read_full(const std::string& text, Table& out, TableReadReport* report) {
+  TableReadReport local;
+  TableReadReport& r = report ? *report : local;
+  r = TableReadReport{};
   Table first;
   bool broke = false;
   bool ok = read_pass(text, first, r, broke);
