@@ -109,12 +109,18 @@ void BackgroundWork::run_worker() {
   }
 }
 
-bool BackgroundWork::remove(const std::string& app_path) {
+bool BackgroundWork::remove(const std::string& app_path, const std::string& aside_folder) {
   if (!files::exists(app_path)) return false;
-  std::string aside;
+  std::string aside = app_path;
+  if (!aside_folder.empty()) {
+    std::size_t name = app_path.find_last_of("\\/");
+    aside = aside_folder;
+    if (aside.back() != '\\' && aside.back() != '/') aside += '\\';
+    aside += name == std::string::npos ? app_path : app_path.substr(name + 1);
+  }
   {
     std::lock_guard<std::mutex> lock(m_);
-    aside = app_path + removing_mark + std::to_string(getpid()) + "-" + std::to_string(++removals_);
+    aside += removing_mark + std::to_string(getpid()) + "-" + std::to_string(++removals_);
   }
   // Where it cannot be renamed it is removed here, as it would have been without a worker.
   if (!files::rename(app_path, aside))

@@ -53,12 +53,13 @@ class BackgroundWork {
   bool idle() const;
 
   // Removes a file, or a folder with all it holds, off the calling thread: the path is renamed
-  // aside in its folder first ("NAME.removing-N"), so that its name is free and nothing shows
-  // under it when this returns, and a worker then removes it (unlinking a file of hundreds of
+  // aside first ("NAME.removing-N", into `aside_folder`, a folder on the same file system, or
+  // else its own), so that its name is free and nothing shows under it or in the folder it was
+  // in when this returns, and a worker then removes it (unlinking a file of hundreds of
   // megabytes keeps the file system busy for tens of milliseconds). Removals still queued when
   // the pool ends are done then. A path that cannot be renamed is removed at once. False, as for
   // a file removed at once, when there was nothing at the path or it could not be removed.
-  bool remove(const std::string& app_path);
+  bool remove(const std::string& app_path, const std::string& aside_folder = "");
   // Removes what earlier runs left renamed aside in `app_folder` (a process ended before its
   // workers removed it), on a worker too.
   void remove_leftovers(const std::string& app_folder);

@@ -186,9 +186,9 @@ struct Folder {
 TEST(BackgroundRemoval, TheNameIsFreeAtOnceAndAWorkerRemovesTheRest) {
   Folder d;
   d.file("data.zip");
-  fs::create_directories(d.path / "Maps.old" / "Drawings");
-  d.file("Maps.old/a.jpg");
-  d.file("Maps.old/Drawings/a.png");
+  fs::create_directories(d.path / "Update" / "Maps.old" / "Drawings");
+  d.file("Update/Maps.old/a.jpg");
+  d.file("Update/Maps.old/Drawings/a.png");
   BackgroundWork w(1);
   Gate gate;
   w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
@@ -197,9 +197,10 @@ TEST(BackgroundRemoval, TheNameIsFreeAtOnceAndAWorkerRemovesTheRest) {
   });
   gate.wait_entered();
   EXPECT_TRUE(w.remove((d.path / "data.zip").string()));
-  EXPECT_TRUE(w.remove((d.path / "Maps.old").string()));
+  // A folder inside another is set aside in the folder named for it.
+  EXPECT_TRUE(w.remove((d.path / "Update" / "Maps.old").string(), d.path.string()));
   EXPECT_FALSE(fs::exists(d.path / "data.zip"));
-  EXPECT_FALSE(fs::exists(d.path / "Maps.old"));
+  EXPECT_TRUE(fs::is_empty(d.path / "Update"));
   // The only worker is held: both wait, renamed aside, so nothing was removed on this thread.
   EXPECT_EQ(d.aside(), 2);
   // The name is free for a new file at once, which the removal leaves alone.
