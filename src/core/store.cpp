@@ -272,8 +272,7 @@ StoreStart start_uninitialised(const std::string& path, const std::string& bytes
   return {false, nothing_saved_notice(cause, kept)};
 }
 
-StoreStart start_later_run(const std::string& path, const std::string& bytes,
-                           std::unique_ptr<KeyFile> kf) {
+StoreStart start_later_run(const std::string& path, std::unique_ptr<KeyFile> kf) {
   App& a = app();
   StoreState& s = a.store;
   Damage damage;
@@ -285,7 +284,10 @@ StoreStart start_later_run(const std::string& path, const std::string& bytes,
 
   std::string problems = joined(damage.problems, "; ");
   std::string parts = joined(damage.parts, ", ");
-  KeptAside kept = keep_copy(path, bytes);
+  std::string bytes;
+  std::error_code ec;
+  KeptAside kept = files::read_text(path, bytes, ec) ? keep_copy(path, bytes)
+                                                     : KeptAside{false, false, "", ec.message()};
   if (!kept.ok) {
     log_store(problems + "; no copy could be kept (" + kept.failure +
               "), so the file is left as it is and nothing is saved until the app starts again");
@@ -445,9 +447,13 @@ StoreStart store_start() {
       start = start_unreadable(path, ec);
   } else {
     a.store_writer.expect(store_file_stamp(path));
-    auto kf = key_file_from_text(path, bytes);
+    // The key file takes the bytes apart (the catalogue's text keeps their memory); the rare
+    // start that must keep a copy of the file reads it again, as nothing has written it since.
+    auto kf = key_file_from_text(path, std::move(bytes));
     if (store_is_initialised(*kf))
-      start = start_later_run(path, bytes, std::move(kf));
+      start = start_later_run(path, std::move(kf));
+    else if (!files::read_text(path, bytes, ec))
+      start = start_unreadable(path, ec);
     else
       start = start_uninitialised(path, bytes);
   }

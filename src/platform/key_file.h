@@ -63,3 +63,5 @@ std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path);
 // A key file read from text already in hand (the file's bytes), written back to the path.
 std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text);
+// The same, taking the text apart: its largest value keeps the text's memory, uncopied.
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, std::string&& text);

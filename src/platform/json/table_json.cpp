@@ -542,12 +542,18 @@ std::vector<SharedText> row_texts(std::string_view text) {
   return out;
 }
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;  // a browser build without threads
+#else
+constexpr bool threads_available = true;
+#endif
+
 // Finds the rows' texts of a large table on a thread of its own while the caller reads the
-// cells; where no thread can be started (a build without threads) it finds them when asked.
+// cells; where no thread can be started it finds them when asked.
 class RowTexts {
  public:
   explicit RowTexts(std::string_view text) : text_(text) {
-    if (text.size() < (1u << 20)) return;
+    if (text.size() < (1u << 20) || !threads_available) return;
     try {
       thread_ = std::thread([this] { rows_ = row_texts(text_); });
     } catch (const std::system_error&) {

@@ -3,8 +3,6 @@
 #include <simdjson.h>
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 #include "../table_plain_read.h"
 
@@ -67,24 +65,6 @@ bool cells_of_rows(const std::vector<simdjson::dom::array>& rows, std::size_t fi
   return true;
 }
 
-// The cells of every row; a large table's second half is read on a thread of its own (the
-// document is only read), where a thread can be started.
-bool cells_of(const std::vector<simdjson::dom::array>& rows, std::size_t width,
-              std::vector<Cell>& out) {
-  std::size_t half = rows.size() / 2;
-  if (rows.size() * width < 50'000) return cells_of_rows(rows, 0, rows.size(), width, out);
-  bool second_ok = false;
-  std::thread second;
-  try {
-    second = std::thread([&] { second_ok = cells_of_rows(rows, half, rows.size(), width, out); });
-  } catch (const std::system_error&) {
-    return cells_of_rows(rows, 0, rows.size(), width, out);
-  }
-  bool first_ok = cells_of_rows(rows, 0, half, width, out);
-  second.join();
-  return first_ok && second_ok;
-}
-
 }  // namespace
 
 bool table_read_plain(const std::string& text, int& width, int& height, std::vector<Cell>& cells) {
@@ -122,7 +102,9 @@ bool table_read_plain(const std::string& text, int& width, int& height, std::vec
     row_elements.push_back(row);
   }
   std::vector<Cell> read(static_cast<std::size_t>(declared_width * declared_height));
-  if (!cells_of(row_elements, static_cast<std::size_t>(declared_width), read)) return false;
+  if (!cells_of_rows(row_elements, 0, row_elements.size(), static_cast<std::size_t>(declared_width),
+                     read))
+    return false;
   width = static_cast<int>(declared_width);
   height = static_cast<int>(declared_height);
   cells = std::move(read);

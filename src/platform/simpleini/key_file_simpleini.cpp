@@ -43,11 +43,32 @@ class LongValues {
         take_line(text, start, end, out, copied);
       start = end + 1;
     }
-    if (values_.empty()) return "";
+    if (spans_.empty()) return "";
     out.append(text, copied, std::string::npos);
     return out;
   }
-  bool empty() const { return values_.empty(); }
+  bool empty() const { return spans_.empty(); }
+
+  // The values, copied out of the text `take_out` was given.
+  void copy_values(const std::string& text) {
+    values_.assign(spans_.size(), std::string());
+    for (std::size_t i = 0; i < spans_.size(); ++i) copy_value(text, i);
+  }
+  // The same, the longest value made of the text itself, which is not copied.
+  void move_values(std::string&& text) {
+    values_.assign(spans_.size(), std::string());
+    if (spans_.empty()) return;
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < spans_.size(); ++i)
+      if (spans_[i].size > spans_[longest].size) longest = i;
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+      if (i != longest) copy_value(text, i);
+    std::string& v = values_[longest];
+    v = std::move(text);
+    v.erase(spans_[longest].at + spans_[longest].size);
+    v.erase(0, spans_[longest].at);
+    if (v.capacity() < v.size() + room) v.reserve(v.size() + room);
+  }
 
   // The value SimpleIni read, or the long value its mark stands for.
   std::string value(const char* read) {
@@ -78,16 +99,25 @@ class LongValues {
     out.append(text, copied, eq + 1 - copied);
     out += ' ';
     out += mark_;
-    out += std::to_string(values_.size());
-    // With room after it for a reader that reads past a text's end in blocks (simdjson reads up
-    // to 64 bytes beyond it), so that it need not copy the text to have that room.
-    values_.emplace_back();
-    values_.back().reserve(v_end - v + 64);
-    values_.back().append(text, v, v_end - v);
+    out += std::to_string(spans_.size());
+    spans_.push_back({v, v_end - v});
     copied = end;
   }
 
+  // Room after each value for a reader that reads past a text's end in blocks (simdjson reads up
+  // to 64 bytes beyond it), so that it need not copy the text to have that room.
+  static constexpr std::size_t room = 64;
+
+  void copy_value(const std::string& text, std::size_t i) {
+    values_[i].reserve(spans_[i].size + room);
+    values_[i].append(text, spans_[i].at, spans_[i].size);
+  }
+
+  struct Span {
+    std::size_t at, size;
+  };
   const std::string mark_ = "\x01terravo-long-value-";
+  std::vector<Span> spans_;
   std::vector<std::string> values_;
 };
 
@@ -97,18 +127,24 @@ class OrderedKeyFile : public KeyFile {
 
   bool load(bool* loaded) {
     std::string text;
-    bool ok = files::read_text(path_, text) && parse(text);
+    bool ok = files::read_text(path_, text) && parse(std::move(text));
     if (loaded) *loaded = ok;
     return ok;
   }
 
-  bool parse(const std::string& text) {
+  bool parse(const std::string& text) { return parse(text, nullptr); }
+  bool parse(std::string&& text) { return parse(text, &text); }
+
+  // Reads `text`; `own` is the same text when it may be taken apart, for its longest value.
+  bool parse(const std::string& text, std::string* own) {
     LongValues longs;
     std::string short_text = longs.take_out(text);
+    if (!own) longs.copy_values(text);
     // Names are told apart by case, as the entries below are: a name and its other-case twin in
     // one file must not become one entry with either's value.
     CSimpleIniCaseA ini(true, false, false);
     if (ini.LoadData(longs.empty() ? text : short_text) < 0) return false;
+    if (own) longs.move_values(std::move(*own));
     CSimpleIniCaseA::TNamesDepend names;
     ini.GetAllSections(names);
     names.sort(CSimpleIniCaseA::Entry::LoadOrder());
@@ -334,6 +370,12 @@ std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded)
 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path) {
   return std::make_unique<OrderedKeyFile>(fs_path);
+}
+
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, std::string&& text) {
+  auto kf = std::make_unique<OrderedKeyFile>(fs_path);
+  kf->parse(std::move(text));
+  return kf;
 }
 
 std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text) {
