@@ -52,6 +52,7 @@ using File = std::unique_ptr<std::FILE, FileClose>;
 const char* const no_network_text = "No internet connection";
 const char* const too_large_text = "The server's answer is too large";
 const char* const not_saved_text = "The download could not be saved";
+const char* const broke_off_text = "The connection to the server broke off";
 // libcurl's receive buffer for file downloads.
 constexpr long download_buffer_bytes = 512 * 1024;
 
@@ -171,6 +172,9 @@ std::string folder_of(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
+// Whether the server began its answer (its status line or any of the body arrived).
+bool answer_began(const Transfer& t) { return t.answer.status != 0 || t.attempt_bytes > 0; }
+
 bool resumable(CURLcode rc, const Transfer& t) {
   switch (rc) {
     case CURLE_PARTIAL_FILE:
@@ -179,18 +183,19 @@ bool resumable(CURLcode rc, const Transfer& t) {
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM: return true;
-    // A stall in the middle of the body; an answer that never began is not tried again.
-    case CURLE_OPERATION_TIMEDOUT: return t.attempt_bytes > 0;
+    // A stall once the answer began; an answer that never began is not tried again.
+    case CURLE_OPERATION_TIMEDOUT: return answer_began(t);
     default: return false;
   }
 }
 
-std::string error_words(CURLcode rc) {
+std::string error_words(CURLcode rc, const Transfer& t) {
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT: return "Could not reach the server";
-    case CURLE_OPERATION_TIMEDOUT: return "The server did not answer in time";
+    case CURLE_OPERATION_TIMEDOUT:
+      return answer_began(t) ? broke_off_text : "The server did not answer in time";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
@@ -206,7 +211,7 @@ std::string error_words(CURLcode rc) {
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return "The connection to the server broke off";
+    case CURLE_HTTP2_STREAM: return broke_off_text;
     default: return std::string("The request failed (") + curl_easy_strerror(rc) + ")";
   }
 }
@@ -732,7 +737,8 @@ class CurlClient : public Client {
   std::optional<Report> finish_attempt(Transfer& t, CURLcode rc) {
     if (!t.is_file()) {
       if (rc == CURLE_OK) return final_report(t, State::done, "");
-      return final_report(t, State::failed, t.stop != Stop::none ? t.stop_error : error_words(rc));
+      return final_report(t, State::failed,
+                          t.stop != Stop::none ? t.stop_error : error_words(rc, t));
     }
     bool complete = rc == CURLE_OK && t.part && (t.total < 0 || t.on_disk == t.total);
     if (complete) return finish_file(t);
@@ -753,8 +759,8 @@ class CurlClient : public Client {
       return final_report(t, State::failed, t.stop_error);
     }
     std::string error = t.stop != Stop::none ? t.stop_error
-                        : rc == CURLE_OK     ? "The connection to the server broke off"
-                                             : error_words(rc);
+                        : rc == CURLE_OK     ? broke_off_text
+                                             : error_words(rc, t);
     return final_report(t, State::failed, error);
   }
 
