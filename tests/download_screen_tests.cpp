@@ -186,24 +186,73 @@ TEST_F(DownloadScreen, CancelClosesAndTheLibraryTakesTouchesAgain) {
   EXPECT_EQ(a().keyboard.text, "");
 }
 
-TEST_F(DownloadScreen, BackClosesOnlyAtLinkEntryWithTheKeyboardDown) {
-  make_pack("north");
-  start({"--slow-bytes-per-second", "400000"});
+TEST_F(DownloadScreen, BackWithTheKeyboardUpIsTheKeyboards) {
+  start();
   open_screen();
   a().keyboard.show();
   h().back();
   h().frames(2);
-  EXPECT_NE(screen(), nullptr) << "BACK with the keyboard up is the keyboard's";
-  a().keyboard.hide();
-  h().frames(1);
+  EXPECT_NE(screen(), nullptr);
+}
+
+// However slowly the server sends, the user can leave a running download: Cancel or BACK stops
+// it, nothing of it stays on the disk, and the screen is back at link entry, from where Cancel
+// closes it.
+enum class Leave { cancel, back };
+class DownloadLeft : public DownloadScreen, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(DownloadLeft, ByTheUserStopsTheDownloadAndReturnsToLinkEntry) {
+  make_pack("north");
+  start({"--slow-bytes-per-second", "200"});
+  open_screen();
   paste(link("north.zip"));
   press_download();
-  ASSERT_TRUE(frames_until([&] { return logged("Downloading "); }));
-  h().back();
+  fs::path part = files::to_fs(a().maps_folder + "data.zip.part");
+  ASSERT_TRUE(frames_until([&] { return fs::exists(part); }));
+  ASSERT_TRUE(screen()->shows_cancel());
+  if (GetParam() == Leave::cancel)
+    tap_place(screen()->cancel_place());
+  else
+    h().back();
+  h().frames(2);
+  ASSERT_NE(screen(), nullptr);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->buttonText, "Download");
+  EXPECT_EQ(screen()->show_loading_gif, 0);
+  EXPECT_EQ(a().http().active(), 0u);
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
+  EXPECT_EQ(a().mapsDownloaded, 0);
   tap_place(screen()->cancel_place());
   h().frames(2);
-  EXPECT_NE(screen(), nullptr) << "neither BACK nor Cancel ends a running attempt";
-  EXPECT_EQ(screen()->buttonText, "Downloading...");
+  EXPECT_EQ(screen(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadLeft, ::testing::Values(Leave::cancel, Leave::back),
+                         [](const auto& p) {
+                           return std::string(p.param == Leave::cancel ? "Cancel" : "Back");
+                         });
+
+// A server that trickles the archive breaks the attempt off once the stall window and the
+// client's resumes are spent (the window shortened here to a second).
+TEST_F(DownloadScreen, ATricklingDownloadReturnsToLinkEntryWithTheReason) {
+  make_pack("north");
+  ASSERT_TRUE(service_.start({"--slow-bytes-per-second", "200"})) << service_.error();
+  h_ = std::make_unique<AppHarness>(
+      HarnessOptions{.network = true, .service_base = service_.base_url(), .http_timeout_s = 1});
+  h_->frames(5);
+  open_screen();
+  paste(link("north.zip"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }, 20s));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->debugMessage, "The connection to the server broke off. Try again later.");
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
+  std::size_t downloads = 0;
+  for (const std::string& line : screen_requests(6))
+    downloads += line.find("GET /packs/north.zip") != std::string::npos;
+  EXPECT_EQ(downloads, 4u) << "the download and three resumes";
 }
 
 TEST_F(DownloadScreen, BackAtLinkEntryCloses) {

@@ -104,6 +104,7 @@ void init_mapDownloader::layout() {
   field_height = rmH(4.5);
   underline_y = rmH(44);
   button_y_ = rmH(53);
+  cancel_below_y_ = rmH(60);
   status_y_ = rmH(71);
   help_y_ = rmH(94);
   paste_size_ = std::round(rmW(6));
@@ -130,8 +131,18 @@ init_mapDownloader::Place init_mapDownloader::download_place() const {
 
 init_mapDownloader::Place init_mapDownloader::cancel_place() const {
   Renderer& r = app().r();
-  return {rmW(35), button_y_, r.text_width(button_font_, "Cancel") / 2.0,
-          r.text_height(button_font_, "Cancel") / 2.0};
+  // While an attempt runs the Download button stands centred, and Cancel below it.
+  bool below = buttonText != "Download";
+  return {below ? rmW(50) : rmW(35), below ? cancel_below_y_ : button_y_,
+          r.text_width(button_font_, "Cancel") / 2.0, r.text_height(button_font_, "Cancel") / 2.0};
+}
+
+bool init_mapDownloader::shows_cancel() const {
+  return buttonText == "Download" || attempt_cancellable();
+}
+
+bool init_mapDownloader::attempt_cancellable() const {
+  return can_download == 0 && buttonText == downloading && unpack_job_ == 0 && !installed_;
 }
 
 init_mapDownloader::Place init_mapDownloader::paste_place() const {
@@ -160,8 +171,9 @@ void init_mapDownloader::update_touches() {
     download_held_ = false;
     paste_held_ = false;
   }
-  bool ready = alpha >= 1 && can_download == 1 && !modal_layer_up();
-  if (!ready) {
+  bool faded_in = alpha >= 1 && !modal_layer_up();
+  if (faded_in && can_download == 0) return update_attempt_touches();
+  if (!faded_in || can_download != 1) {
     if (p.released) cancel_held_ = false;
     return;
   }
@@ -183,6 +195,35 @@ void init_mapDownloader::update_touches() {
   }
   // A BACK that closed the keyboard was meant for the keyboard.
   if (a.input.back_pressed && !a.keyboard.visible && !a.keyboard.did_hide) arm(close_timer, 1);
+}
+
+// While an attempt runs, Cancel and BACK stop it and return to link entry.
+void init_mapDownloader::update_attempt_touches() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (!attempt_cancellable()) {
+    cancel_held_ = false;
+    return;
+  }
+  if (p.pressed && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
+  if (p.released) {
+    bool cancel = cancel_held_ && cancel_place().contains(p.x, p.y);
+    cancel_held_ = false;
+    if (cancel) return cancel_attempt();
+  }
+  if (a.input.back_pressed && !a.keyboard.visible && !a.keyboard.did_hide) cancel_attempt();
+}
+
+void init_mapDownloader::cancel_attempt() {
+  DM("Download attempt " + std::to_string(attempt_) + " cancelled");
+  cancel_requests();
+  for (int t : {link_check_timer, download_timer, apply_descriptor_timer}) disarm(t);
+  descriptor_.reset();
+  show_loading_gif = 0;
+  can_show_progress = 0;
+  percentage = 0;
+  debugMessage.clear();
+  back_to_link_entry();
 }
 
 void init_mapDownloader::press_download() {
@@ -527,8 +568,8 @@ archive::Result unpack_archive(const std::string& zip, const std::string& root,
 
 }  // namespace
 
-// The archive is unpacked on a worker, so that the screen goes on drawing meanwhile; neither
-// Cancel nor BACK can end the screen while the download's work runs.
+// The archive is unpacked on a worker, so that the screen goes on drawing meanwhile; from the
+// moment the archive is in, neither Cancel nor BACK can end the attempt.
 void init_mapDownloader::unpack() {
   App& a = app();
   std::string zip = files::to_fs(a.maps_folder + "data.zip"), root = files::to_fs(a.save_location),
@@ -680,7 +721,7 @@ void init_mapDownloader::draw_buttons() {
   Place dp = download_place();
   r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
               HAlign::centre, VAlign::middle, colour, 1);
-  if (buttonText != "Download") return;
+  if (!shows_cancel()) return;
   Place cp = cancel_place();
   r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), button_font_,
               HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : theme::accent,
