@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/maps_replacement.h"
 #include "core/store.h"
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
@@ -547,6 +548,40 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
   ASSERT_TRUE(wait_updater_gone());
   h().frames(1);
   EXPECT_EQ(h().pixel(270, 900).r, 255) << "the overlay is gone";
+}
+
+// However slowly the new edition comes, the overlay's Cancel ends the update: the download
+// stops, nothing of it stays, the installed edition is untouched and the library takes touches.
+TEST_F(MapUpdate, CancelDuringTheDownloadKeepsTheInstalledEdition) {
+  install_then_serve_edition2();
+  // Below the client's floor of 1 KiB a second: the descriptor still comes within seconds.
+  restart_service({"--slow-bytes-per-second", "900"});
+  relaunch();
+  notification* ask = wait_dialog("Update maps?", 200000);
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Downloading the map update", 30));
+  auto* u = a().world.find<ini_mapUpdater>();
+  ASSERT_NE(u, nullptr);
+  for (int i = 0; i < 600 && !exists("data.zip.part"); ++i) h().frames(1);
+  ASSERT_TRUE(exists("data.zip.part"));
+  h().frames(12);
+  ASSERT_TRUE(u->shows_cancel());
+  auto cancel = u->cancel_place();
+  int white = 0;
+  for (int y = static_cast<int>(cancel.y - cancel.half_h); y < cancel.y + cancel.half_h; ++y)
+    for (int x = static_cast<int>(cancel.x - cancel.half_w); x < cancel.x + cancel.half_w; ++x)
+      white += h().pixel(x, y).r > 200;
+  EXPECT_GT(white, 20) << "Cancel is drawn where it is pressed";
+  h().tap(static_cast<float>(cancel.x), static_cast<float>(cancel.y));
+  EXPECT_EQ(a().http().active(), 0u);
+  ASSERT_TRUE(wait_updater_gone(100));
+  EXPECT_TRUE(logged("Map update cancelled"));
+  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(exists("data.zip.part"));
+  EXPECT_FALSE(exists("data.zip"));
+  EXPECT_FALSE(files::exists(incoming_maps_folder(a().save_location)));
+  expect_edition1_intact();
 }
 
 TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {

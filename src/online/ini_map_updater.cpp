@@ -262,6 +262,7 @@ void ini_mapUpdater::unpack_download() {
 
 void ini_mapUpdater::unpacked(const archive::Result& r) {
   unpack_job_ = 0;
+  if (cancel_requested_) return stop_update();
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
   uState = check_unpack;
@@ -362,13 +363,57 @@ void ini_mapUpdater::rebuild_and_save() {
 // Endings.
 
 void ini_mapUpdater::fail(const std::string& title, const std::string& text) {
+  stop_update();
+  display_notification("message", title, text);
+}
+
+void ini_mapUpdater::stop_update() {
   App& a = app();
+  disarm(step_timer);
   if (replacing_) undo_maps_replacement(a.save_location);
   replacing_ = false;
   files::remove_all(incoming_maps_folder(a.save_location));
   remove_download();
-  display_notification("message", title, text);
   arm(fade_out_timer, 1);
+}
+
+// The cancel.
+
+bool ini_mapUpdater::Place::contains(double px, double py) const {
+  return px >= x - half_w && px <= x + half_w && py >= y - half_h && py <= y + half_h;
+}
+
+bool ini_mapUpdater::shows_cancel() const {
+  return starting_update && !fading_ && !cancel_requested_ && uState < rebuild;
+}
+
+ini_mapUpdater::Place ini_mapUpdater::cancel_place() const {
+  Renderer& r = app().r();
+  return {rmW(50), rmH(83), r.text_width(text_font_, "Cancel") / 2.0,
+          r.text_height(text_font_, "Cancel") / 2.0};
+}
+
+void ini_mapUpdater::update_cancel_touch() {
+  const Pointer& p = app().input.finger[0];
+  if (!shows_cancel() || pin_screen_exists()) {
+    cancel_held_ = false;
+    return;
+  }
+  if (p.pressed && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
+  if (!p.released) return;
+  bool cancel = cancel_held_ && cancel_place().contains(p.x, p.y);
+  cancel_held_ = false;
+  if (cancel) press_cancel();
+}
+
+// A running download stops at once; an unpack running on a worker ends first (its completion
+// undoes it); between two steps of the sequence the next one does not come.
+void ini_mapUpdater::press_cancel() {
+  DM("Map update cancelled: the installed maps stay");
+  cancel_requested_ = true;
+  if (archive_request_) app().http().cancel(archive_request_);
+  archive_request_ = 0;
+  if (!unpack_job_) stop_update();
 }
 
 void ini_mapUpdater::end_now() { app().world.destroy(this); }
@@ -418,6 +463,7 @@ void ini_mapUpdater::timer(int n) {
 
 void ini_mapUpdater::update() {
   ++frames_;
+  update_cancel_touch();
   if (fading_) return;
   overlay_alpha = step_up(overlay_alpha, 0.05, 0.6);
   loader_alpha = step_up(loader_alpha, 0.1, 1);
@@ -444,4 +490,8 @@ void ini_mapUpdater::draw() {
   if (filled > 0) r.fill_rect(x1, y1, x1 + filled, y1 + 6, theme::accent, la);
   r.draw_text("Downloading update: " + std::to_string(progress) + "%", W / 2,
               static_cast<float>(rmH(75)), text_font_, HAlign::centre, VAlign::middle, c_white, la);
+  if (!shows_cancel()) return;
+  Place cp = cancel_place();
+  r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), text_font_,
+              HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : c_white, la);
 }

@@ -61,6 +61,15 @@ class ini_mapUpdater : public Component {
   // The dim overlay's and the loader's opacity.
   double overlay_alpha = 0, loader_alpha = 0;
 
+  // The overlay's Cancel, shown until the new catalogue is being saved: it ends the updater and
+  // keeps the installed edition (offered again at the next start).
+  bool shows_cancel() const;
+  struct Place {
+    double x = 0, y = 0, half_w = 0, half_h = 0;
+    bool contains(double px, double py) const;
+  };
+  Place cancel_place() const;
+
   // The steps of the replacement sequence (uState).
   enum Step {
     check_unpack = 0,  // the new edition unpacked? then the backup of drawings and notes
@@ -88,6 +97,11 @@ class ini_mapUpdater : public Component {
   void rebuild_and_save();
   // Ends the update after a failure: the message, the replacement undone, the fade-out.
   void fail(const std::string& title, const std::string& text);
+  // Undoes what the update did so far (the download, the unpacked edition, the maps moved aside)
+  // and fades out.
+  void stop_update();
+  void update_cancel_touch();
+  void press_cancel();
   void end_now();
   void remove_download();
   void fade_step();
@@ -100,6 +114,7 @@ class ini_mapUpdater : public Component {
   // The updater cleared `free_to_move` (to ask for the password or to update) and gives it back.
   bool took_screen_ = false;
   bool fading_ = false;
+  bool cancel_requested_ = false, cancel_held_ = false;
   long frames_ = 0;
   Font text_font_;
 };
