@@ -332,6 +332,21 @@ TEST_F(DebugPanelTest, ANumberOtherThanZeroOrOneDoesNothing) {
   EXPECT_TRUE(logged("Debug panel opened"));
 }
 
+TEST_F(DebugPanelTest, CancelOnTheSaveOrLoadPromptDoesNothing) {
+  a().sys().clipboard_set("before");
+  open_panel();
+  press_item(debugPanel::Item::save_load);
+  ASSERT_NE(prompt(), nullptr);
+  const std::size_t shown = messages().size();
+  const std::string store_before = h.store_text();
+  h.tap(static_cast<float>(rmW(30)), static_cast<float>(rmH(58.5)));
+  EXPECT_EQ(prompt(), nullptr);
+  EXPECT_EQ(a().sys().clipboard_get(), "before");
+  EXPECT_EQ(messages().size(), shown);
+  h.frames(2);
+  EXPECT_EQ(h.store_text(), store_before);
+}
+
 // The catalogue of a pack, so that a restart keeps the loaded one instead of the demo maps.
 class DebugPanelLoad : public DebugPanelTest {
  protected:

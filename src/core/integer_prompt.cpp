@@ -42,16 +42,20 @@ void integerPrompt::update() {
   else if (hit(plus_))
     ++value;
   else if (hit(cancel_))
-    finish(default_value);
+    close();
   else if (hit(ok_))
     finish(value);
 }
 
 void integerPrompt::finish(int answer) {
-  app().free_to_move = saved_free_to_move_;
   auto callback = std::move(answer_);
-  app().world.destroy(this);
+  close();
   if (callback) callback(answer);
+}
+
+void integerPrompt::close() {
+  app().free_to_move = saved_free_to_move_;
+  app().world.destroy(this);
 }
 
 void integerPrompt::draw() {
