@@ -220,7 +220,7 @@ void settingsSidebar::update_opening() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || a.free_to_move != 1 || a.map_out != 0 || modal_layer_up()) return;
-  if (in_rectangle(0, 0, rmW(10), a.banner_height)) open();
+  if (p.x > 0 && p.x < rmW(10) && in_title_bar(p.y)) open();
 }
 
 void settingsSidebar::update_closing() {
