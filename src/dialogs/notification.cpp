@@ -199,7 +199,7 @@ void notification::close() {
 }
 
 void notification::update() {
-  fit_to_room();
+  if (!holds_button()) fit_to_room();
   drag_body();
   if (!visible || can_press != 1) return;
   if (actionID == "changeDeletePIN" && pin_screen_exists()) {
