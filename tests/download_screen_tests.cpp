@@ -417,6 +417,42 @@ TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
   EXPECT_EQ(a().mapsDownloaded, 0);
 }
 
+// The archive stays on the disk until the maps are unpacked beside it, so a pack needs room for
+// both: with room for the archive and half of it again, nothing is downloaded, and the screen
+// says how much the pack needs.
+class DownloadRoom : public DownloadScreen, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override { files::clear_faults(); }
+};
+
+TEST_P(DownloadRoom, CountsTheArchiveAndTheUnpackedMaps) {
+  make_pack("north");
+  std::int64_t archive =
+      static_cast<std::int64_t>(fs::file_size(fs::path(service_.packs_dir()) / "north.zip"));
+  start();
+  open_screen();
+  files::inject_free_space(archive * 3 / 2);
+  paste(link(GetParam()));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Download screen: Not enough free space"); }));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  const std::string& said = screen()->debugMessage;
+  const std::string lead = "Not enough free space: the pack needs ";
+  ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+  EXPECT_GE(std::stoll(said.substr(lead.size())) * 1'000'000, 2 * archive) << said;
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
+  EXPECT_EQ(a().mapsDownloaded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DownloadRoom, ::testing::Values("north.trvo", "north.zip"),
+                         [](const auto& p) {
+                           return std::string(p.param).find(".zip") != std::string::npos
+                                      ? "Archive"
+                                      : "Descriptor";
+                         });
+
 TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) {
   make_pack("locked", "--require-pin --password open-sesame");
   start({"--slow-bytes-per-second", "2000000"});

@@ -312,7 +312,7 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
 
 const char* const unpack_text = "Error opening .zip folder. Please check file on your web hosting.";
 const char* const download_text =
-    "The map update could not be downloaded. It will be offered again at the next start.";
+    "The server answered HTTP 500. The map update will be offered again at the next start.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateArchive,
@@ -383,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{
             "disk_full_at_saving", "The new maps are in place",
             [](const std::string&) { files::inject_fault(files::Fault::write, ENOSPC, -1); },
-            [](const std::string&) { files::clear_faults(); }, "Error Unpacking", replace_text},
+            [](const std::string&) { files::clear_faults(); }, "Error Unpacking",
+            "The new catalogue could not be saved on this device, so the maps stay as they were. "
+            "The map update will be offered again at the next start."},
         // The place for the old maps is taken.
         ReplaceCase{
             "old_maps_cannot_move", "Kept the old drawings and notes",
@@ -400,6 +402,63 @@ INSTANTIATE_TEST_SUITE_P(
                     "Your drawings and notes could not be copied, so the maps were not updated. "
                     "The update will be offered again at the next start."}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A disk nearly full: the message names the cause the log names, and the installed edition stays.
+class UpdateOnAFullDisk : public MapUpdate {
+ protected:
+  void TearDown() override {
+    files::clear_faults();
+    MapUpdate::TearDown();
+  }
+  // Answers "Yes" with `free` bytes left on the disk and returns the message shown.
+  std::string text_shown(const std::string& title, std::int64_t free) {
+    notification* ask = wait_dialog("Update maps?");
+    if (!ask) return "no question";
+    files::inject_free_space(free);
+    press(ask, true);
+    notification* told = wait_dialog(title, 3000);
+    return told ? told->body_text : "no \"" + title + "\" message";
+  }
+};
+
+TEST_F(UpdateOnAFullDisk, NoRoomForTheDownloadSaysSo) {
+  install_then_serve_edition2();
+  std::string text = text_shown("Download Failed", 3'000'000);
+  const std::string lead = "Not enough free space: the pack needs ";
+  ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+  std::int64_t archive =
+      static_cast<std::int64_t>(std::filesystem::file_size(service.packs_dir() + "/north.zip"));
+  EXPECT_GE(std::stoll(text.substr(lead.size())) * 1'000'000, 2 * archive) << text;
+  EXPECT_NE(text.find(" MB. The map update will be offered again at the next start."),
+            std::string::npos)
+      << text;
+  ASSERT_TRUE(wait_updater_gone(60));
+  EXPECT_FALSE(exists("data.zip.part"));
+  files::clear_faults();
+  expect_edition1_intact();
+}
+
+TEST_F(UpdateOnAFullDisk, NoRoomForTheUnpackedMapsSaysSo) {
+  install_then_serve_edition2({}, [&] {
+    // Maps and a large text that packs small: the archive fits, its contents do not.
+    std::string zeros = service.packs_dir() + "/../zeros.txt";
+    std::ofstream(zeros, std::ios::binary) << std::string(20'000'000, '\0');
+    replace_archive(
+        "north", {"town-1.jpg=" + scan("town-1.jpg"), "town-2-west.jpg=" + scan("town-2-west.jpg"),
+                  "town-3.jpg=" + scan("town-3.jpg"), "town-4.jpg=" + scan("town-4.jpg"),
+                  "zeros.txt=" + zeros});
+  });
+  std::string text = text_shown("Error Unpacking", 8'000'000);
+  EXPECT_EQ(text,
+            "The map pack could not be unpacked: it unpacks to more than the free space (needs "
+            "22 MB). The map update will be offered again at the next start.");
+  ASSERT_TRUE(wait_updater_gone(60));
+  EXPECT_TRUE(
+      logged("The map update cannot be unpacked: The map pack could not be unpacked: it "
+             "unpacks to more than the free space"));
+  files::clear_faults();
+  expect_edition1_intact();
+}
 
 // The validation service or the descriptor failing: the updater ends, asks nothing and leaves the
 // screen to the user.

@@ -24,6 +24,7 @@ namespace {
 
 const char* const download_failed_text =
     "The map update could not be downloaded. It will be offered again at the next start.";
+const char* const offered_again_text = "The map update will be offered again at the next start.";
 const char* const unpack_failed_text =
     "Error opening .zip folder. Please check file on your web hosting.";
 const char* const replace_failed_text = "Try again or re-install Terravo.";
@@ -219,6 +220,8 @@ void ini_mapUpdater::start_update() {
   real_Path_OfUnzippedFiles = a.save_location + "data.zip";
   http::Request r{.url = link, .save_to = files::to_fs(real_Path_OfUnzippedFiles)};
   r.expected_size = expected_archive_bytes(size_of_download);
+  // The archive stays until the new edition is unpacked beside it.
+  r.room_factor = 2;
   DM("Downloading the map update " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
 }
@@ -237,7 +240,8 @@ void ini_mapUpdater::on_archive(const http::Completion& c) {
   archive_request_ = 0;
   if (c.state == http::State::failed) {
     DM("The map update could not be downloaded: " + c.error);
-    return fail("Download Failed", download_failed_text);
+    return fail("Download Failed",
+                c.error.empty() ? download_failed_text : c.error + ". " + offered_again_text);
   }
   unpack_download();
 }
@@ -264,6 +268,7 @@ void ini_mapUpdater::unpacked(const archive::Result& r) {
   unpack_job_ = 0;
   if (cancel_requested_) return stop_update();
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
+  device_failure_ = r.ok || !r.device_failure ? "" : r.error;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
   uState = check_unpack;
   arm(step_timer, uTimer);
@@ -278,6 +283,9 @@ void ini_mapUpdater::run_step() {
     case check_unpack: {
       if (real_Num_OfUnzippedFiles == 0) {
         DM("Error opening .zip file. No files found");
+        // A full disk is this device's, not the web hosting's.
+        if (!device_failure_.empty())
+          return fail("Error Unpacking", device_failure_ + ". " + offered_again_text);
         return fail("Error Unpacking", unpack_failed_text);
       }
       std::string backup = keep_update_backup(root, a.mapData);
@@ -342,7 +350,10 @@ void ini_mapUpdater::rebuild_and_save() {
   // the new edition's values over the maps that stay.
   if (!store_save_all_or_nothing(keys)) {
     DM("The updated catalogue could not be saved; the maps stay as they were");
-    return fail("Error Unpacking", replace_failed_text);
+    return fail("Error Unpacking",
+                std::string("The new catalogue could not be saved on this device, so the maps "
+                            "stay as they were. ") +
+                    offered_again_text);
   }
   replacing_ = false;
   finish_maps_replacement(a.save_location);

@@ -115,6 +115,8 @@ class ini_mapUpdater : public Component {
   bool took_screen_ = false;
   bool fading_ = false;
   bool cancel_requested_ = false, cancel_held_ = false;
+  // Why the new edition could not be unpacked when the cause lies with this device, else "".
+  std::string device_failure_;
   long frames_ = 0;
   Font text_font_;
 };

@@ -431,6 +431,8 @@ void init_mapDownloader::start_download() {
   files::make_dirs(a.maps_folder);
   http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
   r.expected_size = expected_archive_bytes(size_of_download);
+  // The archive stays until the maps are unpacked beside it.
+  r.room_factor = 2;
   DM("Downloading " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
   show_loading_gif = 1;

@@ -38,6 +38,9 @@ struct Request {
   // A file download fails before it starts when the target folder has less free space than this
   // (or than the announced size, whichever is larger).
   std::int64_t expected_size = -1;
+  // The room the file takes once it is in, per byte of it: 2 for an archive that is unpacked
+  // beside itself before it is removed. Both free-space checks and their message count it.
+  double room_factor = 1;
 };
 
 // The bounds every transfer keeps. Tests shorten the timeouts.

@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../files.h"
 #include "../http.h"
 
 namespace http {
@@ -161,10 +164,14 @@ std::string megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 999'999) / 1'000'000) + " MB";
 }
 
-std::int64_t file_system_free_space(const std::string& folder) {
-  std::error_code ec;
-  fs::space_info s = fs::space(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-  return ec ? -1 : static_cast<std::int64_t>(s.available);
+// The room a file of `size` bytes takes in its folder, with what it brings beside it once in.
+std::int64_t room_needed(const Request& r, std::int64_t size) {
+  double bytes = static_cast<double>(std::max(size, r.expected_size)) * r.room_factor;
+  return bytes >= 9e18 ? INT64_MAX : static_cast<std::int64_t>(std::ceil(bytes));
+}
+
+std::string not_enough_space(std::int64_t needed) {
+  return "Not enough free space: the pack needs " + megabytes(needed);
 }
 
 std::string folder_of(const std::string& path) {
@@ -255,7 +262,7 @@ class CurlClient : public Client {
   explicit CurlClient(ClientOptions o) : options_(std::move(o)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_.reset(curl_multi_init());
-    if (!options_.free_space) options_.free_space = file_system_free_space;
+    if (!options_.free_space) options_.free_space = files::free_space;
     thread_ = std::thread([this] { run(); });
   }
 
@@ -385,9 +392,10 @@ class CurlClient : public Client {
   }
 
   bool room_for_announced(const Request& r, std::string& error) const {
+    std::int64_t needed = room_needed(r, r.expected_size);
     std::int64_t available = options_.free_space(folder_of(r.save_to));
-    if (available < 0 || available >= r.expected_size) return true;
-    error = "Not enough free space: the pack needs " + megabytes(r.expected_size);
+    if (available < 0 || available >= needed) return true;
+    error = not_enough_space(needed);
     return false;
   }
 
@@ -541,11 +549,11 @@ class CurlClient : public Client {
 
   // Whether the target folder can take the rest of a file of `size` bytes; sets the error if not.
   bool room_for(Transfer& t, std::int64_t size) {
-    std::int64_t needed = std::max(size, t.request.expected_size);
+    std::int64_t needed = room_needed(t.request, size);
     std::int64_t available = options_.free_space(folder_of(t.request.save_to));
     if (available < 0 || available >= needed - t.on_disk) return true;
     t.stop = Stop::no_space;
-    t.stop_error = "Not enough free space: the pack needs " + megabytes(needed);
+    t.stop_error = not_enough_space(needed);
     return false;
   }
 
