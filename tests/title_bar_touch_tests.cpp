@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Icon { notes, paint, dnc };
+enum class Icon { notes, paint, dnc, back };
 // Where in the icon's column the press lands: its drawn top or bottom row, or the status bar.
 enum class Row { icon_top, icon_bottom, status_bar };
 
@@ -44,16 +44,22 @@ double press_y(const App& a, Row row, double icon_y, double icon_height) {
 TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
   const TouchCase& c = GetParam();
   ASSERT_GT(a().sbs, 20) << "the iOS status bar lies above the title bar";
+  auto* back = a().world.find<map_backButton>();
   const BarIcon* icon = c.icon == Icon::notes   ? static_cast<const BarIcon*>(notes_icon())
                         : c.icon == Icon::paint ? static_cast<const BarIcon*>(paint())
-                                                : static_cast<const BarIcon*>(dnc());
+                        : c.icon == Icon::dnc   ? static_cast<const BarIcon*>(dnc())
+                                                : static_cast<const BarIcon*>(back);
   ASSERT_NE(icon, nullptr);
   double y = press_y(a(), c.row, icon->y, icon->height);
   h().tap(static_cast<float>(icon->x), static_cast<float>(y));
+  ComponentId back_id = back->id();
   h().frames(2);
+  // The back button closes the map screen, itself with it.
+  auto* still = a().world.get<map_backButton>(back_id);
   bool answered = c.icon == Icon::notes   ? editor() != nullptr
                   : c.icon == Icon::paint ? paint()->active == 1
-                                          : dnc()->pressed == 1;
+                  : c.icon == Icon::dnc   ? dnc()->pressed == 1
+                                          : !still || still->can == 0;
   EXPECT_EQ(answered, c.answers) << "press at y " << y << ", icon drawn from "
                                  << icon->y - icon->height / 2 << " to "
                                  << icon->y + icon->height / 2;
@@ -69,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TouchCase{"PaintStatusBar", Icon::paint, Row::status_bar, false},
                       TouchCase{"DncTop", Icon::dnc, Row::icon_top, true},
                       TouchCase{"DncBottom", Icon::dnc, Row::icon_bottom, true},
-                      TouchCase{"DncStatusBar", Icon::dnc, Row::status_bar, false}),
+                      TouchCase{"DncStatusBar", Icon::dnc, Row::status_bar, false},
+                      TouchCase{"BackTop", Icon::back, Row::icon_top, true},
+                      TouchCase{"BackBottom", Icon::back, Row::icon_bottom, true},
+                      TouchCase{"BackStatusBar", Icon::back, Row::status_bar, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The library's gear, drawn half the bar's height tall in the middle of the bar.
