@@ -51,8 +51,9 @@ TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
                                                 : static_cast<const BarIcon*>(back);
   ASSERT_NE(icon, nullptr);
   double y = press_y(a(), c.row, icon->y, icon->height);
-  h().tap(static_cast<float>(icon->x), static_cast<float>(y));
+  double top = icon->y - icon->height / 2, bottom = icon->y + icon->height / 2;
   ComponentId back_id = back->id();
+  h().tap(static_cast<float>(icon->x), static_cast<float>(y));
   h().frames(2);
   // The back button closes the map screen, itself with it.
   auto* still = a().world.get<map_backButton>(back_id);
@@ -60,9 +61,8 @@ TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
                   : c.icon == Icon::paint ? paint()->active == 1
                   : c.icon == Icon::dnc   ? dnc()->pressed == 1
                                           : !still || still->can == 0;
-  EXPECT_EQ(answered, c.answers) << "press at y " << y << ", icon drawn from "
-                                 << icon->y - icon->height / 2 << " to "
-                                 << icon->y + icon->height / 2;
+  EXPECT_EQ(answered, c.answers) << "press at y " << y << ", icon drawn from " << top << " to "
+                                 << bottom;
 }
 
 INSTANTIATE_TEST_SUITE_P(
