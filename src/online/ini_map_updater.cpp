@@ -400,7 +400,7 @@ bool ini_mapUpdater::shows_cancel() const {
 
 ini_mapUpdater::Place ini_mapUpdater::cancel_place() const {
   Renderer& r = app().r();
-  return {rmW(50), rmH(83), r.text_width(text_font_, "Cancel") / 2.0,
+  return {rmW(50), rmH(86), r.text_width(text_font_, "Cancel") / 2.0,
           r.text_height(text_font_, "Cancel") / 2.0};
 }
 
