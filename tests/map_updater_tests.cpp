@@ -609,9 +609,13 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
   EXPECT_EQ(h().pixel(270, 900).r, 255) << "the overlay is gone";
 }
 
-// However slowly the new edition comes, the overlay's Cancel ends the update: the download
-// stops, nothing of it stays, the installed edition is untouched and the library takes touches.
-TEST_F(MapUpdate, CancelDuringTheDownloadKeepsTheInstalledEdition) {
+// However slowly the new edition comes, the overlay's Cancel (or BACK) ends the update: the
+// download stops, nothing of it stays, the installed edition is untouched and the library takes
+// touches.
+class UpdateLeft : public MapUpdate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpdateLeft, DuringTheDownloadKeepsTheInstalledEdition) {
+  bool by_cancel = GetParam();
   install_then_serve_edition2();
   // Below the client's floor of 1 KiB a second: the descriptor still comes within seconds.
   restart_service({"--slow-bytes-per-second", "900"});
@@ -632,7 +636,10 @@ TEST_F(MapUpdate, CancelDuringTheDownloadKeepsTheInstalledEdition) {
     for (int x = static_cast<int>(cancel.x - cancel.half_w); x < cancel.x + cancel.half_w; ++x)
       white += h().pixel(x, y).r > 200;
   EXPECT_GT(white, 20) << "Cancel is drawn where it is pressed";
-  h().tap(static_cast<float>(cancel.x), static_cast<float>(cancel.y));
+  if (by_cancel)
+    h().tap(static_cast<float>(cancel.x), static_cast<float>(cancel.y));
+  else
+    h().back();
   EXPECT_EQ(a().http().active(), 0u);
   ASSERT_TRUE(wait_updater_gone(100));
   EXPECT_TRUE(logged("Map update cancelled"));
@@ -642,6 +649,9 @@ TEST_F(MapUpdate, CancelDuringTheDownloadKeepsTheInstalledEdition) {
   EXPECT_FALSE(files::exists(incoming_maps_folder(a().save_location)));
   expect_edition1_intact();
 }
+
+INSTANTIATE_TEST_SUITE_P(By, UpdateLeft, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Cancel" : "Back"); });
 
 TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
   install_then_serve_edition2();

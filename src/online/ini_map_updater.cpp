@@ -410,6 +410,7 @@ void ini_mapUpdater::update_cancel_touch() {
     cancel_held_ = false;
     return;
   }
+  if (app().input.back_pressed) return press_cancel();
   if (p.pressed && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
   if (!p.released) return;
   bool cancel = cancel_held_ && cancel_place().contains(p.x, p.y);

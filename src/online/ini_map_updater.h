@@ -61,8 +61,8 @@ class ini_mapUpdater : public Component {
   // The dim overlay's and the loader's opacity.
   double overlay_alpha = 0, loader_alpha = 0;
 
-  // The overlay's Cancel, shown until the new catalogue is being saved: it ends the updater and
-  // keeps the installed edition (offered again at the next start).
+  // The overlay's Cancel (and BACK), until the new catalogue is being saved: it ends the updater
+  // and keeps the installed edition (offered again at the next start).
   bool shows_cancel() const;
   struct Place {
     double x = 0, y = 0, half_w = 0, half_h = 0;
