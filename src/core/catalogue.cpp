@@ -128,20 +128,8 @@ Table catalogue_from_descriptor(const Table& grid) {
 
 FileMatch attach_map_files(Table& catalogue, const std::string& folder,
                            std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  FileMatch match;
-  std::vector<bool> attached(static_cast<std::size_t>(catalogue.height()), false);
-  for (const std::string& name : names) {
-    bool found = false;
-    for (int r = 0; r < catalogue.height() && !found; ++r) {
-      if (attached[static_cast<std::size_t>(r)] || catalogue.text(col::file, r) != name) continue;
-      catalogue.set(col::image, r, folder + name);
-      attached[static_cast<std::size_t>(r)] = found = true;
-    }
-    if (!found) match.files_without_row.push_back(name);
-  }
-  for (int r = 0; r < catalogue.height(); ++r)
-    if (!attached[static_cast<std::size_t>(r)]) match.rows_without_file.push_back(r);
+  FileMatch match = match_map_files(catalogue, names);
+  for (const auto& [row, name] : match.attached) catalogue.set(col::image, row, folder + name);
   return match;
 }
 
