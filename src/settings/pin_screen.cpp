@@ -156,6 +156,7 @@ void pinScreen::submit() {
 }
 
 void pinScreen::update() {
+  limit_.not_after(app().sys().now());
   for (double& v : keypad_alpha) v = tenth_less(v);
   if (fading || dialog_exists()) return;
   if (actionID == "Continue" && pin_number.size() == 4 && auto_can) {
@@ -303,6 +304,7 @@ void PIN_action(const std::string& action, const std::string& digits) {
   if (action != "Continue") return;
   PinRateLimit limit = PinRateLimit::load();
   std::time_t now = a.sys().now();
+  limit.not_after(now);
   // Digits are not taken during a wait; an entry that still arrives then is not even compared.
   if (limit.seconds_left(now) > 0) {
     if (screen) {
