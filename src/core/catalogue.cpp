@@ -5,6 +5,7 @@
 
 #include "../platform/files.h"
 #include "app.h"
+#include "app_data.h"
 #include "store.h"
 
 void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
@@ -52,16 +53,8 @@ void createDemoMaps() {
 }
 
 void settDeleteMaps() {
-  App& a = app();
-  DM("Deleting all files");
-  if (a.mapData.height() < 1) return;
-  files::remove_all(a.save_location + "Maps");
-  store_settle();
-  if (files::exists(a.save_location + "game-data.ini"))
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-  else
-    DM("No game-data.ini to delete");
-  a.request_restart();
+  remove_app_data();
+  app().request_restart();
 }
 
 int repair_map_paths() {

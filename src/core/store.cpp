@@ -428,7 +428,10 @@ void store_save_table(const std::string& key, const Table& t) {
 bool store_delete() {
   app().store.write_to_disk = false;
   store_finish();
-  return files::remove_file(app().store_path());
+  std::string path = app().store_path();
+  for (const CopyName& c : copies_of(path)) files::remove_all(c.path);
+  files::remove_stale_temporaries(path);
+  return files::remove_file(path) || !files::exists(path);
 }
 
 bool store_is_initialised(const KeyFile& kf) { return kf.read_real("data", store_marker, 0) == 1; }

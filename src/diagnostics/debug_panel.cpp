@@ -132,16 +132,8 @@ void save_load_catalogue(int answer) {
 }
 
 void reset_all() {
-  App& a = app();
-  const std::string store = a.save_location + "game-data.ini";
   DM("RESET ALL");
-  store_settle();
-  if (files::exists(store)) {
-    DM("Deleting game-data.ini");
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-    settDeleteMaps();
-  }
-  a.request_restart();
+  settDeleteMaps();
 }
 
 void debugPanel::create() { font_ = Font{1, 3}; }

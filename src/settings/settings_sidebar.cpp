@@ -498,19 +498,6 @@ void settings_buttonAction(double value, const std::string& actionID) {
   }
 }
 
-void delete_all_app_data() {
-  App& a = app();
-  if (a.mapData.height() > 0) return settDeleteMaps();
-  // With an empty catalogue the store and any maps would stay: remove them here, as a reset does.
-  DM("Deleting all files");
-  files::remove_all(a.save_location + "Maps");
-  std::string store = a.save_location + "game-data.ini";
-  store_settle();
-  if (files::exists(store))
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-  a.request_restart();
-}
-
 void settings_on_answer(const std::string& actionID, const std::string& value) {
   App& a = app();
   if (actionID == "changeDeletePIN") {
@@ -522,7 +509,7 @@ void settings_on_answer(const std::string& actionID, const std::string& value) {
   if (value.empty()) return;
   if (actionID == "deleteAll") {
     DM("Deleting all app data");
-    delete_all_app_data();
+    settDeleteMaps();
   } else if (actionID == "importNotes") {
     settings_importAllNotes();
   }

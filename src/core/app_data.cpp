@@ -1,0 +1,22 @@
+#include "app_data.h"
+
+#include "../platform/files.h"
+#include "app.h"
+#include "store.h"
+
+void remove_app_data() {
+  App& a = app();
+  DM("Deleting all files");
+  for (const char* folder : {"Maps", "Update", "Backups"}) {
+    std::string path = a.save_location + folder;
+    if (files::exists(path) && !files::remove_all(path))
+      DM(std::string("Could not delete ") + folder);
+  }
+  store_settle();
+  bool had_store = files::exists(a.save_location + "game-data.ini");
+  bool deleted = store_delete();
+  if (!had_store)
+    DM("No game-data.ini to delete");
+  else
+    DM(deleted ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+}
