@@ -20,3 +20,8 @@ void remove_app_data() {
   else
     DM(deleted ? "Deleted game-data.ini" : "Could not delete game-data.ini");
 }
+
+void delete_all_app_data() {
+  remove_app_data();
+  app().request_restart();
+}

@@ -53,8 +53,11 @@ void createDemoMaps() {
 }
 
 void settDeleteMaps() {
-  remove_app_data();
-  app().request_restart();
+  if (app().mapData.height() < 1) {
+    DM("Deleting all files");
+    return;
+  }
+  delete_all_app_data();
 }
 
 int repair_map_paths() {

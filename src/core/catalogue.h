@@ -21,8 +21,7 @@ void save_mapData();
 void write_mapData(KeyFile& kf);
 void showAllMaps();
 void createDemoMaps();
-// Every app data file gone (`remove_app_data`) and start-up run again as a first run, whatever
-// the catalogue holds.
+// With a catalogue: every app data file gone and start-up run again (`delete_all_app_data`).
 void settDeleteMaps();
 // Re-points column 0 of rows whose image moved into the maps folder; returns the rows repaired.
 int repair_map_paths();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/app_data.h"
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
@@ -509,7 +510,7 @@ void settings_on_answer(const std::string& actionID, const std::string& value) {
   if (value.empty()) return;
   if (actionID == "deleteAll") {
     DM("Deleting all app data");
-    settDeleteMaps();
+    delete_all_app_data();
   } else if (actionID == "importNotes") {
     settings_importAllNotes();
   }
