@@ -366,6 +366,25 @@ INSTANTIATE_TEST_SUITE_P(
                     download_text}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// An archive that lacks one map's file installs as the download screen installs it: the row stays
+// without an image, and the log names it.
+TEST_F(MapUpdate, AMapWhoseFileIsMissingIsLoggedAndHasNoImage) {
+  install_then_serve_edition2({}, [&] {
+    replace_archive("north",
+                    {"town-1.jpg=" + scan("town-1.jpg"), "town-3.jpg=" + scan("town-3.jpg"),
+                     "town-4.jpg=" + scan("town-4.jpg"), "notes.txt=" + scan("town-1.jpg")});
+  });
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
+  EXPECT_TRUE(logged("Map 1 names \"town-2-west.jpg\", which the archive does not hold"));
+  EXPECT_TRUE(logged("Not a map image: notes.txt"));
+  EXPECT_EQ(a().mapData.text(col::image, 1), "");
+  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+}
+
 // Failures once the archive is unpacked, while the maps are being replaced: each leaves the
 // installed edition as it was.
 struct ReplaceCase {

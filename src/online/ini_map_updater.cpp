@@ -277,9 +277,11 @@ void ini_mapUpdater::unpacked(const archive::Result& r) {
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
   no_maps_ = !r.ok && r.error == no_map_images_text;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
-  if (r.ok)
-    for (const std::string& line : judge_pack_archive(r.entries, &new_mapData).notes(&new_mapData))
-      DM(line);
+  if (r.ok) {
+    PackArchive pack = judge_pack_archive(r.entries, &new_mapData);
+    for (const std::string& line : pack.notes(&new_mapData)) DM(line);
+    rows_without_file_ = pack.match.rows_without_file;
+  }
   uState = check_unpack;
   arm(step_timer, uTimer);
 }
@@ -341,6 +343,8 @@ void ini_mapUpdater::run_step() {
 void ini_mapUpdater::rebuild_and_save() {
   App& a = app();
   Table catalogue = catalogue_from_update(new_mapData, a.mapData, a.maps_folder);
+  // As on the download screen, a map whose file the archive does not hold has no image.
+  for (int row : rows_without_file_) catalogue.set(col::image, row, std::string());
   Table sections = a.mapSection;
   if (!new_sectionGrid.empty()) read_sections(new_sectionGrid, sections);
 

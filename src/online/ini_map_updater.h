@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../core/background_work.h"
 #include "../core/world.h"
@@ -103,6 +104,8 @@ class ini_mapUpdater : public Component {
   bool fading_ = false;
   // The downloaded archive holds no map image: refused before the maps are touched.
   bool no_maps_ = false;
+  // The new catalogue's rows whose file the archive does not hold.
+  std::vector<int> rows_without_file_;
   long frames_ = 0;
   Font text_font_;
 };
