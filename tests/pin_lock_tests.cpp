@@ -147,6 +147,10 @@ TEST_F(PinLockInput, ThePasswordFieldWaitsWithItsDialog) {
   ASSERT_EQ(pin_of(h), nullptr);
   ASSERT_EQ(a().world.get<notification>(d->id()), d);
   EXPECT_EQ(d->field()->Text, "ab");
+  // Back in front, the field takes keys again.
+  h.type("c");
+  h.frames(2);
+  EXPECT_EQ(d->field()->Text, "abc");
 }
 
 class PinLockNotes : public MapScreenTest {};
