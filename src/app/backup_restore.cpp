@@ -151,9 +151,9 @@ void rebase_store(KeyFile& kf, Table& catalogue, const std::string& from, const 
 // demands one.
 bool holds_pin(const KeyFile& kf) {
   KeyValueMap record;
-  bool hashed =
-      map_read(kf.read_string("data", "PIN", ""), record) && !cell_text(record["PIN"]).empty();
-  return hashed || kf.read_real("data", "have_set_PIN", 0) != 0 ||
+  bool recorded = map_read(kf.read_string("data", "PIN", ""), record) && record.contains("PIN") &&
+                  !cell_text(record.at("PIN")).empty();
+  return recorded || kf.read_real("data", "have_set_PIN", 0) != 0 ||
          kf.read_real("data", "PIN_wrong_tries", 0) != 0;
 }
 
