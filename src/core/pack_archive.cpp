@@ -61,6 +61,13 @@ PackArchive judge_pack_archive(const std::vector<archive::Entry>& entries, const
   return p;
 }
 
+archive::Result check_pack_archive(const std::string& zip_path) {
+  archive::Result checked = archive::check(zip_path);
+  if (checked.ok && !judge_pack_archive(checked.entries, nullptr).usable())
+    return {.ok = false, .error = no_map_images_text};
+  return checked;
+}
+
 std::vector<std::string> PackArchive::notes(const Table* catalogue) const {
   std::vector<std::string> lines;
   for (const std::string& f : maps.other_files) lines.push_back("Not a map image: " + f);

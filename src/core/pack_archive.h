@@ -43,3 +43,8 @@ PackArchive judge_pack_archive(const std::vector<archive::Entry>& entries, const
 
 // The download screen's words for an archive that is not usable.
 inline constexpr const char* no_map_images_text = "Error opening .zip file. No files found";
+
+// Checks a downloaded pack archive before anything is unpacked: `archive::check`, then the rule
+// above; an archive that is not usable is refused with `no_map_images_text`. Path as for
+// `archive::check`.
+archive::Result check_pack_archive(const std::string& zip_path);

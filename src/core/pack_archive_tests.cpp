@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "catalogue.h"
 #include "pack_archive.h"
@@ -63,6 +66,25 @@ TEST(PackArchive, GivesEachImageToTheFirstRowNamingItAndLogsTheRest) {
                                      "No map names the file A.JPG",
                                      "No map names the file extra.png",
                                  }));
+}
+
+// Archives as a download leaves them: refused before anything is unpacked unless they hold a map.
+TEST(CheckPackArchive, RefusesAnArchiveWithoutAMapImage) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "terravo-pack-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  std::string readme_only = tmpl + "/readme.zip", one_map = tmpl + "/map.zip";
+  ASSERT_TRUE(archive::write(readme_only, {{"readme.txt", "", "edition 2", true}}).ok);
+  ASSERT_TRUE(archive::write(one_map, {{"readme.txt", "", "edition 2", true},
+                                       {"town-1.JPG", "", "jpeg bytes", false}})
+                  .ok);
+  archive::Result refused = check_pack_archive(readme_only);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, no_map_images_text);
+  archive::Result taken = check_pack_archive(one_map);
+  EXPECT_TRUE(taken.ok) << taken.error;
+  EXPECT_EQ(taken.entries.size(), 2u);
+  EXPECT_FALSE(check_pack_archive(tmpl + "/missing.zip").ok);
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

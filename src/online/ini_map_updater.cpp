@@ -47,10 +47,8 @@ double served_version(const KeyValueMap& d) { return descriptor_number(d, "versi
 // Checks the downloaded archive, refuses one that cannot become the maps and unpacks the rest
 // into `target`; runs on a worker.
 archive::Result unpack_update(const std::string& zip, const std::string& target) {
-  archive::Result checked = archive::check(zip);
+  archive::Result checked = check_pack_archive(zip);
   if (!checked.ok) return checked;
-  if (!judge_pack_archive(checked.entries, nullptr).usable())
-    return {.ok = false, .error = no_map_images_text};
   return archive::unpack_to_new_folder(zip, target);
 }
 

@@ -518,10 +518,8 @@ namespace {
 // Checks the downloaded archive and extracts it into the maps folder; runs on a worker.
 archive::Result unpack_archive(const std::string& zip, const std::string& root,
                                const std::string& maps) {
-  archive::Result checked = archive::check(zip);
+  archive::Result checked = check_pack_archive(zip);
   if (!checked.ok) return checked;
-  if (!judge_pack_archive(checked.entries, nullptr).usable())
-    return {.ok = false, .error = no_map_images_text};
   archive::remove_stale_staging(root);
   return archive::extract(zip, maps);
 }
