@@ -7,10 +7,11 @@
 void remove_app_data() {
   App& a = app();
   DM("Deleting all files");
-  for (const char* folder : {"Maps", "Update", "Backups"}) {
-    std::string path = a.save_location + folder;
+  // The updater's download ("data.zip", while it arrives "data.zip.part") sits beside the maps.
+  for (const char* part : {"Maps", "Update", "Backups", "data.zip", "data.zip.part"}) {
+    std::string path = a.save_location + part;
     if (files::exists(path) && !files::remove_all(path))
-      DM(std::string("Could not delete ") + folder);
+      DM(std::string("Could not delete ") + part);
   }
   store_settle();
   bool had_store = files::exists(a.save_location + "game-data.ini");
