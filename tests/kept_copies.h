@@ -6,12 +6,17 @@
 
 // What the app keeps of the user's data beside the store and the maps, as it names them: copies
 // of damaged stores, the updater's backups of drawings, notes and catalogue, and what an update
-// that stopped left in "Update". Written into a data folder, for a test that everything of it goes.
+// that stopped left in "Update" and beside it. Written into a data folder, for a test that
+// everything of it goes.
 inline const std::vector<std::string>& kept_copies() {
   static const std::vector<std::string> paths = {
-      "game-data.ini.20260101-120000.bak",          "game-data.ini.20260101-120000-2.bak",
-      "Backups/maps-20260101-120000/notes.txt",     "Backups/maps-20260101-120000/Drawings/0.png",
-      "Backups/maps-20260101-120000/catalogue.txt", "Update/backup.partial/notes.txt",
+      "game-data.ini.20260101-120000.bak",
+      "game-data.ini.20260101-120000-2.bak",
+      "Backups/maps-20260101-120000/notes.txt",
+      "Backups/maps-20260101-120000/Drawings/0.png",
+      "Backups/maps-20260101-120000/catalogue.txt",
+      "Update/backup.partial/notes.txt",
+      "data.zip.part",
   };
   return paths;
 }
