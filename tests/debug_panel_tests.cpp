@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "debug_panel_fixture.h"
 #include "diagnostics/dm_display.h"
+#include "kept_copies.h"
 #include "platform/password_hash.h"
 #include "screens.h"
 #include "settings/pin_screen.h"
@@ -435,6 +436,7 @@ TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) 
   ini_saveKey("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
+  write_kept_copies(h.data_dir());
   open_panel();
   press_item(debugPanel::Item::reset_all);
   h.frames(3);
@@ -444,19 +446,22 @@ TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) 
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
   EXPECT_EQ(a().times_game_started, 0);
   EXPECT_EQ(a().mapData.height(), 4) << "the demo catalogue";
+  EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
-TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueKeepsTheMapsFolder) {
+TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueDeletesTheMapsToo) {
   ini_saveKey("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
+  write_kept_copies(h.data_dir());
   a().mapData = Table(11, 0);
   open_panel();
   press_item(debugPanel::Item::reset_all);
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
-  EXPECT_TRUE(fs::exists(maps / "north.jpg"));
+  EXPECT_FALSE(fs::exists(maps / "north.jpg"));
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
+  EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
 // --- The PIN lock -------------------------------------------------------------------------------

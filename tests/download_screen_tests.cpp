@@ -585,3 +585,40 @@ TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {
 }
 
 }  // namespace
+
+// A descriptor whose catalogue has no rows would install an empty library: it is refused, as
+// one whose "maps" is below 1, before its archive is fetched.
+TEST_F(DownloadScreen, ADescriptorWithoutRowsIsRefused) {
+  make_pack("north");
+  set_descriptor_key("north", "trvo_dsGridToRead", table_write(Table(11, 0)));
+  start();
+  Table demo = a().mapData;
+  open_screen();
+  paste(link("north.trvo"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Download screen: No maps found in .trvo file"); }));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->debugMessage, "No maps found in .trvo file");
+  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().mapData, demo);
+  EXPECT_EQ(store_open().read_real("data", "mapsDownloaded", -1), 0);
+  for (const std::string& line : screen_requests(4))
+    EXPECT_EQ(line.find("/packs/north.zip?"), std::string::npos) << line;
+}
+
+// The archive twin replaces the link's final ".trvo", also when a folder of the link has one.
+TEST_F(DownloadScreen, TheArchiveTwinIsBesideTheDescriptor) {
+  make_pack("a.trvo/north");
+  start();
+  open_screen();
+  paste(link("a.trvo/north.trvo"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
+  EXPECT_TRUE(logged("Installed 3 maps"));
+  EXPECT_TRUE(logged("Validating archive " + link("a.trvo/north.zip")));
+  std::vector<std::string> requests = screen_requests(5);
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& l) {
+    return l.find("GET /packs/a.trvo/north.zip?v=") != std::string::npos;
+  }));
+}

@@ -140,19 +140,31 @@ TEST_F(MapUpdate, NoKeepsTheInstalledEditionAndAsksAgainAtTheNextStart) {
 // Which served versions are offered: any other than the installed one, lower ones too.
 struct VersionCase {
   const char* name;
-  int installed, served;
+  double installed, served;
   bool offered;
 };
 [[maybe_unused]] void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateVersions : public UpdateFixture, public ::testing::WithParamInterface<VersionCase> {};
+class UpdateVersions : public UpdateFixture, public ::testing::WithParamInterface<VersionCase> {
+ protected:
+  // The pack "north" served with this version. terravo-pack writes whole versions only; a pack
+  // made by other means may hold any number.
+  void serve_version(double version, const char* catalogue) {
+    build_pack("north", 1, catalogue);
+    std::string path = service.packs_dir() + "/north.trvo", text = read_file(path);
+    KeyValueMap d;
+    ASSERT_TRUE(map_read(text, d));
+    d["version"] = version;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
+  }
+};
 
 TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   const VersionCase& c = GetParam();
-  build_pack("north", c.installed, edition1);
+  serve_version(c.installed, edition1);
   ASSERT_TRUE(service.start()) << service.error();
   install("north", c.installed);
-  build_pack("north", c.served, edition2);
+  serve_version(c.served, edition2);
   relaunch();
   if (c.offered) {
     EXPECT_NE(wait_dialog("Update maps?"), nullptr);
@@ -165,11 +177,15 @@ TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   EXPECT_EQ(a().free_to_move, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdateVersions,
-                         ::testing::Values(VersionCase{"higher_offered", 3, 4, true},
-                                           VersionCase{"lower_offered", 3, 2, true},
-                                           VersionCase{"same_not_offered", 3, 3, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateVersions,
+    ::testing::Values(VersionCase{"higher_offered", 3, 4, true},
+                      VersionCase{"lower_offered", 3, 2, true},
+                      VersionCase{"same_not_offered", 3, 3, false},
+                      VersionCase{"fraction_after_whole_offered", 1, 1.4, true},
+                      VersionCase{"below_a_half_checked", 0.4, 1, true},
+                      VersionCase{"same_fraction_not_offered", 1.4, 1.4, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UpdateFixture, APackInstalledFromAnArchiveIsNeverChecked) {
   build_pack("north", 1, edition1);
@@ -252,6 +268,7 @@ struct ArchiveCase {
   const char* title;  // of the message when it does not
   const char* text;
   const char* request = "";  // a request the service must have seen
+  bool refused_before_backup = false;
 };
 [[maybe_unused]] void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -262,6 +279,10 @@ class UpdateArchive : public MapUpdate, public ::testing::WithParamInterface<Arc
     if (how == "hostile") {
       replace_archive("north",
                       {"town-1.jpg=" + scan("town-1.jpg"), "../escaped.jpg=" + scan("town-2.jpg")});
+    } else if (how == "no_map_image") {
+      std::string readme = service.packs_dir() + "/readme.txt";
+      std::ofstream(readme) << "Edition 2 of the North maps.\n";
+      replace_archive("north", {"readme.txt=" + readme});
     } else if (how == "not_an_archive") {
       std::ofstream(zip, std::ios::binary | std::ios::trunc) << "this is no archive";
     } else if (how == "damaged_entry") {
@@ -307,10 +328,19 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(std::filesystem::exists(data("../escaped.jpg")));
   EXPECT_TRUE(entries("Backups").size() <= 1u);
+  if (c.refused_before_backup) {
+    EXPECT_TRUE(entries("Backups").empty()) << "refused before anything was touched";
+    EXPECT_TRUE(
+        logged("The map update cannot be unpacked: Error opening .zip file. No files found"));
+  }
   expect_edition1_intact();
+  EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "offered again at the next start";
 }
 
 const char* const unpack_text = "Error opening .zip folder. Please check file on your web hosting.";
+const char* const no_maps_text =
+    "The update holds no map images, so your maps stay as they are. It will be offered again at "
+    "the next start.";
 const char* const download_text =
     "The server answered HTTP 500. The map update will be offered again at the next start.";
 
@@ -326,6 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "GET /packs/north.zip?v=2 206"},
         ArchiveCase{"hostile", {}, "hostile", false, "Error Unpacking", unpack_text},
         ArchiveCase{"not_an_archive", {}, "not_an_archive", false, "Error Unpacking", unpack_text},
+        ArchiveCase{
+            "no_map_image", {}, "no_map_image", false, "Error Unpacking", no_maps_text, "", true},
         ArchiveCase{"damaged_entry", {}, "damaged_entry", false, "Error Unpacking", unpack_text},
         ArchiveCase{"server_error",
                     {"--fault-status", "500", "/packs/north.zip"},
@@ -334,6 +366,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "Download Failed",
                     download_text}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// An archive that lacks one map's file installs as the download screen installs it: the row stays
+// without an image, and the log names it.
+TEST_F(MapUpdate, AMapWhoseFileIsMissingIsLoggedAndHasNoImage) {
+  install_then_serve_edition2({}, [&] {
+    replace_archive("north",
+                    {"town-1.jpg=" + scan("town-1.jpg"), "town-3.jpg=" + scan("town-3.jpg"),
+                     "town-4.jpg=" + scan("town-4.jpg"), "notes.txt=" + scan("town-1.jpg")});
+  });
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
+  EXPECT_TRUE(logged("Map 1 names \"town-2-west.jpg\", which the archive does not hold"));
+  EXPECT_TRUE(logged("Not a map image: notes.txt"));
+  EXPECT_EQ(a().mapData.text(col::image, 1), "");
+  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+}
 
 // Failures once the archive is unpacked, while the maps are being replaced: each leaves the
 // installed edition as it was.

@@ -35,3 +35,5 @@ class integerPrompt : public Component {
 
 // Asks for a whole number with a default answer.
 void ask_integer(const std::string& text, int def, std::function<void(int)> answer);
+// Closes an open prompt without an answer, leaving the input gate to whatever closed it.
+void dismiss_integer_prompt();

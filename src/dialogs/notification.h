@@ -74,6 +74,9 @@ class notification : public Component {
   bool holds_button() const {
     return leftButton_pressed || rightButton_pressed || mainButton_pressed;
   }
+  // Whether the dialog came up before the PIN screen that is up now: it waits under the lock,
+  // neither drawn nor answering, and comes back as it was once the PIN screen is gone.
+  bool under_pin_lock() const;
   bool is_message() const { return style != "question" && style != "input"; }
   // The input field while it is alive; nullptr once it has gone or for the other styles.
   notificationInputText* field() const;
@@ -107,3 +110,5 @@ class notification : public Component {
 };
 
 bool dialog_exists();
+// Whether a dialog that answers is up: any but those waiting under the PIN lock.
+bool answering_dialog_exists();

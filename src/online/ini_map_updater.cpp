@@ -38,9 +38,19 @@ std::string why(const http::Completion& c) {
   return c.error.empty() ? std::string("no answer") : c.error;
 }
 
-// The served version as the store keeps it: a whole number.
-int whole_version(const KeyValueMap& d) {
-  return static_cast<int>(std::lround(descriptor_number(d, "version")));
+const char* const no_maps_text =
+    "The update holds no map images, so your maps stay as they are. It will be offered again at "
+    "the next start.";
+
+// The served version, compared and stored as the number it is.
+double served_version(const KeyValueMap& d) { return descriptor_number(d, "version"); }
+
+// Checks the downloaded archive, refuses one that cannot become the maps and unpacks the rest
+// into `target`; runs on a worker.
+archive::Result unpack_update(const std::string& zip, const std::string& target) {
+  archive::Result checked = check_pack_archive(zip);
+  if (!checked.ok) return checked;
+  return archive::unpack_to_new_folder(zip, target);
 }
 
 bool read_sections(const std::string& text, Table& out) {
@@ -125,8 +135,8 @@ void ini_mapUpdater::on_descriptor(const http::Completion& c) {
     DM("Map update check: the descriptor has no version");
     return end_now();
   }
-  if (whole_version(d) == a.updateID) {
-    DM("Map update check: the maps are up to date (version " + std::to_string(a.updateID) + ")");
+  if (served_version(d) == a.updateID) {
+    DM("Map update check: the maps are up to date (version " + number_text(a.updateID) + ")");
     return end_now();
   }
   if (!d.contains("mandatory_pin")) {
@@ -134,8 +144,8 @@ void ini_mapUpdater::on_descriptor(const http::Completion& c) {
     return end_now();
   }
   if (!descriptor_usable(d)) return end_now();
-  DM("Map update found: version " + std::to_string(whole_version(d)) + " (installed " +
-     std::to_string(a.updateID) + ")");
+  DM("Map update found: version " + number_text(served_version(d)) + " (installed " +
+     number_text(a.updateID) + ")");
   ask();
 }
 
@@ -209,7 +219,7 @@ void ini_mapUpdater::start_update() {
   const KeyValueMap& d = *descriptor_;
   real_mandatory_PIN = descriptor_number(d, "mandatory_pin") == 1 ? 1 : 0;
   map_password_text = descriptor_text(d, "map_password_text");
-  real_Update_ID = whole_version(d);
+  real_Update_ID = served_version(d);
   real_Can_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   new_sectionGrid = descriptor_text(d, "sectionGrid");
   table_read(descriptor_text(d, "trvo_dsGridToRead"), new_mapData);
@@ -257,7 +267,7 @@ void ini_mapUpdater::unpack_download() {
   ComponentId owner = id();
   unpack_job_ = a.background_work.post(0, [=](BackgroundWork::Context&) {
     archive::remove_stale_staging(staging_root);
-    auto result = std::make_shared<archive::Result>(archive::unpack_to_new_folder(zip, target));
+    auto result = std::make_shared<archive::Result>(unpack_update(zip, target));
     return BackgroundWork::Completion([owner, result] {
       if (auto* updater = app().world.get<ini_mapUpdater>(owner)) updater->unpacked(*result);
     });
@@ -269,7 +279,13 @@ void ini_mapUpdater::unpacked(const archive::Result& r) {
   if (cancel_requested_) return stop_update();
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
   device_failure_ = r.ok || !r.device_failure ? "" : r.error;
+  no_maps_ = !r.ok && r.error == no_map_images_text;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
+  if (r.ok) {
+    PackArchive pack = judge_pack_archive(r.entries, &new_mapData);
+    for (const std::string& line : pack.notes(&new_mapData)) DM(line);
+    rows_without_file_ = pack.match.rows_without_file;
+  }
   uState = check_unpack;
   arm(step_timer, uTimer);
 }
@@ -286,7 +302,7 @@ void ini_mapUpdater::run_step() {
         // A full disk is this device's, not the web hosting's.
         if (!device_failure_.empty())
           return fail("Error Unpacking", device_failure_ + ". " + offered_again_text);
-        return fail("Error Unpacking", unpack_failed_text);
+        return fail("Error Unpacking", no_maps_ ? no_maps_text : unpack_failed_text);
       }
       std::string backup = keep_update_backup(root, a.mapData);
       if (backup.empty()) {
@@ -334,6 +350,8 @@ void ini_mapUpdater::run_step() {
 void ini_mapUpdater::rebuild_and_save() {
   App& a = app();
   Table catalogue = catalogue_from_update(new_mapData, a.mapData, a.maps_folder);
+  // As on the download screen, a map whose file the archive does not hold has no image.
+  for (int row : rows_without_file_) catalogue.set(col::image, row, std::string());
   Table sections = a.mapSection;
   if (!new_sectionGrid.empty()) read_sections(new_sectionGrid, sections);
 
@@ -364,7 +382,7 @@ void ini_mapUpdater::rebuild_and_save() {
   a.can_display_DNC = real_Can_DNC;
   a.mandatory_PIN = real_mandatory_PIN;
   progress = 100;
-  DM("Installed version " + std::to_string(a.updateID) +
+  DM("Installed version " + number_text(a.updateID) +
      " of the maps: " + std::to_string(a.mapData.height()) + " maps");
   if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
   arm(fade_out_timer, 1);

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../core/background_work.h"
 #include "../core/world.h"
@@ -47,7 +48,8 @@ class ini_mapUpdater : public Component {
   int received_correct_password = 0;
   // The new descriptor's "version", "displayDNCbutton" and "mandatory_pin", applied with the
   // catalogue at the end.
-  int real_Update_ID = 0, real_Can_DNC = 0, real_mandatory_PIN = 0;
+  double real_Update_ID = 0;
+  int real_Can_DNC = 0, real_mandatory_PIN = 0;
   std::string new_sectionGrid;
   Table new_mapData;
   // The archive's size in units of 1000 bytes, 0 when the descriptor gives none.
@@ -117,6 +119,10 @@ class ini_mapUpdater : public Component {
   bool cancel_requested_ = false, cancel_held_ = false;
   // Why the new edition could not be unpacked when the cause lies with this device, else "".
   std::string device_failure_;
+  // The downloaded archive holds no map image: refused before the maps are touched.
+  bool no_maps_ = false;
+  // The new catalogue's rows whose file the archive does not hold.
+  std::vector<int> rows_without_file_;
   long frames_ = 0;
   Font text_font_;
 };

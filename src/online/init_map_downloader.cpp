@@ -386,10 +386,11 @@ void init_mapDownloader::apply_descriptor() {
     DM("The descriptor's catalogue or section table cannot be read");
     return refuse("Error getting .trvo info");
   }
+  if (grid.height() < 1) return refuse("No maps found in .trvo file");
   size_of_download = descriptor_number(d, "zipFileSize");
   pending_.catalogue = catalogue_from_descriptor(grid);
   pending_.sections = std::move(sections);
-  pending_.updateID = static_cast<int>(std::lround(descriptor_number(d, "version")));
+  pending_.updateID = descriptor_number(d, "version");
   pending_.can_display_DNC =
       static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   arm(download_timer, 1);
@@ -560,10 +561,8 @@ namespace {
 // Checks the downloaded archive and extracts it into the maps folder; runs on a worker.
 archive::Result unpack_archive(const std::string& zip, const std::string& root,
                                const std::string& maps) {
-  archive::Result checked = archive::check(zip);
+  archive::Result checked = check_pack_archive(zip);
   if (!checked.ok) return checked;
-  if (archive_maps(checked.entries).images.empty())
-    return {.ok = false, .error = "Error opening .zip file. No files found"};
   archive::remove_stale_staging(root);
   return archive::extract(zip, maps);
 }
@@ -593,24 +592,20 @@ void init_mapDownloader::unpacked(const archive::Result& r) {
     percentage = 0;
     return refuse(r.error);
   }
-  ArchiveMaps maps = archive_maps(r.entries);
-  for (const std::string& f : maps.other_files) DM("Not a map image: " + f);
-  if (maps.files_in_folders)
-    DM(std::to_string(maps.files_in_folders) + " files inside folders of the archive are no maps");
-  install(maps.images);
+  install(r.entries);
 }
 
-void init_mapDownloader::install(const std::vector<std::string>& images) {
+void init_mapDownloader::install(const std::vector<archive::Entry>& entries) {
   App& a = app();
   bool descriptor_pack = file_type == ".json";
+  const Table* rows = descriptor_pack ? &pending_.catalogue : nullptr;
+  PackArchive pack = judge_pack_archive(entries, rows);
+  for (const std::string& line : pack.notes(rows)) DM(line);
+  const std::vector<std::string>& images = pack.maps.images;
   Table catalogue, sections;
   if (descriptor_pack) {
     catalogue = pending_.catalogue;
-    FileMatch m = attach_map_files(catalogue, a.maps_folder, images);
-    for (int row : m.rows_without_file)
-      DM("Map " + std::to_string(row) + " names \"" + catalogue.text(col::file, row) +
-         "\", which the archive does not hold");
-    for (const std::string& f : m.files_without_row) DM("No map names the file " + f);
+    attach_map_files(catalogue, a.maps_folder, images);
     sections = pending_.sections;
   } else {
     catalogue = catalogue_from_files(a.maps_folder, images);

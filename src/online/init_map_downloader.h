@@ -86,7 +86,7 @@ class init_mapDownloader : public Component {
   struct PendingPack {
     Table catalogue;
     Table sections;
-    int updateID = 0;
+    double updateID = 0;
     int can_display_DNC = 0;
   };
 
@@ -110,7 +110,7 @@ class init_mapDownloader : public Component {
   void apply_descriptor();
   void unpack();
   void unpacked(const archive::Result& r);
-  void install(const std::vector<std::string>& images);
+  void install(const std::vector<archive::Entry>& entries);
   void back_to_link_entry();
   void close_screen();
   // An attempt ends with a status text.
