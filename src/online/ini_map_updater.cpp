@@ -409,7 +409,7 @@ void ini_mapUpdater::stop_update() {
 // The cancel.
 
 bool ini_mapUpdater::Place::contains(double px, double py) const {
-  return px >= x - half_w && px <= x + half_w && py >= y - half_h && py <= y + half_h;
+  return in_bounds(px, py, x - half_w, y - half_h, x + half_w, y + half_h);
 }
 
 bool ini_mapUpdater::shows_cancel() const {
