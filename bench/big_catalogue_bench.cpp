@@ -161,7 +161,7 @@ struct FrameWatch {
 void BigCatalogueFrames(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   SeededStore store(rows);
-  double first = 0, settle = 0, open = 0, back = 0, search = 0, scroll = 0;
+  double first = 0, settle = 0, open = 0, back = 0, search = 0, scroll = 0, found_open = 0;
   for (auto _ : state) {
     AppHarness h(store.options());
     App& a = h.app();
@@ -211,6 +211,28 @@ void BigCatalogueFrames(benchmark::State& state) {
     field->search_maps(field->Text);
     k.frames(5, "search");
     search = std::max(search, k.longest);
+    // A map opened from the search's result and closed: its date stamp saves a catalogue whose
+    // shown flags the search changed in nearly every row.
+    FrameWatch f{h};
+    auto* found = a.world.find<drawBoxes_controller>();
+    auto hit = found->box_place(199, 99);
+    found->scroll.offset = -(hit.cy - found->scroll.offset - a.screen_h / 2.0);
+    f.frames(2, "found");
+    hit = found->box_place(199, 99);
+    h.down(0, static_cast<float>(hit.cx), static_cast<float>(hit.cy));
+    f.frames(1, "found");
+    h.up(0);
+    f.frames(30, "found");
+    if (!a.world.exists<mapDisplay>()) return state.SkipWithError("the found map did not open");
+    f.until(
+        [&] {
+          auto* bar = a.world.find<mapSlider>();
+          return bar && bar->X == 0;
+        },
+        "found");
+    h.back();
+    f.frames(60, "found");
+    found_open = std::max(found_open, f.longest);
     store_settle();
   }
   state.counters["first_library_frame_ms"] = first;
@@ -219,6 +241,7 @@ void BigCatalogueFrames(benchmark::State& state) {
   state.counters["back_to_library_longest_ms"] = back;
   state.counters["scroll_longest_ms"] = scroll;
   state.counters["search_longest_ms"] = search;
+  state.counters["found_map_open_and_back_longest_ms"] = found_open;
 }
 BENCHMARK(BigCatalogueFrames)
     ->Arg(20000)

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ class Table {
   std::string text(int col, int row) const { return cell_text(get(col, row)); }
   double number(int col, int row) const { return cell_number(get(col, row)); }
 
+  // Makes the written form of rows that changed since their last write, until `budget` has
+  // passed: the next save's work done ahead, a little each frame, so that a change to most rows
+  // (a search's flags) does not cost the frame that saves them tens of milliseconds. Whether
+  // rows were left to make.
+  bool write_ahead(std::chrono::steady_clock::duration budget) const;
+
   // A stamp that changes with every change to the table and is never shared by two different
   // states of any tables: equal stamps mean equal contents.
   unsigned long long revision() const { return revision_; }
@@ -61,9 +68,11 @@ class Table {
   std::vector<Cell> cells_;  // row-major
   unsigned long long revision_ = 0;
   void changed();
+  const SharedText& row_text(int row) const;
   // The written form of each row, kept until the row changes: a save after one change
   // re-encodes one row, not the whole catalogue.
   mutable std::vector<SharedText> row_text_;
+  mutable std::size_t ahead_from_ = 0;  // where `write_ahead` goes on
 };
 
 // A key-value map of the same cells (the PIN record).

@@ -602,6 +602,35 @@ bool read_pass(const std::string& text, Table& out, TableReadReport& report, boo
 
 }  // namespace
 
+const SharedText& Table::row_text(int row) const {
+  SharedText& text = row_text_[static_cast<std::size_t>(row)];
+  if (!text) {
+    json cells = json::array();
+    for (int c = 0; c < width_; ++c) cells.push_back(cell_json(get(c, row)));
+    text = std::make_shared<const std::string>(cells.dump());
+  }
+  return text;
+}
+
+bool Table::write_ahead(std::chrono::steady_clock::duration budget) const {
+  auto until = std::chrono::steady_clock::now() + budget;
+  row_text_.resize(static_cast<std::size_t>(height_));
+  std::size_t rows = row_text_.size();
+  int written = 0;
+  for (std::size_t n = 0; n < rows; ++n) {
+    std::size_t r = (ahead_from_ + n) % rows;
+    if (row_text_[r]) continue;
+    row_text(static_cast<int>(r));
+    // The clock is read every few rows: a row takes microseconds.
+    if (++written % 16 == 0 && std::chrono::steady_clock::now() > until) {
+      ahead_from_ = r + 1;
+      return true;
+    }
+  }
+  ahead_from_ = 0;
+  return false;
+}
+
 void table_write_parts(const Table& t, TextParts& out) {
   // Written in the same form as a whole-table dump: {"cells":[...],"height":H,"width":W}.
   static const SharedText head = std::make_shared<const std::string>("{\"cells\":[");
@@ -610,14 +639,8 @@ void table_write_parts(const Table& t, TextParts& out) {
   out.reserve(out.size() + 2 * static_cast<std::size_t>(t.height()) + 2);
   out.push_back(head);
   for (int r = 0; r < t.height(); ++r) {
-    SharedText& text = t.row_text_[static_cast<std::size_t>(r)];
-    if (!text) {
-      json row = json::array();
-      for (int c = 0; c < t.width(); ++c) row.push_back(cell_json(t.get(c, r)));
-      text = std::make_shared<const std::string>(row.dump());
-    }
     if (r) out.push_back(comma);
-    out.push_back(text);
+    out.push_back(t.row_text(r));
   }
   out.push_back(std::make_shared<const std::string>("],\"height\":" + std::to_string(t.height()) +
                                                     ",\"width\":" + std::to_string(t.width()) +
