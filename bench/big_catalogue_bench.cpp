@@ -207,7 +207,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     FrameWatch k{h};
     auto* field = a.world.create<searchBar_textBox>(40, 90, 380, 38);
     k.frames(1, "search");
-    field->Text = "map 1999";
+    field->Text = "map " + std::to_string(rows - 1);
     field->search_maps(field->Text);
     k.frames(5, "search");
     search = std::max(search, k.longest);
@@ -215,10 +215,12 @@ void BigCatalogueFrames(benchmark::State& state) {
     // shown flags the search changed in nearly every row.
     FrameWatch f{h};
     auto* found = a.world.find<drawBoxes_controller>();
-    auto hit = found->box_place(199, 99);
+    int last = static_cast<int>(found->sections().size()) - 1;
+    int last_box = found->sections().back().count - 1;
+    auto hit = found->box_place(last, last_box);
     found->scroll.offset = -(hit.cy - found->scroll.offset - a.screen_h / 2.0);
     f.frames(2, "found");
-    hit = found->box_place(199, 99);
+    hit = found->box_place(last, last_box);
     h.down(0, static_cast<float>(hit.cx), static_cast<float>(hit.cy));
     f.frames(1, "found");
     h.up(0);
