@@ -2,6 +2,7 @@
 // same cells, to the bit, and every other text is left to the full reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -113,6 +114,31 @@ TEST(PlainRead, ARowKeepsItsTextUntilItChanges) {
   read.set(1, 1, std::string("changed"));
   t.set(1, 1, std::string("changed"));
   EXPECT_EQ(table_write(read), table_write(t));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows changed after a write are written ahead, a budget at a time, into the text the next write
+// gives: the same text as encoding the table afresh.
+TEST(WriteAhead, RowsWrittenAheadGiveTheTextAFreshEncodingGives) {
+  Table t(3, 3000);
+  for (int r = 0; r < t.height(); ++r) {
+    t.set(0, r, "row \"" + std::to_string(r) + "\"");
+    t.set(1, r, 1.0);
+  }
+  table_write(t);
+  for (int r = 0; r < t.height(); r += 2) t.set(1, r, 0.0);
+  EXPECT_TRUE(t.write_ahead(std::chrono::steady_clock::duration::zero()))
+      << "a budget spent at once leaves rows to write";
+  while (t.write_ahead(std::chrono::milliseconds(1))) {
+  }
+  Table fresh(3, t.height());
+  for (int r = 0; r < t.height(); ++r)
+    for (int c = 0; c < 3; ++c) fresh.set(c, r, t.get(c, r));
+  EXPECT_EQ(table_write(t), table_write(fresh));
+  EXPECT_FALSE(t.write_ahead(std::chrono::milliseconds(1)));
 }
 
 }  // namespace
