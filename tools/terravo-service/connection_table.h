@@ -18,9 +18,10 @@ class ConnectionTable {
   ConnectionTable(const ConnectionTable&) = delete;
   ConnectionTable& operator=(const ConnectionTable&) = delete;
 
-  // Makes room for one more connection from `client`, closing waiting connections as needed;
-  // false when there is no room to make.
-  bool make_room(const std::string& client);
+  enum class Room { made, client_full, service_full };
+  // Makes room for one more connection from `client`, closing waiting connections as needed,
+  // or says which limit leaves none.
+  Room make_room(const std::string& client);
   // True when another connection could be admitted, by closing a waiting one if need be.
   bool could_admit() const {
     return entries_.size() < limits_.max_connections || !waiting_.empty();

@@ -38,13 +38,14 @@ void HttpServer::run() {
 }
 
 void HttpServer::accept() {
-  // With every connection busy, new ones wait in the kernel's listen queue.
+  // With every connection busy, new ones wait: one here, the rest in the kernel's listen queue.
+  if (held_ && !admit(std::move(*held_))) return accept_later();
   if (!table_.could_admit()) return accept_later();
   acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
     if (context_.stopping) return;
     if (ec == asio::error::operation_aborted) return;
     if (ec) return accept_later();  // out of descriptors, for one
-    admit(std::move(socket));
+    if (!admit(std::move(socket))) return accept_later();
     accept();
   });
 }
@@ -56,18 +57,26 @@ void HttpServer::accept_later() {
   });
 }
 
-void HttpServer::admit(tcp::socket socket) {
+bool HttpServer::admit(tcp::socket socket) {
+  held_.reset();
   error_code ec;
   tcp::endpoint peer = socket.remote_endpoint(ec);
-  if (ec) return;
+  if (ec) return true;
   asio::ip::address address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
   std::string client = address.to_string();
-  if (!table_.make_room(client)) return;  // the socket closes as it goes
+  ConnectionTable::Room room = table_.make_room(client);
+  if (room == ConnectionTable::Room::service_full) {
+    held_.emplace(std::move(socket));
+    return false;
+  }
+  // A client that holds all its connections busy is turned away: the socket closes as it goes.
+  if (room == ConnectionTable::Room::client_full) return true;
   auto connection = std::make_shared<Connection>(std::move(socket), client, context_);
   table_.add(connection.get(), client);
   connection->start();
+  return true;
 }
 
 void HttpServer::stop() {
@@ -75,6 +84,7 @@ void HttpServer::stop() {
   error_code ec;
   acceptor_.close(ec);
   retry_.cancel();
+  held_.reset();
   table_.close_all();
   // Work still in flight elsewhere (a proxy's name lookup) is not waited for.
   io_.stop();

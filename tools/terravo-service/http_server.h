@@ -4,6 +4,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "answer_slots.h"
@@ -30,7 +31,8 @@ class HttpServer {
 
  private:
   void accept();
-  void admit(boost::asio::ip::tcp::socket socket);
+  // False when the service is full: the socket is then held until there is room.
+  bool admit(boost::asio::ip::tcp::socket socket);
   void accept_later();
   void stop();
 
@@ -38,6 +40,7 @@ class HttpServer {
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_, SIGTERM, SIGINT};
   boost::asio::steady_timer retry_{io_};
+  std::optional<boost::asio::ip::tcp::socket> held_;
   ConnectionTable table_;
   AnswerSlots slots_;
   ConnectionContext context_;
