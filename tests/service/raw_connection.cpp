@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 RawConnection::RawConnection(int port) {
@@ -50,11 +51,13 @@ std::string RawConnection::read_until(std::string_view text, std::chrono::millis
   std::string out;
   bool ended = false;
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (out.find(text) == std::string::npos && !ended) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !read_some(out, left, ended)) break;
-  }
+  // One look at least, even with no time to wait.
+  do {
+    auto left = std::max(std::chrono::milliseconds(0),
+                         std::chrono::duration_cast<std::chrono::milliseconds>(
+                             deadline - std::chrono::steady_clock::now()));
+    if (!read_some(out, left, ended)) break;
+  } while (out.find(text) == std::string::npos && !ended);
   return out;
 }
 
