@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@ struct MalformedRequest {
   std::string bytes;
   int status;
 };
+
+// Failure messages show a case by its name, not as bytes.
+inline void PrintTo(const MalformedRequest& m, std::ostream* os) { *os << m.name; }
 
 inline std::string validation_head(const std::string& framing) {
   return "POST /0/assets/validateURL.php HTTP/1.1\r\nHost: a\r\n" + framing + "\r\n";

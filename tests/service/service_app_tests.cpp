@@ -11,6 +11,11 @@
 
 namespace {
 
+// Failure messages show a case by its name, not as bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {

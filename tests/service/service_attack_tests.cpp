@@ -17,6 +17,11 @@
 
 namespace {
 
+// Failure messages show a case by its name, not as bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 using namespace std::chrono_literals;
 
 // A memory figure of another process in kB ("VmRSS:", "VmHWM:").

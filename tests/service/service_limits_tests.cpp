@@ -14,6 +14,11 @@
 
 namespace {
 
+// Failure messages show a case by its name, not as bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
