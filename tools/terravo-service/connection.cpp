@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -20,9 +21,9 @@ using boost::system::error_code;
 
 namespace {
 
-// The most a file body hands the kernel in one call, so that one fast client cannot hold the
-// loop while others wait for their first byte.
-constexpr std::size_t file_piece = 1024 * 1024;
+// The most a file body hands the kernel at one turn of the loop, so that fast clients cannot
+// hold the loop while others wait for their first byte.
+constexpr std::size_t file_piece = 2 * 1024 * 1024;
 // After an answer that closes the connection, what the client still sends is read and dropped
 // for a moment, so that the answer is not lost to a reset.
 constexpr std::size_t linger_bytes = 1024 * 1024;
@@ -313,6 +314,13 @@ void Connection::send_file() {
     ssize_t n = ::sendfile(socket_.native_handle(), f.file->get(), &offset, piece);
     if (n > 0) {
       sent_ += static_cast<std::uint64_t>(n);
+      // The next piece waits for its turn behind the other connections' work.
+      if (sent_ < body_length_) {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+          if (!self->closed_) self->send_file();
+        });
+        return;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -25,6 +25,7 @@ std::string HttpServer::listen(const std::string& address, int port) {
   acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
   acceptor_.bind(at, ec);
   if (!ec) acceptor_.listen(1024, ec);
+  if (!ec) acceptor_.non_blocking(true, ec);
   if (ec) return ec.message();
   return "";
 }
@@ -46,8 +47,20 @@ void HttpServer::accept() {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return accept_later();  // out of descriptors, for one
     if (!admit(std::move(socket))) return accept_later();
-    accept();
+    accept_waiting();
   });
+}
+
+// Takes every connection already waiting in the listen queue at once: in a burst of clients
+// each gets its first byte sooner than if it waited for its own turn of the loop.
+void HttpServer::accept_waiting() {
+  while (table_.could_admit() && !context_.stopping) {
+    error_code ec;
+    tcp::socket socket = acceptor_.accept(ec);
+    if (ec) break;
+    if (!admit(std::move(socket))) return accept_later();
+  }
+  accept();
 }
 
 void HttpServer::accept_later() {

@@ -31,6 +31,7 @@ class HttpServer {
 
  private:
   void accept();
+  void accept_waiting();
   // False when the service is full: the socket is then held until there is room.
   bool admit(boost::asio::ip::tcp::socket socket);
   void accept_later();
