@@ -147,7 +147,8 @@ TEST_F(AttackTest, ChunkedPostOf200MegabytesIsRefusedAtTheLimit) {
 
 TEST_F(AttackTest, MemoryReturnsAfterRoundsOfMalformedRequests) {
   if (!raise_descriptor_limit(1200)) GTEST_SKIP() << "fewer than 1200 descriptors allowed";
-  start();
+  // Every round holds 680 connections at once, over the default cap for one client.
+  start({"--max-connections-per-client", "2000"});
   for (int round = 0; round < 10; ++round) {
     std::vector<RawConnection> refused, dropped;
     for (const MalformedRequest& m : malformed_requests()) {
