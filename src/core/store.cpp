@@ -60,7 +60,7 @@ std::string new_copy_path(const std::string& path) {
   for (const CopyName& c : copies_of(path))
     if (c.stamp == stamp) n = std::max(n, c.n);
   std::string copy = path + "." + stamp;
-  if (n > 0) copy += "-" + std::to_string(n + 1);
+  if (n > 0) copy.append("-").append(std::to_string(n + 1));
   return copy + copy_suffix;
 }
 

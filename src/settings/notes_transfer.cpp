@@ -114,7 +114,9 @@ void settings_importAllNotes() {
   std::string text = "Successfully imported " + std::to_string(result.count) + " map notes.";
   if (result.incomplete > 0) {
     DM("Skipped a key without notes at the end of the text");
-    text += " " + std::to_string(result.incomplete) + " incomplete record skipped.";
+    text.append(" ")
+        .append(std::to_string(result.incomplete))
+        .append(" incomplete record skipped.");
   }
   display_notification("message", "Import Complete", text);
   save_mapData();

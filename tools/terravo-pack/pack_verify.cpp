@@ -220,10 +220,10 @@ class PackChecker {
     double units = std::get<double>(size->second);
     double actual = static_cast<double>(files_.bytes) / 1000;
     if (units != 0 && units != 1 && std::fabs(units - actual) >= 1)
-      add(Kind::zip_size, "\"zipFileSize\" says " + number_text(units) + " (x 1000 bytes) but " +
+      add(Kind::zip_size, "\"zipFileSize\" says " + number_text(units) + " kB but " +
                               in_quotes(twin_.filename().string()) + " is " +
                               number_text(zip_size_units(files_.bytes)) +
-                              "; the download percentage would be wrong");
+                              " kB; the download percentage would be wrong");
   }
 
   void check_password() {

@@ -155,7 +155,7 @@ std::vector<BrokenPack> broken_packs() {
       Kind::bad_table, "\"trvo_dsGridToRead\" has 10 columns; it must have 11");
   add(
       "archive_size_wrong", [](PackParts& p) { p.keys["zipFileSize"] = 5000.0; }, Kind::zip_size,
-      "\"zipFileSize\" says 5000");
+      "\"zipFileSize\" says 5000 kB but \"north.zip\" is ");
   add(
       "password_hash_malformed",
       [](PackParts& p) { p.keys["map_password_text"] = std::string("$argon2id$v=19$broken"); },
