@@ -16,8 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "download_crowd.h"
@@ -63,6 +65,38 @@ ServiceFixture& service() {
   return *s;
 }
 
+// CPU time a process has used so far (user and system, all its threads), in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::size_t at = text.rfind(')');
+  if (at == std::string::npos) return 0;
+  std::istringstream fields(text.substr(at + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A round of downloads, with the server's CPU time: on a busy machine the bytes a server moves
+// per CPU second say more of its own cost than the wall clock, which other work shares.
+struct Round {
+  CrowdResult crowd;
+  double server_cpu_seconds = 0;
+  double gigabytes_per_cpu_second() const {
+    return server_cpu_seconds > 0 ? crowd.body_bytes / server_cpu_seconds / 1e9 : 0;
+  }
+};
+
+Round timed_round(int port, pid_t server, const std::vector<int>& client_cpus) {
+  Round r;
+  double before = cpu_seconds(server);
+  r.crowd = download_crowd(port, "/packs/pack.zip", downloaders, client_cpus);
+  r.server_cpu_seconds = cpu_seconds(server) - before;
+  return r;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::ranges::sort(v);
@@ -84,16 +118,20 @@ void BM_DownloadsAgainstNginx(benchmark::State& state) {
   pin_to_cpu(s.pid(), cpus.server);
   NginxServer nginx(s.packs_dir(), cpus.server);
   if (!nginx.running()) return state.SkipWithError("nginx did not start");
-  std::vector<double> our_rates, their_rates, ratios;
+  std::vector<double> our_rates, their_rates, ratios, our_cpu_rates, their_cpu_rates, cpu_ratios;
   CrowdResult ours_all, theirs_all;
   int failures = 0;
   for (auto _ : state) {
     // Alternating rounds, so that a disturbance of the machine falls on both.
-    CrowdResult theirs = download_crowd(nginx.port(), "/packs/pack.zip", downloaders, cpus.clients);
-    CrowdResult ours = download_crowd(s.port(), "/packs/pack.zip", downloaders, cpus.clients);
+    Round their_round = timed_round(nginx.port(), nginx.pid(), cpus.clients);
+    Round our_round = timed_round(s.port(), s.pid(), cpus.clients);
+    const CrowdResult &theirs = their_round.crowd, &ours = our_round.crowd;
     our_rates.push_back(ours.gigabytes_per_second());
     their_rates.push_back(theirs.gigabytes_per_second());
     ratios.push_back(our_rates.back() / their_rates.back());
+    our_cpu_rates.push_back(our_round.gigabytes_per_cpu_second());
+    their_cpu_rates.push_back(their_round.gigabytes_per_cpu_second());
+    cpu_ratios.push_back(our_cpu_rates.back() / their_cpu_rates.back());
     failures += ours.failures + theirs.failures;
     ours_all.first_byte_ms.insert(ours_all.first_byte_ms.end(), ours.first_byte_ms.begin(),
                                   ours.first_byte_ms.end());
@@ -105,6 +143,9 @@ void BM_DownloadsAgainstNginx(benchmark::State& state) {
   state.counters["ratio"] = median(ratios);
   state.counters["ratio_min"] = *std::ranges::min_element(ratios);
   state.counters["ratio_max"] = *std::ranges::max_element(ratios);
+  state.counters["service_GB_per_cpu_s"] = median(our_cpu_rates);
+  state.counters["nginx_GB_per_cpu_s"] = median(their_cpu_rates);
+  state.counters["cpu_ratio"] = median(cpu_ratios);
   state.counters["service_first_byte_p99_ms"] = ours_all.first_byte_p99_ms();
   state.counters["nginx_first_byte_p99_ms"] = theirs_all.first_byte_p99_ms();
   state.counters["failures"] = failures;

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -122,6 +123,16 @@ void Connection::await_request() {
 
 void Connection::read_head() {
   std::size_t room = context_.limits.max_head_bytes + 4096 - buffer_.size();
+  // A request usually arrives with its connection: taken at once, it is answered without
+  // waiting behind the other connections' turns.
+  error_code read_error;
+  std::size_t got =
+      socket_.read_some(buffer_.prepare(std::min<std::size_t>(4096, room)), read_error);
+  if (!read_error && got > 0) {
+    buffer_.commit(got);
+    return scan_head();
+  }
+  if (read_error && read_error != asio::error::would_block) return close_now();
   socket_.async_read_some(buffer_.prepare(std::min<std::size_t>(4096, room)),
                           [self = shared_from_this()](error_code ec, std::size_t n) {
                             if (ec || self->closed_) return self->close_now();
@@ -267,6 +278,13 @@ void Connection::send(HttpAnswer a) {
     sent_ = answer_.text.size();
   }
   body_began_ = Clock::now();
+  // The head of a file answer goes out at once when the socket takes it, and the body's first
+  // piece right after it.
+  if (answer_.file && sends_body_) {
+    ssize_t n = ::send(socket_.native_handle(), out.data(), out.size(), MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(out.size())) return send_file();
+    if (n > 0) out.erase(0, static_cast<std::size_t>(n));
+  }
   write_text(std::move(out), [this] {
     if (answer_.file && sends_body_) return send_file();
     if (answer_.stream && sends_body_) return send_stream();
