@@ -214,6 +214,19 @@ TEST_F(ProxyTest, LinkToThisServicesOwnPackIsAnsweredFromItsFolder) {
   EXPECT_EQ(r.header("cross-origin-resource-policy"), "same-origin");
 }
 
+TEST_F(ProxyTest, StopDuringATransferEndsItAndExitsCleanly) {
+  start({"--slow-bytes-per-second", "5000"});
+  auto download = std::async(std::launch::async, [this] { return pack("north.zip"); });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(proxy_.stop(3s), 0);
+  HttpReply r = download.get();
+  EXPECT_NE(r.code, 0);
+  EXPECT_LT(r.body.size(), north_.size());
+  std::vector<std::string> log = proxy_.request_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].ends_with(" cut")) << log[0];
+}
+
 struct OffCase {
   std::string name;
   std::string config;
