@@ -34,6 +34,7 @@ void ConnectionTable::remove(Connection* c) {
   auto count = per_client_.find(it->second.client);
   if (--count->second == 0) per_client_.erase(count);
   entries_.erase(it);
+  if (entries_.empty() && on_empty_) on_empty_();
 }
 
 void ConnectionTable::waiting(Connection* c) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,9 @@ class ConnectionTable {
   void waiting(Connection* c);
   void busy(Connection* c);
 
+  // Called when the last connection has gone.
+  void on_empty(std::function<void()> f) { on_empty_ = std::move(f); }
+
   // Closes every connection (the service stops).
   void close_all();
   std::size_t size() const { return entries_.size(); }
@@ -49,4 +53,5 @@ class ConnectionTable {
   std::unordered_map<Connection*, Entry> entries_;
   std::unordered_map<std::string, std::size_t> per_client_;
   std::list<Connection*> waiting_;  // oldest first
+  std::function<void()> on_empty_;
 };

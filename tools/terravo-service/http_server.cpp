@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include <malloc.h>
+
 #include <boost/asio/ip/address.hpp>
 
 namespace asio = boost::asio;
@@ -9,7 +11,21 @@ using boost::system::error_code;
 HttpServer::HttpServer(const ServerLimits& limits, std::size_t answers_at_once, RequestLog& log)
     : table_(limits),
       slots_(answers_at_once),
-      context_{.limits = limits, .table = table_, .slots = slots_, .route = {}, .log = log} {}
+      context_{.limits = limits, .table = table_, .slots = slots_, .route = {}, .log = log} {
+  table_.on_empty([this] { trim_later(); });
+}
+
+// A moment after the last connection has gone, the heap it grew goes back to the system: after
+// a burst of clients the service returns to its idle size instead of keeping the burst's peak.
+void HttpServer::trim_later() {
+  if (trim_armed_ || context_.stopping) return;
+  trim_armed_ = true;
+  trim_.expires_after(std::chrono::milliseconds(500));
+  trim_.async_wait([this](error_code ec) {
+    trim_armed_ = false;
+    if (!ec && table_.size() == 0) malloc_trim(0);
+  });
+}
 
 std::string HttpServer::listen(const std::string& address, int port) {
   error_code ec;
@@ -97,6 +113,7 @@ void HttpServer::stop() {
   error_code ec;
   acceptor_.close(ec);
   retry_.cancel();
+  trim_.cancel();
   held_.reset();
   table_.close_all();
   // Work still in flight elsewhere (a proxy's name lookup) is not waited for.
