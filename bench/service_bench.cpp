@@ -150,7 +150,7 @@ void BM_DownloadsAgainstNginx(benchmark::State& state) {
   state.counters["nginx_first_byte_p99_ms"] = theirs_all.first_byte_p99_ms();
   state.counters["failures"] = failures;
 }
-BENCHMARK(BM_DownloadsAgainstNginx)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadsAgainstNginx)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int connect_to(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

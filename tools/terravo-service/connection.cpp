@@ -278,11 +278,11 @@ void Connection::send(HttpAnswer a) {
     sent_ = answer_.text.size();
   }
   body_began_ = Clock::now();
-  // The head of a file answer goes out at once when the socket takes it, and the body's first
-  // piece right after it.
+  // The head of a file answer goes out at once when the socket takes it; the body's first piece
+  // waits for its turn, so that in a burst of clients every head goes out before any body.
   if (answer_.file && sends_body_) {
     ssize_t n = ::send(socket_.native_handle(), out.data(), out.size(), MSG_NOSIGNAL);
-    if (n == static_cast<ssize_t>(out.size())) return send_file();
+    if (n == static_cast<ssize_t>(out.size())) return send_file_later();
     if (n > 0) out.erase(0, static_cast<std::size_t>(n));
   }
   write_text(std::move(out), [this] {
@@ -332,20 +332,24 @@ void Connection::send_file() {
     ssize_t n = ::sendfile(socket_.native_handle(), f.file->get(), &offset, piece);
     if (n > 0) {
       sent_ += static_cast<std::uint64_t>(n);
-      // The next piece waits for its turn behind the other connections' work.
-      if (sent_ < body_length_) {
-        asio::post(socket_.get_executor(), [self = shared_from_this()] {
-          if (!self->closed_) self->send_file();
-        });
-        return;
-      }
-      continue;
+      if (sent_ == body_length_) continue;
+      // A socket that took less is full: it is written again once it has room for a good part
+      // of its buffer, not piece by small piece. One that took it all waits for its next turn
+      // behind the other connections' work.
+      if (static_cast<std::size_t>(n) < piece) return send_file_after_wait();
+      return send_file_later();
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return send_file_after_wait();
     // A file that shrank under us cannot give what the headers promised.
     return close_now();
   }
+}
+
+void Connection::send_file_later() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (!self->closed_) self->send_file();
+  });
 }
 
 void Connection::send_file_after_wait() {
