@@ -1,7 +1,8 @@
 // terravo-service against Debian's nginx on loopback, in the same run, each server pinned to
 // the same one CPU and the clients to two others: 100 clients downloading a 50 MB pack at once
 // (throughput and time to the first byte), and ordinary requests while a thousand slow or idle
-// connections are held open (time to the whole answer).
+// connections are held open (time to the whole answer). TERRAVO_BENCH_ROUNDS=1 prints each
+// round of downloads.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +135,10 @@ void BM_DownloadsAgainstNginx(benchmark::State& state) {
     our_cpu_rates.push_back(our_round.gigabytes_per_cpu_second());
     their_cpu_rates.push_back(their_round.gigabytes_per_cpu_second());
     cpu_ratios.push_back(our_cpu_rates.back() / their_cpu_rates.back());
+    if (std::getenv("TERRAVO_BENCH_ROUNDS"))
+      std::fprintf(
+          stderr, "round: service %.2f GB/s %.2f GB/cpu-s, nginx %.2f GB/s %.2f GB/cpu-s\n",
+          our_rates.back(), our_cpu_rates.back(), their_rates.back(), their_cpu_rates.back());
     failures += ours.failures + theirs.failures;
     ours_all.first_byte_ms.insert(ours_all.first_byte_ms.end(), ours.first_byte_ms.begin(),
                                   ours.first_byte_ms.end());
