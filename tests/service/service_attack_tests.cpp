@@ -39,6 +39,20 @@ long status_kb(pid_t pid, const std::string& field) {
   return 0;
 }
 
+// Under AddressSanitizer freed memory is held in quarantine, so the service's memory figures
+// say nothing about its own: the memory goals are checked only in ordinary builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_figures_hold = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memory_figures_hold = false;
+#else
+constexpr bool memory_figures_hold = true;
+#endif
+#else
+constexpr bool memory_figures_hold = true;
+#endif
+
 bool raise_descriptor_limit(rlim_t wanted) {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
@@ -141,7 +155,9 @@ TEST_F(AttackTest, ChunkedPostOf200MegabytesIsRefusedAtTheLimit) {
   long peak_kb = status_kb(service_.pid(), "VmHWM:");
   std::printf("  [ four 200 MB chunked posts: service %ld kB idle, peak %ld kB ]\n", idle_kb_,
               peak_kb);
-  EXPECT_LT(peak_kb - idle_kb_, 32 * 1024);
+  if (memory_figures_hold) {
+    EXPECT_LT(peak_kb - idle_kb_, 32 * 1024);
+  }
   EXPECT_EQ(fetch({.url = service_.url("/packs/north.trvo")}).body, "descriptor");
 }
 
@@ -171,7 +187,9 @@ TEST_F(AttackTest, MemoryReturnsAfterRoundsOfMalformedRequests) {
   std::printf(
       "  [ ten rounds of malformed requests: service %ld kB idle, %ld kB after, peak %ld kB ]\n",
       idle_kb_, after_kb, status_kb(service_.pid(), "VmHWM:"));
-  EXPECT_LT(after_kb - idle_kb_, 16 * 1024);
+  if (memory_figures_hold) {
+    EXPECT_LT(after_kb - idle_kb_, 16 * 1024);
+  }
   EXPECT_EQ(fetch({.url = service_.url("/packs/north.trvo")}).body, "descriptor");
 }
 
