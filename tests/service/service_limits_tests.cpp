@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, ConnectionCapTest,
                          [](const auto& p) { return p.param.name; });
 
 TEST_F(LimitsTest, BusyConnectionsAreNeverClosedForRoom) {
-  service_.put_pack("slow.zip", std::string(6000, 's'));
+  service_.put_pack("slow.zip", std::string(12000, 's'));
   start({"--max-connections-per-client", "2", "--slow-bytes-per-second", "10000"});
   auto download = [this] {
     return std::async(std::launch::async,
@@ -237,26 +237,26 @@ TEST_F(LimitsTest, BusyConnectionsAreNeverClosedForRoom) {
   };
   auto first = download();
   auto second = download();
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(400ms);
   // No connection waits, so there is no room: the third client is turned away.
   RawConnection third(service_.port());
   EXPECT_TRUE(third.closed_within(1s));
-  EXPECT_EQ(first.get().body.size(), 6000u);
-  EXPECT_EQ(second.get().body.size(), 6000u);
+  EXPECT_EQ(first.get().body.size(), 12000u);
+  EXPECT_EQ(second.get().body.size(), 12000u);
 }
 
 TEST_F(LimitsTest, AtTheTotalCapNewConnectionsWaitForRoom) {
-  service_.put_pack("slow.zip", std::string(5000, 's'));
+  service_.put_pack("slow.zip", std::string(10000, 's'));
   start({"--max-connections", "1", "--slow-bytes-per-second", "10000"});
   auto slow = std::async(std::launch::async,
                          [this] { return fetch({.url = service_.url("/packs/slow.zip")}); });
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(300ms);
   HttpReply later = fetch({.url = service_.url("/packs/a.txt")});
   HttpReply first = slow.get();
-  EXPECT_EQ(first.body.size(), 5000u);
+  EXPECT_EQ(first.body.size(), 10000u);
   EXPECT_EQ(later.body, "first");
   // The second client was let in only after the download had ended.
-  EXPECT_GE(later.seconds, 0.3);
+  EXPECT_GE(later.seconds, 0.4);
 }
 
 struct LimitOptionCase {

@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return p.param.name; });
 
 TEST_F(ProxyTest, TransfersAtOnceFromOneClientAreLimited) {
-  start({"--slow-bytes-per-second", "20000"}, {"--proxy-per-client", "1"});
+  start({"--slow-bytes-per-second", "5000"}, {"--proxy-per-client", "1"});
   auto first = std::async(std::launch::async, [this] { return pack("north.zip"); });
-  std::this_thread::sleep_for(150ms);
+  std::this_thread::sleep_for(500ms);
   HttpReply second = pack("north.zip");
   EXPECT_EQ(second.status, 429);
   EXPECT_FALSE(second.header("retry-after").empty());
@@ -183,9 +183,9 @@ TEST_F(ProxyTest, TransfersAtOnceFromOneClientAreLimited) {
 }
 
 TEST_F(ProxyTest, TransfersAtOnceInTotalAreLimited) {
-  start({"--slow-bytes-per-second", "20000"}, {"--proxy-at-once", "1"});
+  start({"--slow-bytes-per-second", "5000"}, {"--proxy-at-once", "1"});
   auto first = std::async(std::launch::async, [this] { return pack("north.zip"); });
-  std::this_thread::sleep_for(150ms);
+  std::this_thread::sleep_for(500ms);
   EXPECT_EQ(pack("north.zip").status, 503);
   EXPECT_EQ(first.get().status, 200);
 }
