@@ -31,6 +31,7 @@ struct InjectedFault {
 InjectedFault faults[4];
 // The store's writer thread takes faults while a test arms others.
 std::mutex faults_mutex;
+std::atomic<std::int64_t> free_space_limit{-1};
 
 // The error an injected fault of this kind makes the operation fail with, or 0.
 int take_fault(Fault kind) {
@@ -110,7 +111,20 @@ void inject_fault(Fault kind, int error, int count, int skip) {
   faults[static_cast<int>(kind)] = {error, count, skip};
 }
 
+void inject_free_space(std::int64_t bytes) { free_space_limit = bytes; }
+
+std::int64_t free_space(const std::string& fs_folder) {
+  std::error_code ec;
+  std::filesystem::space_info s =
+      std::filesystem::space(fs_folder.empty() ? fs::path(".") : fs::path(fs_folder), ec);
+  if (ec) return -1;
+  auto available = static_cast<std::int64_t>(s.available);
+  std::int64_t limit = free_space_limit;
+  return limit >= 0 ? std::min(available, limit) : available;
+}
+
 void clear_faults() {
+  free_space_limit = -1;
   std::lock_guard<std::mutex> lock(faults_mutex);
   for (auto& f : faults) f = {};
 }

@@ -174,7 +174,8 @@ http://HOST:PORT/packs/north.trvo.
 
   SRC_FOLDER            the folder of map images (.jpg, .jpeg, .png at its top level; any
                         names, spaces allowed). Only images that become maps go into the archive.
-  --version N           the pack's version, a whole number. Raise it for every new edition:
+  --version N           the pack's version, a whole number (no fractions such as 1.5; verify
+                        refuses them too). Raise it for every new edition:
                         the app offers the pack again whenever the served number differs.
                           --version 4
   -o OUT/NAME           where to write; OUT is created if needed. Keep NAME to letters, digits,
@@ -218,12 +219,13 @@ Example:
   if (command == "verify")
     return R"(terravo-pack verify FILE.trvo [--max-texture N]
 
-Reads a descriptor and its archive twin (the same name with ".zip" in place of ".trvo") and
-lists every problem a user would meet in the app: missing or malformed keys, catalogue rows
-whose file is not at the archive's top level (case included), archive files no row names, rows
-not grouped by section, sections without maps, images that do not decode or are larger than
-N pixels a side (default 16384), an archive the app would refuse to unpack. Exits with 0 only
-when the pack is sound.
+Reads a descriptor and its archive twin (the same name with its final ".trvo" replaced by
+".zip") and lists every problem a user would meet in the app: missing or malformed keys, a
+version that is not a whole number, a catalogue without rows, catalogue rows whose file is not a
+map image at the archive's top level (case included), an archive without any map image there,
+archive files no row names, rows not grouped by section, sections without maps, images that do
+not decode or are larger than N pixels a side (default 16384), an archive the app would refuse
+to unpack. Exits with 0 only when the pack is sound.
 
 Example:
   terravo-pack verify site/packs/north.trvo
