@@ -92,7 +92,7 @@ void BigCatalogueStartup(benchmark::State& state) {
   SeededStore store(rows);
   double store_mb = static_cast<double>(std::filesystem::file_size(store.path)) / (1 << 20);
   std::vector<double> app_ms, first_frame_ms, json_ms;
-  double held_mb = 0, empty_mb = 0, peak_mb = 0;
+  double held_mb = 0, empty_mb = 0, peak_mb = 0, saved_mb = 0;
   {
     // What a started app holds with no catalogue, to take from the figure below.
     double before = heap_in_use_mb();
@@ -117,6 +117,11 @@ void BigCatalogueStartup(benchmark::State& state) {
     store_settle();
     peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - rss_before) / 1024.0);
     held_mb = std::max(held_mb, heap_in_use_mb() - before - empty_mb);
+    // And once a change to the catalogue is saved, as every opened map's date stamp is.
+    h.app().mapData.set(col::date, 7, std::string("3 January 2027"));
+    save_mapData();
+    store_settle();
+    saved_mb = std::max(saved_mb, heap_in_use_mb() - before - empty_mb);
   }
   std::sort(app_ms.begin(), app_ms.end());
   std::sort(json_ms.begin(), json_ms.end());
@@ -130,6 +135,8 @@ void BigCatalogueStartup(benchmark::State& state) {
   state.counters["held_MB"] = held_mb;
   state.counters["held_per_store_byte"] = held_mb / store_mb;
   state.counters["peak_rss_growth_MB"] = peak_mb;
+  state.counters["held_after_a_save_MB"] = saved_mb;
+  state.counters["held_after_a_save_per_store_byte"] = saved_mb / store_mb;
 }
 BENCHMARK(BigCatalogueStartup)
     ->Arg(20000)
