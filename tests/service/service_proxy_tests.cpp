@@ -1,9 +1,10 @@
 // The pack proxy for the browser edition, GET /0/fetch?url=LINK, against a second service on
 // loopback as the pack's host: what it passes through, and each of its refusals.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
-#include <future>
-#include <thread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "http_fetch.h"
 #include "service_fixture.h"
@@ -26,6 +27,54 @@ std::string noise(std::size_t size, unsigned seed) {
   }
   return bytes;
 }
+
+// A GET on its own socket whose answer has begun: once its head is in, the service counts the
+// transfer as under way, whatever the machine's load. The rest of the answer is read by `rest`.
+class TransferUnderWay {
+ public:
+  TransferUnderWay(int port, const std::string& target) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (send(fd_, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()))
+      return;
+    while (received_.find("\r\n\r\n") == std::string::npos && read_some()) {
+    }
+  }
+  ~TransferUnderWay() { close(fd_); }
+  TransferUnderWay(const TransferUnderWay&) = delete;
+  TransferUnderWay& operator=(const TransferUnderWay&) = delete;
+
+  std::string status_line() const { return received_.substr(0, received_.find("\r\n")); }
+  // The body, once all of its Content-Length is in.
+  std::string rest() {
+    std::size_t end = received_.find("\r\n\r\n");
+    if (end == std::string::npos) return "";
+    std::string head = received_.substr(0, end);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t field = head.find("\r\ncontent-length:");
+    if (field == std::string::npos) return "";
+    std::size_t length = std::stoul(head.substr(field + 17));
+    while (received_.size() < end + 4 + length && read_some()) {
+    }
+    return received_.substr(end + 4);
+  }
+
+ private:
+  bool read_some() {
+    char buffer[4096];
+    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    received_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_;
+  std::string received_;
+};
 
 class ProxyTest : public ::testing::Test {
  protected:
@@ -51,6 +100,10 @@ class ProxyTest : public ::testing::Test {
   }
   HttpReply pack(const std::string& name, std::vector<std::string> headers = {}) {
     return through_proxy(target_.url("/packs/" + name), std::move(headers));
+  }
+  std::unique_ptr<TransferUnderWay> pack_under_way(const std::string& name) {
+    return std::make_unique<TransferUnderWay>(
+        proxy_.port(), "/0/fetch?url=" + url_encoded(target_.url("/packs/" + name)));
   }
 
   ServiceFixture target_, proxy_;
@@ -173,21 +226,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProxyTest, TransfersAtOnceFromOneClientAreLimited) {
   start({"--slow-bytes-per-second", "5000"}, {"--proxy-per-client", "1"});
-  auto first = std::async(std::launch::async, [this] { return pack("north.zip"); });
-  std::this_thread::sleep_for(500ms);
+  auto first = pack_under_way("north.zip");
+  ASSERT_EQ(first->status_line(), "HTTP/1.1 200 OK");
   HttpReply second = pack("north.zip");
   EXPECT_EQ(second.status, 429);
   EXPECT_FALSE(second.header("retry-after").empty());
-  EXPECT_TRUE(first.get().body == north_);
+  EXPECT_TRUE(first->rest() == north_);
   EXPECT_EQ(pack("north.trvo").status, 200);
 }
 
 TEST_F(ProxyTest, TransfersAtOnceInTotalAreLimited) {
   start({"--slow-bytes-per-second", "5000"}, {"--proxy-at-once", "1"});
-  auto first = std::async(std::launch::async, [this] { return pack("north.zip"); });
-  std::this_thread::sleep_for(500ms);
+  auto first = pack_under_way("north.zip");
+  ASSERT_EQ(first->status_line(), "HTTP/1.1 200 OK");
   EXPECT_EQ(pack("north.zip").status, 503);
-  EXPECT_EQ(first.get().status, 200);
+  EXPECT_TRUE(first->rest() == north_);
 }
 
 TEST_F(ProxyTest, TransfersAnHourFromOneClientAreLimited) {
@@ -216,12 +269,10 @@ TEST_F(ProxyTest, LinkToThisServicesOwnPackIsAnsweredFromItsFolder) {
 
 TEST_F(ProxyTest, StopDuringATransferEndsItAndExitsCleanly) {
   start({"--slow-bytes-per-second", "5000"});
-  auto download = std::async(std::launch::async, [this] { return pack("north.zip"); });
-  std::this_thread::sleep_for(300ms);
+  auto download = pack_under_way("north.zip");
+  ASSERT_EQ(download->status_line(), "HTTP/1.1 200 OK");
   EXPECT_EQ(proxy_.stop(3s), 0);
-  HttpReply r = download.get();
-  EXPECT_NE(r.code, 0);
-  EXPECT_LT(r.body.size(), north_.size());
+  EXPECT_LT(download->rest().size(), north_.size());
   std::vector<std::string> log = proxy_.request_log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].ends_with(" cut")) << log[0];
