@@ -14,6 +14,7 @@ set(backend_headers
   "turbojpeg:^turbojpeg\\.h$|^jpeglib\\.h$|^jerror\\.h$|^jmorecfg\\.h$"
   "png:^png\\.h$|^pngconf\\.h$|^libpng"
   "beast:^boost/beast/|^boost/asio/|^boost/asio\\.hpp$"
+  "simdjson:^simdjson"
   "emscripten:^emscripten")
 
 file(GLOB sources "${DIR}/*.cpp" "${DIR}/*.h")

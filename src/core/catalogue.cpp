@@ -5,13 +5,12 @@
 
 #include "../platform/files.h"
 #include "app.h"
+#include "app_data.h"
 #include "store.h"
 
 void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
 
-void write_mapData(KeyFile& kf) {
-  kf.write_string("grids", "global.ds_mapData", table_write(app().mapData));
-}
+void write_mapData(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().mapData); }
 
 void addSave_mapData(int column, int row, const Cell& value) {
   app().mapData.set(column, row, value);
@@ -52,16 +51,11 @@ void createDemoMaps() {
 }
 
 void settDeleteMaps() {
-  App& a = app();
-  DM("Deleting all files");
-  if (a.mapData.height() < 1) return;
-  files::remove_all(a.save_location + "Maps");
-  store_settle();
-  if (files::exists(a.save_location + "game-data.ini"))
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-  else
-    DM("No game-data.ini to delete");
-  a.request_restart();
+  if (app().mapData.height() < 1) {
+    DM("Deleting all files");
+    return;
+  }
+  delete_all_app_data();
 }
 
 int repair_map_paths() {
@@ -78,6 +72,38 @@ int repair_map_paths() {
   }
   DM("Repaired " + std::to_string(repaired) + " map paths");
   return repaired;
+}
+
+void repair_map_paths_in_background() {
+  App& a = app();
+  struct Row {
+    int row;
+    std::string path, name;
+  };
+  auto rows = std::make_shared<std::vector<Row>>();
+  for (int r = 0; r < a.mapData.height(); ++r) {
+    std::string path = a.mapData.text(col::image, r), name = a.mapData.text(col::file, r);
+    if (!path.empty() && !name.empty()) rows->push_back({r, std::move(path), std::move(name)});
+  }
+  std::string folder = a.maps_folder;
+  // After any map decode: a tap is served before the check.
+  a.background_work.post(100, [rows, folder](BackgroundWork::Context&) {
+    auto moved = std::make_shared<std::vector<Row>>();
+    for (Row& r : *rows)
+      if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
+    return BackgroundWork::Completion([moved, folder] {
+      Table& catalogue = app().mapData;
+      int repaired = 0;
+      for (const Row& r : *moved) {
+        if (catalogue.text(col::image, r.row) != r.path ||
+            catalogue.text(col::file, r.row) != r.name)
+          continue;
+        catalogue.set(col::image, r.row, folder + r.name);
+        ++repaired;
+      }
+      DM("Repaired " + std::to_string(repaired) + " map paths");
+    });
+  });
 }
 
 std::string short_title(const std::string& title) {
@@ -128,20 +154,8 @@ Table catalogue_from_descriptor(const Table& grid) {
 
 FileMatch attach_map_files(Table& catalogue, const std::string& folder,
                            std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  FileMatch match;
-  std::vector<bool> attached(static_cast<std::size_t>(catalogue.height()), false);
-  for (const std::string& name : names) {
-    bool found = false;
-    for (int r = 0; r < catalogue.height() && !found; ++r) {
-      if (attached[static_cast<std::size_t>(r)] || catalogue.text(col::file, r) != name) continue;
-      catalogue.set(col::image, r, folder + name);
-      attached[static_cast<std::size_t>(r)] = found = true;
-    }
-    if (!found) match.files_without_row.push_back(name);
-  }
-  for (int r = 0; r < catalogue.height(); ++r)
-    if (!attached[static_cast<std::size_t>(r)]) match.rows_without_file.push_back(r);
+  FileMatch match = match_map_files(catalogue, names);
+  for (const auto& [row, name] : match.attached) catalogue.set(col::image, row, folder + name);
   return match;
 }
 

@@ -60,7 +60,7 @@ std::string new_copy_path(const std::string& path) {
   for (const CopyName& c : copies_of(path))
     if (c.stamp == stamp) n = std::max(n, c.n);
   std::string copy = path + "." + stamp;
-  if (n > 0) copy += "-" + std::to_string(n + 1);
+  if (n > 0) copy.append("-").append(std::to_string(n + 1));
   return copy + copy_suffix;
 }
 
@@ -122,6 +122,12 @@ StoreNotice nothing_saved_notice(const std::string& cause, const KeptAside& kept
               "saved."};
 }
 
+// A number kept as it is stored, fractions included.
+double read_finite(const KeyFile& kf, const char* section, const char* key, double def) {
+  double v = kf.read_real(section, key, def);
+  return std::isfinite(v) ? v : def;
+}
+
 int read_int(const KeyFile& kf, const char* section, const char* key, int def) {
   double v = kf.read_real(section, key, def);
   if (!std::isfinite(v) || std::fabs(v) > 2e9) return def;
@@ -146,7 +152,7 @@ const char* part_name(const std::string& key) {
 // what can be read, at the width the app uses, and is reported.
 void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
   int width = t.width();
-  std::string text = kf.read_string("grids", key, "0");
+  std::string text = kf.take_string("grids", key, "0");
   if (text == "0" || text.empty()) {
     t.resize(width, 0);
     return;
@@ -163,12 +169,14 @@ void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
       for (int c = old_width; c < width; ++c) read.set(c, r, std::string());
   }
   t = ok ? std::move(read) : Table(width, 0);
-  if (report.empty()) return;
+  // The store keeps the table's own row texts in place of the text it read (the start-up save
+  // writes the store anyway).
+  if (report.empty()) return kf.write_table("grids", key, t);
   damage.parts.push_back(part_name(key));
   damage.problems.push_back(std::string(key) + (ok ? ": " : " was left out: it ") +
                             report.summary());
   // Once the damaged store is kept aside, the store holds what the app holds.
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
 }
 
 void read_pin(KeyFile& kf, Damage& damage) {
@@ -211,7 +219,7 @@ void read_all(KeyFile& kf, Damage& damage) {
   read_pin(kf, damage);
   a.usedJSON = read_int(kf, "data", "usedJSON", 0);
   a.urlJSON = kf.read_string("data", "urlJSON", "");
-  a.updateID = read_int(kf, "data", "updateID", 0);
+  a.updateID = read_finite(kf, "data", "updateID", 0);
   a.secretDrawRainbow = read_int(kf, "msg", "secretDrawRainbow", 0);
   a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
 
@@ -270,8 +278,7 @@ StoreStart start_uninitialised(const std::string& path, const std::string& bytes
   return {false, nothing_saved_notice(cause, kept)};
 }
 
-StoreStart start_later_run(const std::string& path, const std::string& bytes,
-                           std::unique_ptr<KeyFile> kf) {
+StoreStart start_later_run(const std::string& path, std::unique_ptr<KeyFile> kf) {
   App& a = app();
   StoreState& s = a.store;
   Damage damage;
@@ -283,7 +290,10 @@ StoreStart start_later_run(const std::string& path, const std::string& bytes,
 
   std::string problems = joined(damage.problems, "; ");
   std::string parts = joined(damage.parts, ", ");
-  KeptAside kept = keep_copy(path, bytes);
+  std::string bytes;
+  std::error_code ec;
+  KeptAside kept = files::read_text(path, bytes, ec) ? keep_copy(path, bytes)
+                                                     : KeptAside{false, false, "", ec.message()};
   if (!kept.ok) {
     log_store(problems + "; no copy could be kept (" + kept.failure +
               "), so the file is left as it is and nothing is saved until the app starts again");
@@ -317,9 +327,9 @@ long store_write_pending() {
   App& a = app();
   StoreState& s = a.store;
   if (!s.file || !s.write_to_disk || !s.file->unsaved()) return 0;
-  std::string bytes = a.store_writer.buffer();
-  s.file->take_text(bytes);
-  return a.store_writer.save(a.store_path(), std::move(bytes));
+  TextParts parts;
+  s.file->take_text(parts);
+  return a.store_writer.save(a.store_path(), std::move(parts));
 }
 
 namespace {
@@ -415,14 +425,17 @@ void ini_saveKey(const std::string& section, const std::string& key, const Cell&
 
 void store_save_table(const std::string& key, const Table& t) {
   KeyFile& kf = store_open();
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
   store_close(kf);
 }
 
 bool store_delete() {
   app().store.write_to_disk = false;
   store_finish();
-  return files::remove_file(app().store_path());
+  std::string path = app().store_path();
+  for (const CopyName& c : copies_of(path)) files::remove_all(c.path);
+  files::remove_stale_temporaries(path);
+  return files::remove_file(path) || !files::exists(path);
 }
 
 bool store_is_initialised(const KeyFile& kf) { return kf.read_real("data", store_marker, 0) == 1; }
@@ -443,9 +456,13 @@ StoreStart store_start() {
       start = start_unreadable(path, ec);
   } else {
     a.store_writer.expect(store_file_stamp(path));
-    auto kf = key_file_from_text(path, bytes);
+    // The key file takes the bytes apart (the catalogue's text keeps their memory); the rare
+    // start that must keep a copy of the file reads it again, as nothing has written it since.
+    auto kf = key_file_from_text(path, std::move(bytes));
     if (store_is_initialised(*kf))
-      start = start_later_run(path, bytes, std::move(kf));
+      start = start_later_run(path, std::move(kf));
+    else if (!files::read_text(path, bytes, ec))
+      start = start_unreadable(path, ec);
     else
       start = start_uninitialised(path, bytes);
   }

@@ -1,9 +1,11 @@
 #include "connection.h"
 
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -20,9 +22,9 @@ using boost::system::error_code;
 
 namespace {
 
-// The most a file body hands the kernel in one call, so that one fast client cannot hold the
-// loop while others wait for their first byte.
-constexpr std::size_t file_piece = 1024 * 1024;
+// The most a file body hands the kernel at one turn of the loop, so that fast clients cannot
+// hold the loop while others wait for their first byte.
+constexpr std::size_t file_piece = 2 * 1024 * 1024;
 // After an answer that closes the connection, what the client still sends is read and dropped
 // for a moment, so that the answer is not lost to a reset.
 constexpr std::size_t linger_bytes = 1024 * 1024;
@@ -121,6 +123,16 @@ void Connection::await_request() {
 
 void Connection::read_head() {
   std::size_t room = context_.limits.max_head_bytes + 4096 - buffer_.size();
+  // A request usually arrives with its connection: taken at once, it is answered without
+  // waiting behind the other connections' turns.
+  error_code read_error;
+  std::size_t got =
+      socket_.read_some(buffer_.prepare(std::min<std::size_t>(4096, room)), read_error);
+  if (!read_error && got > 0) {
+    buffer_.commit(got);
+    return scan_head();
+  }
+  if (read_error && read_error != asio::error::would_block) return close_now();
   socket_.async_read_some(buffer_.prepare(std::min<std::size_t>(4096, room)),
                           [self = shared_from_this()](error_code ec, std::size_t n) {
                             if (ec || self->closed_) return self->close_now();
@@ -266,6 +278,13 @@ void Connection::send(HttpAnswer a) {
     sent_ = answer_.text.size();
   }
   body_began_ = Clock::now();
+  // The head of a file answer goes out at once when the socket takes it; the body's first piece
+  // waits for its turn, so that in a burst of clients every head goes out before any body.
+  if (answer_.file && sends_body_) {
+    ssize_t n = ::send(socket_.native_handle(), out.data(), out.size(), MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(out.size())) return send_file_later();
+    if (n > 0) out.erase(0, static_cast<std::size_t>(n));
+  }
   write_text(std::move(out), [this] {
     if (answer_.file && sends_body_) return send_file();
     if (answer_.stream && sends_body_) return send_stream();
@@ -313,13 +332,24 @@ void Connection::send_file() {
     ssize_t n = ::sendfile(socket_.native_handle(), f.file->get(), &offset, piece);
     if (n > 0) {
       sent_ += static_cast<std::uint64_t>(n);
-      continue;
+      if (sent_ == body_length_) continue;
+      // A socket that took less is full: it is written again once it has room for a good part
+      // of its buffer, not piece by small piece. One that took it all waits for its next turn
+      // behind the other connections' work.
+      if (static_cast<std::size_t>(n) < piece) return send_file_after_wait();
+      return send_file_later();
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return send_file_after_wait();
     // A file that shrank under us cannot give what the headers promised.
     return close_now();
   }
+}
+
+void Connection::send_file_later() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (!self->closed_) self->send_file();
+  });
 }
 
 void Connection::send_file_after_wait() {

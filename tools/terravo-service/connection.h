@@ -57,6 +57,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void send(HttpAnswer answer);
   void send_file();
+  void send_file_later();
   void send_file_after_wait();
   void send_stream();
   void write_text(std::string text, std::function<void()> then);

@@ -13,12 +13,13 @@ bool ConnectionTable::close_oldest_waiting(const std::string* of_client) {
   return false;
 }
 
-bool ConnectionTable::make_room(const std::string& client) {
+ConnectionTable::Room ConnectionTable::make_room(const std::string& client) {
   auto count = per_client_.find(client);
   if (count != per_client_.end() && count->second >= limits_.max_connections_per_client &&
       !close_oldest_waiting(&client))
-    return false;
-  return entries_.size() < limits_.max_connections || close_oldest_waiting(nullptr);
+    return Room::client_full;
+  if (entries_.size() < limits_.max_connections || close_oldest_waiting(nullptr)) return Room::made;
+  return Room::service_full;
 }
 
 void ConnectionTable::add(Connection* c, const std::string& client) {
@@ -33,6 +34,7 @@ void ConnectionTable::remove(Connection* c) {
   auto count = per_client_.find(it->second.client);
   if (--count->second == 0) per_client_.erase(count);
   entries_.erase(it);
+  if (entries_.empty() && on_empty_) on_empty_();
 }
 
 void ConnectionTable::waiting(Connection* c) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -18,9 +19,10 @@ class ConnectionTable {
   ConnectionTable(const ConnectionTable&) = delete;
   ConnectionTable& operator=(const ConnectionTable&) = delete;
 
-  // Makes room for one more connection from `client`, closing waiting connections as needed;
-  // false when there is no room to make.
-  bool make_room(const std::string& client);
+  enum class Room { made, client_full, service_full };
+  // Makes room for one more connection from `client`, closing waiting connections as needed,
+  // or says which limit leaves none.
+  Room make_room(const std::string& client);
   // True when another connection could be admitted, by closing a waiting one if need be.
   bool could_admit() const {
     return entries_.size() < limits_.max_connections || !waiting_.empty();
@@ -31,6 +33,9 @@ class ConnectionTable {
   // The connection begins to wait for its client; it is then the last to be closed for room.
   void waiting(Connection* c);
   void busy(Connection* c);
+
+  // Called when the last connection has gone.
+  void on_empty(std::function<void()> f) { on_empty_ = std::move(f); }
 
   // Closes every connection (the service stops).
   void close_all();
@@ -48,4 +53,5 @@ class ConnectionTable {
   std::unordered_map<Connection*, Entry> entries_;
   std::unordered_map<std::string, std::size_t> per_client_;
   std::list<Connection*> waiting_;  // oldest first
+  std::function<void()> on_empty_;
 };

@@ -4,6 +4,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "answer_slots.h"
@@ -30,14 +31,20 @@ class HttpServer {
 
  private:
   void accept();
-  void admit(boost::asio::ip::tcp::socket socket);
+  void accept_waiting();
+  // False when the service is full: the socket is then held until there is room.
+  bool admit(boost::asio::ip::tcp::socket socket);
   void accept_later();
   void stop();
+  void trim_later();
 
   boost::asio::io_context io_{1};
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::signal_set signals_{io_, SIGTERM, SIGINT};
   boost::asio::steady_timer retry_{io_};
+  std::optional<boost::asio::ip::tcp::socket> held_;
+  boost::asio::steady_timer trim_{io_};
+  bool trim_armed_ = false;
   ConnectionTable table_;
   AnswerSlots slots_;
   ConnectionContext context_;

@@ -201,13 +201,14 @@ ParsedOptions parse_options(std::span<char* const> args) {
 
 const char* usage_text() {
   return "usage: terravo-service --root DIR --port P [--bind ADDR] [--public-url URL]\n"
-         "                       [--config FILE] [--log FILE] [--threads N]\n"
+         "                       [--config FILE] [--log FILE] [--threads N] [--app DIR]\n"
+         "                       [--proxy MODE] [limits] [test aids]\n"
          "  --root DIR        serve the files under DIR/packs/\n"
          "  --port P          TCP port; 0 picks a free one\n"
          "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
          "  --public-url URL  the address clients use, e.g. https://maps.example.org;\n"
          "                    links to packs are validated against it\n"
-         "  --config FILE     JSON: allow_hosts, shortcuts, app_info\n"
+         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy\n"
          "  --log FILE        request lines go here (default stderr)\n"
          "  --threads N       answers in progress at once, 1 to 400 (default 400); further\n"
          "                    requests wait their turn\n"

@@ -206,7 +206,10 @@ void ProxyTransfer::answer_head() {
 
 void ProxyTransfer::next(std::function<void(bool ok, std::string_view piece)> done) {
   if (cancelled_) return;
-  if (parser_->is_done()) return done(true, {});
+  if (parser_->is_done()) {
+    timer_.cancel();
+    return done(true, {});
+  }
   read_piece(std::move(done));
 }
 
@@ -224,7 +227,6 @@ void ProxyTransfer::read_piece(std::function<void(bool, std::string_view)> done)
           if (ec) return done(false, {});
           std::size_t got = self->piece_.size() - self->parser_->get().body().size;
           if (got == 0 && !self->parser_->is_done()) return self->read_piece(std::move(done));
-          if (got == 0) self->timer_.cancel();
           done(true, std::string_view(self->piece_.data(), got));
         });
   });
