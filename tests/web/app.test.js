@@ -419,3 +419,59 @@ for (const p of phones) {
   });
 }
 
+
+test.describe('a new build of the app', () => {
+  let browser, service, copy;
+  test.before(async () => {
+    copy = fs.mkdtempSync(path.join(os.tmpdir(), 'terravo-web-update-'));
+    fs.cpSync(appDir, copy, {recursive: true});
+    service = await startService({app: copy});
+    browser = await launch();
+  });
+  test.after(async () => {
+    if (browser) await browser.close();
+    if (service) {
+      await service.stop();
+      service.remove();
+    }
+    fs.rmSync(copy, {recursive: true, force: true});
+  });
+
+  const cacheNames = (page) => page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    for (let i = 0; i < 100 && !navigator.serviceWorker.controller; ++i)
+      await new Promise((ok) => setTimeout(ok, 50));
+    return (await caches.keys()).filter((c) => c.startsWith('terravo-app-'));
+  });
+
+  test('replaces the cached files of the old one as a whole', async () => {
+    const page = await browser.newPage();
+    const log = new Log(page);
+    await page.goto(service.origin + '/app/');
+    await log.waitFor('Map update check', 30000);
+    const old = fs.readFileSync(path.join(copy, 'build-id.txt'), 'utf8').trim();
+    assert.deepStrictEqual(await cacheNames(page), ['terravo-app-' + old]);
+    // The next build: another page and so another name, as web/assemble.cmake gives it.
+    const next = 'a'.repeat(16);
+    const sw = path.join(copy, 'sw.js');
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(old, next));
+    fs.rmSync(sw + '.gz', {force: true});
+    const index = path.join(copy, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>Terravo</title>',
+      '<title>Terravo</title><meta name="build" content="next">'));
+    fs.rmSync(index + '.gz', {force: true});
+    await page.reload();
+    let names = [];
+    for (let i = 0; i < 100; ++i) {
+      names = await cacheNames(page);
+      if (names.length === 1 && names[0] === 'terravo-app-' + next) break;
+      await sleep(100);
+    }
+    assert.deepStrictEqual(names, ['terravo-app-' + next]);
+    // Offline, the next start is the new build's page.
+    await service.stop();
+    await page.reload();
+    assert.strictEqual(await page.$eval('meta[name=build]', (m) => m.content), 'next');
+    await page.close();
+  });
+});
