@@ -454,7 +454,9 @@ test.describe('a new build of the app', () => {
     // The next build: another page and so another name, as web/assemble.cmake gives it.
     const next = 'a'.repeat(16);
     const sw = path.join(copy, 'sw.js');
-    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(old, next));
+    // (A line more, so that its size and with it the service's ETag change even within the
+    // second the old file was written in.)
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(old, next) + '// next\n');
     fs.rmSync(sw + '.gz', {force: true});
     const index = path.join(copy, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>Terravo</title>',
@@ -462,7 +464,7 @@ test.describe('a new build of the app', () => {
     fs.rmSync(index + '.gz', {force: true});
     await page.reload();
     let names = [];
-    for (let i = 0; i < 100; ++i) {
+    for (let i = 0; i < 300; ++i) {
       names = await cacheNames(page);
       if (names.length === 1 && names[0] === 'terravo-app-' + next) break;
       await sleep(100);
