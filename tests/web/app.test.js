@@ -251,6 +251,23 @@ for (const p of phones) {
       assert.ok(near(at(shot, ratio, p.viewport.width * 0.8, p.box1Green[1]), [255, 255, 255], 4));
     });
 
+    test('turned sideways, the app starts again at the new size with what it had', async () => {
+      const turned = {...p.viewport, width: p.viewport.height, height: p.viewport.width};
+      log.mark();
+      await page.setViewport(turned);
+      await log.waitFor('Map update check', 30000);
+      await sleep(800);
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return [c.width, c.height];
+      });
+      assert.deepStrictEqual(size, [p.screen[1], p.screen[0]]);
+      log.mark();
+      await page.setViewport(p.viewport);
+      await log.waitFor('Map update check', 30000);
+      await sleep(800);
+    });
+
     test('a map opens, zooms with a double tap and swipes to the next', async () => {
       await tap(page, p.box1);
       await log.waitFor('Opening map row 0');

@@ -292,6 +292,17 @@ mergeInto(LibraryManager.library, {
       step();
       TerravoStore.putChanged();
     });
+    // The app draws at the screen size it started with. When the phone turns (or the window
+    // changes its shape), the page starts again at the new size; leaving it saves everything.
+    var started = [innerWidth, innerHeight];
+    var turned = 0;
+    window.addEventListener('resize', () => {
+      clearTimeout(turned);
+      turned = setTimeout(() => {
+        var was = started[0] > started[1], now = innerWidth > innerHeight;
+        if (was !== now) location.reload();
+      }, 300);
+    });
     // A page kept by the browser's back-forward cache comes back with an app that has quit.
     window.addEventListener('pageshow', (e) => {
       if (e.persisted) location.reload();
