@@ -26,8 +26,13 @@ struct LaunchOptions {
   // client's own limits.
   int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
-  // What the zoomed-in tiles of a map may hold, in bytes.
+  // What the zoomed-in tiles of a map may hold, in bytes: in the browser, what a phone's browser
+  // lets a page keep besides the decoded map.
+#ifdef __EMSCRIPTEN__
+  std::size_t tile_cache_bytes = std::size_t{64} << 20;
+#else
   std::size_t tile_cache_bytes = std::size_t{256} << 20;
+#endif
 };
 
 // A backend: the window (or off-screen target), its renderer, the event source and the system
