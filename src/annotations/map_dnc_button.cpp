@@ -116,8 +116,7 @@ void map_DNCButton::timer(int n) {
 }
 
 bool map_DNCButton::in_icon_strip(double px, double py) const {
-  const App& a = app();
-  return px >= x - width / 2 && px <= x + width / 2 && py >= a.sbs && py <= a.sbs + a.banner_height;
+  return px >= x - width / 2 && px <= x + width / 2 && in_title_bar(py);
 }
 
 bool map_DNCButton::in_panel(double px, double py) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../viewer/map_display.h"
 #include "keyboard_notes_v2.h"
@@ -13,7 +14,7 @@ void map_notesButton::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || modal_layer_up()) return;
-  if (std::fabs(p.x - x) > width || p.y >= a.banner_height + 5) return;
+  if (std::fabs(p.x - x) > width || !in_title_bar(p.y)) return;
   if (can == 1 && a.notes == 0) {
     open_notes();
   } else if (can == 0) {

@@ -126,6 +126,3 @@ double settings_row_height();
 // The gear at the left of the library's banner: grey while the panel is away, blue while it is
 // out or coming.
 void settings_draw_gear();
-
-// Every app data file gone and start-up run again as a first run, whatever the catalogue holds.
-void delete_all_app_data();
