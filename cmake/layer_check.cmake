@@ -13,7 +13,7 @@ set(backend_headers
   "sodium:^sodium"
   "turbojpeg:^turbojpeg\\.h$|^jpeglib\\.h$|^jerror\\.h$|^jmorecfg\\.h$"
   "png:^png\\.h$|^pngconf\\.h$|^libpng"
-  "httplib:^httplib\\.h$"
+  "beast:^boost/beast/|^boost/asio/|^boost/asio\\.hpp$"
   "emscripten:^emscripten")
 
 file(GLOB sources "${DIR}/*.cpp" "${DIR}/*.h")
