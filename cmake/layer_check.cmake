@@ -14,7 +14,8 @@ set(backend_headers
   "turbojpeg:^turbojpeg\\.h$|^jpeglib\\.h$|^jerror\\.h$|^jmorecfg\\.h$"
   "png:^png\\.h$|^pngconf\\.h$|^libpng"
   "beast:^boost/beast/|^boost/asio/|^boost/asio\\.hpp$"
-  "simdjson:^simdjson")
+  "simdjson:^simdjson"
+  "emscripten:^emscripten")
 
 file(GLOB sources "${DIR}/*.cpp" "${DIR}/*.h")
 file(RELATIVE_PATH own "${SRC}" "${DIR}")

@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../core/app.h"
 #include "../core/script_player.h"
+#include "../platform/frame_loop.h"
 #include "../platform/platform.h"
+#include "../platform/real_chars.h"
 #include "backup_restore.h"
 #include "build_settings.h"
 #include "map_export.h"
@@ -104,7 +108,7 @@ bool parse_line_number(const std::string& s, int& line) {
 bool parse_decimal(std::string_view text, double lo, double hi, double& out) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
   double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  auto [end, ec] = real_chars::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || !(v >= lo && v <= hi)) return false;
   out = v;
   return true;
@@ -115,35 +119,68 @@ struct Outcome {
   int relaunch_line = 0;  // the script's `relaunch`, 0 when it did not ask for one
 };
 
-// Runs the app until it quits or its script ends. The app and its backend are gone on return, so
-// that everything is saved and closed as at a user's quit.
-Outcome run(const LaunchOptions& o, std::unique_ptr<ScriptPlayer> script, long frames) {
-  std::string error;
-  auto backend = make_backend(o, error);
-  if (!backend) {
-    std::fprintf(stderr, "terravo: %s\n", error.c_str());
-    return {1, 0};
-  }
-  App a(*backend, o);
-  bool scripted = script != nullptr;
-  if (script) a.set_script(std::move(script));
-  a.start(make_subsystems());
-  for (long n = 0; !a.quit_requested(); ++n) {
-    a.step_frame();
-    if (scripted && a.script()->finished()) break;
-    if (!scripted && o.headless && frames >= 0 && n + 1 >= frames) break;
-  }
-  Outcome out{a.exit_code, 0};
-  if (ScriptPlayer* p = a.script()) {
-    if (!p->failure().empty()) {
-      std::fprintf(stderr, "terravo: %s\n", p->failure().c_str());
-      if (!p->failure_shot().empty())
-        std::fprintf(stderr, "terravo: the frame is saved as %s\n", p->failure_shot().c_str());
+// One run of the app, from its start until it quits or its script ends: the backend and the app
+// on it.
+class AppRun {
+ public:
+  // Null, with the exit code set, when the backend could not start.
+  static std::unique_ptr<AppRun> start(const LaunchOptions& o, std::unique_ptr<ScriptPlayer> script,
+                                       long frames, Outcome& failed) {
+    std::string error;
+    auto backend = make_backend(o, error);
+    if (!backend) {
+      std::fprintf(stderr, "terravo: %s\n", error.c_str());
+      failed = {1, 0};
+      return nullptr;
     }
-    out.relaunch_line = p->relaunch_line();
+    return std::unique_ptr<AppRun>(new AppRun(std::move(backend), o, std::move(script), frames));
   }
-  return out;
-}
+
+  // One frame; false once the run is over.
+  bool step() {
+    if (app_->quit_requested()) return false;
+    app_->step_frame();
+    ++frame_;
+    if (scripted_ && app_->script()->finished()) return false;
+    if (!scripted_ && headless_ && frames_ >= 0 && frame_ >= frames_) return false;
+    return !app_->quit_requested();
+  }
+
+  // Ends the app, so that everything is saved and closed as at a user's quit.
+  Outcome finish() {
+    Outcome out{app_->exit_code, 0};
+    if (ScriptPlayer* p = app_->script()) {
+      if (!p->failure().empty()) {
+        std::fprintf(stderr, "terravo: %s\n", p->failure().c_str());
+        if (!p->failure_shot().empty())
+          std::fprintf(stderr, "terravo: the frame is saved as %s\n", p->failure_shot().c_str());
+      }
+      out.relaunch_line = p->relaunch_line();
+    }
+    app_.reset();
+    backend_.reset();
+    return out;
+  }
+
+ private:
+  AppRun(std::unique_ptr<Backend> backend, const LaunchOptions& o,
+         std::unique_ptr<ScriptPlayer> script, long frames)
+      : backend_(std::move(backend)),
+        app_(std::make_unique<App>(*backend_, o)),
+        scripted_(script != nullptr),
+        headless_(o.headless),
+        frames_(frames) {
+    if (script) app_->set_script(std::move(script));
+    app_->start(make_subsystems());
+  }
+
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<App> app_;
+  bool scripted_;
+  bool headless_;
+  long frames_;
+  long frame_ = 0;
+};
 
 // Starts this program again as a new process with the same options, its script going on from
 // `line`. Returns only when that failed.
@@ -168,9 +205,56 @@ int relaunch(int argc, char** argv, int line) {
   return 1;
 }
 
-}  // namespace
+std::unique_ptr<ScriptPlayer> load_script(const LaunchOptions& o, int start_line,
+                                          std::string& error) {
+  auto script = std::make_unique<ScriptPlayer>();
+  script->set_screen(o.width, o.height);
+  if (const char* dir = std::getenv("TERRAVO_SHOT_DIR")) script->set_shot_dir(dir);
+  if (!script->load_file(o.script, error)) return nullptr;
+  if (start_line > 1) script->start_at_line(start_line);
+  return script;
+}
 
-int app_main(int argc, char** argv) {
+// Runs the app until it quits or its script ends, and again from the script's next line when it
+// asks to be started again: as a new process on the desktop, in this one in the browser (where
+// the data folder outlives it all the same). Returns the exit code, or nothing while the browser
+// runs the frames.
+std::optional<int> run_frames(const LaunchOptions& o, std::unique_ptr<ScriptPlayer> script,
+                              long frames, int argc, char** argv) {
+  auto out = std::make_shared<Outcome>();
+  std::shared_ptr<AppRun> current = AppRun::start(o, std::move(script), frames, *out);
+  if (!current) return out->exit_code;
+  auto frame = [=]() mutable {
+    while (!current->step()) {
+      *out = current->finish();
+      current.reset();
+      if (out->relaunch_line == 0 || !frame_loop::browser_driven()) return false;
+      std::string error;
+      auto next = load_script(o, out->relaunch_line + 1, error);
+      if (!next) {
+        std::fprintf(stderr, "terravo: %s\n", error.c_str());
+        *out = {ScriptPlayer::exit_bad_line, 0};
+        return false;
+      }
+      current = AppRun::start(o, std::move(next), frames, *out);
+      if (!current) return false;
+    }
+    return true;
+  };
+  auto done = [out, argc, argv] {
+    if (out->relaunch_line > 0 && !frame_loop::browser_driven())
+      return relaunch(argc, argv, out->relaunch_line + 1);
+    return out->exit_code;
+  };
+  bool paced = !o.headless && o.script.empty();
+  int code = frame_loop::run(paced, frame, done);
+  if (frame_loop::browser_driven()) return std::nullopt;
+  return code;
+}
+
+// Reads the command line and runs what it asks for. Returns the exit code, or nothing while the
+// browser runs the app's frames.
+std::optional<int> launch(int argc, char** argv) {
   LaunchOptions o;
   o.assets_dir = default_assets(argv[0]);
   if (const char* env = std::getenv("TERRAVO_SERVICE")) o.service_base = env;
@@ -306,18 +390,22 @@ int app_main(int argc, char** argv) {
 
   std::unique_ptr<ScriptPlayer> script;
   if (!o.script.empty()) {
-    script = std::make_unique<ScriptPlayer>();
-    script->set_screen(o.width, o.height);
-    if (const char* dir = std::getenv("TERRAVO_SHOT_DIR")) script->set_shot_dir(dir);
     std::string error;
-    if (!script->load_file(o.script, error)) {
+    script = load_script(o, script_start, error);
+    if (!script) {
       std::fprintf(stderr, "terravo: %s\n", error.c_str());
       return ScriptPlayer::exit_bad_line;
     }
-    if (script_start > 1) script->start_at_line(script_start);
   }
+  return run_frames(o, std::move(script), frames, argc, argv);
+}
 
-  Outcome out = run(o, std::move(script), frames);
-  if (out.relaunch_line > 0) return relaunch(argc, argv, out.relaunch_line + 1);
-  return out.exit_code;
+}  // namespace
+
+int app_main(int argc, char** argv) {
+  std::optional<int> code = launch(argc, argv);
+  if (!code || !frame_loop::browser_driven()) return code.value_or(0);
+  // A run that ends before its first frame ends for the page as every other run does.
+  return frame_loop::run(
+      false, [] { return false; }, [c = *code] { return c; });
 }

@@ -60,7 +60,7 @@ App::App(Backend& backend, LaunchOptions options)
   http::Limits limits;
   if (options_.http_timeout_s > 0)
     limits.connect_timeout_s = limits.low_speed_time_s = options_.http_timeout_s;
-  http_ = http::make_curl_client({.user_agent = "Terravo/" + version_num, .limits = limits});
+  http_ = http::make_client({.user_agent = "Terravo/" + version_num, .limits = limits});
   http_->set_network_enabled(options_.network);
 }
 

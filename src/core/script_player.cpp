@@ -11,6 +11,7 @@
 
 #include "../platform/files.h"
 #include "../platform/key_file.h"
+#include "../platform/real_chars.h"
 #include "../platform/table.h"
 #include "../platform/text_units.h"
 #include "app.h"
@@ -60,7 +61,8 @@ std::string value_text(const std::string& s) { return s == "\"\"" ? std::string(
 bool parse_real(const std::string& s, double& out) {
   if (s.empty()) return false;
   double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  auto [end, ec] =
+      real_chars::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
   out = v;
   return true;

@@ -10,7 +10,8 @@ std::string store_file_stamp(const std::string& fs_path) {
   auto size = fs::file_size(fs_path, ec);
   if (ec) return "";
   auto time = fs::last_write_time(fs_path, ec);
-  return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+  return std::to_string(size) + ":" +
+         std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 StoreWriter::~StoreWriter() {

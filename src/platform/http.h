@@ -90,6 +90,9 @@ struct ClientOptions {
 
 // The client on libcurl (platform/curl/).
 std::unique_ptr<Client> make_curl_client(ClientOptions options);
+// The platform's client: libcurl's on the desktop, the Fetch API's in the browser
+// (platform/emscripten/).
+std::unique_ptr<Client> make_client(ClientOptions options);
 
 // Percent-encodes a form value ("a b&c" -> "a%20b%26c").
 std::string form_encode(const std::string& value);

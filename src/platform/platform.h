@@ -26,8 +26,13 @@ struct LaunchOptions {
   // client's own limits.
   int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
-  // What the zoomed-in tiles of a map may hold, in bytes.
+  // What the zoomed-in tiles of a map may hold, in bytes: in the browser, what a phone's browser
+  // lets a page keep besides the decoded map.
+#ifdef __EMSCRIPTEN__
+  std::size_t tile_cache_bytes = std::size_t{64} << 20;
+#else
   std::size_t tile_cache_bytes = std::size_t{256} << 20;
+#endif
 };
 
 // A backend: the window (or off-screen target), its renderer, the event source and the system
@@ -47,9 +52,12 @@ class Backend {
   virtual bool headless() const = 0;
 };
 
-// Made by the SDL backend; returns nullptr with a message when it could not start (for example
-// no display for a window).
+// The platform's backend: SDL's on the desktop, SDL's with the page's events and services in the
+// browser (platform/emscripten/). Returns nullptr with a message when it could not start (for
+// example no display for a window).
 std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error);
+// SDL's backend, which the browser's wraps.
+std::unique_ptr<Backend> make_sdl_backend(const LaunchOptions& o, std::string& error);
 
 // The app's single entry point, called by the platform's main.
 int app_main(int argc, char** argv);

@@ -810,6 +810,10 @@ std::unique_ptr<Client> make_curl_client(ClientOptions options) {
   return std::make_unique<CurlClient>(std::move(options));
 }
 
+std::unique_ptr<Client> make_client(ClientOptions options) {
+  return make_curl_client(std::move(options));
+}
+
 std::string form_encode(const std::string& value) {
   // Since libcurl 7.82 the handle argument is not used.
   std::unique_ptr<char, decltype(&curl_free)> encoded(

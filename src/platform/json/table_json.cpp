@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "../real_chars.h"
 #include "../table.h"
 #include "../table_plain_read.h"
 
@@ -27,7 +28,7 @@ std::string number_text(double v) {
     return std::to_string(static_cast<long long>(v));
   }
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  auto res = real_chars::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
 }
 
@@ -42,7 +43,7 @@ double cell_number(const Cell& c) {
   double v = 0;
   auto b = s.data(), e = s.data() + s.size();
   while (b < e && *b == ' ') ++b;
-  std::from_chars(b, e, v);
+  real_chars::from_chars(b, e, v);
   return v;
 }
 

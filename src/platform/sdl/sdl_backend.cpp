@@ -163,7 +163,12 @@ class SdlBackend : public Backend {
     headless_ = o.headless;
     width_ = o.width, height_ = o.height;
     // A video driver named in the environment (SDL's own "offscreen" one, say) needs no display.
-    if (!headless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+    // A page always has its canvas.
+    bool display_needed = !headless_;
+#ifdef __EMSCRIPTEN__
+    display_needed = false;
+#endif
+    if (display_needed && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER")) {
       error =
           "No display found. Run with --headless (and --script FILE) to use the app "
@@ -183,8 +188,7 @@ class SdlBackend : public Backend {
     if (headless_) {
       // The layout of the opaque pictures (the maps), as a window's surface has, so that the
       // software renderer scales them straight into the screen, without a converted copy first.
-      target_.reset(
-          SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888));
+      target_.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888));
       if (target_) sdl_renderer_.reset(SDL_CreateSoftwareRenderer(target_.get()));
     } else {
       if (!open_window(o, error)) return false;
@@ -227,13 +231,15 @@ class SdlBackend : public Backend {
   void present() override {
     if (headless_) return;
     SDL_RenderPresent(sdl_renderer_.get());
-    // Pace at 60 frames per second.
+#ifndef __EMSCRIPTEN__
+    // Pace at 60 frames per second. (The browser paces the page by its animation frames.)
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 slot = freq / 60;
     Uint64 now = SDL_GetPerformanceCounter();
     if (now - last_tick_ < slot)
       SDL_Delay(static_cast<Uint32>((slot - (now - last_tick_)) * 1000 / freq));
     last_tick_ = SDL_GetPerformanceCounter();
+#endif
   }
 
  private:
@@ -395,8 +401,14 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error) {
+std::unique_ptr<Backend> make_sdl_backend(const LaunchOptions& o, std::string& error) {
   auto b = std::make_unique<SdlBackend>();
   if (!b->start(o, error)) return nullptr;
   return b;
 }
+
+#ifndef __EMSCRIPTEN__
+std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error) {
+  return make_sdl_backend(o, error);
+}
+#endif

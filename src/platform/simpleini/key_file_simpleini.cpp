@@ -15,6 +15,7 @@
 
 #include "../files.h"
 #include "../key_file.h"
+#include "../real_chars.h"
 #include "../table.h"
 
 namespace {
@@ -168,7 +169,7 @@ class OrderedKeyFile : public KeyFile {
     const char* b = v->data();
     const char* e = b + v->size();
     if (b < e && *b == '"') ++b;
-    auto res = std::from_chars(b, e, out);
+    auto res = real_chars::from_chars(b, e, out);
     return res.ec == std::errc() ? out : def;
   }
 
