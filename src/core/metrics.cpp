@@ -1,5 +1,6 @@
 #include "metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -21,6 +22,19 @@ double statusBarHeight() {
   }
   return 0;
 }
+
+double default_density(DeviceKind device, int width, int height) {
+  double short_side = std::min(width, height), long_side = std::max(width, height);
+  if (long_side > 1.65 * short_side) {
+    if (device != DeviceKind::ios) return short_side / 360;
+    if (short_side >= 1080) return 3;
+    if (short_side >= 640) return 2;
+    return short_side / 320;
+  }
+  return std::max(1.0, std::round(short_side / 700));
+}
+
+double pt(double points) { return points * app().density(); }
 
 double scale_down_to_grid(double size, double length, double step) {
   if (size <= 0) return 1;

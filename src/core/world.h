@@ -54,6 +54,7 @@ constexpr DrawLayer draw_layer_of(int d) {
 }
 
 class World;
+class LayoutReport;
 
 // A component's identity for references that outlive a frame: never reused, so a component that
 // is gone is "not found" rather than a later component at the same address. 0 names nothing.
@@ -166,6 +167,8 @@ class World {
   void run_animations();
   void run_updates();
   void run_draws();
+  // The report the next `run_draws` fills, one owner a component (nullptr: none).
+  void record_layout_into(LayoutReport* report) { layout_ = report; }
   // Draws every visible component but one, in depth order: a picture of the screen without the
   // component taking it.
   void draw_all_except(const Component* skip);
@@ -187,6 +190,7 @@ class World {
   std::vector<std::unique_ptr<Component>> dead_;
   std::vector<Animation> animations_;
   long next_order_ = 0;
+  LayoutReport* layout_ = nullptr;
 };
 
 double ease_value(Ease e, double t);
