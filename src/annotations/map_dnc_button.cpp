@@ -115,10 +115,7 @@ void map_DNCButton::timer(int n) {
   }
 }
 
-bool map_DNCButton::in_icon_strip(double px, double py) const {
-  const App& a = app();
-  return px >= x - width / 2 && px <= x + width / 2 && py >= a.sbs && py <= a.sbs + a.banner_height;
-}
+bool map_DNCButton::in_icon_strip(double px, double py) const { return touched(px, py); }
 
 bool map_DNCButton::in_panel(double px, double py) const {
   return in_bounds(px, py, box_X1, box_Y1, box_X2, box_Y2);

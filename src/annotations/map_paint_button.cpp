@@ -105,7 +105,7 @@ void map_paintButton::rebuild_lost_layer() {
 bool map_paintButton::press_on_icon() const {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  return p.pressed && std::fabs(p.x - x) <= BarIcon::width + 5 && p.y < a.banner_height + 5;
+  return p.pressed && touched(p.x, p.y);
 }
 
 void map_paintButton::start_painting() {

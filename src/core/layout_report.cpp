@@ -104,7 +104,9 @@ std::string rect_json(const LayoutRect& r) {
 
 void LayoutReport::add(LayoutElement e) {
   if (clip_) {
+    LayoutRect whole = e.rect;
     e.rect = e.rect.within(*clip_);
+    e.cut = e.rect.w < whole.w || e.rect.h < whole.h;
     if (e.touch) e.touch = e.touch->within(*clip_);
   }
   if (e.rect.empty() || off_screen_entirely(e.rect, screen_w_, screen_h_)) return;
@@ -126,20 +128,27 @@ void LayoutReport::text(const std::string& t, const LayoutRect& rect) {
   add({"", LayoutKind::text, t, rect, std::nullopt});
 }
 
-void LayoutReport::cover(const LayoutRect& r) {
+void LayoutReport::modal_layer() {
+  for (auto& e : elements_) e.touch.reset();
+}
+
+void LayoutReport::cover(const LayoutRect& r, bool own_too) {
   LayoutRect c = clip_ ? r.within(*clip_) : r;
   if (c.empty()) return;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     LayoutElement& e = elements_[i];
-    if (owners_[i] != owner_) {
+    if (own_too || owners_[i] != owner_) {
       if (c.contains(e.rect)) continue;
       e.rect = uncovered_part(e.rect, c);
       if (e.touch) {
-        if (c.contains(*e.touch))
+        if (c.contains(*e.touch)) {
           e.touch.reset();
-        else
-          e.touch = uncovered_part(*e.touch, c);
+        } else {
+          LayoutRect shown = uncovered_part(*e.touch, c);
+          e.covered = e.covered || shown.w < e.touch->w || shown.h < e.touch->h;
+          e.touch = shown;
+        }
       }
     }
     if (kept != i) {
@@ -197,7 +206,7 @@ std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
         a.rect.bottom() > screen_h_ + 0.5)
       out.push_back("off the screen: " + describe(a));
     double least = min_touch_pt * density_ - 0.5;
-    if (a.touch && (a.touch->w < least || a.touch->h < least))
+    if (a.touch && !a.cut && (a.touch->w < least || a.touch->h < least))
       out.push_back("touch area under " + number(min_touch_pt) + " pt: " + describe(a) + " touch " +
                     rect_json(*a.touch) + " (" + number(a.touch->w / density_) + " x " +
                     number(a.touch->h / density_) + " pt)");

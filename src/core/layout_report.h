@@ -30,6 +30,10 @@ struct LayoutElement {
   std::string text;
   LayoutRect rect;
   std::optional<LayoutRect> touch;
+  // Cut by the window of a scrolled list: its touch area is not judged.
+  bool cut = false;
+  // Its touch area lies partly under an opaque area drawn over it.
+  bool covered = false;
 };
 
 // The visible elements of one frame, gathered while it is drawn: each component reports its
@@ -45,13 +49,16 @@ class LayoutReport {
   // Screen pixels in one point (iOS) or density-independent pixel (Android).
   double density() const { return density_; }
 
-  // The component whose elements come next; an opaque area hides only other components' elements.
+  // The component whose elements come next.
   void begin_owner(const void* owner);
   void add(LayoutElement e);
   void text(const std::string& text, const LayoutRect& rect);
-  // An opaque area drawn now: earlier elements of other owners wholly under it are hidden, and
-  // those it covers across a whole side keep the part that shows.
-  void cover(const LayoutRect& r);
+  // An opaque area drawn now: earlier elements wholly under it are hidden, and those it covers
+  // across a whole side keep the part that shows. A component that tells of its own opaque
+  // area after drawing it hides only what other components drew (`own_too` false).
+  void cover(const LayoutRect& r, bool own_too = true);
+  // A layer that takes every touch is drawn now: nothing drawn before it reacts to a finger.
+  void modal_layer();
   // Drawing is clipped to a rectangle until `clear_clip`.
   void set_clip(const LayoutRect& r) { clip_ = r; }
   void clear_clip() { clip_.reset(); }

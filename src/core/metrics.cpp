@@ -9,6 +9,9 @@
 
 double rmW(double p) { return app().screen_w * p / 100.0; }
 double rmH(double p) { return app().screen_h * p / 100.0; }
+double uW(double p) { return std::min(app().screen_w, app().screen_h) * p / 100.0; }
+double uH(double p) { return std::max(app().screen_w, app().screen_h) * p / 100.0; }
+bool landscape() { return app().screen_w > app().screen_h; }
 
 double statusBarHeight() {
   App& a = app();
@@ -35,6 +38,8 @@ double default_density(DeviceKind device, int width, int height) {
 }
 
 double pt(double points) { return points * app().density(); }
+
+double min_touch() { return pt(app().device() == DeviceKind::ios ? 44 : 48); }
 
 double scale_down_to_grid(double size, double length, double step) {
   if (size <= 0) return 1;
@@ -128,7 +133,7 @@ void iniViewSetup() {
   a.screen_w = a.r().screen_width();
   a.screen_h = a.r().screen_height();
   a.r().set_font_sizes(font_sizes());
-  a.banner_height = std::round(rmH(7.6));
+  a.banner_height = std::round(uH(7.6));
   a.sbs = std::round(statusBarHeight());
   if (a.device() == DeviceKind::desktop && !a.world.exists<statusBarTEST>())
     a.world.create<statusBarTEST>();

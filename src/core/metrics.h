@@ -7,8 +7,16 @@
 // Screen units, the status bar, the image scale operations, the font picker, the date text, the
 // touch-in-rectangle test and the drawing-state reset.
 
+// Percentages of the screen's width and height: for places on the screen.
 double rmW(double p);
 double rmH(double p);
+// Percentages of the screen turned upright (its short side, its long side): for sizes. On a
+// portrait screen they are rmW and rmH; a landscape screen gets the sizes of its portrait
+// layout.
+double uW(double p);
+double uH(double p);
+// Whether the screen is wider than it is tall.
+bool landscape();
 double statusBarHeight();
 
 // Screen pixels in one point (iOS) or density-independent pixel (Android, the desktop) of a
@@ -19,6 +27,8 @@ double statusBarHeight();
 double default_density(DeviceKind device, int width, int height);
 // Points (or dp) in screen pixels, by the running app's density.
 double pt(double points);
+// The least width and height of a touch area, in pixels: 44 points on iOS, 48 dp elsewhere.
+double min_touch();
 
 // Axis 1 fits the width, 0 the height. Rounded down to 0.01 (`scale`) or 0.0001
 // (`scale_precise`): the image never overshoots the length.

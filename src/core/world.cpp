@@ -78,6 +78,7 @@ namespace {
 void draw_recorded(Component& c, LayoutReport* report) {
   if (!report) return c.draw();
   report->begin_owner(&c);
+  if (c.modal_layer()) report->modal_layer();
   c.draw();
   if (auto* source = dynamic_cast<const LayoutSource*>(&c)) {
     report->clear_clip();

@@ -66,29 +66,52 @@ void drawBoxes_controller::layout() {
   int N = a.box_number_width;
   Renderer& r = a.r();
   content_top = std::round(a.sbs + a.banner_height + border_width);
-  side_margin = std::round(rmW(2));
-  small_spacing = std::round(rmH(2));
-  section_gap = std::round(rmH(5));
+  side_margin = std::round(uW(2));
+  small_spacing = std::round(uH(2));
+  section_gap = std::round(uH(5));
   title_font = font(0, a.banner_height * 0.64, "", 1);
   heading_height = std::round(r.text_height(title_font, "M") + small_spacing / 2);
-  search_height = std::round(rmH(4));
+  search_height = std::round(uH(4));
   a.srbrH = search_height;
   search_centre = std::round(content_top + side_margin + search_height / 2);
   grid_top = std::round(content_top + 2 * side_margin + search_height);
-  box_gap = std::round(rmW(2));
-  box_scale = box_ ? scale_precise(*box_, 1, W / N - (box_gap + box_gap / N)) : 1;
+  box_gap = std::round(uW(2));
+  box_scale = box_ ? scale_precise(*box_, 1, uW(100) / N - (box_gap + box_gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
   build_label_fonts(box_width);
-  heading_font = font(1, rmW(25), "123456", 0);
-  info_font = font(1, rmW(80), "demo maps show you what the appWW", 1);
-  link_font = font(1, rmW(65), "How to set up a map file", 1);
+  heading_font = font(1, uW(25), "123456", 0);
+  info_font = font(1, uW(80), "demo maps show you what the appWW", 1);
+  link_font = font(1, uW(65), "How to set up a map file", 1);
+  info_wrap = rmW(85);
+  info_y = rmH(69);
   load_x = W / 2;
   load_y = rmH(80);
   load_half_w = 0.65 * r.text_width(link_font, "Load maps");
   load_half_h = 0.65 * r.text_height(link_font, "Load maps");
   (void)H;
+}
+
+int drawBoxes_controller::columns() const {
+  const App& a = app();
+  int N = std::max(1, a.box_number_width);
+  if (!landscape() || box_step <= 0) return N;
+  // A landscape row holds as many boxes of the portrait size as its width takes.
+  return std::max(N, static_cast<int>((a.screen_w - 2 * side_margin + box_gap) / box_step));
+}
+
+void drawBoxes_controller::place_demo_info() {
+  if (!landscape() || sections_.empty()) return;
+  // Below the last section, the text over most of the width, the link under it.
+  Renderer& r = app().r();
+  info_wrap = rmW(85);
+  const Section& last = sections_.back();
+  double top = last.top + heading_height + small_spacing +
+               box_step * ((last.count + columns() - 1) / columns()) + small_spacing;
+  double h = r.text_height(info_font, info_text, static_cast<float>(info_wrap));
+  info_y = top + h / 2;
+  load_y = top + h + 1.2 * load_half_h;
 }
 
 void drawBoxes_controller::size_box_image() {
@@ -106,7 +129,7 @@ void drawBoxes_controller::build_label_fonts(double width) {
 
 void drawBoxes_controller::drawBoxesController_setSectionStats() {
   App& a = app();
-  int N = std::max(1, a.box_number_width);
+  int N = columns();
   std::vector<Section> previous = std::move(sections_);
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
@@ -151,6 +174,7 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
     sections_.push_back(sec);
   }
   total_height = top;
+  place_demo_info();
   counted_maps_ = a.mapData.revision();
   counted_sections_ = a.mapSection.revision();
   scroll.maxScroll = content_max_scroll();
@@ -182,8 +206,8 @@ double drawBoxes_controller::content_max_scroll() const {
 void drawBoxes_controller::drawBoxesController_setBoxWidth() {
   App& a = app();
   int N = std::max(1, a.box_number_width);
-  double gap = rmW(2);
-  box_scale = box_ ? scale(*box_, 1, a.screen_w / N - (gap + gap / N)) : 1;
+  double gap = uW(2);
+  box_scale = box_ ? scale(*box_, 1, uW(100) / N - (gap + gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
@@ -193,13 +217,44 @@ void drawBoxes_controller::drawBoxesController_setBoxWidth() {
 }
 
 drawBoxes_controller::BoxPlace drawBoxes_controller::box_place(int s, int k) const {
-  int N = std::max(1, app().box_number_width);
+  int N = columns();
   const Section& sec = sections_[s];
   int column = k % N, grid_row = k / N;
   double cx = side_margin + column * box_step + box_width / 2;
   double cy = scroll.offset + sec.top + heading_height + small_spacing + grid_row * box_step +
               box_width / 2;
   return {sec.first_row + k, cx, cy};
+}
+
+LayoutRect drawBoxes_controller::box_touch(const BoxPlace& b) const {
+  return LayoutRect::around(b.cx, b.cy, box_step, box_step);
+}
+
+LayoutRect drawBoxes_controller::load_maps_touch() const {
+  return LayoutRect::around(load_x, load_y, 2 * load_half_w, 2 * load_half_h)
+      .grown_to(min_touch(), min_touch());
+}
+
+void drawBoxes_controller::report_layout(LayoutReport& report) const {
+  const App& a = app();
+  double half = box_width / 2;
+  // The banner lies over the boxes scrolled under it.
+  double bottom = a.sbs + a.banner_height + border_width;
+  report.set_clip({0, bottom, double(a.screen_w), a.screen_h - bottom});
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+    for (int k = 0; k < sections_[s].count; ++k) {
+      BoxPlace b = box_place(s, k);
+      if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
+      report.add({"box-" + std::to_string(s) + "-" + std::to_string(k), LayoutKind::box,
+                  a.mapData.text(5, b.row), LayoutRect::around(b.cx, b.cy, box_width, box_width),
+                  box_touch(b)});
+    }
+  report.clear_clip();
+  report.add({"settings-gear", LayoutKind::icon, "", settings_gear_rect(), settings_gear_touch()});
+  if (a.mapsDownloaded == 0 && load_y + load_half_h <= keyboard_top())
+    report.add({"load-maps", LayoutKind::button, "Load maps",
+                LayoutRect::around(load_x, load_y, 2 * load_half_w / 1.3, 2 * load_half_h / 1.3),
+                load_maps_touch()});
 }
 
 void drawBoxes_controller::ask_pin_on_entry() {
@@ -235,8 +290,8 @@ void drawBoxes_controller::update_load_maps() {
   App& a = app();
   if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1) return;
   const Pointer& p = a.input.finger[0];
-  bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
-                             load_y + load_half_h);
+  LayoutRect t = load_maps_touch();
+  bool inside = in_rectangle(t.x, t.y, t.right(), t.bottom());
   if (p.pressed) load_pressed = inside ? 1 : 0;
   if (p.released && load_pressed) {
     load_pressed = 0;
@@ -274,11 +329,10 @@ void drawBoxes_controller::tap_test() {
   if (!boxes_accept_touch() || canPressBox != 1 || a.map_out != 0) return;
   if (!(scroll.released > grid_top && scroll.released > a.banner_height)) return;
   if (std::fabs(scroll.pressed - scroll.released) >= 10) return;
-  double half = box_width / 2;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
-      BoxPlace b = box_place(s, k);
-      if (!in_rectangle(b.cx - half, b.cy - half, b.cx + half, b.cy + half)) continue;
+      LayoutRect t = box_touch(box_place(s, k));
+      if (!in_rectangle(t.x, t.y, t.right(), t.bottom())) continue;
       DM("Pressed section " + std::to_string(s) + " box " + std::to_string(k));
       canPressBox = 0;
       selected_section = s;
@@ -415,8 +469,7 @@ void drawBoxes_controller::draw_demo_info() {
   // The keyboard's edge would cut a fixed text through its letters, so a text that reaches
   // under the keyboard waits until it has gone.
   double cut = keyboard_top();
-  float wrap = static_cast<float>(rmW(85));
-  double info_y = rmH(69);
+  float wrap = static_cast<float>(info_wrap);
   if (info_y + r.text_height(info_font, info_text, wrap) / 2 <= cut)
     r.draw_text(info_text, a.screen_w / 2.0f, static_cast<float>(info_y), info_font, HAlign::centre,
                 VAlign::middle, c_grey, 1, wrap);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/layout_report.h"
 #include "../core/scroll_region.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
@@ -16,7 +17,7 @@ std::string cut_to_width(const std::string& text, double width,
 class MapImages;
 
 // The map library: the home screen with the catalogue as numbered boxes in sections.
-class drawBoxes_controller : public Component {
+class drawBoxes_controller : public Component, public LayoutSource {
  public:
   drawBoxes_controller();
   ~drawBoxes_controller() override;
@@ -24,6 +25,7 @@ class drawBoxes_controller : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  void report_layout(LayoutReport& report) const override;
   // Timers: open the map of the box released last frame; repair the catalogue's image paths.
   static constexpr int open_map_timer = 0, repair_paths_timer = 1;
 
@@ -47,6 +49,10 @@ class drawBoxes_controller : public Component {
   };
   // Where box k of section s stands at the current scroll offset.
   BoxPlace box_place(int s, int k) const;
+  // Where a press takes a box: its whole pitch, the box and half the gap on each side.
+  LayoutRect box_touch(const BoxPlace& b) const;
+  // Where a press takes the "Load maps" link: around its text, at least a finger's size.
+  LayoutRect load_maps_touch() const;
   const std::vector<Section>& sections() const { return sections_; }
   // The pictures of the map a tap is opening, their decode started on the tap: handed to the map
   // view that shows `row`, once.
@@ -63,6 +69,10 @@ class drawBoxes_controller : public Component {
   Font label_font[3];
   Font heading_font, info_font, link_font;
   double load_x = 0, load_y = 0, load_half_w = 0, load_half_h = 0;
+  // The intro text's middle and wrap width.
+  double info_y = 0, info_wrap = 0;
+  // Boxes in a row: the chosen count, or in landscape as many of that size as the width holds.
+  int columns() const;
   double total_height = 0;
 
   int canPressBox = 1;
@@ -72,6 +82,8 @@ class drawBoxes_controller : public Component {
 
  private:
   void layout();
+  // In landscape the intro text and its link follow the sections.
+  void place_demo_info();
   void build_label_fonts(double width);
   // The widest a section title may be drawn and still leave its rule the small spacing.
   double heading_room() const;

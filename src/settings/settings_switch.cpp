@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "settings_sidebar.h"
 
 namespace {
@@ -37,8 +38,18 @@ bool settingsSwitch::moving() const {
   return app().world.animating(&knob) || app().world.animating(&overlay_alpha);
 }
 
+LayoutRect settingsSwitch::touch_area() const {
+  return LayoutRect::around(x, y, art_width, art_height).grown_to(min_touch(), min_touch());
+}
+
 bool settingsSwitch::contains(double px, double py) const {
-  return std::fabs(px - x) < art_width / 2 && std::fabs(py - y) < art_height / 2;
+  LayoutRect t = touch_area();
+  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
+}
+
+void settingsSwitch::report_layout(LayoutReport& report) const {
+  report.add({"switch-" + actionID, LayoutKind::button, "",
+              LayoutRect::around(x, y, art_width, art_height), touch_area()});
 }
 
 double settingsSwitch::knob_x(double position) const {

@@ -183,8 +183,7 @@ class SdlBackend : public Backend {
     if (headless_) {
       // The layout of the opaque pictures (the maps), as a window's surface has, so that the
       // software renderer scales them straight into the screen, without a converted copy first.
-      target_.reset(
-          SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888));
+      target_.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888));
       if (target_) sdl_renderer_.reset(SDL_CreateSoftwareRenderer(target_.get()));
     } else {
       if (!open_window(o, error)) return false;
@@ -199,7 +198,8 @@ class SdlBackend : public Backend {
       error = std::string("Could not create a renderer: ") + SDL_GetError();
       return false;
     }
-    float ui = std::min(width_ / 540.0f, height_ / 960.0f);
+    // Fonts follow the screen turned upright, so that a landscape screen has its portrait sizes.
+    float ui = std::min(std::min(width_, height_) / 540.0f, std::max(width_, height_) / 960.0f);
     auto fonts = find_fonts();
     for (auto& f : fonts)
       if (f.empty()) {
