@@ -86,6 +86,7 @@ void drawBoxes_controller::layout() {
   link_font = font(1, uW(65), "How to set up a map file", 1);
   info_wrap = rmW(85);
   info_y = rmH(69);
+  info_x = W / 2;
   load_x = W / 2;
   load_y = rmH(80);
   load_half_w = 0.65 * r.text_width(link_font, "Load maps");
@@ -101,17 +102,27 @@ int drawBoxes_controller::columns() const {
   return std::max(N, static_cast<int>((a.screen_w - 2 * side_margin + box_gap) / box_step));
 }
 
+double drawBoxes_controller::rule_end() const {
+  const App& a = app();
+  if (!landscape() || a.mapsDownloaded != 0) return a.screen_w - side_margin;
+  return std::round(0.45 * a.screen_w) - side_margin;
+}
+
 void drawBoxes_controller::place_demo_info() {
-  if (!landscape() || sections_.empty()) return;
-  // Below the last section, the text over most of the width, the link under it.
+  const App& a = app();
+  if (!landscape() || a.mapsDownloaded != 0) return;
+  // The demo's few boxes keep the left; the text and its link stand in a column on the right,
+  // the sections' rules ending before it.
   Renderer& r = app().r();
-  info_wrap = rmW(85);
-  const Section& last = sections_.back();
-  double top = last.top + heading_height + small_spacing +
-               box_step * ((last.count + columns() - 1) / columns()) + small_spacing;
+  double column = rule_end() + side_margin;
+  info_x = (column + a.screen_w) / 2;
+  info_wrap = 0.9 * (a.screen_w - column);
   double h = r.text_height(info_font, info_text, static_cast<float>(info_wrap));
+  double link_h = 2 * load_half_h;
+  double top = grid_top + (a.screen_h - grid_top - h - link_h) / 2;
   info_y = top + h / 2;
-  load_y = top + h + 1.2 * load_half_h;
+  load_x = info_x;
+  load_y = top + h + link_h / 2;
 }
 
 void drawBoxes_controller::size_box_image() {
@@ -181,9 +192,9 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
 }
 
 double drawBoxes_controller::heading_room() const {
-  // The title starts one side margin in, the rule one side margin after it and ends one side
-  // margin before the screen's edge.
-  return app().screen_w - 3 * side_margin - small_spacing;
+  // The title starts one side margin in, the rule one side margin after it and ends where the
+  // rules end.
+  return rule_end() - 2 * side_margin - small_spacing;
 }
 
 std::string cut_to_width(const std::string& text, double width,
@@ -280,6 +291,7 @@ bool drawBoxes_controller::boxes_accept_touch() const {
 
 void drawBoxes_controller::update() {
   follow_catalogue();
+  place_demo_info();
   update_load_maps();
   update_scroll();
   update_resume();
@@ -416,7 +428,7 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
     r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
                 box_colour, 1);
     double tw = r.text_width(heading_font, sec.shown_title);
-    r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
+    r.line(2 * side_margin + tw, mid, rule_end(), mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen_h) continue;
@@ -471,8 +483,8 @@ void drawBoxes_controller::draw_demo_info() {
   double cut = keyboard_top();
   float wrap = static_cast<float>(info_wrap);
   if (info_y + r.text_height(info_font, info_text, wrap) / 2 <= cut)
-    r.draw_text(info_text, a.screen_w / 2.0f, static_cast<float>(info_y), info_font, HAlign::centre,
-                VAlign::middle, c_grey, 1, wrap);
+    r.draw_text(info_text, static_cast<float>(info_x), static_cast<float>(info_y), info_font,
+                HAlign::centre, VAlign::middle, c_grey, 1, wrap);
   if (load_y + r.text_height(link_font, "Load maps") / 2 > cut) return;
   Colour link = load_pressed ? theme::accent_pressed : theme::accent;
   r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);

@@ -70,7 +70,10 @@ class drawBoxes_controller : public Component, public LayoutSource {
   Font heading_font, info_font, link_font;
   double load_x = 0, load_y = 0, load_half_w = 0, load_half_h = 0;
   // The intro text's middle and wrap width.
-  double info_y = 0, info_wrap = 0;
+  double info_x = 0, info_y = 0, info_wrap = 0;
+  // Where the sections' rules end: one margin before the screen's edge, or in landscape before
+  // the intro's column.
+  double rule_end() const;
   // Boxes in a row: the chosen count, or in landscape as many of that size as the width holds.
   int columns() const;
   double total_height = 0;

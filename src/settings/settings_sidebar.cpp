@@ -464,6 +464,13 @@ void settingsSidebar::draw_footer(const Row& row) const {
                   VAlign::middle, caption_grey, 1);
 }
 
+LayoutRect settings_sheet_window() {
+  settingsSidebar* s = panel();
+  if (!s || s->settState == "Hidden") return {};
+  double top = std::max(0.0, s->sheet_top());
+  return {s->sheet_x, top, s->sheet_w, app().screen_h - top};
+}
+
 LayoutRect settings_gear_rect() {
   App& a = app();
   double size = std::max(1, px(a.banner_height / 2));

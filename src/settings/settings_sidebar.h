@@ -136,6 +136,8 @@ void settings_draw_gear();
 // Where the gear is drawn, and where a press opens the panel: the banner's left end, at least a
 // finger's size either way.
 LayoutRect settings_gear_rect();
+// The part of the screen the settings sheet shows its rows in now (empty while it is away).
+LayoutRect settings_sheet_window();
 LayoutRect settings_gear_touch();
 
 // Every app data file gone and start-up run again as a first run, whatever the catalogue holds.

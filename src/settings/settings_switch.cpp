@@ -48,6 +48,7 @@ bool settingsSwitch::contains(double px, double py) const {
 }
 
 void settingsSwitch::report_layout(LayoutReport& report) const {
+  report.set_clip(settings_sheet_window());
   report.add({"switch-" + actionID, LayoutKind::button, "",
               LayoutRect::around(x, y, art_width, art_height), touch_area()});
 }

@@ -42,6 +42,7 @@ int upDown_button::half_at(double px, double py) const {
 }
 
 void upDown_button::report_layout(LayoutReport& report) const {
+  report.set_clip(settings_sheet_window());
   double half = art_width / 2;
   report.add({"stepper-left",
               LayoutKind::button,
