@@ -10,6 +10,10 @@
 #include "map_panels.h"
 
 namespace {
+const Colour scroll_bar_grey = make_colour(160, 160, 160);
+}  // namespace
+
+namespace {
 
 constexpr Colour entry_colour = c_black;
 constexpr Colour date_colour = make_colour(96, 96, 96);
@@ -33,11 +37,12 @@ void map_DNCButton::create() {
   // The fonts of the portrait panel, however wide the panel is.
   double panel_width = std::min(box_X2 - box_X1, uW(84));
 
-  textTitleFont = font(1, 0.7 * panel_width, textTitleString, 2);
+  // One family with the entries: the headings in the bold one of the library's headings.
+  textTitleFont = font(1, 0.7 * panel_width, textTitleString, 1);
   textTitleY = std::round(box_Y1 + r.text_height(textTitleFont, textTitleString));
   look.body_font = font(1, panel_width / 2, "This is half K", 1);
-  look.section_font = font(1, panel_width / 2, "This is half K", 2);
-  look.date_font = font(1, panel_width / 2, "Thishalfand smaller", 2);
+  look.section_font = font(1, panel_width / 2, "This is half K", 0);
+  look.date_font = font(1, panel_width / 2, "Thishalfand smaller", 1);
   look.body_row = 1.2 * r.text_height(look.body_font, "W");
 
   body_gap = std::round(uW(5));
@@ -209,6 +214,17 @@ void map_DNCButton::draw_fades(float alpha) const {
   float x1 = static_cast<float>(body_x), x2 = static_cast<float>(body_x + body_width);
   bool more_below = maxScroll + scroll.offset > body_height + 1;
   bool more_above = scroll.offset < -1;
+  // A thin bar at the body's right edge tells how much of the list shows, and where.
+  if (maxScroll > body_height + 1) {
+    double share = body_height / maxScroll;
+    double bar_h = std::max(uH(2), body_height * share);
+    double bar_top = body_y + (body_height - bar_h) *
+                                  std::clamp(-scroll.offset / (maxScroll - body_height), 0.0, 1.0);
+    float bx = static_cast<float>(body_x + body_width + body_gap / 2),
+          bw = static_cast<float>(std::max(2.0, uW(0.8)));
+    r.fill_round_rect(bx - bw / 2, static_cast<float>(bar_top), bx + bw / 2,
+                      static_cast<float>(bar_top + bar_h), bw / 2, scroll_bar_grey, alpha * 0.8f);
+  }
   for (int i = 0; i < strips; ++i) {
     float a = alpha * 0.9f * static_cast<float>(i + 1) / strips;
     if (more_below) {
