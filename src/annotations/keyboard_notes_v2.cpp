@@ -333,15 +333,18 @@ void keyboardNotesV2::touch_text_area() {
 
 bool keyboardNotesV2::on_button(const std::string& label, HAlign align, double anchor_x, double px,
                                 double py) const {
-  Renderer& r = app().r();
-  double tw = r.text_width(button_font, label), th = r.text_height(button_font, label);
-  double left = align == HAlign::left     ? anchor_x
-                : align == HAlign::centre ? anchor_x - tw / 2
-                                          : anchor_x - tw;
-  LayoutRect t =
-      LayoutRect::corners(left - uW(2), button_y - th / 2, left + tw + uW(2), button_y + th / 2)
-          .grown_to(min_touch(), min_touch());
+  LayoutRect t = button_touch(label, align, anchor_x);
   return px >= t.x && px <= t.right() && py >= t.y && py <= t.bottom();
+}
+
+// The label and a little room each side, grown to a finger's size, below the title bar.
+LayoutRect keyboardNotesV2::button_touch(const std::string& label, HAlign align,
+                                         double anchor_x) const {
+  LayoutRect r = button_rect(label, align, anchor_x);
+  LayoutRect t = LayoutRect::corners(r.x - uW(2), r.y, r.right() + uW(2), r.bottom())
+                     .grown_to(min_touch(), min_touch());
+  t.y = std::max(t.y, bar_bottom());
+  return t;
 }
 
 LayoutRect keyboardNotesV2::button_rect(const std::string& label, HAlign align,
@@ -367,10 +370,8 @@ void keyboardNotesV2::report_layout(LayoutReport& report) const {
   for (const Button& b : {Button{"notes-left", left_text, HAlign::left, rmW(5)},
                           Button{"notes-middle", middle_text, HAlign::centre, W / 2},
                           Button{"notes-right", right_text, HAlign::right, W - rmW(5)}}) {
-    LayoutRect r = button_rect(b.label, b.align, b.anchor);
-    report.add({b.name, LayoutKind::button, b.label, r,
-                LayoutRect::corners(r.x - uW(2), r.y, r.right() + uW(2), r.bottom())
-                    .grown_to(min_touch(), min_touch())});
+    report.add({b.name, LayoutKind::button, b.label, button_rect(b.label, b.align, b.anchor),
+                button_touch(b.label, b.align, b.anchor)});
   }
   // The lines of the note as they show in the text area, above the keyboard.
   double bottom = y + height;

@@ -26,6 +26,7 @@ class keyboardNotesV2 : public Component, public LayoutSource {
   void report_layout(LayoutReport& report) const override;
   // Where a button's label is drawn.
   LayoutRect button_rect(const std::string& label, HAlign align, double anchor_x) const;
+  LayoutRect button_touch(const std::string& label, HAlign align, double anchor_x) const;
 
   // Timers: BACK may close the editor; save; fade step; close at once, saving (armed by the
   // Do-Not-Call and paint icons and by closing the map screen); empty the notes (after "Clear

@@ -53,7 +53,12 @@ void PaintTools::layout() {
 }
 
 LayoutRect PaintTools::icon_touch(double cx) const {
-  return LayoutRect::around(cx, tools_Y, icon, icon).grown_to(min_touch(), min_touch());
+  LayoutRect t = LayoutRect::around(cx, tools_Y, icon, icon).grown_to(min_touch(), min_touch());
+  // The size and eraser icons stand close: their areas meet halfway and grow outwards.
+  double between = (size_x + eraser_x) / 2;
+  if (cx == size_x) t.x = std::min(t.x, between - t.w);
+  if (cx == eraser_x) t.x = std::max(t.x, between);
+  return t;
 }
 
 bool PaintTools::on_icon(double cx, double px, double py) const {

@@ -201,6 +201,12 @@ std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
       for (std::size_t j = i + 1; j < elements_.size(); ++j)
         if (elements_[j].kind == LayoutKind::text && overlap(a.rect, elements_[j].rect))
           out.push_back("texts overlap: " + describe(a) + " and " + describe(elements_[j]));
+    if (a.touch)
+      for (std::size_t j = i + 1; j < elements_.size(); ++j)
+        if (elements_[j].touch && overlap(*a.touch, *elements_[j].touch))
+          out.push_back("touch areas overlap: " + describe(a) + " touch " + rect_json(*a.touch) +
+                        " and " + describe(elements_[j]) + " touch " +
+                        rect_json(*elements_[j].touch));
     // Half a pixel of rounding either way is on the screen.
     if (a.rect.x < -0.5 || a.rect.y < -0.5 || a.rect.right() > screen_w_ + 0.5 ||
         a.rect.bottom() > screen_h_ + 0.5)

@@ -67,8 +67,9 @@ class LayoutReport {
   const LayoutElement* find(const std::string& name) const;
   std::string json() const;
 
-  // What breaks the layout's rules: two texts that overlap, a visible element that reaches off
-  // the screen, a touch area under `min_touch_pt` points either way. One line each.
+  // What breaks the layout's rules: two texts that overlap, two touch areas that overlap (a
+  // finger there would press both), a visible element that reaches off the screen, a touch area
+  // under `min_touch_pt` points either way. One line each.
   std::vector<std::string> faults(double min_touch_pt = 44) const;
 
  private:

@@ -43,20 +43,35 @@ void searchBar::create() {
   cancel_h = a.r().text_height(cancel_font, "Cancel");
 }
 
+namespace {
+
+// A touch area moved down, whole, to start below the banner.
+LayoutRect below_banner(LayoutRect t) {
+  const App& a = app();
+  double banner_bottom = a.sbs + a.banner_height + 2;
+  if (t.y < banner_bottom) t.y = banner_bottom;
+  return t;
+}
+
+}  // namespace
+
 LayoutRect searchBar::field_touch() const {
-  return LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2)
-      .grown_to(0, min_touch());
+  return below_banner(LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2)
+                          .grown_to(0, min_touch()));
 }
 
 LayoutRect searchBar::cancel_touch() const {
-  return LayoutRect::around(cancel_x, y, cancel_w, cancel_h).grown_to(min_touch(), min_touch());
+  return below_banner(
+      LayoutRect::around(cancel_x, y, cancel_w, cancel_h).grown_to(min_touch(), min_touch()));
 }
 
 void searchBar::report_layout(LayoutReport& report) const {
   if (downloader_exists()) return;
+  // Once the field is open, it takes the touches itself.
+  std::optional<LayoutRect> touch;
+  if (!app().world.exists<searchBar_textBox>()) touch = field_touch();
   report.add({"search", LayoutKind::field, "",
-              LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2),
-              field_touch()});
+              LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2), touch});
   report.add({"search-cancel", LayoutKind::button, "Cancel",
               LayoutRect::around(cancel_x, y, cancel_w, cancel_h), cancel_touch()});
 }

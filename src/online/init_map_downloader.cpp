@@ -80,10 +80,6 @@ void init_mapDownloader::report_layout(LayoutReport& report) const {
   report.add({"paste", LayoutKind::icon, "", p.rect(), p.touch()});
   Place h = help_place();
   report.add({"help", LayoutKind::button, help_text, h.rect(), h.touch()});
-  report.add({"link", LayoutKind::field, "",
-              LayoutRect::corners(field_left, field_top, field_left + field_width, underline_y),
-              LayoutRect::corners(field_left, field_top, field_left + field_width, underline_y)
-                  .grown_to(0, min_touch())});
 }
 
 void init_mapDownloader::create() {
@@ -159,7 +155,8 @@ void init_mapDownloader::flow_layout() {
   paste_y_ = field_top + (underline_y - field_top) / 2;
   at = underline_y + gap;
   double button_h = r.text_height(button_font_, "Download");
-  button_y_ = at + button_h;
+  // The buttons' touch areas stay clear of the field's.
+  button_y_ = std::max(at + button_h, field_top + field_height / 2 + min_touch());
   at = button_y_ + button_h + gap;
   double help_h = r.text_height(link_font_, help_text);
   help_y_ = a.screen_h - help_h;

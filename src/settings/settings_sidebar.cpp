@@ -484,6 +484,9 @@ LayoutRect settings_gear_touch() {
   LayoutRect t = LayoutRect::around(a.settingsIconPadding, a.sbs + a.banner_height / 2, side,
                                     std::max(a.banner_height, min_touch()));
   if (t.x < 0) t.x = 0;
+  // Never below the banner, where the search field takes its touches.
+  double banner_bottom = a.sbs + a.banner_height;
+  if (t.bottom() > banner_bottom) t.y = std::max(0.0, banner_bottom - t.h);
   return t;
 }
 
