@@ -110,6 +110,8 @@ void LayoutReport::add(LayoutElement e) {
     if (e.touch) e.touch = e.touch->within(*clip_);
   }
   if (e.rect.empty() || off_screen_entirely(e.rect, screen_w_, screen_h_)) return;
+  // A finger reaches only the screen.
+  if (e.touch) e.touch = e.touch->within({0, 0, double(screen_w_), double(screen_h_)});
   if (e.touch && e.touch->empty()) e.touch.reset();
   // A text drawn twice in one place by its owner (a shadow, an outline) is one text.
   if (e.kind == LayoutKind::text)

@@ -159,7 +159,8 @@ void init_mapDownloader::flow_layout() {
   button_y_ = std::max(at + button_h, field_top + field_height / 2 + min_touch());
   at = button_y_ + button_h + gap;
   double help_h = r.text_height(link_font_, help_text);
-  help_y_ = a.screen_h - help_h;
+  // Its touch area ends at the screen's edge.
+  help_y_ = a.screen_h - std::max(help_h, min_touch() / 2);
   status_y_ = (at + help_y_ - help_h) / 2;
   spinner_y_ = status_y_;
 }
