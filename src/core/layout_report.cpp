@@ -47,6 +47,7 @@ LayoutReport::LayoutReport(int screen_w, int screen_h, double density)
 
 void LayoutReport::begin_owner(const void* owner) {
   owner_ = owner;
+  owner_start_ = next_order_;
   clip_.reset();
 }
 
@@ -121,6 +122,7 @@ void LayoutReport::add(LayoutElement e) {
         elements_[i].rect = bounding(elements_[i].rect, e.rect);
         return;
       }
+  e.order = next_order_++;
   elements_.push_back(std::move(e));
   owners_.push_back(owner_);
 }
@@ -137,6 +139,8 @@ void LayoutReport::modal_layer() {
 void LayoutReport::cover(const LayoutRect& r, bool own_too) {
   LayoutRect c = clip_ ? r.within(*clip_) : r;
   if (c.empty()) return;
+  // A component's own backing lies under everything it drew.
+  covers_.push_back({c, own_too ? next_order_ : owner_start_});
   std::size_t kept = 0;
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     LayoutElement& e = elements_[i];
@@ -195,13 +199,21 @@ std::string describe(const LayoutElement& e) {
 
 }  // namespace
 
+bool LayoutReport::hidden_between(const LayoutElement& under, const LayoutElement& over,
+                                  const LayoutRect& where) const {
+  for (const Cover& c : covers_)
+    if (c.order > under.order && c.order <= over.order && c.rect.contains(where)) return true;
+  return false;
+}
+
 std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     const LayoutElement& a = elements_[i];
     if (a.kind == LayoutKind::text)
       for (std::size_t j = i + 1; j < elements_.size(); ++j)
-        if (elements_[j].kind == LayoutKind::text && overlap(a.rect, elements_[j].rect))
+        if (elements_[j].kind == LayoutKind::text && overlap(a.rect, elements_[j].rect) &&
+            !hidden_between(a, elements_[j], a.rect.within(elements_[j].rect)))
           out.push_back("texts overlap: " + describe(a) + " and " + describe(elements_[j]));
     if (a.touch)
       for (std::size_t j = i + 1; j < elements_.size(); ++j)

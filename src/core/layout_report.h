@@ -34,6 +34,8 @@ struct LayoutElement {
   bool cut = false;
   // Its touch area lies partly under an opaque area drawn over it.
   bool covered = false;
+  // The order in which it was drawn.
+  long order = 0;
 };
 
 // The visible elements of one frame, gathered while it is drawn: each component reports its
@@ -79,6 +81,18 @@ class LayoutReport {
   std::optional<LayoutRect> clip_;
   std::vector<LayoutElement> elements_;
   std::vector<const void*> owners_;
+  // The opaque areas drawn, each with the order of the next element: an element drawn before an
+  // area lies under it where the two meet.
+  struct Cover {
+    LayoutRect rect;
+    long order;
+  };
+  std::vector<Cover> covers_;
+  long next_order_ = 0;
+  long owner_start_ = 0;  // the order of the current owner's first element
+  // Whether the part where an element meets a later one is hidden by an area drawn between them.
+  bool hidden_between(const LayoutElement& under, const LayoutElement& over,
+                      const LayoutRect& where) const;
 };
 
 const char* layout_kind_name(LayoutKind k);

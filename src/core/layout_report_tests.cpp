@@ -99,6 +99,24 @@ TEST(LayoutReport, AComponentsOwnBackingHidesOnlyWhatOthersDrew) {
   EXPECT_EQ(r.elements()[0].text, "title");
 }
 
+TEST(LayoutReport, ATextReachingPastALayerMeetsNothingOnIt) {
+  LayoutReport r(400, 300, 1);
+  int screen = 0, dialog = 0;
+  r.begin_owner(&screen);
+  r.add(text("heading wider than the dialog", {0, 100, 400, 40}));
+  r.begin_owner(&dialog);
+  r.add(text("dialog title", {120, 110, 160, 30}));
+  r.cover({100, 80, 200, 150}, false);
+  // The heading shows on both sides of the dialog, but not where the dialog's title is.
+  EXPECT_EQ(r.elements().size(), 2u);
+  EXPECT_TRUE(r.faults().empty()) << r.faults()[0];
+  // Without the dialog's backing the two texts would meet.
+  LayoutReport bare(400, 300, 1);
+  bare.add(text("heading wider than the dialog", {0, 100, 400, 40}));
+  bare.add(text("dialog title", {120, 110, 160, 30}));
+  EXPECT_EQ(bare.faults().size(), 1u);
+}
+
 TEST(LayoutReport, WritesItsJson) {
   LayoutReport r(960, 540, 1.5);
   r.add(button("download", {10, 20.25, 30, 40}, {0, 0, 72, 72}));
