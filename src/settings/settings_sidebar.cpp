@@ -125,7 +125,17 @@ void settingsSidebar::layout() {
   circle_art_ = a.icon("badge", px(0.65 * hText), px(0.65 * hText));
 }
 
-double settingsSidebar::rows_top() const { return sheet_top() + std::round(uW(10)); }
+double settingsSidebar::rows_top() const { return content_top() + std::round(uW(10)); }
+
+double settingsSidebar::sheet_top() const {
+  const App& a = app();
+  return std::max(content_top(), a.sbs + a.banner_height);
+}
+
+double settingsSidebar::scroll_height() const {
+  const App& a = app();
+  return std::max(content_height, visible_height + rest_top - (a.sbs + a.banner_height));
+}
 
 double settingsSidebar::sx(double p) const { return sheet_x + sheet_w * p / 100.0; }
 
@@ -258,8 +268,8 @@ void settingsSidebar::update_scroll() {
   scroll.boundY1 = sheet_top();
   scroll.boundY2 = a.screen_h;
   // The panel's rule reads the content's height from `maxScroll`.
-  scroll.maxScroll = content_height;
-  scroll.step(true, true, ScrollRegion::Limit::panel, content_height, visible_height);
+  scroll.maxScroll = scroll_height();
+  scroll.step(true, true, ScrollRegion::Limit::panel, scroll.maxScroll, visible_height);
 }
 
 void settingsSidebar::update_colour() {
@@ -355,15 +365,32 @@ void settingsSidebar::draw() {
   const float shadow[4] = {0.3f, 0.3f, 0.2f, 0.1f};
   for (int i = 0; i < 4; ++i) r.fill_rect(x1, top - 1 - i, x2, top - i, c_black, shadow[i]);
   r.fill_rect(x1, top, x2, H, sheet_colour, 1);
-  r.set_clip(static_cast<int>(x1), static_cast<int>(std::max(0.0f, top)), static_cast<int>(x2 - x1),
-             static_cast<int>(H - std::max(0.0f, top)));
-  r.draw_text("SETTINGS", static_cast<float>(sx(5)), top + static_cast<float>(uW(5)), title_font,
-              HAlign::left, VAlign::middle, caption_grey, 1);
+  // The rows scroll under the header, which stays at the sheet's top.
+  float header = static_cast<float>(std::round(uW(10)));
+  float rows_from = std::max(top + header, static_cast<float>(rows_top()));
+  r.set_clip(static_cast<int>(x1), static_cast<int>(rows_from), static_cast<int>(x2 - x1),
+             static_cast<int>(H - rows_from));
   std::vector<Row> all = rows();
   for (int i = 0; i < static_cast<int>(all.size()); ++i)
-    if (all[i].top < H && all[i].top + all[i].height > 0) draw_row(all[i], i);
+    if (all[i].top < H && all[i].top + all[i].height > rows_from) draw_row(all[i], i);
   r.clear_clip();
+  r.draw_text("SETTINGS", static_cast<float>(sx(5)), top + static_cast<float>(uW(5)), title_font,
+              HAlign::left, VAlign::middle, caption_grey, 1);
   draw_fade(all.empty() ? 0 : all.back().top + all.back().height);
+  if (rows_top() < top + header) draw_top_fade(top + header);
+}
+
+// Rows scrolled under the header fade into it.
+void settingsSidebar::draw_top_fade(double edge) const {
+  Renderer& r = app().r();
+  constexpr int strips = 8;
+  double band = std::round(uH(3)) / strips;
+  for (int i = 0; i < strips; ++i) {
+    double y1 = edge + (strips - 1 - i) * band;
+    r.fill_rect(static_cast<float>(sheet_x), static_cast<float>(y1),
+                static_cast<float>(sheet_x + sheet_w), static_cast<float>(y1 + band), sheet_colour,
+                0.9f * (i + 1) / strips);
+  }
 }
 
 // A sheet whose rows go on below the screen's edge fades out towards it: the sign that it
@@ -467,7 +494,7 @@ void settingsSidebar::draw_footer(const Row& row) const {
 LayoutRect settings_sheet_window() {
   settingsSidebar* s = panel();
   if (!s || s->settState == "Hidden") return {};
-  double top = std::max(0.0, s->sheet_top());
+  double top = std::max(0.0, s->sheet_top() + std::round(uW(10)));
   return {s->sheet_x, top, s->sheet_w, app().screen_h - top};
 }
 

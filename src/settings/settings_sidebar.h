@@ -66,7 +66,13 @@ class settingsSidebar : public Component {
   // A place across the sheet, in percent of its width.
   double sx(double p) const;
   Font title_font, row_font, footer_font;
-  double sheet_top() const { return rest_top + scroll.offset + settBox_Y_offset; }
+  // The sheet's top: where it stands, but never above the banner's bottom; once it meets the
+  // banner the rows scroll on under its "SETTINGS" header.
+  double sheet_top() const;
+  // Where the sheet's top would stand without the banner: the rows follow it.
+  double content_top() const { return rest_top + scroll.offset + settBox_Y_offset; }
+  // How far the content scrolls: its height, or enough for the sheet to meet the banner.
+  double scroll_height() const;
   double rows_top() const;
   // The theme colour row's circle and bar, for the row at `top`.
   struct ColourPlaces {
@@ -105,6 +111,7 @@ class settingsSidebar : public Component {
   void draw_footer(const Row& row) const;
   void draw_icon(const Row& row) const;
   void draw_fade(double content_bottom) const;
+  void draw_top_fade(double edge) const;
   bool render_colour_bar();
   Colour colour_under(double px) const;
 
