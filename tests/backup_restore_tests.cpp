@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "platform/key_file.h"
 #include "settings/notes_transfer.h"
+#include "settings/pin_record.h"
+#include "settings/pin_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -77,8 +79,8 @@ class TempDir {
 };
 
 // A data folder in which a pack is installed, notes are written and two maps carry drawings, as
-// the app itself leaves it.
-void make_user_data(const std::string& dir) {
+// the app itself leaves it; with `pin`, the pack demands a PIN and this one is set.
+void make_user_data(const std::string& dir, const char* pin = nullptr) {
   HarnessOptions o;
   o.data_dir = dir;
   AppHarness h(o);
@@ -111,6 +113,10 @@ void make_user_data(const std::string& dir) {
   ini_saveKey("data", "mapsDownloaded", 1.0);
   ini_saveKey("data", "box_number_width", 5.0);
   ini_saveKey("data", "global.userCol_theme", static_cast<double>(make_colour(21, 126, 251)));
+  if (!pin) return;
+  ini_saveKey("data", "mandatory_PIN", 1.0);
+  ASSERT_TRUE(pin_record_save(pin));
+  store_settle();
 }
 
 // The store's text with the folder it names moved to another.
@@ -277,6 +283,45 @@ INSTANTIATE_TEST_SUITE_P(
                      {"../../escaped.txt", "x"}},
                     "cannot be unpacked"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(BackupRestore, ThePinRecordStaysOutAndTheRestoredDeviceAsksForANewPin) {
+  TempDir work;
+  std::string from = (work.path() / "old-phone").string(),
+              to = (work.path() / "new-phone").string();
+  std::string zip = (work.path() / "backup.zip").string();
+  make_user_data(from, "2468");
+  auto before = store_keys(fs::path(from) / "game-data.ini");
+  ASSERT_EQ(before["data/have_set_PIN"], "1");
+  std::string hash = before["data/PIN"];
+  ASSERT_GT(hash.size(), 20u);
+
+  ASSERT_TRUE(backup_app_data(from, zip).ok);
+  std::string unpacked = (work.path() / "look").string();
+  ASSERT_TRUE(archive::unpack_to_new_folder(zip, unpacked).ok);
+  for (auto& [name, bytes] : tree(unpacked))
+    EXPECT_EQ(bytes.find("argon2"), std::string::npos) << name << " holds a PIN hash";
+  auto held = store_keys(fs::path(unpacked) / "game-data.ini");
+  EXPECT_EQ(held["data/have_set_PIN"], "0");
+  EXPECT_NE(held["data/PIN"], hash);
+  // The rest of the store is the same.
+  for (auto& [key, value] : before) {
+    if (key == "data/PIN" || key == "data/have_set_PIN") continue;
+    EXPECT_EQ(held[key], value) << key;
+  }
+  EXPECT_EQ(store_keys(fs::path(from) / "game-data.ini")["data/PIN"], hash)
+      << "the device's own store keeps its PIN";
+
+  ASSERT_TRUE(restore_app_data(to, zip).ok);
+  HarnessOptions o;
+  o.data_dir = to;
+  AppHarness h(o);
+  h.frames(10);
+  pinScreen* pin = h.app().world.find<pinScreen>();
+  ASSERT_NE(pin, nullptr) << "the pack demands a PIN";
+  EXPECT_EQ(pin->actionID, "Initial-Setup");
+  EXPECT_EQ(h.app().have_set_PIN, 0);
+  EXPECT_EQ(h.app().mapData.text(col::notes, 0), "Ring twice¶Dog");
+}
 
 TEST(BackupRestore, AFolderWithoutDataHasNothingToBackUp) {
   TempDir work;

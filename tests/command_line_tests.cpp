@@ -1,9 +1,12 @@
-// The built binary refuses command-line numbers that are not exactly what they should be.
+// The built binaries' command lines: numbers that are not exactly what they should be are
+// refused, and every tool ends with 0 when done, 1 on a failure while running and 2 on a wrong
+// command line, saying why.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -12,11 +15,10 @@ struct AppRun {
   std::string output;
 };
 
-AppRun run_app(const std::string& args) {
-  std::string dir = (std::filesystem::temp_directory_path() / "terravo-cli-XXXXXX").string();
-  if (!mkdtemp(dir.data())) return {};
-  std::string command = std::string(TERRAVO_BINARY) + " --headless --no-network --data-dir " + dir +
-                        " " + args + " 2>&1";
+// Runs `binary args` in the shell with stderr joined to stdout, killed after 30 s (a run that
+// never ends shows as exit code 124).
+AppRun run_binary(const std::string& binary, const std::string& args) {
+  std::string command = "timeout -k 5 30 " + binary + " " + args + " 2>&1";
   AppRun r;
   if (std::FILE* p = ::popen(command.c_str(), "r")) {
     char buf[4096];
@@ -24,8 +26,27 @@ AppRun run_app(const std::string& args) {
     int status = ::pclose(p);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::filesystem::remove_all(dir);
   return r;
+}
+
+// A scratch folder for one run, gone with the object.
+struct ScratchDir {
+  std::string path = (std::filesystem::temp_directory_path() / "terravo-cli-XXXXXX").string();
+  ScratchDir() {
+    if (!mkdtemp(path.data())) path.clear();
+  }
+  ~ScratchDir() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+};
+
+// The app, headless and offline, on a data folder of its own; {dir} in `args` is that folder.
+AppRun run_app(std::string args) {
+  ScratchDir dir;
+  if (dir.path.empty()) return {};
+  for (std::size_t at; (at = args.find("{dir}")) != std::string::npos;)
+    args.replace(at, 5, dir.path);
+  return run_binary(TERRAVO_BINARY, "--headless --no-network --data-dir " + dir.path + " " + args);
 }
 
 struct Refused {
@@ -71,4 +92,65 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ExactNumbersAreTaken) {
   AppRun r = run_app("--size 200x300 --frames 2");
   EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+namespace {
+
+struct ExitCase {
+  const char* name;
+  bool pack_tool;  // terravo-pack rather than the app (run headless, offline, on a scratch folder)
+  const char* args;
+  int exit_code;
+  const char* says;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitStatus : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitStatus, SaysWhyAndEndsWithItsCode) {
+  const ExitCase& c = GetParam();
+  AppRun r = c.pack_tool ? run_binary(TERRAVO_PACK_BINARY, c.args) : run_app(c.args);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+  EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ExitStatus,
+    testing::Values(
+        ExitCase{"AppUnknownDeviceListsTheChoices", false, "--device phone", 2,
+                 "unknown device 'phone'; --device takes desktop, android or ios"},
+        ExitCase{"AppHeadlessWithNothingToRun", false, "", 2,
+                 "--headless needs --script FILE or --frames N"},
+        ExitCase{"AppHttpTimeoutNotANumber", false, "--frames 1 --http-timeout 5s", 2,
+                 "--http-timeout takes a whole number of seconds"},
+        ExitCase{"AppUnknownOption", false, "--frame 3", 2, "unknown option '--frame'"},
+        ExitCase{"AppOptionWithoutItsValue", false, "--frames 1 --device", 2,
+                 "--device needs a value"},
+        ExitCase{"AppRestoreOfAMissingArchive", false, "--restore {dir}/none.zip", 1,
+                 "Nothing was restored"},
+        ExitCase{"AppBackupOfAnEmptyDataFolder", false, "--backup {dir}/backup.zip", 1,
+                 "There is no app data to back up"},
+        ExitCase{"PackUnknownCommand", true, "pack x", 2, "unknown command \"pack\""},
+        ExitCase{"PackBuildWithoutVersion", true, "build scans -o out/n", 2, "needs --version N"},
+        ExitCase{"PackBuildFromAMissingFolder", true,
+                 "build /nonexistent-terravo-scans --version 1 -o /nonexistent-terravo-out/n", 1,
+                 "\"/nonexistent-terravo-scans\" is not a folder"},
+        ExitCase{"PackVerifyOfAMissingDescriptor", true, "verify /nonexistent-terravo.trvo", 1,
+                 "cannot read"},
+        ExitCase{"PackInspectOfAMissingDescriptor", true, "inspect /nonexistent-terravo.trvo", 1,
+                 "cannot read the file"}),
+    [](const testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+TEST(CommandLine, VersionIsPrintedByBothTools) {
+  for (auto [binary, name] :
+       {std::pair{TERRAVO_BINARY, "terravo"}, std::pair{TERRAVO_PACK_BINARY, "terravo-pack"}}) {
+    AppRun r = run_binary(binary, "--version");
+    EXPECT_EQ(r.exit_code, 0) << name << ": " << r.output;
+    EXPECT_TRUE(
+        std::regex_match(r.output, std::regex(std::string(name) + " [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << name << ": " << r.output;
+  }
 }

@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "debug_panel_fixture.h"
 #include "diagnostics/dm_display.h"
+#include "kept_copies.h"
 #include "platform/password_hash.h"
 #include "screens.h"
 #include "settings/pin_screen.h"
@@ -337,6 +338,21 @@ TEST_F(DebugPanelTest, ANumberOtherThanZeroOrOneDoesNothing) {
   EXPECT_TRUE(logged("Debug panel opened"));
 }
 
+TEST_F(DebugPanelTest, CancelOnTheSaveOrLoadPromptDoesNothing) {
+  a().sys().clipboard_set("before");
+  open_panel();
+  press_item(debugPanel::Item::save_load);
+  ASSERT_NE(prompt(), nullptr);
+  const std::size_t shown = messages().size();
+  const std::string store_before = h.store_text();
+  h.tap(static_cast<float>(rmW(30)), static_cast<float>(rmH(58.5)));
+  EXPECT_EQ(prompt(), nullptr);
+  EXPECT_EQ(a().sys().clipboard_get(), "before");
+  EXPECT_EQ(messages().size(), shown);
+  h.frames(2);
+  EXPECT_EQ(h.store_text(), store_before);
+}
+
 // The catalogue of a pack, so that a restart keeps the loaded one instead of the demo maps.
 class DebugPanelLoad : public DebugPanelTest {
  protected:
@@ -425,6 +441,7 @@ TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) 
   ini_saveKey("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
+  write_kept_copies(h.data_dir());
   open_panel();
   press_item(debugPanel::Item::reset_all);
   h.frames(3);
@@ -434,19 +451,22 @@ TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) 
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
   EXPECT_EQ(a().times_game_started, 0);
   EXPECT_EQ(a().mapData.height(), 4) << "the demo catalogue";
+  EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
-TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueKeepsTheMapsFolder) {
+TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueDeletesTheMapsToo) {
   ini_saveKey("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
+  write_kept_copies(h.data_dir());
   a().mapData = Table(11, 0);
   open_panel();
   press_item(debugPanel::Item::reset_all);
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
-  EXPECT_TRUE(fs::exists(maps / "north.jpg"));
+  EXPECT_FALSE(fs::exists(maps / "north.jpg"));
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
+  EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
 // --- The PIN lock -------------------------------------------------------------------------------

@@ -135,6 +135,8 @@ TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
     h.frames(3);
     seen.collect(a);
     ask_integer("How many?", 3, [](int) {});
+    // Seen now: the PIN screen below closes the prompt, as it closes the debug panel.
+    seen.collect(a);
     a.world.create<lastUsedMap>("Town 1");
     a.world.create<map_DNCButton>();
     a.world.create<keyboardNotesV2>();

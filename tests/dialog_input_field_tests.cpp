@@ -83,3 +83,49 @@ TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
   EXPECT_EQ(screen->received_correct_password, 1);
   EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
 }
+
+// The keyboard is up while the password is typed. A tap on a button acts on that tap, although
+// the press takes the focus from the field, the keyboard goes down and the dialog moves.
+struct FirstTapCase {
+  const char* name;
+  DeviceKind device;
+  int width, height;
+  bool ok;
+};
+[[maybe_unused]] void PrintTo(const FirstTapCase& c, std::ostream* os) { *os << c.name; }
+
+class InputDialogFirstTap : public ::testing::TestWithParam<FirstTapCase> {};
+
+TEST_P(InputDialogFirstTap, AnswersWhileTheKeyboardIsUp) {
+  const FirstTapCase& c = GetParam();
+  AppHarness h({.device = c.device, .width = c.width, .height = c.height});
+  h.frames(3);
+  auto* screen = h.app().world.create<init_mapDownloader>();
+  screen->map_password_text = "s3cret";
+  h.frames(12);
+  notification* dialog = display_notification(
+      "input", "Enter Password", "This URL requires a password:", "", "url_password_1");
+  h.frames(12);
+  ASSERT_NE(dialog->field(), nullptr);
+  h.type("s3cret");
+  ASSERT_TRUE(h.app().keyboard.visible);
+  ASSERT_EQ(dialog->field()->Active, 1);
+  float bx = static_cast<float>(dialog->x + dialog->body_width * (c.ok ? 0.75 : 0.25));
+  float by = static_cast<float>(dialog->button_row_top() + dialog->button_height / 2);
+  h.tap(bx, by);
+  EXPECT_TRUE(dialog->closing()) << "the first tap answers";
+  if (c.ok)
+    EXPECT_EQ(screen->received_correct_password, 1);
+  else
+    EXPECT_EQ(screen->received_correct_password, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, InputDialogFirstTap,
+    ::testing::Values(FirstTapCase{"Ok_ios_1242x2208", DeviceKind::ios, 1242, 2208, true},
+                      FirstTapCase{"Ok_android_1080x1920", DeviceKind::android, 1080, 1920, true},
+                      FirstTapCase{"Ok_android_1200x1920", DeviceKind::android, 1200, 1920, true},
+                      FirstTapCase{"Ok_android_960x540", DeviceKind::android, 960, 540, true},
+                      FirstTapCase{"Cancel_ios_1242x2208", DeviceKind::ios, 1242, 2208, false},
+                      FirstTapCase{"Cancel_android_960x540", DeviceKind::android, 960, 540, false}),
+    [](const auto& p) { return std::string(p.param.name); });

@@ -186,24 +186,73 @@ TEST_F(DownloadScreen, CancelClosesAndTheLibraryTakesTouchesAgain) {
   EXPECT_EQ(a().keyboard.text, "");
 }
 
-TEST_F(DownloadScreen, BackClosesOnlyAtLinkEntryWithTheKeyboardDown) {
-  make_pack("north");
-  start({"--slow-bytes-per-second", "400000"});
+TEST_F(DownloadScreen, BackWithTheKeyboardUpIsTheKeyboards) {
+  start();
   open_screen();
   a().keyboard.show();
   h().back();
   h().frames(2);
-  EXPECT_NE(screen(), nullptr) << "BACK with the keyboard up is the keyboard's";
-  a().keyboard.hide();
-  h().frames(1);
+  EXPECT_NE(screen(), nullptr);
+}
+
+// However slowly the server sends, the user can leave a running download: Cancel or BACK stops
+// it, nothing of it stays on the disk, and the screen is back at link entry, from where Cancel
+// closes it.
+enum class Leave { cancel, back };
+class DownloadLeft : public DownloadScreen, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(DownloadLeft, ByTheUserStopsTheDownloadAndReturnsToLinkEntry) {
+  make_pack("north");
+  start({"--slow-bytes-per-second", "200"});
+  open_screen();
   paste(link("north.zip"));
   press_download();
-  ASSERT_TRUE(frames_until([&] { return logged("Downloading "); }));
-  h().back();
+  fs::path part = files::to_fs(a().maps_folder + "data.zip.part");
+  ASSERT_TRUE(frames_until([&] { return fs::exists(part); }));
+  ASSERT_TRUE(screen()->shows_cancel());
+  if (GetParam() == Leave::cancel)
+    tap_place(screen()->cancel_place());
+  else
+    h().back();
+  h().frames(2);
+  ASSERT_NE(screen(), nullptr);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->buttonText, "Download");
+  EXPECT_EQ(screen()->show_loading_gif, 0);
+  EXPECT_EQ(a().http().active(), 0u);
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
+  EXPECT_EQ(a().mapsDownloaded, 0);
   tap_place(screen()->cancel_place());
   h().frames(2);
-  EXPECT_NE(screen(), nullptr) << "neither BACK nor Cancel ends a running attempt";
-  EXPECT_EQ(screen()->buttonText, "Downloading...");
+  EXPECT_EQ(screen(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadLeft, ::testing::Values(Leave::cancel, Leave::back),
+                         [](const auto& p) {
+                           return std::string(p.param == Leave::cancel ? "Cancel" : "Back");
+                         });
+
+// A server that trickles the archive breaks the attempt off once the stall window and the
+// client's resumes are spent (the window shortened here to a second).
+TEST_F(DownloadScreen, ATricklingDownloadReturnsToLinkEntryWithTheReason) {
+  make_pack("north");
+  ASSERT_TRUE(service_.start({"--slow-bytes-per-second", "200"})) << service_.error();
+  h_ = std::make_unique<AppHarness>(
+      HarnessOptions{.network = true, .service_base = service_.base_url(), .http_timeout_s = 1});
+  h_->frames(5);
+  open_screen();
+  paste(link("north.zip"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }, 20s));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->debugMessage, "The connection to the server broke off. Try again later.");
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
+  std::size_t downloads = 0;
+  for (const std::string& line : screen_requests(6))
+    downloads += line.find("GET /packs/north.zip") != std::string::npos;
+  EXPECT_EQ(downloads, 4u) << "the download and three resumes";
 }
 
 TEST_F(DownloadScreen, BackAtLinkEntryCloses) {
@@ -368,6 +417,42 @@ TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
   EXPECT_EQ(a().mapsDownloaded, 0);
 }
 
+// The archive stays on the disk until the maps are unpacked beside it, so a pack needs room for
+// both: with room for the archive and half of it again, nothing is downloaded, and the screen
+// says how much the pack needs.
+class DownloadRoom : public DownloadScreen, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override { files::clear_faults(); }
+};
+
+TEST_P(DownloadRoom, CountsTheArchiveAndTheUnpackedMaps) {
+  make_pack("north");
+  std::int64_t archive =
+      static_cast<std::int64_t>(fs::file_size(fs::path(service_.packs_dir()) / "north.zip"));
+  start();
+  open_screen();
+  files::inject_free_space(archive * 3 / 2);
+  paste(link(GetParam()));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Download screen: Not enough free space"); }));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  const std::string& said = screen()->debugMessage;
+  const std::string lead = "Not enough free space: the pack needs ";
+  ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+  EXPECT_GE(std::stoll(said.substr(lead.size())) * 1'000'000, 2 * archive) << said;
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
+  EXPECT_EQ(a().mapsDownloaded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DownloadRoom, ::testing::Values("north.trvo", "north.zip"),
+                         [](const auto& p) {
+                           return std::string(p.param).find(".zip") != std::string::npos
+                                      ? "Archive"
+                                      : "Descriptor";
+                         });
+
 TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) {
   make_pack("locked", "--require-pin --password open-sesame");
   start({"--slow-bytes-per-second", "2000000"});
@@ -500,3 +585,40 @@ TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {
 }
 
 }  // namespace
+
+// A descriptor whose catalogue has no rows would install an empty library: it is refused, as
+// one whose "maps" is below 1, before its archive is fetched.
+TEST_F(DownloadScreen, ADescriptorWithoutRowsIsRefused) {
+  make_pack("north");
+  set_descriptor_key("north", "trvo_dsGridToRead", table_write(Table(11, 0)));
+  start();
+  Table demo = a().mapData;
+  open_screen();
+  paste(link("north.trvo"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return logged("Download screen: No maps found in .trvo file"); }));
+  h().frames(2);
+  EXPECT_TRUE(link_entry());
+  EXPECT_EQ(screen()->debugMessage, "No maps found in .trvo file");
+  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().mapData, demo);
+  EXPECT_EQ(store_open().read_real("data", "mapsDownloaded", -1), 0);
+  for (const std::string& line : screen_requests(4))
+    EXPECT_EQ(line.find("/packs/north.zip?"), std::string::npos) << line;
+}
+
+// The archive twin replaces the link's final ".trvo", also when a folder of the link has one.
+TEST_F(DownloadScreen, TheArchiveTwinIsBesideTheDescriptor) {
+  make_pack("a.trvo/north");
+  start();
+  open_screen();
+  paste(link("a.trvo/north.trvo"));
+  press_download();
+  ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
+  EXPECT_TRUE(logged("Installed 3 maps"));
+  EXPECT_TRUE(logged("Validating archive " + link("a.trvo/north.zip")));
+  std::vector<std::string> requests = screen_requests(5);
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& l) {
+    return l.find("GET /packs/a.trvo/north.zip?v=") != std::string::npos;
+  }));
+}

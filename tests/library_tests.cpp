@@ -12,6 +12,28 @@
 
 namespace {
 
+// Fills the catalogue with sections of the given sizes, labels 1.. in each, titles "Map ROW".
+void fill_catalogue(App& a, drawBoxes_controller& lib, const std::vector<int>& counts) {
+  int rows = 0;
+  for (int c : counts) rows += c;
+  a.mapSection = Table(2, static_cast<int>(counts.size()));
+  a.mapData = Table(11, rows);
+  int r = 0;
+  for (std::size_t s = 0; s < counts.size(); ++s) {
+    std::string name = "Section " + std::to_string(s);
+    a.mapSection.set(0, static_cast<int>(s), name);
+    a.mapSection.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
+    for (int k = 0; k < counts[s]; ++k, ++r) {
+      for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
+      a.mapData.set(col::label, r, std::to_string(k + 1));
+      a.mapData.set(col::title, r, "Map " + std::to_string(r));
+      a.mapData.set(col::section, r, name);
+      a.mapData.set(col::shown, r, 1.0);
+    }
+  }
+  lib.drawBoxesController_setSectionStats();
+}
+
 struct Library : ::testing::Test {
   AppHarness h;
   drawBoxes_controller* lib = nullptr;
@@ -29,28 +51,7 @@ struct Library : ::testing::Test {
     h.up(0);
     h.frames(2);
   }
-  // Fills the catalogue with sections of the given sizes, labels 1.. in each.
-  void catalogue(const std::vector<int>& counts) {
-    App& a = h.app();
-    int rows = 0;
-    for (int c : counts) rows += c;
-    a.mapSection = Table(2, static_cast<int>(counts.size()));
-    a.mapData = Table(11, rows);
-    int r = 0;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-      std::string name = "Section " + std::to_string(s);
-      a.mapSection.set(0, static_cast<int>(s), name);
-      a.mapSection.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
-      for (int k = 0; k < counts[s]; ++k, ++r) {
-        for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
-        a.mapData.set(col::label, r, std::to_string(k + 1));
-        a.mapData.set(col::title, r, "Map " + std::to_string(r));
-        a.mapData.set(col::section, r, name);
-        a.mapData.set(col::shown, r, 1.0);
-      }
-    }
-    lib->drawBoxesController_setSectionStats();
-  }
+  void catalogue(const std::vector<int>& counts) { fill_catalogue(h.app(), *lib, counts); }
 };
 
 }  // namespace
@@ -110,6 +111,46 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
     fresh.up(0);
     fresh.frames(2);
     EXPECT_EQ(fresh.app().map_out, c.opens ? 1 : 0) << c.dx << "," << c.dy;
+  }
+}
+
+// Taps 1.5 pixels inside each edge of a box of the second section (the first box row and the
+// second, so that both the section's and the row's offsets count), and in the gap beside it.
+TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
+  struct Case {
+    const char* where;
+    double fx, fy;  // the tap's offset from the box's centre, in half box widths
+    double inset;   // pixels towards the centre (negative: past the edge)
+    bool opens;
+  } cases[] = {{"left edge", -1, 0, 1.5, true},        {"right edge", 1, 0, 1.5, true},
+               {"top edge", 0, -1, 1.5, true},         {"bottom edge", 0, 1, 1.5, true},
+               {"top left corner", -1, -1, 1.5, true}, {"gap on the right", 1, 0, -2, false}};
+  for (int k : {3, 8}) {
+    for (const Case& c : cases) {
+      AppHarness h;
+      h.frames(3);
+      auto* lib = h.app().world.find<drawBoxes_controller>();
+      ASSERT_NE(lib, nullptr);
+      fill_catalogue(h.app(), *lib, {5, 9});
+      h.frames(1);
+      auto b = lib->box_place(1, k);
+      double half = lib->box_width / 2;
+      auto towards = [&](double f) { return f * (half - c.inset); };
+      h.tap(static_cast<float>(b.cx + towards(c.fx)), static_cast<float>(b.cy + towards(c.fy)));
+      h.frames(2);
+      App& a = h.app();
+      std::string at = std::string(c.where) + " of box " + std::to_string(k);
+      if (!c.opens) {
+        EXPECT_EQ(a.map_out, 0) << at;
+        continue;
+      }
+      EXPECT_EQ(a.map_out, 1) << at;
+      EXPECT_EQ(a.boxnumber_selected, 5 + k) << at;
+      EXPECT_EQ(a.last_map_used_name, "Map " + std::to_string(5 + k)) << at;
+      EXPECT_NE(a.debugMessageList.find("Pressed section 1 box " + std::to_string(k)),
+                std::string::npos)
+          << at;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/maps_replacement.h"
 #include "core/store.h"
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
@@ -139,19 +140,31 @@ TEST_F(MapUpdate, NoKeepsTheInstalledEditionAndAsksAgainAtTheNextStart) {
 // Which served versions are offered: any other than the installed one, lower ones too.
 struct VersionCase {
   const char* name;
-  int installed, served;
+  double installed, served;
   bool offered;
 };
 [[maybe_unused]] void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateVersions : public UpdateFixture, public ::testing::WithParamInterface<VersionCase> {};
+class UpdateVersions : public UpdateFixture, public ::testing::WithParamInterface<VersionCase> {
+ protected:
+  // The pack "north" served with this version. terravo-pack writes whole versions only; a pack
+  // made by other means may hold any number.
+  void serve_version(double version, const char* catalogue) {
+    build_pack("north", 1, catalogue);
+    std::string path = service.packs_dir() + "/north.trvo", text = read_file(path);
+    KeyValueMap d;
+    ASSERT_TRUE(map_read(text, d));
+    d["version"] = version;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << map_write(d);
+  }
+};
 
 TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   const VersionCase& c = GetParam();
-  build_pack("north", c.installed, edition1);
+  serve_version(c.installed, edition1);
   ASSERT_TRUE(service.start()) << service.error();
   install("north", c.installed);
-  build_pack("north", c.served, edition2);
+  serve_version(c.served, edition2);
   relaunch();
   if (c.offered) {
     EXPECT_NE(wait_dialog("Update maps?"), nullptr);
@@ -164,11 +177,15 @@ TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   EXPECT_EQ(a().free_to_move, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdateVersions,
-                         ::testing::Values(VersionCase{"higher_offered", 3, 4, true},
-                                           VersionCase{"lower_offered", 3, 2, true},
-                                           VersionCase{"same_not_offered", 3, 3, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateVersions,
+    ::testing::Values(VersionCase{"higher_offered", 3, 4, true},
+                      VersionCase{"lower_offered", 3, 2, true},
+                      VersionCase{"same_not_offered", 3, 3, false},
+                      VersionCase{"fraction_after_whole_offered", 1, 1.4, true},
+                      VersionCase{"below_a_half_checked", 0.4, 1, true},
+                      VersionCase{"same_fraction_not_offered", 1.4, 1.4, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UpdateFixture, APackInstalledFromAnArchiveIsNeverChecked) {
   build_pack("north", 1, edition1);
@@ -251,6 +268,7 @@ struct ArchiveCase {
   const char* title;  // of the message when it does not
   const char* text;
   const char* request = "";  // a request the service must have seen
+  bool refused_before_backup = false;
 };
 [[maybe_unused]] void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -261,6 +279,10 @@ class UpdateArchive : public MapUpdate, public ::testing::WithParamInterface<Arc
     if (how == "hostile") {
       replace_archive("north",
                       {"town-1.jpg=" + scan("town-1.jpg"), "../escaped.jpg=" + scan("town-2.jpg")});
+    } else if (how == "no_map_image") {
+      std::string readme = service.packs_dir() + "/readme.txt";
+      std::ofstream(readme) << "Edition 2 of the North maps.\n";
+      replace_archive("north", {"readme.txt=" + readme});
     } else if (how == "not_an_archive") {
       std::ofstream(zip, std::ios::binary | std::ios::trunc) << "this is no archive";
     } else if (how == "damaged_entry") {
@@ -306,12 +328,21 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(std::filesystem::exists(data("../escaped.jpg")));
   EXPECT_TRUE(entries("Backups").size() <= 1u);
+  if (c.refused_before_backup) {
+    EXPECT_TRUE(entries("Backups").empty()) << "refused before anything was touched";
+    EXPECT_TRUE(
+        logged("The map update cannot be unpacked: Error opening .zip file. No files found"));
+  }
   expect_edition1_intact();
+  EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "offered again at the next start";
 }
 
 const char* const unpack_text = "Error opening .zip folder. Please check file on your web hosting.";
+const char* const no_maps_text =
+    "The update holds no map images, so your maps stay as they are. It will be offered again at "
+    "the next start.";
 const char* const download_text =
-    "The map update could not be downloaded. It will be offered again at the next start.";
+    "The server answered HTTP 500. The map update will be offered again at the next start.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateArchive,
@@ -325,6 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "GET /packs/north.zip?v=2 206"},
         ArchiveCase{"hostile", {}, "hostile", false, "Error Unpacking", unpack_text},
         ArchiveCase{"not_an_archive", {}, "not_an_archive", false, "Error Unpacking", unpack_text},
+        ArchiveCase{
+            "no_map_image", {}, "no_map_image", false, "Error Unpacking", no_maps_text, "", true},
         ArchiveCase{"damaged_entry", {}, "damaged_entry", false, "Error Unpacking", unpack_text},
         ArchiveCase{"server_error",
                     {"--fault-status", "500", "/packs/north.zip"},
@@ -333,6 +366,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "Download Failed",
                     download_text}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// An archive that lacks one map's file installs as the download screen installs it: the row stays
+// without an image, and the log names it.
+TEST_F(MapUpdate, AMapWhoseFileIsMissingIsLoggedAndHasNoImage) {
+  install_then_serve_edition2({}, [&] {
+    replace_archive("north",
+                    {"town-1.jpg=" + scan("town-1.jpg"), "town-3.jpg=" + scan("town-3.jpg"),
+                     "town-4.jpg=" + scan("town-4.jpg"), "notes.txt=" + scan("town-1.jpg")});
+  });
+  notification* ask = wait_dialog("Update maps?");
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
+  EXPECT_TRUE(logged("Map 1 names \"town-2-west.jpg\", which the archive does not hold"));
+  EXPECT_TRUE(logged("Not a map image: notes.txt"));
+  EXPECT_EQ(a().mapData.text(col::image, 1), "");
+  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+}
 
 // Failures once the archive is unpacked, while the maps are being replaced: each leaves the
 // installed edition as it was.
@@ -382,7 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{
             "disk_full_at_saving", "The new maps are in place",
             [](const std::string&) { files::inject_fault(files::Fault::write, ENOSPC, -1); },
-            [](const std::string&) { files::clear_faults(); }, "Error Unpacking", replace_text},
+            [](const std::string&) { files::clear_faults(); }, "Error Unpacking",
+            "The new catalogue could not be saved on this device, so the maps stay as they were. "
+            "The map update will be offered again at the next start."},
         // The place for the old maps is taken.
         ReplaceCase{
             "old_maps_cannot_move", "Kept the old drawings and notes",
@@ -399,6 +453,63 @@ INSTANTIATE_TEST_SUITE_P(
                     "Your drawings and notes could not be copied, so the maps were not updated. "
                     "The update will be offered again at the next start."}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A disk nearly full: the message names the cause the log names, and the installed edition stays.
+class UpdateOnAFullDisk : public MapUpdate {
+ protected:
+  void TearDown() override {
+    files::clear_faults();
+    MapUpdate::TearDown();
+  }
+  // Answers "Yes" with `free` bytes left on the disk and returns the message shown.
+  std::string text_shown(const std::string& title, std::int64_t free) {
+    notification* ask = wait_dialog("Update maps?");
+    if (!ask) return "no question";
+    files::inject_free_space(free);
+    press(ask, true);
+    notification* told = wait_dialog(title, 3000);
+    return told ? told->body_text : "no \"" + title + "\" message";
+  }
+};
+
+TEST_F(UpdateOnAFullDisk, NoRoomForTheDownloadSaysSo) {
+  install_then_serve_edition2();
+  std::string text = text_shown("Download Failed", 3'000'000);
+  const std::string lead = "Not enough free space: the pack needs ";
+  ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+  std::int64_t archive =
+      static_cast<std::int64_t>(std::filesystem::file_size(service.packs_dir() + "/north.zip"));
+  EXPECT_GE(std::stoll(text.substr(lead.size())) * 1'000'000, 2 * archive) << text;
+  EXPECT_NE(text.find(" MB. The map update will be offered again at the next start."),
+            std::string::npos)
+      << text;
+  ASSERT_TRUE(wait_updater_gone(60));
+  EXPECT_FALSE(exists("data.zip.part"));
+  files::clear_faults();
+  expect_edition1_intact();
+}
+
+TEST_F(UpdateOnAFullDisk, NoRoomForTheUnpackedMapsSaysSo) {
+  install_then_serve_edition2({}, [&] {
+    // Maps and a large text that packs small: the archive fits, its contents do not.
+    std::string zeros = service.packs_dir() + "/../zeros.txt";
+    std::ofstream(zeros, std::ios::binary) << std::string(20'000'000, '\0');
+    replace_archive(
+        "north", {"town-1.jpg=" + scan("town-1.jpg"), "town-2-west.jpg=" + scan("town-2-west.jpg"),
+                  "town-3.jpg=" + scan("town-3.jpg"), "town-4.jpg=" + scan("town-4.jpg"),
+                  "zeros.txt=" + zeros});
+  });
+  std::string text = text_shown("Error Unpacking", 8'000'000);
+  EXPECT_EQ(text,
+            "The map pack could not be unpacked: it unpacks to more than the free space (needs "
+            "22 MB). The map update will be offered again at the next start.");
+  ASSERT_TRUE(wait_updater_gone(60));
+  EXPECT_TRUE(
+      logged("The map update cannot be unpacked: The map pack could not be unpacked: it "
+             "unpacks to more than the free space"));
+  files::clear_faults();
+  expect_edition1_intact();
+}
 
 // The validation service or the descriptor failing: the updater ends, asks nothing and leaves the
 // screen to the user.
@@ -548,6 +659,50 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
   h().frames(1);
   EXPECT_EQ(h().pixel(270, 900).r, 255) << "the overlay is gone";
 }
+
+// However slowly the new edition comes, the overlay's Cancel (or BACK) ends the update: the
+// download stops, nothing of it stays, the installed edition is untouched and the library takes
+// touches.
+class UpdateLeft : public MapUpdate, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpdateLeft, DuringTheDownloadKeepsTheInstalledEdition) {
+  bool by_cancel = GetParam();
+  install_then_serve_edition2();
+  // Below the client's floor of 1 KiB a second: the descriptor still comes within seconds.
+  restart_service({"--slow-bytes-per-second", "900"});
+  relaunch();
+  notification* ask = wait_dialog("Update maps?", 200000);
+  ASSERT_NE(ask, nullptr);
+  press(ask, true);
+  ASSERT_TRUE(wait_log("Downloading the map update", 30));
+  auto* u = a().world.find<ini_mapUpdater>();
+  ASSERT_NE(u, nullptr);
+  for (int i = 0; i < 600 && !exists("data.zip.part"); ++i) h().frames(1);
+  ASSERT_TRUE(exists("data.zip.part"));
+  h().frames(12);
+  ASSERT_TRUE(u->shows_cancel());
+  auto cancel = u->cancel_place();
+  int white = 0;
+  for (int y = static_cast<int>(cancel.y - cancel.half_h); y < cancel.y + cancel.half_h; ++y)
+    for (int x = static_cast<int>(cancel.x - cancel.half_w); x < cancel.x + cancel.half_w; ++x)
+      white += h().pixel(x, y).r > 200;
+  EXPECT_GT(white, 20) << "Cancel is drawn where it is pressed";
+  if (by_cancel)
+    h().tap(static_cast<float>(cancel.x), static_cast<float>(cancel.y));
+  else
+    h().back();
+  EXPECT_EQ(a().http().active(), 0u);
+  ASSERT_TRUE(wait_updater_gone(100));
+  EXPECT_TRUE(logged("Map update cancelled"));
+  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(exists("data.zip.part"));
+  EXPECT_FALSE(exists("data.zip"));
+  EXPECT_FALSE(files::exists(incoming_maps_folder(a().save_location)));
+  expect_edition1_intact();
+}
+
+INSTANTIATE_TEST_SUITE_P(By, UpdateLeft, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Cancel" : "Back"); });
 
 TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
   install_then_serve_edition2();

@@ -203,41 +203,44 @@ TEST_F(NotesTest, NoteIsInTheStoreWhenTheAppIsKilledThirtyFramesAfterTyping) {
 
 struct PasteCase {
   const char* name;
-  bool editing;
+  int cursor_before;  // where a tap puts the cursor while editing; -1: not editing
   std::string result;
   int cursor;
+  std::string then_typed;  // after "z" is typed while editing
 };
 
 [[maybe_unused]] void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 
 class NotesPaste : public NotesTest, public ::testing::WithParamInterface<PasteCase> {};
 
-// "abc" with the cursor put after "a" while editing; "XY" on the clipboard; then "z" typed.
+// "abc", with the cursor put by a tap while editing; "XY" on the clipboard; then "z" typed.
 TEST_P(NotesPaste, AppendsWhenNotEditingAndInsertsAtTheCursorWhileEditing) {
   const PasteCase& c = GetParam();
   open_with(std::string("abc"));
-  if (c.editing) {
+  bool editing = c.cursor_before >= 0;
+  if (editing) {
     start_editing();
     auto* e = editor();
-    double after_a = e->x + e->padding_h + e->line_width(0, 1) + 1;
-    h().tap(static_cast<float>(after_a), static_cast<float>(e->text_top() + e->line_height / 2));
-    ASSERT_EQ(e->cursor_position, 1);
+    double at = e->x + e->padding_h + e->line_width(0, c.cursor_before) + 1;
+    h().tap(static_cast<float>(at), static_cast<float>(e->text_top() + e->line_height / 2));
+    ASSERT_EQ(e->cursor_position, c.cursor_before);
   }
   a().sys().clipboard_set("XY");
   tap_button("Paste");
   EXPECT_EQ(editor()->value, c.result);
   EXPECT_EQ(editor()->cursor_position, c.cursor);
-  if (c.editing) {
+  if (editing) {
     h().type("z");
-    EXPECT_EQ(editor()->value, "aXYzbc") << "the next character lands after the pasted text";
+    EXPECT_EQ(editor()->value, c.then_typed) << "the next character lands after the pasted text";
   }
   h().frames(31);
   EXPECT_EQ(stored_notes(1), editor()->value) << "a paste is saved as a typed change is";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotesPaste,
-                         ::testing::Values(PasteCase{"NotEditing", false, "abcXY", 0},
-                                           PasteCase{"Editing", true, "aXYbc", 3}),
+                         ::testing::Values(PasteCase{"NotEditing", -1, "abcXY", 0, ""},
+                                           PasteCase{"Editing", 1, "aXYbc", 3, "aXYzbc"},
+                                           PasteCase{"EditingAtTheStart", 0, "XYabc", 2, "XYzabc"}),
                          case_name<PasteCase>);
 
 TEST_F(NotesTest, PasteWithAnEmptyClipboardDoesNothing) {

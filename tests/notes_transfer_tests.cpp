@@ -117,6 +117,16 @@ TEST_F(NotesTransfer, ExportOfNoNotesIsTheEmptyText) {
   EXPECT_EQ(message()->body_text, "Copied 0 notes to clipboard. Paste somewhere to save.");
 }
 
+// A row whose notes were never written holds the number 0 (a table's empty cell), not a text.
+TEST_F(NotesTransfer, ExportSkipsNotesNeverWritten) {
+  pack_catalogue();
+  a().mapData.set(col::notes, 1, 0.0);
+  settings_exportAllNotes();
+  EXPECT_EQ(a().sys().clipboard_get(), "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
+  ASSERT_NE(message(), nullptr);
+  EXPECT_EQ(message()->body_text, "Copied 2 notes to clipboard. Paste somewhere to save.");
+}
+
 TEST_F(NotesTransfer, ExportThenImportBringsEveryNoteBackWithoutItsBars) {
   pack_catalogue();
   settings_exportAllNotes();

@@ -220,6 +220,35 @@ TEST_F(PinRateLimitTest, AClockSetBackNeverLengthensTheWait) {
   h.frames(1);
   ASSERT_NE(pin(), nullptr);
   EXPECT_EQ(pin()->wait_seconds(), 30);
+  // The last try, now a day ahead of the clock, counts as made when the clock went back: the
+  // wait runs out as the clock goes on, also across a relaunch.
+  clock += 10;
+  h.frames(1);
+  EXPECT_EQ(pin()->wait_seconds(), 20);
+  relaunch();
+  ASSERT_NE(pin(), nullptr);
+  EXPECT_EQ(pin()->wait_seconds(), 20);
+  clock += 20;
+  h.frames(1);
+  EXPECT_EQ(pin()->wait_seconds(), 0);
+  enter("2468");
+  settle();
+  EXPECT_EQ(pin(), nullptr) << "the right PIN is taken";
+}
+
+TEST_F(PinRateLimitTest, ALastTryStoredInTheFutureCountsAsNow) {
+  store_pin(password::hash("2468"), 1, 1);
+  pack_installed();
+  ini_saveKey("data", "PIN_wrong_tries", 5.0);
+  ini_saveKey("data", "PIN_last_try", static_cast<double>(clock + 3600));
+  relaunch();
+  ASSERT_NE(pin(), nullptr);
+  h.frames(1);
+  EXPECT_EQ(pin()->wait_seconds(), 30);
+  EXPECT_EQ(store_open().read_real("data", "PIN_last_try", 0), static_cast<double>(clock));
+  clock += 30;
+  h.frames(1);
+  EXPECT_EQ(pin()->wait_seconds(), 0);
 }
 
 TEST(PinWaitText, MinutesAndSeconds) {

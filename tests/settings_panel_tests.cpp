@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/store.h"
+#include "kept_copies.h"
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
@@ -484,6 +485,7 @@ TEST_P(SettingsDeleteAll, OkStartsOverAsAFirstRun) {
   ini_saveKey("data", "have_set_PIN", 1.0);
   ini_saveKey("data", "box_number_width", 5.0);
   files::write_atomic(a().drawingSaveLocation + "0.png", "drawing");
+  write_kept_copies(h.data_dir());
   open_panel();
   tap_row("deleteAll");
   notification* d = dialog();
@@ -497,6 +499,7 @@ TEST_P(SettingsDeleteAll, OkStartsOverAsAFirstRun) {
   EXPECT_EQ(stored(h, "data", "have_set_PIN"), 0);
   EXPECT_EQ(stored(h, "data", "box_number_width"), 8);
   EXPECT_FALSE(files::exists(a().drawingSaveLocation + "0.png"));
+  EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, SettingsDeleteAll,

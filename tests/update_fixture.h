@@ -153,7 +153,7 @@ class UpdateFixture : public ::testing::Test {
 
   // Installs the pack through the download screen, as a user does: "Load maps", the link pasted,
   // "Download". Then quits, as a user does, and starts the app again.
-  void install(const std::string& name, int version = 1, const std::string& password = "",
+  void install(const std::string& name, double version = 1, const std::string& password = "",
                const std::string& extension = ".trvo") {
     start_app();
     h().frames(5);

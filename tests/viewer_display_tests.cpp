@@ -426,6 +426,35 @@ TEST_F(ViewerTest, MouseWheelZoomsAndTheAutoScaleCatchesItBelowTheFit) {
   EXPECT_NEAR(map()->image_xscale, fitted, 1e-12);
 }
 
+// The wheel zooms no further in or out than fingers can: many notches at once end at the scales
+// where a pinch stops.
+TEST_F(ViewerTest, MouseWheelStopsAtThePinchLimits) {
+  open_row(0);
+  double fitted = map()->image_xscale;
+  // Fingers spreading to 10 times their distance, held: the pinch's largest scale.
+  pinch(40, 400, 8);
+  double pinch_max = map()->image_xscale;
+  release_pinch();
+  ASSERT_GT(pinch_max, fitted * 2);
+  h.wheel(500);
+  EXPECT_NEAR(map()->image_xscale, pinch_max, 1e-9 * pinch_max);
+  h.wheel(1);
+  EXPECT_NEAR(map()->image_xscale, pinch_max, 1e-9 * pinch_max) << "a notch past the limit";
+  h.wheel(-1000);
+  double wheel_min = map()->image_xscale;
+  h.frames(d + 8);  // below its fit the map scales back to it
+  ASSERT_TRUE(map());
+  ASSERT_NEAR(map()->image_xscale, fitted, 1e-9);
+  // Fingers closing to a hundredth of their distance, held (clear of the screen's left edge,
+  // which takes the page): the smallest.
+  pinch(400, 4, 8);
+  ASSERT_TRUE(map());
+  double pinch_min = map()->image_xscale;
+  ASSERT_LT(pinch_min, fitted / 10);
+  EXPECT_NEAR(wheel_min, pinch_min, 1e-9 * pinch_max);
+  release_pinch();
+}
+
 // A scan of 8000 x 6000 pixels opens, fits and zooms like any map, and shows its pixels.
 TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   set_catalogue({"Big scan"}, std::string(TERRAVO_TEST_INPUTS) + "/map-8000x6000.jpg");

@@ -449,7 +449,9 @@ void keyboardNotesV2::press_paste() {
   if (!a.sys().clipboard_has_text()) return;
   std::string clip = a.sys().clipboard_get();
   if (clip.empty()) return;
-  if (cursor_position == 0) {
+  // Not editing, the cursor is nowhere: the clipboard goes at the end. While editing it goes at
+  // the cursor, also when that is the very start.
+  if (!active) {
     value += clip;
   } else {
     int at = std::min(cursor_position, units(value));

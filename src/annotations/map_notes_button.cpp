@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../viewer/map_display.h"
 #include "keyboard_notes_v2.h"

@@ -14,6 +14,7 @@
 #include "../core/script_player.h"
 #include "../platform/platform.h"
 #include "backup_restore.h"
+#include "build_settings.h"
 #include "map_export.h"
 #include "subsystems.h"
 
@@ -41,7 +42,8 @@ const char* usage =
     "  --service URL         base address of the app's web service (link validation, shortcuts,\n"
     "                        app info, help); default $TERRAVO_SERVICE, else the built-in one\n"
     "  --http-timeout S      seconds a request may wait or stall before it fails\n"
-    "  --frames N            headless without a script: run N frames, then exit\n"
+    "  --frames N            headless without a script: run N frames, then exit (--headless\n"
+    "                        needs --script or --frames)\n"
     "  --backup FILE.zip     write the store, the maps, the drawings and a notes export of the\n"
     "                        data folder to FILE.zip, then exit (no window is needed)\n"
     "  --restore FILE.zip    put a backup made with --backup in place of the data folder's store,\n"
@@ -52,7 +54,10 @@ const char* usage =
     "                        screen shows it, and its title and last-opened date below, as a\n"
     "                        PNG; needs no window. With --size WxH the map is drawn for that\n"
     "                        screen, otherwise for the screen the drawing was made on\n"
-    "  --help                show this text\n";
+    "  --version             print the app's version\n"
+    "  --help                show this text\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a wrong command line (and a script line\n"
+    "that cannot be read), 3 a script expectation that failed.\n";
 
 // A whole number written as all of `text` (digits only: no sign, blank or trailing character)
 // within [lo, hi].
@@ -188,6 +193,9 @@ int app_main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(usage, stdout);
       return 0;
+    } else if (a == "--version") {
+      std::printf("terravo %s\n", app_version);
+      return 0;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--script") {
@@ -206,7 +214,9 @@ int app_main(int argc, char** argv) {
       else if (d == "ios")
         o.device = DeviceKind::ios;
       else {
-        std::fprintf(stderr, "terravo: unknown device '%s'\n", d.c_str());
+        std::fprintf(stderr,
+                     "terravo: unknown device '%s'; --device takes desktop, android or ios\n",
+                     d.c_str());
         return 2;
       }
     } else if (a == "--size") {
@@ -241,7 +251,13 @@ int app_main(int argc, char** argv) {
     } else if (a == "--service") {
       o.service_base = value("--service");
     } else if (a == "--http-timeout") {
-      o.http_timeout_s = std::atoi(value("--http-timeout").c_str());
+      long seconds = 0;
+      if (!parse_whole(value("--http-timeout"), 1, 86400, seconds)) {
+        std::fprintf(stderr,
+                     "terravo: --http-timeout takes a whole number of seconds, 1 to 86400\n");
+        return 2;
+      }
+      o.http_timeout_s = static_cast<int>(seconds);
     } else if (a == "--backup") {
       backup_file = value("--backup");
     } else if (a == "--restore") {
@@ -288,6 +304,13 @@ int app_main(int argc, char** argv) {
       return 2;
     }
     return export_map(o, export_row, export_out);
+  }
+
+  if (o.headless && o.script.empty() && frames < 0) {
+    std::fprintf(stderr,
+                 "terravo: --headless needs --script FILE or --frames N; without either it would "
+                 "run until it is killed\n");
+    return 2;
   }
 
   std::unique_ptr<ScriptPlayer> script;

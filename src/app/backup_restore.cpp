@@ -146,6 +146,35 @@ void rebase_store(KeyFile& kf, Table& catalogue, const std::string& from, const 
   kf.write_string("data", "downloaded_maps_path", rebased(downloads, from, to));
 }
 
+// The PIN record and its wrong tries: a 4-digit PIN's hash falls to an offline search in minutes,
+// so no backup carries it. A device restored from one asks for a new PIN where the pack
+// demands one.
+bool holds_pin(const KeyFile& kf) {
+  KeyValueMap record;
+  bool recorded = map_read(kf.read_string("data", "PIN", ""), record) && record.contains("PIN") &&
+                  !cell_text(record.at("PIN")).empty();
+  return recorded || kf.read_real("data", "have_set_PIN", 0) != 0 ||
+         kf.read_real("data", "PIN_wrong_tries", 0) != 0;
+}
+
+// The store's bytes as a backup holds them: as they are, or without the PIN record.
+bool backup_store_text(const std::string& store, std::string& out) {
+  std::string bytes;
+  if (!files::read_text(store, bytes)) return false;
+  // Nothing is written to this path: the key file only lends its text form.
+  auto kf = key_file_from_text("/nonexistent/game-data.ini", bytes);
+  if (!holds_pin(*kf)) {
+    out = std::move(bytes);
+    return true;
+  }
+  kf->write_string("data", "PIN", map_write(KeyValueMap{{"PIN", std::string()}}));
+  kf->write_real("data", "have_set_PIN", 0);
+  kf->write_real("data", "PIN_wrong_tries", 0);
+  kf->write_real("data", "PIN_last_try", 0);
+  out = kf->text();
+  return true;
+}
+
 struct CheckedBackup {
   std::string error;
   std::string store_text;
@@ -214,10 +243,13 @@ DataOutcome backup_app_data(const std::string& data_dir, const std::string& zip_
   std::size_t drawings = 0;
   for (const auto& e : maps) drawings += in_drawings(e.name) ? 1 : 0;
 
+  std::string store_text;
+  if (!backup_store_text(store, store_text))
+    return refused("The settings store in " + folder + " cannot be read; nothing was backed up.");
   std::vector<archive::WriteEntry> entries;
   entries.push_back({backup_manifest_name, "",
                      manifest_text(save, notes, drawings, maps.size() - drawings), true});
-  entries.push_back({backup_store_name, store, "", true});
+  entries.push_back({backup_store_name, "", store_text, true});
   entries.push_back({backup_notes_name, "", notes.text, true});
   entries.insert(entries.end(), maps.begin(), maps.end());
   archive::WriteResult w = archive::write(zip_path, entries);

@@ -11,6 +11,7 @@ struct DataOutcome {
 };
 
 // Writes the backup of the data folder (`data_dir`, or the default one when empty) to `zip_path`.
+// The PIN record is left out: a restored device asks for a new PIN where the pack demands one.
 DataOutcome backup_app_data(const std::string& data_dir, const std::string& zip_path);
 
 // Checks that `zip_path` is a backup made by `backup_app_data` and, only then, puts its store,

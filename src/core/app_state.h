@@ -59,7 +59,7 @@ struct AppState {
   int last_map_number = -1;
   std::string last_map_used_name;
   int times_game_started = 0;
-  int updateID = 0;
+  double updateID = 0;
   int usedJSON = 0;
   std::string urlJSON;
   std::string rateURL;

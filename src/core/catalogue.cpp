@@ -5,6 +5,7 @@
 
 #include "../platform/files.h"
 #include "app.h"
+#include "app_data.h"
 #include "store.h"
 
 void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
@@ -52,16 +53,11 @@ void createDemoMaps() {
 }
 
 void settDeleteMaps() {
-  App& a = app();
-  DM("Deleting all files");
-  if (a.mapData.height() < 1) return;
-  files::remove_all(a.save_location + "Maps");
-  store_settle();
-  if (files::exists(a.save_location + "game-data.ini"))
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-  else
-    DM("No game-data.ini to delete");
-  a.request_restart();
+  if (app().mapData.height() < 1) {
+    DM("Deleting all files");
+    return;
+  }
+  delete_all_app_data();
 }
 
 int repair_map_paths() {
@@ -128,20 +124,8 @@ Table catalogue_from_descriptor(const Table& grid) {
 
 FileMatch attach_map_files(Table& catalogue, const std::string& folder,
                            std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  FileMatch match;
-  std::vector<bool> attached(static_cast<std::size_t>(catalogue.height()), false);
-  for (const std::string& name : names) {
-    bool found = false;
-    for (int r = 0; r < catalogue.height() && !found; ++r) {
-      if (attached[static_cast<std::size_t>(r)] || catalogue.text(col::file, r) != name) continue;
-      catalogue.set(col::image, r, folder + name);
-      attached[static_cast<std::size_t>(r)] = found = true;
-    }
-    if (!found) match.files_without_row.push_back(name);
-  }
-  for (int r = 0; r < catalogue.height(); ++r)
-    if (!attached[static_cast<std::size_t>(r)]) match.rows_without_file.push_back(r);
+  FileMatch match = match_map_files(catalogue, names);
+  for (const auto& [row, name] : match.attached) catalogue.set(col::image, row, folder + name);
   return match;
 }
 

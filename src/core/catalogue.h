@@ -4,6 +4,7 @@
 
 #include "../platform/key_file.h"
 #include "../platform/table.h"
+#include "pack_archive.h"
 
 // The map catalogue `mapData` (one row per map; the row number is the map's identity) and the
 // section table `mapSection`, and the operations on them.
@@ -20,6 +21,7 @@ void save_mapData();
 void write_mapData(KeyFile& kf);
 void showAllMaps();
 void createDemoMaps();
+// With a catalogue: every app data file gone and start-up run again (`delete_all_app_data`).
 void settDeleteMaps();
 // Re-points column 0 of rows whose image moved into the maps folder; returns the rows repaired.
 int repair_map_paths();
@@ -42,11 +44,6 @@ Table sections_of_files(int map_count);
 // shown.
 Table catalogue_from_descriptor(const Table& grid);
 
-// What matching a descriptor's rows to the archive's files left over.
-struct FileMatch {
-  std::vector<int> rows_without_file;          // rows whose file is not in the archive
-  std::vector<std::string> files_without_row;  // archive files that no row names
-};
 // Gives the first row naming each file (column 8, exactly) its image path, folder + name.
 FileMatch attach_map_files(Table& catalogue, const std::string& folder,
                            std::vector<std::string> names);

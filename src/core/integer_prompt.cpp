@@ -4,12 +4,18 @@
 
 #include "app.h"
 #include "metrics.h"
+#include "modal_layers.h"
 
 integerPrompt::integerPrompt(std::string t, int def, std::function<void(int)> answer)
     : text(std::move(t)), value(def), default_value(def), answer_(std::move(answer)) {}
 
 void ask_integer(const std::string& text, int def, std::function<void(int)> answer) {
   app().world.create<integerPrompt>(text, def, std::move(answer));
+}
+
+void dismiss_integer_prompt() {
+  App& a = app();
+  if (auto* prompt = a.world.find<integerPrompt>()) a.world.destroy(prompt);
 }
 
 void integerPrompt::create() {
@@ -29,6 +35,8 @@ void integerPrompt::create() {
 
 void integerPrompt::update() {
   App& a = app();
+  // A layer that came up over the prompt (the PIN screen) takes the keys and touches.
+  if (modal_layer_up()) return;
   for (char c : a.input.typed)
     if (std::isdigit(static_cast<unsigned char>(c)) && value < 100000000)
       value = value * 10 + (c - '0');
@@ -42,16 +50,20 @@ void integerPrompt::update() {
   else if (hit(plus_))
     ++value;
   else if (hit(cancel_))
-    finish(default_value);
+    close();
   else if (hit(ok_))
     finish(value);
 }
 
 void integerPrompt::finish(int answer) {
-  app().free_to_move = saved_free_to_move_;
   auto callback = std::move(answer_);
-  app().world.destroy(this);
+  close();
   if (callback) callback(answer);
+}
+
+void integerPrompt::close() {
+  app().free_to_move = saved_free_to_move_;
+  app().world.destroy(this);
 }
 
 void integerPrompt::draw() {

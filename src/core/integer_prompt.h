@@ -6,8 +6,8 @@
 #include "world.h"
 
 // The integer prompt, drawn in the app because the desktop and phone systems offer none: a
-// question, a number that "-" and "+" or typed digits change, and "Cancel" / "Ok". The answer
-// arrives through the callback ("Cancel" answers the default).
+// question, a number that "-" and "+" or typed digits change, and "Cancel" / "Ok". "Ok" (or
+// Return) answers the number through the callback; "Cancel" closes the prompt with no answer.
 class integerPrompt : public Component {
  public:
   integerPrompt(std::string text, int def, std::function<void(int)> answer);
@@ -25,6 +25,7 @@ class integerPrompt : public Component {
     double x1, y1, x2, y2;
   };
   void finish(int answer);
+  void close();
   std::function<void(int)> answer_;
   int saved_free_to_move_ = 1;
   double top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;
@@ -34,3 +35,5 @@ class integerPrompt : public Component {
 
 // Asks for a whole number with a default answer.
 void ask_integer(const std::string& text, int def, std::function<void(int)> answer);
+// Closes an open prompt without an answer, leaving the input gate to whatever closed it.
+void dismiss_integer_prompt();

@@ -4,13 +4,14 @@
 #include "core/metrics.h"
 #include "harness.h"
 
-TEST(IntegerPrompt, DigitsButtonsAndTheTwoAnswers) {
+// Ok answers the number shown; Cancel answers nothing (the answer stays -100).
+TEST(IntegerPrompt, DigitsButtonsOkAndCancel) {
   struct Case {
     const char* typed;
     int presses_plus;
     bool ok;
     int expected;
-  } cases[] = {{"", 0, true, 5}, {"2", 0, true, 52}, {"", 2, true, 7}, {"9", 3, false, 5}};
+  } cases[] = {{"", 0, true, 5}, {"2", 0, true, 52}, {"", 2, true, 7}, {"9", 3, false, -100}};
   for (auto c : cases) {
     AppHarness h;
     h.frames(2);

@@ -1,7 +1,7 @@
 #include "maps_replacement.h"
 
-#include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "../platform/files.h"
 #include "../platform/key_file.h"
@@ -13,12 +13,12 @@ std::string update_folder(const std::string& root) { return root + "Update"; }
 std::string maps_folder(const std::string& root) { return root + "Maps"; }
 std::string journal(const std::string& root) { return root + "Update\\replacement.ini"; }
 
-// The version the journal says is being installed; -1 when it cannot be read.
-int journal_target(const std::string& root) {
+// The version the journal says is being installed; none when it cannot be read.
+std::optional<double> journal_target(const std::string& root) {
   bool loaded = false;
   auto j = key_file_open(files::to_fs(journal(root)), &loaded);
-  if (!loaded || !j->exists("replacement", "to_version")) return -1;
-  return static_cast<int>(std::lround(j->read_real("replacement", "to_version", -1)));
+  if (!loaded || !j->exists("replacement", "to_version")) return std::nullopt;
+  return j->read_real("replacement", "to_version", 0);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ int journal_target(const std::string& root) {
 std::string incoming_maps_folder(const std::string& root) { return root + "Update\\Maps"; }
 std::string outgoing_maps_folder(const std::string& root) { return root + "Update\\Maps.old"; }
 
-bool begin_maps_replacement(const std::string& root, int from_version, int to_version) {
+bool begin_maps_replacement(const std::string& root, double from_version, double to_version) {
   files::make_dirs(update_folder(root));
   auto j = key_file_new(files::to_fs(journal(root)));
   j->write_real("replacement", "from_version", from_version);
@@ -59,17 +59,18 @@ void undo_maps_replacement(const std::string& root) {
   files::remove_file(journal(root));
 }
 
-void recover_maps_replacement(const std::string& root, int stored_version) {
+void recover_maps_replacement(const std::string& root, double stored_version) {
   if (files::exists(journal(root))) {
-    int target = journal_target(root);
-    if (target >= 0 && target == stored_version) {
+    std::optional<double> target = journal_target(root);
+    std::string version = target ? number_text(*target) : std::string("(unknown)");
+    if (target && *target == stored_version) {
       if (!files::is_dir(maps_folder(root))) move_in_new_maps(root);
       finish_maps_replacement(root);
-      DM("A map update to version " + std::to_string(target) +
+      DM("A map update to version " + version +
          " was stopped after its catalogue was saved; it is now complete");
     } else {
       undo_maps_replacement(root);
-      DM("A map update to version " + std::to_string(target) +
+      DM("A map update to version " + version +
          " was stopped half-way; the previous maps are back");
     }
     if (files::exists(journal(root))) {

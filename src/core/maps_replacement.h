@@ -21,7 +21,7 @@ std::string outgoing_maps_folder(const std::string& root);
 
 // Writes the journal and moves the old maps aside. False when either failed; then nothing has
 // moved and no journal is left.
-bool begin_maps_replacement(const std::string& root, int from_version, int to_version);
+bool begin_maps_replacement(const std::string& root, double from_version, double to_version);
 // Moves the new edition into place as "Maps" with an empty "Maps\Drawings". False when that
 // failed; the caller then undoes the replacement.
 bool move_in_new_maps(const std::string& root);
@@ -35,4 +35,4 @@ void undo_maps_replacement(const std::string& root);
 // when the store holds its version, and rolled back otherwise, with a log line either way; then
 // whatever an unfinished update left in "Update" (staging folders, an unpacked edition, a backup
 // being written) is removed.
-void recover_maps_replacement(const std::string& root, int stored_version);
+void recover_maps_replacement(const std::string& root, double stored_version);

@@ -627,7 +627,7 @@ void ScriptPlayer::step(App& a) {
       case Step::Kind::shot:
         // The picture is taken once this frame is drawn; what follows runs on the next frame,
         // so that it cannot change the picture.
-        a.shot_after_draw(s.text);
+        a.shot_after_draw(shot_path(s.text));
         wait_ = 1;
         return;
       case Step::Kind::clipboard: a.sys().clipboard_set(s.text); break;
@@ -713,6 +713,12 @@ void ScriptPlayer::after_draw(App& a) {
              std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames"),
          s.line);
   }
+}
+
+std::string ScriptPlayer::shot_path(const std::string& file) const {
+  std::filesystem::path path = file;
+  if (!shot_dir_.empty() && path.is_relative()) path = std::filesystem::path(shot_dir_) / path;
+  return path.string();
 }
 
 void ScriptPlayer::fail(App& a, const std::string& message, int line) {

@@ -23,7 +23,8 @@ class ScriptPlayer {
 
   // The screen size that percentages and the bounds of coordinates refer to; set before loading.
   void set_screen(int w, int h) { width_ = w, height_ = h; }
-  // Where the picture of a failed expectation is saved; empty: the working folder.
+  // Where the screenshots (`shot` with a relative name, and the picture of a failed expectation)
+  // are saved; empty: the working folder.
   void set_shot_dir(std::string dir) { shot_dir_ = std::move(dir); }
 
   // Parses the whole script first; on a bad line returns false with a message naming it.
@@ -94,6 +95,7 @@ class ScriptPlayer {
   bool reads_layout(const Step& s) const;
   void locate(App& a);
   void fail(App& a, const std::string& message, int line);
+  std::string shot_path(const std::string& file) const;
 
   std::vector<Step> steps_;
   std::vector<Check> checks_;

@@ -60,7 +60,7 @@ std::string new_copy_path(const std::string& path) {
   for (const CopyName& c : copies_of(path))
     if (c.stamp == stamp) n = std::max(n, c.n);
   std::string copy = path + "." + stamp;
-  if (n > 0) copy += "-" + std::to_string(n + 1);
+  if (n > 0) copy.append("-").append(std::to_string(n + 1));
   return copy + copy_suffix;
 }
 
@@ -120,6 +120,12 @@ StoreNotice nothing_saved_notice(const std::string& cause, const KeptAside& kept
               kept.failure +
               "). The file was left as it is; changes made until the app starts again are not "
               "saved."};
+}
+
+// A number kept as it is stored, fractions included.
+double read_finite(const KeyFile& kf, const char* section, const char* key, double def) {
+  double v = kf.read_real(section, key, def);
+  return std::isfinite(v) ? v : def;
 }
 
 int read_int(const KeyFile& kf, const char* section, const char* key, int def) {
@@ -211,7 +217,7 @@ void read_all(KeyFile& kf, Damage& damage) {
   read_pin(kf, damage);
   a.usedJSON = read_int(kf, "data", "usedJSON", 0);
   a.urlJSON = kf.read_string("data", "urlJSON", "");
-  a.updateID = read_int(kf, "data", "updateID", 0);
+  a.updateID = read_finite(kf, "data", "updateID", 0);
   a.secretDrawRainbow = read_int(kf, "msg", "secretDrawRainbow", 0);
   a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
 
@@ -422,7 +428,10 @@ void store_save_table(const std::string& key, const Table& t) {
 bool store_delete() {
   app().store.write_to_disk = false;
   store_finish();
-  return files::remove_file(app().store_path());
+  std::string path = app().store_path();
+  for (const CopyName& c : copies_of(path)) files::remove_all(c.path);
+  files::remove_stale_temporaries(path);
+  return files::remove_file(path) || !files::exists(path);
 }
 
 bool store_is_initialised(const KeyFile& kf) { return kf.read_real("data", store_marker, 0) == 1; }

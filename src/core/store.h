@@ -78,8 +78,9 @@ void store_settle();
 // As `store_settle`, and the writer thread ends: going to the background, quit, restart and the
 // app's end go on only once the file holds the last save.
 void store_finish();
-// Deletes the store's file once the writes handed over are done; nothing is written again until
-// the app restarts.
+// Deletes the store's file, with the copies of damaged stores kept beside it and any temporary
+// file of a write, once the writes handed over are done; nothing is written again until the app
+// restarts. True when the store's file is gone (or was never there).
 bool store_delete();
 
 // Start-up: reads the store into the app's globals (the launch count raised), or writes the

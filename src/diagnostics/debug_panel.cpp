@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/app_data.h"
 #include "../core/catalogue.h"
 #include "../core/integer_prompt.h"
 #include "../core/metrics.h"
@@ -132,16 +133,8 @@ void save_load_catalogue(int answer) {
 }
 
 void reset_all() {
-  App& a = app();
-  const std::string store = a.save_location + "game-data.ini";
   DM("RESET ALL");
-  store_settle();
-  if (files::exists(store)) {
-    DM("Deleting game-data.ini");
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-    settDeleteMaps();
-  }
-  a.request_restart();
+  delete_all_app_data();
 }
 
 void debugPanel::create() { font_ = Font{1, 3}; }
@@ -183,12 +176,13 @@ void debugPanel::close() {
   tap_count = 0;
 }
 
-// The PIN screen came up: nothing counted so far counts, and an open panel goes without giving
-// the input back, which the PIN screen holds now.
+// The PIN screen came up: nothing counted so far counts, and an open panel goes, with its
+// prompt, without an answer and without giving the input back, which the PIN screen holds now.
 void debugPanel::lock_out() {
   disarm(reset_timer);
   tap_count = 0;
   state = 0;
+  dismiss_integer_prompt();
 }
 
 void debugPanel::press_open_panel(double px, double py) {

@@ -198,14 +198,25 @@ void notification::close() {
   arm(fade_out_timer, 1);
 }
 
+bool notification::under_pin_lock() const {
+  const pinScreen* pin = app().world.find<pinScreen>();
+  return pin && pin->id() > id();
+}
+
 void notification::update() {
-  fit_to_room();
-  drag_body();
-  if (!visible || can_press != 1) return;
-  if (actionID == "changeDeletePIN" && pin_screen_exists()) {
+  // The question that leads to changing the PIN goes unanswered once a PIN screen is up.
+  if (visible && can_press == 1 && actionID == "changeDeletePIN" && pin_screen_exists()) {
     close();
     return;
   }
+  if (under_pin_lock()) {
+    leftButton_pressed = rightButton_pressed = mainButton_pressed = 0;
+    body_touch_ = false;
+    return;
+  }
+  if (!holds_button()) fit_to_room();
+  drag_body();
+  if (!visible || can_press != 1) return;
   if (is_message())
     handle_message_button();
   else
@@ -328,6 +339,7 @@ void notification::draw_button(const ImageRef& art, double x1, double width, int
 }
 
 void notification::draw() {
+  if (under_pin_lock()) return;
   App& a = app();
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
@@ -367,6 +379,12 @@ void notification::draw() {
 }
 
 bool dialog_exists() { return app().world.exists<notification>(); }
+
+bool answering_dialog_exists() {
+  for (const notification* d : app().world.all<notification>())
+    if (!d->under_pin_lock()) return true;
+  return false;
+}
 
 void notification::on_answer(const std::string& answered, const std::string& value) {
   if (answered != "url" || value.empty() || myURL.empty()) return;

@@ -70,6 +70,15 @@ class notification : public Component, public LayoutSource {
   // Where the shown part of the body begins: its top, or the top of the band it scrolls in.
   double body_window_top() const;
   bool closing() const { return closing_; }
+  // A finger pressed on a button holds the dialog where it was pressed until it lifts, whatever
+  // the keyboard does meanwhile (the press takes the focus from the field, and the keyboard goes
+  // down), so that the release answers the button the finger pressed.
+  bool holds_button() const {
+    return leftButton_pressed || rightButton_pressed || mainButton_pressed;
+  }
+  // Whether the dialog came up before the PIN screen that is up now: it waits under the lock,
+  // neither drawn nor answering, and comes back as it was once the PIN screen is gone.
+  bool under_pin_lock() const;
   bool is_message() const { return style != "question" && style != "input"; }
   // The input field while it is alive; nullptr once it has gone or for the other styles.
   notificationInputText* field() const;
@@ -106,3 +115,5 @@ class notification : public Component, public LayoutSource {
 };
 
 bool dialog_exists();
+// Whether a dialog that answers is up: any but those waiting under the PIN lock.
+bool answering_dialog_exists();

@@ -29,6 +29,12 @@ void notificationInputText::create() {
   set_both(length());
 }
 
+// Under the PIN lock the field waits with its dialog: it takes no keys and no touches.
+void notificationInputText::update() {
+  if (notification* d = live_owner(); d && d->under_pin_lock()) return;
+  KeyboardTextField::update();
+}
+
 notification* notificationInputText::live_owner() const {
   return app().world.get<notification>(owner_);
 }
@@ -63,6 +69,7 @@ void notificationInputText::each_frame() {
 
 void notificationInputText::draw() {
   notification* d = live_owner();
+  if (d && d->under_pin_lock()) return;
   if (!d || !d->scrolls()) {
     KeyboardTextField::draw();
     return;

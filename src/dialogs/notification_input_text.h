@@ -15,6 +15,7 @@ class notificationInputText : public KeyboardTextField {
                         std::string prefill);
 
   void create() override;
+  void update() override;
   void timer(int n) override;
   // Timer: the fade-out the dialog starts when it closes.
   static constexpr int fade_out_timer = 2;

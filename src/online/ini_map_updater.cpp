@@ -24,6 +24,7 @@ namespace {
 
 const char* const download_failed_text =
     "The map update could not be downloaded. It will be offered again at the next start.";
+const char* const offered_again_text = "The map update will be offered again at the next start.";
 const char* const unpack_failed_text =
     "Error opening .zip folder. Please check file on your web hosting.";
 const char* const replace_failed_text = "Try again or re-install Terravo.";
@@ -37,9 +38,19 @@ std::string why(const http::Completion& c) {
   return c.error.empty() ? std::string("no answer") : c.error;
 }
 
-// The served version as the store keeps it: a whole number.
-int whole_version(const KeyValueMap& d) {
-  return static_cast<int>(std::lround(descriptor_number(d, "version")));
+const char* const no_maps_text =
+    "The update holds no map images, so your maps stay as they are. It will be offered again at "
+    "the next start.";
+
+// The served version, compared and stored as the number it is.
+double served_version(const KeyValueMap& d) { return descriptor_number(d, "version"); }
+
+// Checks the downloaded archive, refuses one that cannot become the maps and unpacks the rest
+// into `target`; runs on a worker.
+archive::Result unpack_update(const std::string& zip, const std::string& target) {
+  archive::Result checked = check_pack_archive(zip);
+  if (!checked.ok) return checked;
+  return archive::unpack_to_new_folder(zip, target);
 }
 
 bool read_sections(const std::string& text, Table& out) {
@@ -124,8 +135,8 @@ void ini_mapUpdater::on_descriptor(const http::Completion& c) {
     DM("Map update check: the descriptor has no version");
     return end_now();
   }
-  if (whole_version(d) == a.updateID) {
-    DM("Map update check: the maps are up to date (version " + std::to_string(a.updateID) + ")");
+  if (served_version(d) == a.updateID) {
+    DM("Map update check: the maps are up to date (version " + number_text(a.updateID) + ")");
     return end_now();
   }
   if (!d.contains("mandatory_pin")) {
@@ -133,8 +144,8 @@ void ini_mapUpdater::on_descriptor(const http::Completion& c) {
     return end_now();
   }
   if (!descriptor_usable(d)) return end_now();
-  DM("Map update found: version " + std::to_string(whole_version(d)) + " (installed " +
-     std::to_string(a.updateID) + ")");
+  DM("Map update found: version " + number_text(served_version(d)) + " (installed " +
+     number_text(a.updateID) + ")");
   ask();
 }
 
@@ -208,7 +219,7 @@ void ini_mapUpdater::start_update() {
   const KeyValueMap& d = *descriptor_;
   real_mandatory_PIN = descriptor_number(d, "mandatory_pin") == 1 ? 1 : 0;
   map_password_text = descriptor_text(d, "map_password_text");
-  real_Update_ID = whole_version(d);
+  real_Update_ID = served_version(d);
   real_Can_DNC = static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   new_sectionGrid = descriptor_text(d, "sectionGrid");
   table_read(descriptor_text(d, "trvo_dsGridToRead"), new_mapData);
@@ -219,6 +230,8 @@ void ini_mapUpdater::start_update() {
   real_Path_OfUnzippedFiles = a.save_location + "data.zip";
   http::Request r{.url = link, .save_to = files::to_fs(real_Path_OfUnzippedFiles)};
   r.expected_size = expected_archive_bytes(size_of_download);
+  // The archive stays until the new edition is unpacked beside it.
+  r.room_factor = 2;
   DM("Downloading the map update " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
 }
@@ -237,7 +250,8 @@ void ini_mapUpdater::on_archive(const http::Completion& c) {
   archive_request_ = 0;
   if (c.state == http::State::failed) {
     DM("The map update could not be downloaded: " + c.error);
-    return fail("Download Failed", download_failed_text);
+    return fail("Download Failed",
+                c.error.empty() ? download_failed_text : c.error + ". " + offered_again_text);
   }
   unpack_download();
 }
@@ -253,7 +267,7 @@ void ini_mapUpdater::unpack_download() {
   ComponentId owner = id();
   unpack_job_ = a.background_work.post(0, [=](BackgroundWork::Context&) {
     archive::remove_stale_staging(staging_root);
-    auto result = std::make_shared<archive::Result>(archive::unpack_to_new_folder(zip, target));
+    auto result = std::make_shared<archive::Result>(unpack_update(zip, target));
     return BackgroundWork::Completion([owner, result] {
       if (auto* updater = app().world.get<ini_mapUpdater>(owner)) updater->unpacked(*result);
     });
@@ -262,8 +276,16 @@ void ini_mapUpdater::unpack_download() {
 
 void ini_mapUpdater::unpacked(const archive::Result& r) {
   unpack_job_ = 0;
+  if (cancel_requested_) return stop_update();
   real_Num_OfUnzippedFiles = r.ok ? static_cast<int>(r.count) : 0;
+  device_failure_ = r.ok || !r.device_failure ? "" : r.error;
+  no_maps_ = !r.ok && r.error == no_map_images_text;
   if (!r.ok) DM("The map update cannot be unpacked: " + r.error);
+  if (r.ok) {
+    PackArchive pack = judge_pack_archive(r.entries, &new_mapData);
+    for (const std::string& line : pack.notes(&new_mapData)) DM(line);
+    rows_without_file_ = pack.match.rows_without_file;
+  }
   uState = check_unpack;
   arm(step_timer, uTimer);
 }
@@ -277,7 +299,10 @@ void ini_mapUpdater::run_step() {
     case check_unpack: {
       if (real_Num_OfUnzippedFiles == 0) {
         DM("Error opening .zip file. No files found");
-        return fail("Error Unpacking", unpack_failed_text);
+        // A full disk is this device's, not the web hosting's.
+        if (!device_failure_.empty())
+          return fail("Error Unpacking", device_failure_ + ". " + offered_again_text);
+        return fail("Error Unpacking", no_maps_ ? no_maps_text : unpack_failed_text);
       }
       std::string backup = keep_update_backup(root, a.mapData);
       if (backup.empty()) {
@@ -325,6 +350,8 @@ void ini_mapUpdater::run_step() {
 void ini_mapUpdater::rebuild_and_save() {
   App& a = app();
   Table catalogue = catalogue_from_update(new_mapData, a.mapData, a.maps_folder);
+  // As on the download screen, a map whose file the archive does not hold has no image.
+  for (int row : rows_without_file_) catalogue.set(col::image, row, std::string());
   Table sections = a.mapSection;
   if (!new_sectionGrid.empty()) read_sections(new_sectionGrid, sections);
 
@@ -341,7 +368,10 @@ void ini_mapUpdater::rebuild_and_save() {
   // the new edition's values over the maps that stay.
   if (!store_save_all_or_nothing(keys)) {
     DM("The updated catalogue could not be saved; the maps stay as they were");
-    return fail("Error Unpacking", replace_failed_text);
+    return fail("Error Unpacking",
+                std::string("The new catalogue could not be saved on this device, so the maps "
+                            "stay as they were. ") +
+                    offered_again_text);
   }
   replacing_ = false;
   finish_maps_replacement(a.save_location);
@@ -352,7 +382,7 @@ void ini_mapUpdater::rebuild_and_save() {
   a.can_display_DNC = real_Can_DNC;
   a.mandatory_PIN = real_mandatory_PIN;
   progress = 100;
-  DM("Installed version " + std::to_string(a.updateID) +
+  DM("Installed version " + number_text(a.updateID) +
      " of the maps: " + std::to_string(a.mapData.height()) + " maps");
   if (auto* lib = a.world.find<drawBoxes_controller>()) lib->drawBoxesController_setSectionStats();
   arm(fade_out_timer, 1);
@@ -362,13 +392,58 @@ void ini_mapUpdater::rebuild_and_save() {
 // Endings.
 
 void ini_mapUpdater::fail(const std::string& title, const std::string& text) {
+  stop_update();
+  display_notification("message", title, text);
+}
+
+void ini_mapUpdater::stop_update() {
   App& a = app();
+  disarm(step_timer);
   if (replacing_) undo_maps_replacement(a.save_location);
   replacing_ = false;
   files::remove_all(incoming_maps_folder(a.save_location));
   remove_download();
-  display_notification("message", title, text);
   arm(fade_out_timer, 1);
+}
+
+// The cancel.
+
+bool ini_mapUpdater::Place::contains(double px, double py) const {
+  return in_bounds(px, py, x - half_w, y - half_h, x + half_w, y + half_h);
+}
+
+bool ini_mapUpdater::shows_cancel() const {
+  return starting_update && !fading_ && !cancel_requested_ && uState < rebuild;
+}
+
+ini_mapUpdater::Place ini_mapUpdater::cancel_place() const {
+  Renderer& r = app().r();
+  return {rmW(50), rmH(86), r.text_width(text_font_, "Cancel") / 2.0,
+          r.text_height(text_font_, "Cancel") / 2.0};
+}
+
+void ini_mapUpdater::update_cancel_touch() {
+  const Pointer& p = app().input.finger[0];
+  if (!shows_cancel() || pin_screen_exists()) {
+    cancel_held_ = false;
+    return;
+  }
+  if (app().input.back_pressed) return press_cancel();
+  if (p.pressed && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
+  if (!p.released) return;
+  bool cancel = cancel_held_ && cancel_place().contains(p.x, p.y);
+  cancel_held_ = false;
+  if (cancel) press_cancel();
+}
+
+// A running download stops at once; an unpack running on a worker ends first (its completion
+// undoes it); between two steps of the sequence the next one does not come.
+void ini_mapUpdater::press_cancel() {
+  DM("Map update cancelled: the installed maps stay");
+  cancel_requested_ = true;
+  if (archive_request_) app().http().cancel(archive_request_);
+  archive_request_ = 0;
+  if (!unpack_job_) stop_update();
 }
 
 void ini_mapUpdater::end_now() { app().world.destroy(this); }
@@ -418,6 +493,7 @@ void ini_mapUpdater::timer(int n) {
 
 void ini_mapUpdater::update() {
   ++frames_;
+  update_cancel_touch();
   if (fading_) return;
   overlay_alpha = step_up(overlay_alpha, 0.05, 0.6);
   loader_alpha = step_up(loader_alpha, 0.1, 1);
@@ -444,4 +520,8 @@ void ini_mapUpdater::draw() {
   if (filled > 0) r.fill_rect(x1, y1, x1 + filled, y1 + 6, theme::accent, la);
   r.draw_text("Downloading update: " + std::to_string(progress) + "%", W / 2,
               static_cast<float>(rmH(75)), text_font_, HAlign::centre, VAlign::middle, c_white, la);
+  if (!shows_cancel()) return;
+  Place cp = cancel_place();
+  r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), text_font_,
+              HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : c_white, la);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../core/background_work.h"
 #include "../core/world.h"
@@ -47,7 +48,8 @@ class ini_mapUpdater : public Component {
   int received_correct_password = 0;
   // The new descriptor's "version", "displayDNCbutton" and "mandatory_pin", applied with the
   // catalogue at the end.
-  int real_Update_ID = 0, real_Can_DNC = 0, real_mandatory_PIN = 0;
+  double real_Update_ID = 0;
+  int real_Can_DNC = 0, real_mandatory_PIN = 0;
   std::string new_sectionGrid;
   Table new_mapData;
   // The archive's size in units of 1000 bytes, 0 when the descriptor gives none.
@@ -60,6 +62,15 @@ class ini_mapUpdater : public Component {
   int starting_update = 0;
   // The dim overlay's and the loader's opacity.
   double overlay_alpha = 0, loader_alpha = 0;
+
+  // The overlay's Cancel (and BACK), until the new catalogue is being saved: it ends the updater
+  // and keeps the installed edition (offered again at the next start).
+  bool shows_cancel() const;
+  struct Place {
+    double x = 0, y = 0, half_w = 0, half_h = 0;
+    bool contains(double px, double py) const;
+  };
+  Place cancel_place() const;
 
   // The steps of the replacement sequence (uState).
   enum Step {
@@ -88,6 +99,11 @@ class ini_mapUpdater : public Component {
   void rebuild_and_save();
   // Ends the update after a failure: the message, the replacement undone, the fade-out.
   void fail(const std::string& title, const std::string& text);
+  // Undoes what the update did so far (the download, the unpacked edition, the maps moved aside)
+  // and fades out.
+  void stop_update();
+  void update_cancel_touch();
+  void press_cancel();
   void end_now();
   void remove_download();
   void fade_step();
@@ -100,6 +116,13 @@ class ini_mapUpdater : public Component {
   // The updater cleared `free_to_move` (to ask for the password or to update) and gives it back.
   bool took_screen_ = false;
   bool fading_ = false;
+  bool cancel_requested_ = false, cancel_held_ = false;
+  // Why the new edition could not be unpacked when the cause lies with this device, else "".
+  std::string device_failure_;
+  // The downloaded archive holds no map image: refused before the maps are touched.
+  bool no_maps_ = false;
+  // The new catalogue's rows whose file the archive does not hold.
+  std::vector<int> rows_without_file_;
   long frames_ = 0;
   Font text_font_;
 };

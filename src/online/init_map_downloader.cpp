@@ -70,9 +70,12 @@ bool init_mapDownloader::Place::contains(double px, double py) const {
 
 void init_mapDownloader::report_layout(LayoutReport& report) const {
   if (!visible || alpha < 0.5) return;
+  // Download takes presses only while no attempt runs.
   Place d = download_place();
-  report.add({"download", LayoutKind::button, button_label(), d.rect(), d.touch()});
-  if (buttonText == "Download") {
+  std::optional<LayoutRect> download_touch;
+  if (can_download == 1) download_touch = d.touch();
+  report.add({"download", LayoutKind::button, button_label(), d.rect(), download_touch});
+  if (shows_cancel()) {
     Place c = cancel_place();
     report.add({"cancel", LayoutKind::button, "Cancel", c.rect(), c.touch()});
   }
@@ -128,6 +131,7 @@ void init_mapDownloader::layout() {
   field_height = rmH(4.5);
   underline_y = rmH(44);
   button_y_ = rmH(53);
+  cancel_below_y_ = rmH(60);
   status_y_ = rmH(71);
   help_y_ = rmH(94);
   paste_size_ = std::round(uW(6));
@@ -157,7 +161,9 @@ void init_mapDownloader::flow_layout() {
   double button_h = r.text_height(button_font_, "Download");
   // The buttons' touch areas stay clear of the field's.
   button_y_ = std::max(at + button_h, field_top + field_height / 2 + min_touch());
-  at = button_y_ + button_h + gap;
+  // While an attempt runs, Cancel stands below the centred button.
+  cancel_below_y_ = button_y_ + std::max(2 * button_h, min_touch());
+  at = cancel_below_y_ + button_h + gap;
   double help_h = r.text_height(link_font_, help_text);
   // Its touch area ends at the screen's edge.
   help_y_ = a.screen_h - std::max(help_h, min_touch() / 2);
@@ -185,8 +191,18 @@ init_mapDownloader::Place init_mapDownloader::download_place() const {
 
 init_mapDownloader::Place init_mapDownloader::cancel_place() const {
   Renderer& r = app().r();
-  return {rmW(35), button_y_, r.text_width(button_font_, "Cancel") / 2.0,
-          r.text_height(button_font_, "Cancel") / 2.0};
+  // While an attempt runs the Download button stands centred, and Cancel below it.
+  bool below = buttonText != "Download";
+  return {below ? rmW(50) : rmW(35), below ? cancel_below_y_ : button_y_,
+          r.text_width(button_font_, "Cancel") / 2.0, r.text_height(button_font_, "Cancel") / 2.0};
+}
+
+bool init_mapDownloader::shows_cancel() const {
+  return buttonText == "Download" || attempt_cancellable();
+}
+
+bool init_mapDownloader::attempt_cancellable() const {
+  return can_download == 0 && buttonText == downloading && unpack_job_ == 0 && !installed_;
 }
 
 init_mapDownloader::Place init_mapDownloader::paste_place() const {
@@ -215,8 +231,9 @@ void init_mapDownloader::update_touches() {
     download_held_ = false;
     paste_held_ = false;
   }
-  bool ready = alpha >= 1 && can_download == 1 && !modal_layer_up();
-  if (!ready) {
+  bool faded_in = alpha >= 1 && !modal_layer_up();
+  if (faded_in && can_download == 0) return update_attempt_touches();
+  if (!faded_in || can_download != 1) {
     if (p.released) cancel_held_ = false;
     return;
   }
@@ -238,6 +255,35 @@ void init_mapDownloader::update_touches() {
   }
   // A BACK that closed the keyboard was meant for the keyboard.
   if (a.input.back_pressed && !a.keyboard.visible && !a.keyboard.did_hide) arm(close_timer, 1);
+}
+
+// While an attempt runs, Cancel and BACK stop it and return to link entry.
+void init_mapDownloader::update_attempt_touches() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  if (!attempt_cancellable()) {
+    cancel_held_ = false;
+    return;
+  }
+  if (p.pressed && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
+  if (p.released) {
+    bool cancel = cancel_held_ && cancel_place().contains(p.x, p.y);
+    cancel_held_ = false;
+    if (cancel) return cancel_attempt();
+  }
+  if (a.input.back_pressed && !a.keyboard.visible && !a.keyboard.did_hide) cancel_attempt();
+}
+
+void init_mapDownloader::cancel_attempt() {
+  DM("Download attempt " + std::to_string(attempt_) + " cancelled");
+  cancel_requests();
+  for (int t : {link_check_timer, download_timer, apply_descriptor_timer}) disarm(t);
+  descriptor_.reset();
+  show_loading_gif = 0;
+  can_show_progress = 0;
+  percentage = 0;
+  debugMessage.clear();
+  back_to_link_entry();
 }
 
 void init_mapDownloader::press_download() {
@@ -400,10 +446,11 @@ void init_mapDownloader::apply_descriptor() {
     DM("The descriptor's catalogue or section table cannot be read");
     return refuse("Error getting .trvo info");
   }
+  if (grid.height() < 1) return refuse("No maps found in .trvo file");
   size_of_download = descriptor_number(d, "zipFileSize");
   pending_.catalogue = catalogue_from_descriptor(grid);
   pending_.sections = std::move(sections);
-  pending_.updateID = static_cast<int>(std::lround(descriptor_number(d, "version")));
+  pending_.updateID = descriptor_number(d, "version");
   pending_.can_display_DNC =
       static_cast<int>(std::lround(descriptor_number(d, "displayDNCbutton")));
   arm(download_timer, 1);
@@ -445,6 +492,8 @@ void init_mapDownloader::start_download() {
   files::make_dirs(a.maps_folder);
   http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
   r.expected_size = expected_archive_bytes(size_of_download);
+  // The archive stays until the maps are unpacked beside it.
+  r.room_factor = 2;
   DM("Downloading " + link);
   archive_request_ = a.http_start(*this, r, [this](const http::Completion& c) { on_archive(c); });
   show_loading_gif = 1;
@@ -572,18 +621,16 @@ namespace {
 // Checks the downloaded archive and extracts it into the maps folder; runs on a worker.
 archive::Result unpack_archive(const std::string& zip, const std::string& root,
                                const std::string& maps) {
-  archive::Result checked = archive::check(zip);
+  archive::Result checked = check_pack_archive(zip);
   if (!checked.ok) return checked;
-  if (archive_maps(checked.entries).images.empty())
-    return {.ok = false, .error = "Error opening .zip file. No files found"};
   archive::remove_stale_staging(root);
   return archive::extract(zip, maps);
 }
 
 }  // namespace
 
-// The archive is unpacked on a worker, so that the screen goes on drawing meanwhile; neither
-// Cancel nor BACK can end the screen while the download's work runs.
+// The archive is unpacked on a worker, so that the screen goes on drawing meanwhile; from the
+// moment the archive is in, neither Cancel nor BACK can end the attempt.
 void init_mapDownloader::unpack() {
   App& a = app();
   std::string zip = files::to_fs(a.maps_folder + "data.zip"), root = files::to_fs(a.save_location),
@@ -605,24 +652,20 @@ void init_mapDownloader::unpacked(const archive::Result& r) {
     percentage = 0;
     return refuse(r.error);
   }
-  ArchiveMaps maps = archive_maps(r.entries);
-  for (const std::string& f : maps.other_files) DM("Not a map image: " + f);
-  if (maps.files_in_folders)
-    DM(std::to_string(maps.files_in_folders) + " files inside folders of the archive are no maps");
-  install(maps.images);
+  install(r.entries);
 }
 
-void init_mapDownloader::install(const std::vector<std::string>& images) {
+void init_mapDownloader::install(const std::vector<archive::Entry>& entries) {
   App& a = app();
   bool descriptor_pack = file_type == ".json";
+  const Table* rows = descriptor_pack ? &pending_.catalogue : nullptr;
+  PackArchive pack = judge_pack_archive(entries, rows);
+  for (const std::string& line : pack.notes(rows)) DM(line);
+  const std::vector<std::string>& images = pack.maps.images;
   Table catalogue, sections;
   if (descriptor_pack) {
     catalogue = pending_.catalogue;
-    FileMatch m = attach_map_files(catalogue, a.maps_folder, images);
-    for (int row : m.rows_without_file)
-      DM("Map " + std::to_string(row) + " names \"" + catalogue.text(col::file, row) +
-         "\", which the archive does not hold");
-    for (const std::string& f : m.files_without_row) DM("No map names the file " + f);
+    attach_map_files(catalogue, a.maps_folder, images);
     sections = pending_.sections;
   } else {
     catalogue = catalogue_from_files(a.maps_folder, images);
@@ -735,7 +778,7 @@ void init_mapDownloader::draw_buttons() {
   Place dp = download_place();
   r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
               HAlign::centre, VAlign::middle, colour, 1);
-  if (buttonText != "Download") return;
+  if (!shows_cancel()) return;
   Place cp = cancel_place();
   r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), button_font_,
               HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : theme::accent,

@@ -79,7 +79,9 @@ class init_mapDownloader : public Component, public LayoutSource {
   // The Download button's text as drawn: "Downloading..." carries the percentage.
   std::string button_label() const;
   Place download_place() const;
+  // Cancel closes the screen at link entry and stops a running attempt until its archive is in.
   Place cancel_place() const;
+  bool shows_cancel() const;
   Place paste_place() const;
   Place help_place() const;
   double field_left = 0, field_top = 0, field_width = 0, field_height = 0, underline_y = 0;
@@ -89,12 +91,16 @@ class init_mapDownloader : public Component, public LayoutSource {
   struct PendingPack {
     Table catalogue;
     Table sections;
-    int updateID = 0;
+    double updateID = 0;
     int can_display_DNC = 0;
   };
 
   void layout();
   void update_touches();
+  void update_attempt_touches();
+  bool attempt_cancellable() const;
+  // Stops the requests of the running attempt; its ".part" file goes with them.
+  void cancel_attempt();
   void press_download();
   void paste_clipboard();
   void ask_password();
@@ -109,7 +115,7 @@ class init_mapDownloader : public Component, public LayoutSource {
   void apply_descriptor();
   void unpack();
   void unpacked(const archive::Result& r);
-  void install(const std::vector<std::string>& images);
+  void install(const std::vector<archive::Entry>& entries);
   void back_to_link_entry();
   void close_screen();
   // An attempt ends with a status text.
@@ -140,7 +146,7 @@ class init_mapDownloader : public Component, public LayoutSource {
 
   double top_ = 0;
   Font heading_font_, info_font_, button_font_, status_font_, link_font_;
-  double info_top_ = 0, button_y_ = 0, status_y_ = 0, help_y_ = 0;
+  double info_top_ = 0, button_y_ = 0, cancel_below_y_ = 0, status_y_ = 0, help_y_ = 0;
   // The heading's middle, the wrap width of the info text and of the status, the paste icon's
   // and the spinner's heights.
   double heading_y_ = 0, info_wrap_ = 0, status_wrap_ = 0, paste_y_ = 0, spinner_y_ = 0;

@@ -64,17 +64,11 @@ LinkVerdict check_link(const std::string& typed, const FileSharingHosts& hosts,
   if (link.empty()) return refuse(std::move(link), "Please type in a URL");
   if (text_units::count(link) <= 5) return refuse(std::move(link), "Incorrect filetype");
   std::string file_type;
-  if (ends_with(link, ".trvo"))
+  if (is_descriptor_link(link))
     file_type = ".json";
   else if (ends_with(link, ".zip"))
     file_type = ".zip";
   else if (!by_shortcut)
     return refuse(std::move(link), "Can't check Invalid URL");
   return {LinkVerdict::Next::validate, std::move(link), file_type, ""};
-}
-
-std::string archive_twin(const std::string& descriptor_link) {
-  std::string twin = descriptor_link;
-  replace_first(twin, ".trvo", ".zip");
-  return twin;
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/pack_link.h"
 #include "shortcut_list.h"
 
 // The links a user may give the download screen, and what becomes of each.
@@ -32,6 +33,3 @@ struct LinkVerdict {
 // exactly, on the very end of the link.
 LinkVerdict check_link(const std::string& typed, const FileSharingHosts& hosts,
                        const ShortcutList* shortcuts);
-
-// The archive beside a descriptor: the link with its first ".trvo" replaced by ".zip".
-std::string archive_twin(const std::string& descriptor_link);

@@ -100,11 +100,6 @@ TEST(LinkCheck, FirstShortcutOfARepeatedNameCounts) {
   EXPECT_EQ(v.link, "https://packs.example.org/north.trvo");
 }
 
-TEST(ArchiveTwin, ReplacesTheFirstDescriptorExtension) {
-  EXPECT_EQ(archive_twin("https://h.example/north.trvo"), "https://h.example/north.zip");
-  EXPECT_EQ(archive_twin("https://h.example/a.trvo/b.trvo"), "https://h.example/a.zip/b.trvo");
-}
-
 struct ShortcutCase {
   const char* name;
   const char* body;

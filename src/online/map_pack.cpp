@@ -12,15 +12,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-bool is_map_image(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string ext = name.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
-}
-
 }  // namespace
 
 bool descriptor_is_none(const std::string& body) {
@@ -62,19 +53,4 @@ bool read_descriptor_tables(const KeyValueMap& d, Table& catalogue, Table& secti
 bool pack_password_matches(const std::string& stored, const std::string& typed) {
   if (password::is_hash(stored)) return password::verify(stored, typed);
   return stored == typed;
-}
-
-ArchiveMaps archive_maps(const std::vector<archive::Entry>& entries) {
-  ArchiveMaps out;
-  for (const archive::Entry& e : entries) {
-    if (e.is_dir) continue;
-    if (e.name.find('/') != std::string::npos)
-      ++out.files_in_folders;
-    else if (is_map_image(e.name))
-      out.images.push_back(e.name);
-    else
-      out.other_files.push_back(e.name);
-  }
-  std::sort(out.images.begin(), out.images.end());
-  return out;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/pack_archive.h"
 #include "../platform/archive.h"
 #include "../platform/table.h"
 
@@ -28,12 +29,3 @@ bool read_descriptor_tables(const KeyValueMap& d, Table& catalogue, Table& secti
 // Whether the typed text is the pack's password. The descriptor holds a hash made by the pack
 // tool, or (packs made by other means) the password itself, compared exactly.
 bool pack_password_matches(const std::string& stored, const std::string& typed);
-
-// The files an archive puts at its top level: map images (".jpg", ".jpeg", ".png", any letter
-// case) in ascending order of name, and the rest, which never become maps.
-struct ArchiveMaps {
-  std::vector<std::string> images;
-  std::vector<std::string> other_files;  // top-level files that are no images
-  std::size_t files_in_folders = 0;      // files inside folders of the archive
-};
-ArchiveMaps archive_maps(const std::vector<archive::Entry>& entries);

@@ -7,24 +7,6 @@
 
 namespace {
 
-archive::Entry file(const std::string& name) { return {name, 100, false}; }
-archive::Entry folder(const std::string& name) { return {name, 0, true}; }
-
-TEST(ArchiveMaps, OnlyTopLevelImagesBecomeMapsInNameOrder) {
-  ArchiveMaps m = archive_maps({file("town-2.JPG"), folder("old"), file("old/town-9.jpg"),
-                                file("readme.txt"), file("Town 1.png"), file("a.jpeg"),
-                                file("data.zip"), file(".jpg"), file("noext")});
-  EXPECT_EQ(m.images, (std::vector<std::string>{"Town 1.png", "a.jpeg", "town-2.JPG"}));
-  EXPECT_EQ(m.other_files, (std::vector<std::string>{"readme.txt", "data.zip", ".jpg", "noext"}));
-  EXPECT_EQ(m.files_in_folders, 1u);
-}
-
-TEST(ArchiveMaps, AnArchiveOfFoldersHasNoMaps) {
-  ArchiveMaps m = archive_maps({folder("maps"), file("maps/a.jpg"), file("maps/b.png")});
-  EXPECT_TRUE(m.images.empty());
-  EXPECT_EQ(m.files_in_folders, 2u);
-}
-
 struct NoneCase {
   const char* name;
   const char* body;

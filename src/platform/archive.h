@@ -23,7 +23,10 @@ struct Entry {
 
 struct Result {
   bool ok = false;
-  std::string error;           // why it was refused or failed, for the user
+  std::string error;  // why it was refused or failed, for the user
+  // The failure lies with this device (its storage is full, a folder cannot be written), not
+  // with the archive.
+  bool device_failure = false;
   std::vector<Entry> entries;  // every entry that was (or would be) written, in archive order
   std::size_t count = 0;       // number of entries, folders included
 };

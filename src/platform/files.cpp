@@ -26,16 +26,22 @@ namespace {
 struct InjectedFault {
   int error = 0;
   int count = 0;
+  int skip = 0;
 };
-InjectedFault faults[3];
+InjectedFault faults[4];
 // The store's writer thread takes faults while a test arms others.
 std::mutex faults_mutex;
+std::atomic<std::int64_t> free_space_limit{-1};
 
 // The error an injected fault of this kind makes the operation fail with, or 0.
 int take_fault(Fault kind) {
   std::lock_guard<std::mutex> lock(faults_mutex);
   InjectedFault& f = faults[static_cast<int>(kind)];
   if (f.count == 0) return 0;
+  if (f.skip > 0) {
+    --f.skip;
+    return 0;
+  }
   if (f.count > 0) --f.count;
   return f.error;
 }
@@ -81,6 +87,12 @@ bool write_all(int fd, const std::vector<std::string_view>& parts, int& error) {
   return true;
 }
 
+// Flushes a file to the disk: 0, or the error.
+int sync_file(int fd) {
+  if (int injected = take_fault(Fault::sync)) return injected;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 // Makes a rename in the folder durable. File systems that cannot sync a folder report EINVAL;
 // there the rename is as durable as that file system makes it.
 int sync_folder(const std::string& path) {
@@ -88,18 +100,31 @@ int sync_folder(const std::string& path) {
   if (folder.empty()) folder = ".";
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) return errno;
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno;
-  return 0;
+  int error = sync_file(dir.get());
+  return error == EINVAL ? 0 : error;
 }
 
 }  // namespace
 
-void inject_fault(Fault kind, int error, int count) {
+void inject_fault(Fault kind, int error, int count, int skip) {
   std::lock_guard<std::mutex> lock(faults_mutex);
-  faults[static_cast<int>(kind)] = {error, count};
+  faults[static_cast<int>(kind)] = {error, count, skip};
+}
+
+void inject_free_space(std::int64_t bytes) { free_space_limit = bytes; }
+
+std::int64_t free_space(const std::string& fs_folder) {
+  std::error_code ec;
+  std::filesystem::space_info s =
+      std::filesystem::space(fs_folder.empty() ? fs::path(".") : fs::path(fs_folder), ec);
+  if (ec) return -1;
+  auto available = static_cast<std::int64_t>(s.available);
+  std::int64_t limit = free_space_limit;
+  return limit >= 0 ? std::min(available, limit) : available;
 }
 
 void clear_faults() {
+  free_space_limit = -1;
   std::lock_guard<std::mutex> lock(faults_mutex);
   for (auto& f : faults) f = {};
 }
@@ -233,7 +258,7 @@ bool write_atomic(const std::string& app_path, const std::vector<std::string_vie
     return false;
   }
   int error = 0;
-  if (write_all(fd.get(), parts, error) && ::fsync(fd.get()) != 0) error = errno;
+  if (write_all(fd.get(), parts, error)) error = sync_file(fd.get());
   if (int closing = fd.close(); error == 0) error = closing;
   if (error != 0) {
     ::unlink(tmp.c_str());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,10 +37,17 @@ bool write_atomic(const std::string& app_path, const std::vector<std::string_vie
 // left behind (a crash or a power loss between the write and the rename).
 void remove_stale_temporaries(const std::string& app_path);
 
-// A seam for tests of a failing disk: the next `count` operations of a kind fail with `error` (an
-// errno value such as ENOSPC); a count of -1 keeps failing until `clear_faults`. A failing write
-// first writes half of what is left, as a disk that fills up part way does.
-enum class Fault { read, write, rename };
-void inject_fault(Fault kind, int error, int count = 1);
+// Bytes free for new files in the file system that holds a folder (file-system path), or -1 when
+// unknown. Safe on any thread.
+std::int64_t free_space(const std::string& fs_folder);
+
+// A seam for tests of a failing disk: after `skip` operations of a kind that succeed, the next
+// `count` fail with `error` (an errno value such as ENOSPC); a count of -1 keeps failing until
+// `clear_faults`. A failing write first writes half of what is left, as a disk that fills up part
+// way does. A sync is one fsync: of a written file, or of its folder after the rename.
+enum class Fault { read, write, rename, sync };
+void inject_fault(Fault kind, int error, int count = 1, int skip = 0);
+// A disk that is nearly full: `free_space` reports at most this many bytes until `clear_faults`.
+void inject_free_space(std::int64_t bytes);
 void clear_faults();
 }  // namespace files

@@ -67,6 +67,32 @@ TEST(Files, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause) {
   EXPECT_EQ(temporaries(d.path), 0);
 }
 
+// A write is durable only once the file and then its folder are synced: a sync that fails is a
+// failed write. Before the rename the old file stays as it was; after it the new content is in
+// place but the write still says it failed, so that its caller keeps the data and writes again.
+TEST(Files, AWriteWhoseSyncFailsFails) {
+  struct Case {
+    const char* which;
+    int skip;  // syncs that succeed first
+    const char* left;
+  } cases[] = {{"the file's sync", 0, "old"}, {"the folder's sync", 1, "new"}};
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string file = d.path + "/store.ini";
+    ASSERT_TRUE(files::write_atomic(file, "old"));
+    files::inject_fault(files::Fault::sync, EIO, 1, c.skip);
+    std::error_code ec;
+    EXPECT_FALSE(files::write_atomic(file, "new", ec)) << c.which;
+    EXPECT_EQ(ec, std::errc::io_error) << c.which;
+    std::string text;
+    ASSERT_TRUE(files::read_text(file, text));
+    EXPECT_EQ(text, c.left) << c.which;
+    EXPECT_EQ(temporaries(d.path), 0) << c.which;
+    EXPECT_TRUE(files::write_atomic(file, "again", ec))
+        << c.which << ": the fault was for one sync";
+  }
+}
+
 TEST(Files, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
   TempDir d;
   std::string out = "kept";

@@ -38,14 +38,19 @@ struct Request {
   // A file download fails before it starts when the target folder has less free space than this
   // (or than the announced size, whichever is larger).
   std::int64_t expected_size = -1;
+  // The room the file takes once it is in, per byte of it: 2 for an archive that is unpacked
+  // beside itself before it is removed. Both free-space checks and their message count it.
+  double room_factor = 1;
 };
 
 // The bounds every transfer keeps. Tests shorten the timeouts.
 struct Limits {
   long connect_timeout_s = 15;
-  // A transfer fails when it moves fewer than `low_speed_bytes` bytes a second for this long.
+  // A transfer that moves fewer than `low_speed_bytes` bytes a second for this long has stalled:
+  // a file download counts it as a broken connection (resumed, as one of its resumes), a text
+  // answer fails. A server that trickles a pack never holds a screen for longer than the resumes.
   long low_speed_time_s = 30;
-  long low_speed_bytes = 1;
+  long low_speed_bytes = 1024;
   int max_redirects = 5;
   // Text answers above this size fail, so that a hostile server cannot fill the memory.
   std::int64_t text_cap = 4 * 1024 * 1024;

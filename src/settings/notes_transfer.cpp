@@ -63,6 +63,8 @@ int notes_row_for_key(const Table& mapData, const std::string& key) {
 NotesExport notes_export_text(const Table& mapData) {
   NotesExport out;
   for (int r = 0; r < mapData.height(); ++r) {
+    // A cell never written holds a number (a table's empty cell), not notes.
+    if (cell_is_number(mapData.get(col::notes, r))) continue;
     std::string notes = mapData.text(col::notes, r);
     if (notes.empty()) continue;
     if (out.count != 0) out.text += "\r\n";
@@ -114,7 +116,9 @@ void settings_importAllNotes() {
   std::string text = "Successfully imported " + std::to_string(result.count) + " map notes.";
   if (result.incomplete > 0) {
     DM("Skipped a key without notes at the end of the text");
-    text += " " + std::to_string(result.incomplete) + " incomplete record skipped.";
+    text.append(" ")
+        .append(std::to_string(result.incomplete))
+        .append(" incomplete record skipped.");
   }
   display_notification("message", "Import Complete", text);
   save_mapData();

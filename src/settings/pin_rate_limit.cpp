@@ -30,12 +30,19 @@ int PinRateLimit::wait_after(int wrong) {
 int PinRateLimit::seconds_left(std::time_t now) const {
   int wait = wait_after(wrong_);
   if (wait == 0) return 0;
-  double left = static_cast<double>(last_try_) + wait - static_cast<double>(now);
+  double last = static_cast<double>(std::min(last_try_, now));
+  double left = last + wait - static_cast<double>(now);
   return static_cast<int>(std::clamp(left, 0.0, static_cast<double>(wait)));
 }
 
 void PinRateLimit::record_wrong(std::time_t now) {
   wrong_ = std::min(wrong_ + 1, 1000);
+  last_try_ = now;
+  save();
+}
+
+void PinRateLimit::not_after(std::time_t now) {
+  if (last_try_ <= now) return;
   last_try_ = now;
   save();
 }

@@ -19,6 +19,9 @@ class PinRateLimit {
   // Seconds until the next try is allowed at `now`; 0 when it is allowed. A clock set back
   // never makes the wait longer than the count imposes.
   int seconds_left(std::time_t now) const;
+  // A last wrong PIN later than `now` (the clock was set back) counts as made at `now`, and is
+  // stored so, so that the wait runs out as the clock goes on.
+  void not_after(std::time_t now);
 
   // Counts a wrong PIN at `now` and stores the count and time.
   void record_wrong(std::time_t now);

@@ -190,7 +190,8 @@ void pinScreen::timer(int n) {
       arm(fade_timer, 1);
       return;
     }
-    if (settings_hidden()) app().free_to_move = 1;
+    // A dialog that waited under the lock comes back and keeps the input.
+    if (settings_hidden() && !dialog_exists()) app().free_to_move = 1;
     app().world.destroy(this);
   }
 }
@@ -215,8 +216,9 @@ void pinScreen::submit() {
 }
 
 void pinScreen::update() {
+  limit_.not_after(app().sys().now());
   for (double& v : keypad_alpha) v = tenth_less(v);
-  if (fading || dialog_exists()) return;
+  if (fading || answering_dialog_exists()) return;
   if (actionID == "Continue" && pin_number.size() == 4 && auto_can) {
     auto_can = 0;
     can_press = 0;
@@ -362,6 +364,7 @@ void PIN_action(const std::string& action, const std::string& digits) {
   if (action != "Continue") return;
   PinRateLimit limit = PinRateLimit::load();
   std::time_t now = a.sys().now();
+  limit.not_after(now);
   // Digits are not taken during a wait; an entry that still arrives then is not even compared.
   if (limit.seconds_left(now) > 0) {
     if (screen) {

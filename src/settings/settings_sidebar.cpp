@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/app_data.h"
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
@@ -587,19 +588,6 @@ void settings_buttonAction(double value, const std::string& actionID) {
         "Are you sure you want to delete everything? This action cannot be undone.", "",
         "deleteAll", "", "right", "Cancel", "Ok");
   }
-}
-
-void delete_all_app_data() {
-  App& a = app();
-  if (a.mapData.height() > 0) return settDeleteMaps();
-  // With an empty catalogue the store and any maps would stay: remove them here, as a reset does.
-  DM("Deleting all files");
-  files::remove_all(a.save_location + "Maps");
-  std::string store = a.save_location + "game-data.ini";
-  store_settle();
-  if (files::exists(store))
-    DM(store_delete() ? "Deleted game-data.ini" : "Could not delete game-data.ini");
-  a.request_restart();
 }
 
 void settings_on_answer(const std::string& actionID, const std::string& value) {

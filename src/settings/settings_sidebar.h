@@ -146,6 +146,3 @@ LayoutRect settings_gear_rect();
 // The part of the screen the settings sheet shows its rows in now (empty while it is away).
 LayoutRect settings_sheet_window();
 LayoutRect settings_gear_touch();
-
-// Every app data file gone and start-up run again as a first run, whatever the catalogue holds.
-void delete_all_app_data();

@@ -112,14 +112,17 @@ DescriptorRead read_descriptor(const std::string& text) {
     d.faults.push_back({PackProblem::Kind::bad_key,
                         "\"maps\" is below 1; the app refuses the pack (\"No maps found in .trvo "
                         "file\")"});
+  auto version = d.keys.find(key::version);
+  if (version != d.keys.end() && cell_is_number(version->second) &&
+      std::get<double>(version->second) != std::floor(std::get<double>(version->second)))
+    d.faults.push_back({PackProblem::Kind::bad_key,
+                        "\"version\" is " + number_text(std::get<double>(version->second)) +
+                            "; versions are whole numbers (terravo-pack build --version N)"});
   read_table_key(d, key::catalogue, kCatalogueWidth, d.catalogue, d.catalogue_read);
   read_table_key(d, key::sections, kSectionWidth, d.sections, d.sections_read);
+  if (d.catalogue_read && d.catalogue.height() == 0)
+    d.faults.push_back({PackProblem::Kind::bad_table,
+                        "the catalogue \"trvo_dsGridToRead\" has no rows; the app refuses the "
+                        "pack (\"No maps found in .trvo file\")"});
   return d;
-}
-
-std::string archive_twin_name(const std::string& descriptor_name) {
-  std::string twin = descriptor_name;
-  auto at = twin.find(".trvo");
-  if (at != std::string::npos) twin.replace(at, 5, ".zip");
-  return twin;
 }

@@ -72,6 +72,3 @@ struct DescriptorRead {
   std::vector<PackProblem> faults;
 };
 DescriptorRead read_descriptor(const std::string& text);
-
-// The archive twin of a descriptor name: its first ".trvo" replaced by ".zip".
-std::string archive_twin_name(const std::string& descriptor_name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "pack_build.h"
 #include "pack_options.h"
 #include "pack_show.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "--help" || command == "-h") {
     std::cout << help_text("");
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "terravo-pack " << app_version << "\n";
     return 0;
   }
   if (command == "help") {

@@ -116,6 +116,13 @@ bool write_text_file(const fs::path& path, const std::string& text) {
   return static_cast<bool>(f);
 }
 
+// OUT/.NAME.zip.part for OUT/NAME and ".zip": hidden until it is renamed into place.
+fs::path hidden_part(const fs::path& out_base, const char* extension) {
+  std::string name = ".";
+  name.append(out_base.filename().string()).append(extension).append(".part");
+  return out_base.parent_path() / name;
+}
+
 // Both files are written under temporary names first and renamed into place together, so that a
 // failed build never leaves a descriptor beside an archive it does not describe.
 class OutputPair {
@@ -123,8 +130,8 @@ class OutputPair {
   explicit OutputPair(const fs::path& out_base)
       : zip_(out_base.string() + ".zip"),
         trvo_(out_base.string() + ".trvo"),
-        zip_part_(out_base.parent_path() / ("." + out_base.filename().string() + ".zip.part")),
-        trvo_part_(out_base.parent_path() / ("." + out_base.filename().string() + ".trvo.part")) {}
+        zip_part_(hidden_part(out_base, ".zip")),
+        trvo_part_(hidden_part(out_base, ".trvo")) {}
   OutputPair(const OutputPair&) = delete;
   OutputPair& operator=(const OutputPair&) = delete;
   ~OutputPair() {

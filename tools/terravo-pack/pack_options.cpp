@@ -73,7 +73,7 @@ std::string parse_descriptor_only(const std::string& command, const std::vector<
       have = true;
     }
   }
-  if (!have) return command + " needs the descriptor to read, such as out/north.trvo";
+  if (!have) return command + " needs the descriptor to read, such as site/packs/north.trvo";
   return "";
 }
 
@@ -140,7 +140,7 @@ std::string parse_build(const std::vector<std::string>& args, BuildOptions& out)
     o.out.replace_filename(name.substr(0, name.size() - 5));
   name = o.out.filename().string();
   if (name.empty() || name == "." || name == "..")
-    return "-o needs a pack name after the folder, such as out/north";
+    return "-o needs a pack name after the folder, such as site/packs/north";
   if (name.find(".trvo") != std::string::npos || name.find(".zip") != std::string::npos)
     return "the pack name \"" + name +
            "\" holds \".trvo\" or \".zip\"; the app would look for its archive under another name";
@@ -168,11 +168,14 @@ std::string help_text(const std::string& command) {
     return R"(terravo-pack build SRC_FOLDER --version N -o OUT/NAME [options]
 
 Writes OUT/NAME.trvo (the descriptor) and OUT/NAME.zip (the archive) side by side. Put both
-files on a web server in the same folder and give the app the link to NAME.trvo.
+files on a web server in the same folder and give the app the link to NAME.trvo. The examples
+write into site/packs/, which "terravo-service --root site" serves as /packs/: the link is then
+http://HOST:PORT/packs/north.trvo.
 
   SRC_FOLDER            the folder of map images (.jpg, .jpeg, .png at its top level; any
                         names, spaces allowed). Only images that become maps go into the archive.
-  --version N           the pack's version, a whole number. Raise it for every new edition:
+  --version N           the pack's version, a whole number (no fractions such as 1.5; verify
+                        refuses them too). Raise it for every new edition:
                         the app offers the pack again whenever the served number differs.
                           --version 4
   -o OUT/NAME           where to write; OUT is created if needed. Keep NAME to letters, digits,
@@ -211,20 +214,21 @@ files on a web server in the same folder and give the app the link to NAME.trvo.
 
 Example:
   terravo-pack build scans --catalogue maps.csv --dnc dnc.csv --dnc-button --version 1 \
-      --password-file secret.txt -o site/north
+      --password-file secret.txt -o site/packs/north
 )";
   if (command == "verify")
     return R"(terravo-pack verify FILE.trvo [--max-texture N]
 
-Reads a descriptor and its archive twin (the same name with ".zip" in place of ".trvo") and
-lists every problem a user would meet in the app: missing or malformed keys, catalogue rows
-whose file is not at the archive's top level (case included), archive files no row names, rows
-not grouped by section, sections without maps, images that do not decode or are larger than
-N pixels a side (default 16384), an archive the app would refuse to unpack. Exits with 0 only
-when the pack is sound.
+Reads a descriptor and its archive twin (the same name with its final ".trvo" replaced by
+".zip") and lists every problem a user would meet in the app: missing or malformed keys, a
+version that is not a whole number, a catalogue without rows, catalogue rows whose file is not a
+map image at the archive's top level (case included), an archive without any map image there,
+archive files no row names, rows not grouped by section, sections without maps, images that do
+not decode or are larger than N pixels a side (default 16384), an archive the app would refuse
+to unpack. Exits with 0 only when the pack is sound.
 
 Example:
-  terravo-pack verify site/north.trvo
+  terravo-pack verify site/packs/north.trvo
 )";
   if (command == "inspect")
     return R"(terravo-pack inspect FILE.trvo
@@ -233,7 +237,7 @@ Prints a descriptor readably: its settings, its sections and every map with its 
 file, search text and Do-Not-Call list. A password shows only as "set" or "not set".
 
 Example:
-  terravo-pack inspect site/north.trvo
+  terravo-pack inspect site/packs/north.trvo
 )";
   return R"(terravo-pack: makes, checks and prints Terravo map packs.
 
@@ -244,9 +248,13 @@ Example:
 
 "terravo-pack help COMMAND" or "terravo-pack COMMAND --help" explains each option with an
 example. The guide docs/packs.md goes from a folder of scans to a link that works in the app.
+"terravo-pack --version" prints the tool's version.
+
+Exit status: 0 done (verify: the pack is sound), 1 a failure (verify: the pack has problems),
+2 a wrong command line.
 
 Example:
-  terravo-pack build scans --catalogue maps.csv --version 1 -o site/north
-  terravo-pack verify site/north.trvo
+  terravo-pack build scans --catalogue maps.csv --version 1 -o site/packs/north
+  terravo-pack verify site/packs/north.trvo
 )";
 }

@@ -14,6 +14,7 @@ struct PackProblem {
     bad_password_hash,     // a hash-form password that does not parse
     missing_archive,       // no archive twin beside the descriptor
     archive_refused,       // the app's extractor would refuse the archive
+    no_map_images,         // no map image at the archive's top level: the app refuses it
     row_without_file,      // a catalogue row with no file name
     file_not_in_archive,   // a row's file is not at the archive's top level, case included
     duplicate_file,        // two rows name one file

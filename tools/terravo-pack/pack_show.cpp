@@ -29,7 +29,7 @@ std::string password_state(const DescriptorRead& d) {
 void print_settings(const DescriptorRead& d, std::ostream& out) {
   out << "version:            " << value_of(d, key::version) << "\n"
       << "maps:               " << value_of(d, key::maps) << "\n"
-      << "archive size:       " << value_of(d, key::zip_size) << " x 1000 bytes\n"
+      << "archive size:       " << value_of(d, key::zip_size) << " kB\n"
       << "password:           " << password_state(d) << "\n"
       << "PIN lock:           " << yes_no(d, key::mandatory_pin, "required", "not required") << "\n"
       << "Do-Not-Call button: " << yes_no(d, key::dnc_button, "shown", "not shown") << "\n";

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "csv_reader.h"
 
@@ -80,10 +81,24 @@ std::string column_list(const std::vector<std::string>& columns) {
   return out;
 }
 
+// A header line with a ";" and no "," is a spreadsheet saved with semicolons, whatever its cells
+// hold: said before the cells are read, since a quoted cell among semicolons does not parse.
+bool separated_by_semicolons(const std::string& csv_text) {
+  std::size_t start = csv_text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  std::size_t end = csv_text.find_first_of("\r\n", start);
+  std::string_view header(csv_text.data() + start,
+                          (end == std::string::npos ? csv_text.size() : end) - start);
+  return header.find(';') != std::string_view::npos && header.find(',') == std::string_view::npos;
+}
+
 // Parses the text and checks the header and the width of every row; returns the data rows, blank
 // rows left out.
 bool read_rows(const std::string& csv_text, const std::vector<std::string>& columns,
                CsvMessages& say, std::vector<CsvRecord>& rows) {
+  if (separated_by_semicolons(csv_text)) {
+    say.at(1, 0, "the fields are separated by \";\"; save the spreadsheet as CSV with commas");
+    return false;
+  }
   std::vector<CsvRecord> records;
   CsvFault fault;
   if (!csv_parse(csv_text, records, fault)) {
@@ -95,11 +110,6 @@ bool read_rows(const std::string& csv_text, const std::vector<std::string>& colu
     return false;
   }
   const CsvRecord& header = records.front();
-  if (header.fields.size() == 1 && header.fields[0].text.find(';') != std::string::npos) {
-    say.at(header.line, 0,
-           "the fields are separated by \";\"; save the spreadsheet as CSV with commas");
-    return false;
-  }
   bool ok = true;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     std::string found = c < header.fields.size() ? header.fields[c].text : "";

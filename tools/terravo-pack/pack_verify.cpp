@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "core/pack_archive.h"
+#include "core/pack_link.h"
 #include "descriptor.h"
 #include "pack_zip.h"
 #include "password_form.h"
@@ -32,6 +34,9 @@ struct ArchiveFiles {
   std::set<std::string> top;     // plain files at the top level: the only ones that can be maps
   std::set<std::string> nested;  // files inside folders
   std::uint64_t bytes = 0;
+  // The archive judged by the app's own rule: its map images and the rows without their file.
+  PackArchive judged;
+  std::set<int> rows_without_file;
 };
 
 class PackChecker {
@@ -82,7 +87,7 @@ class PackChecker {
 
   void check_name() {
     std::string name = descriptor_.filename().string();
-    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".trvo") != 0)
+    if (!is_descriptor_link(name))
       add(Kind::descriptor_name, "the name " + in_quotes(name) +
                                      " does not end in \".trvo\" (lower case); the app takes a "
                                      "link as a descriptor only when it does");
@@ -90,7 +95,7 @@ class PackChecker {
 
   bool open_archive() {
     twin_ = descriptor_;
-    twin_.replace_filename(archive_twin_name(descriptor_.filename().string()));
+    twin_.replace_filename(archive_twin(descriptor_.filename().string()));
     std::error_code ec;
     if (!fs::is_regular_file(twin_, ec)) {
       add(Kind::missing_archive,
@@ -114,11 +119,21 @@ class PackChecker {
       if (n.empty() || n.back() == '/') continue;
       (n.find('/') == std::string::npos ? files_.top : files_.nested).insert(n);
     }
+    files_.judged =
+        judge_pack_archive(checked.entries, d_.catalogue_read ? &d_.catalogue : nullptr);
+    files_.rows_without_file = {files_.judged.match.rows_without_file.begin(),
+                                files_.judged.match.rows_without_file.end()};
+    if (!files_.judged.usable())
+      add(Kind::no_map_images, in_quotes(twin_.filename().string()) +
+                                   " holds no map image (.jpg, .jpeg or .png) at its top level; "
+                                   "the app refuses it (\"" +
+                                   no_map_images_text + "\") and an update with it is refused");
     return true;
   }
 
   std::string why_missing(const std::string& file) const {
     std::string where = " is not at the top level of " + in_quotes(twin_.filename().string());
+    if (files_.top.count(file)) return where + " as a map image (.jpg, .jpeg or .png)";
     for (const auto& t : files_.top)
       if (lower_ascii(t) == lower_ascii(file))
         return where + "; there is " + in_quotes(t) + " (names must match exactly, case included)";
@@ -138,7 +153,7 @@ class PackChecker {
         add(Kind::duplicate_file, row_name(r) + " names " + in_quotes(file) + " like map " +
                                       std::to_string(it->second + 1) +
                                       "; the app gives the image to the first of them only");
-      } else if (archive_open && !files_.top.count(file)) {
+      } else if (archive_open && files_.rows_without_file.count(r)) {
         add(Kind::file_not_in_archive,
             row_name(r) + ": the file " + in_quotes(file) + why_missing(file));
       }
@@ -220,10 +235,10 @@ class PackChecker {
     double units = std::get<double>(size->second);
     double actual = static_cast<double>(files_.bytes) / 1000;
     if (units != 0 && units != 1 && std::fabs(units - actual) >= 1)
-      add(Kind::zip_size, "\"zipFileSize\" says " + number_text(units) + " (x 1000 bytes) but " +
+      add(Kind::zip_size, "\"zipFileSize\" says " + number_text(units) + " kB but " +
                               in_quotes(twin_.filename().string()) + " is " +
                               number_text(zip_size_units(files_.bytes)) +
-                              "; the download percentage would be wrong");
+                              " kB; the download percentage would be wrong");
   }
 
   void check_password() {
@@ -246,7 +261,7 @@ class PackChecker {
     std::set<std::string> done;
     for (int r = 0; r < d_.catalogue.height(); ++r) {
       std::string file = d_.catalogue.text(col_file, r);
-      if (!files_.top.count(file) || !done.insert(file).second) continue;
+      if (files_.rows_without_file.count(r) || !done.insert(file).second) continue;
       std::string bytes, error;
       if (!zip_.read(file, kMaxImageBytes, bytes, error)) {
         add(Kind::image_not_decoded,
@@ -286,6 +301,7 @@ const char* problem_kind_name(Kind kind) {
     case Kind::bad_password_hash: return "bad_password_hash";
     case Kind::missing_archive: return "missing_archive";
     case Kind::archive_refused: return "archive_refused";
+    case Kind::no_map_images: return "no_map_images";
     case Kind::row_without_file: return "row_without_file";
     case Kind::file_not_in_archive: return "file_not_in_archive";
     case Kind::duplicate_file: return "duplicate_file";

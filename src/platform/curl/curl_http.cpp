@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../files.h"
 #include "../http.h"
 
 namespace http {
@@ -52,6 +55,7 @@ using File = std::unique_ptr<std::FILE, FileClose>;
 const char* const no_network_text = "No internet connection";
 const char* const too_large_text = "The server's answer is too large";
 const char* const not_saved_text = "The download could not be saved";
+const char* const broke_off_text = "The connection to the server broke off";
 // libcurl's receive buffer for file downloads.
 constexpr long download_buffer_bytes = 512 * 1024;
 
@@ -160,16 +164,23 @@ std::string megabytes(std::int64_t bytes) {
   return std::to_string((bytes + 999'999) / 1'000'000) + " MB";
 }
 
-std::int64_t file_system_free_space(const std::string& folder) {
-  std::error_code ec;
-  fs::space_info s = fs::space(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-  return ec ? -1 : static_cast<std::int64_t>(s.available);
+// The room a file of `size` bytes takes in its folder, with what it brings beside it once in.
+std::int64_t room_needed(const Request& r, std::int64_t size) {
+  double bytes = static_cast<double>(std::max(size, r.expected_size)) * r.room_factor;
+  return bytes >= 9e18 ? INT64_MAX : static_cast<std::int64_t>(std::ceil(bytes));
+}
+
+std::string not_enough_space(std::int64_t needed) {
+  return "Not enough free space: the pack needs " + megabytes(needed);
 }
 
 std::string folder_of(const std::string& path) {
   std::string parent = fs::path(path).parent_path().string();
   return parent.empty() ? "." : parent;
 }
+
+// Whether the server began its answer (its status line or any of the body arrived).
+bool answer_began(const Transfer& t) { return t.answer.status != 0 || t.attempt_bytes > 0; }
 
 bool resumable(CURLcode rc, const Transfer& t) {
   switch (rc) {
@@ -179,18 +190,19 @@ bool resumable(CURLcode rc, const Transfer& t) {
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM: return true;
-    // A stall in the middle of the body; an answer that never began is not tried again.
-    case CURLE_OPERATION_TIMEDOUT: return t.attempt_bytes > 0;
+    // A stall once the answer began; an answer that never began is not tried again.
+    case CURLE_OPERATION_TIMEDOUT: return answer_began(t);
     default: return false;
   }
 }
 
-std::string error_words(CURLcode rc) {
+std::string error_words(CURLcode rc, const Transfer& t) {
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT: return "Could not reach the server";
-    case CURLE_OPERATION_TIMEDOUT: return "The server did not answer in time";
+    case CURLE_OPERATION_TIMEDOUT:
+      return answer_began(t) ? broke_off_text : "The server did not answer in time";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
@@ -206,7 +218,7 @@ std::string error_words(CURLcode rc) {
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return "The connection to the server broke off";
+    case CURLE_HTTP2_STREAM: return broke_off_text;
     default: return std::string("The request failed (") + curl_easy_strerror(rc) + ")";
   }
 }
@@ -250,7 +262,7 @@ class CurlClient : public Client {
   explicit CurlClient(ClientOptions o) : options_(std::move(o)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_.reset(curl_multi_init());
-    if (!options_.free_space) options_.free_space = file_system_free_space;
+    if (!options_.free_space) options_.free_space = files::free_space;
     thread_ = std::thread([this] { run(); });
   }
 
@@ -380,9 +392,10 @@ class CurlClient : public Client {
   }
 
   bool room_for_announced(const Request& r, std::string& error) const {
+    std::int64_t needed = room_needed(r, r.expected_size);
     std::int64_t available = options_.free_space(folder_of(r.save_to));
-    if (available < 0 || available >= r.expected_size) return true;
-    error = "Not enough free space: the pack needs " + megabytes(r.expected_size);
+    if (available < 0 || available >= needed) return true;
+    error = not_enough_space(needed);
     return false;
   }
 
@@ -536,11 +549,11 @@ class CurlClient : public Client {
 
   // Whether the target folder can take the rest of a file of `size` bytes; sets the error if not.
   bool room_for(Transfer& t, std::int64_t size) {
-    std::int64_t needed = std::max(size, t.request.expected_size);
+    std::int64_t needed = room_needed(t.request, size);
     std::int64_t available = options_.free_space(folder_of(t.request.save_to));
     if (available < 0 || available >= needed - t.on_disk) return true;
     t.stop = Stop::no_space;
-    t.stop_error = "Not enough free space: the pack needs " + megabytes(needed);
+    t.stop_error = not_enough_space(needed);
     return false;
   }
 
@@ -732,7 +745,8 @@ class CurlClient : public Client {
   std::optional<Report> finish_attempt(Transfer& t, CURLcode rc) {
     if (!t.is_file()) {
       if (rc == CURLE_OK) return final_report(t, State::done, "");
-      return final_report(t, State::failed, t.stop != Stop::none ? t.stop_error : error_words(rc));
+      return final_report(t, State::failed,
+                          t.stop != Stop::none ? t.stop_error : error_words(rc, t));
     }
     bool complete = rc == CURLE_OK && t.part && (t.total < 0 || t.on_disk == t.total);
     if (complete) return finish_file(t);
@@ -753,8 +767,8 @@ class CurlClient : public Client {
       return final_report(t, State::failed, t.stop_error);
     }
     std::string error = t.stop != Stop::none ? t.stop_error
-                        : rc == CURLE_OK     ? "The connection to the server broke off"
-                                             : error_words(rc);
+                        : rc == CURLE_OK     ? broke_off_text
+                                             : error_words(rc, t);
     return final_report(t, State::failed, error);
   }
 

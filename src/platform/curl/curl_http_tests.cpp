@@ -404,17 +404,39 @@ TEST_F(CurlHttp, ServerErrorIsAnAnswerForTextAndAFailureForAFile) {
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
-TEST_F(CurlHttp, SlowServerTimesOut) {
-  serve({"--slow-bytes-per-second", "100"});
+// A server that trickles its answer below the client's floor (1 KiB a second by default) for
+// the stall window has broken the connection: a text answer fails, a download is resumed as after
+// a cut and fails once its resumes are spent, leaving nothing half-written behind.
+TEST_F(CurlHttp, TricklingTextAnswerFailsAsABrokenConnection) {
+  serve({"--slow-bytes-per-second", "200"});
   write_bytes(pack_file("slow.json"), std::string(100'000, 'x'));
-  make_client({.low_speed_time_s = 2, .low_speed_bytes = 1000});
+  make_client({.low_speed_time_s = 1});
   auto start = std::chrono::steady_clock::now();
   auto reports = run({.url = url("/packs/slow.json")});
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].state, http::State::failed);
-  EXPECT_EQ(reports[0].error, "The server did not answer in time");
+  EXPECT_EQ(reports[0].error, "The connection to the server broke off");
   EXPECT_LT(took, 5s);
+}
+
+TEST_F(CurlHttp, TricklingDownloadIsResumedThenFailsAndLeavesNoPart) {
+  serve({"--slow-bytes-per-second", "200"});
+  write_bytes(pack_file("pack.zip"), noise(100'000, 6));
+  fs::path target = dir_ / "data.zip";
+  write_bytes(target, "the pack installed before");
+  make_client({.low_speed_time_s = 1});
+  auto start = std::chrono::steady_clock::now();
+  auto reports = run({.url = url("/packs/pack.zip"), .save_to = target.string()}, 20s);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().state, http::State::failed);
+  EXPECT_EQ(reports.back().error, "The connection to the server broke off");
+  // The first attempt and three resumes, each about one stall window long.
+  EXPECT_LT(took, 12s);
+  EXPECT_EQ(log_lines_with("GET /packs/pack.zip", 4), 4u);
+  EXPECT_EQ(read_bytes(target), "the pack installed before");
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
 
 TEST_F(CurlHttp, LinksOtherThanHttpAreRefused) {

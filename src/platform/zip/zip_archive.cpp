@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "../archive.h"
+#include "../files.h"
 #include "../unique_fd.h"
 #include "entry_name.h"
 #include "staging_folder.h"
@@ -242,7 +243,9 @@ std::string check_free_space(const std::string& folder, const std::vector<Planne
     std::uint64_t blocks = item.entry.is_dir ? 1 : item.entry.size / block + 1;
     need = saturating_add(need, blocks > UINT64_MAX / block ? UINT64_MAX : blocks * block);
   }
-  std::uint64_t available = static_cast<std::uint64_t>(vfs.f_bavail) * block;
+  std::int64_t free = files::free_space(folder);
+  std::uint64_t available = free >= 0 ? static_cast<std::uint64_t>(free)
+                                      : static_cast<std::uint64_t>(vfs.f_bavail) * block;
   if (need > available)
     return not_unpacked("it unpacks to more than the free space (needs " + size_text(need) + ")");
   return "";
@@ -307,6 +310,7 @@ std::string unpack_all(zip_t* z, const std::vector<Planned>& items, const std::s
 
 Result failed(std::string error) {
   Result r;
+  r.device_failure = error.rfind(not_unpacked(""), 0) == 0;
   r.error = std::move(error);
   return r;
 }

@@ -1,6 +1,8 @@
 // The built terravo-pack run as a pack author would run it.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "pack_fixture.h"
 #include "platform/table.h"
 
@@ -42,6 +44,13 @@ TEST(PackTool, BuildThenVerifyThenInspect) {
         "3. box \"1\": \"Market, Square\", file \"Market Square.png\"",
         "search text: \"river bridge\"", "Oak Road | 12, ground floor | 07/02/17"})
     EXPECT_TRUE(contains(shown.output, line)) << line << "\n" << shown.output;
+  // The archive's size in kB, as the build reported it.
+  std::smatch wrote, size;
+  ASSERT_TRUE(std::regex_search(built.output, wrote, std::regex("north\\.zip: ([0-9]+) kB\n")))
+      << built.output;
+  ASSERT_TRUE(std::regex_search(shown.output, size, std::regex("archive size: +(.*)\n")))
+      << shown.output;
+  EXPECT_EQ(size[1].str(), wrote[1].str() + " kB");
   EXPECT_FALSE(contains(shown.output, "argon2")) << shown.output;
   EXPECT_FALSE(contains(shown.output, "Zebra")) << shown.output;
 }
@@ -99,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"version_with_letters",
                   {"build", "scans", "--version", "12abc", "-o", "out/n"},
                   "--version takes a whole number such as 3, not \"12abc\""},
+        UsageCase{"version_with_a_fraction",
+                  {"build", "scans", "--version", "1.4", "-o", "out/n"},
+                  "--version takes a whole number such as 3, not \"1.4\""},
         UsageCase{"version_missing", {"build", "scans", "-o", "out/n"}, "needs --version N"},
         UsageCase{"empty_password",
                   {"build", "scans", "--version", "1", "--password", "", "-o", "n"},

@@ -3,6 +3,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/pack_link.h"
 #include "descriptor.h"
 #include "pack_build.h"
 #include "pack_fixture.h"
@@ -23,6 +24,7 @@ struct PackParts {
   bool archive = true;
   std::string raw_archive;  // written instead of the entries when not empty
   std::string descriptor_name = "north.trvo";
+  std::string archive_name;  // the descriptor's archive twin when empty
 
   Table table(const char* key) const {
     Table t;
@@ -81,7 +83,7 @@ fs::path write_pack(const PackParts& p, const fs::path& dir) {
   fs::path trvo = dir / p.descriptor_name;
   write_file(trvo, p.raw_descriptor.empty() ? map_write(p.keys) : p.raw_descriptor);
   if (!p.archive) return trvo;
-  fs::path zip = dir / archive_twin_name(p.descriptor_name);
+  fs::path zip = dir / (p.archive_name.empty() ? archive_twin(p.descriptor_name) : p.archive_name);
   if (!p.raw_archive.empty()) {
     write_file(zip, p.raw_archive);
     return trvo;
@@ -155,7 +157,7 @@ std::vector<BrokenPack> broken_packs() {
       Kind::bad_table, "\"trvo_dsGridToRead\" has 10 columns; it must have 11");
   add(
       "archive_size_wrong", [](PackParts& p) { p.keys["zipFileSize"] = 5000.0; }, Kind::zip_size,
-      "\"zipFileSize\" says 5000");
+      "\"zipFileSize\" says 5000 kB but \"north.zip\" is ");
   add(
       "password_hash_malformed",
       [](PackParts& p) { p.keys["map_password_text"] = std::string("$argon2id$v=19$broken"); },
@@ -166,6 +168,42 @@ std::vector<BrokenPack> broken_packs() {
   add(
       "archive_not_a_zip", [](PackParts& p) { p.raw_archive = "PK but not really"; },
       Kind::archive_refused, "north.zip");
+  add(
+      "archive_without_map_images",
+      [](PackParts& p) {
+        p.entries = {{"readme.txt", "edition 2"}};
+      },
+      Kind::no_map_images,
+      "\"north.zip\" holds no map image (.jpg, .jpeg or .png) at its top level");
+  add(
+      "map_file_is_no_image",
+      [](PackParts& p) {
+        for (auto& e : p.entries)
+          if (e.first == "Market Square.png") e.first = "Market Square.gif";
+        for (int r = 0; r < 4; ++r)
+          if (p.table("trvo_dsGridToRead").text(8, r) == "Market Square.png")
+            set_cell(p, "trvo_dsGridToRead", 8, r, std::string("Market Square.gif"));
+      },
+      Kind::file_not_in_archive,
+      "the file \"Market Square.gif\" is not at the top level of \"north.zip\" as a map image");
+  add(
+      "catalogue_without_rows",
+      [](PackParts& p) {
+        Table t = p.table("trvo_dsGridToRead");
+        t.resize(t.width(), 0);
+        p.set_table("trvo_dsGridToRead", t);
+      },
+      Kind::bad_table, "has no rows; the app refuses the pack (\"No maps found in .trvo file\")");
+  add(
+      "version_with_a_fraction", [](PackParts& p) { p.keys["version"] = 1.4; }, Kind::bad_key,
+      "\"version\" is 1.4; versions are whole numbers");
+  add(
+      "twin_of_the_first_extension",
+      [](PackParts& p) {
+        p.descriptor_name = "north.trvo.trvo";
+        p.archive_name = "north.zip.trvo";
+      },
+      Kind::missing_archive, "the archive \"north.trvo.zip\" is not beside the descriptor");
   add(
       "archive_entry_leaves_the_folder",
       [](PackParts& p) { p.entries.emplace_back("../evil.jpg", make_jpeg(8, 8, 1)); },
@@ -286,6 +324,15 @@ TEST(SoundPacks, RebuiltFromItsPartsThePackIsSound) {
   EXPECT_TRUE(report.warnings.empty());
   EXPECT_EQ(report.maps, 4);
   EXPECT_EQ(report.sections, 2);
+}
+
+TEST(SoundPacks, TheTwinReplacesTheFinalExtension) {
+  PackParts parts = PackUnderTest::get().parts();
+  parts.descriptor_name = "north.trvo.trvo";
+  parts.archive_name = "north.trvo.zip";
+  TempDir dir;
+  ToolRun run = run_tool({"verify", write_pack(parts, dir.path()).string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
 TEST(SoundPacks, PlainTextPasswordWorksButIsWarnedAbout) {

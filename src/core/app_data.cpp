@@ -1,0 +1,28 @@
+#include "app_data.h"
+
+#include "../platform/files.h"
+#include "app.h"
+#include "store.h"
+
+void remove_app_data() {
+  App& a = app();
+  DM("Deleting all files");
+  // The updater's download ("data.zip", while it arrives "data.zip.part") sits beside the maps.
+  for (const char* part : {"Maps", "Update", "Backups", "data.zip", "data.zip.part"}) {
+    std::string path = a.save_location + part;
+    if (files::exists(path) && !files::remove_all(path))
+      DM(std::string("Could not delete ") + part);
+  }
+  store_settle();
+  bool had_store = files::exists(a.save_location + "game-data.ini");
+  bool deleted = store_delete();
+  if (!had_store)
+    DM("No game-data.ini to delete");
+  else
+    DM(deleted ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+}
+
+void delete_all_app_data() {
+  remove_app_data();
+  app().request_restart();
+}

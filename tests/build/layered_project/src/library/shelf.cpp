@@ -1,0 +1,3 @@
+#include "../core/counter.h"
+
+int shelf_number() { return next_count(); }
