@@ -115,7 +115,8 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
 }
 
 // Taps 1.5 pixels inside each edge of a box of the second section (the first box row and the
-// second, so that both the section's and the row's offsets count), and in the gap beside it.
+// second, so that both the section's and the row's offsets count), and in the gap beside it: a
+// box takes its whole pitch, the box and half the gap on each side.
 TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
   struct Case {
     const char* where;
@@ -124,7 +125,7 @@ TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
     bool opens;
   } cases[] = {{"left edge", -1, 0, 1.5, true},        {"right edge", 1, 0, 1.5, true},
                {"top edge", 0, -1, 1.5, true},         {"bottom edge", 0, 1, 1.5, true},
-               {"top left corner", -1, -1, 1.5, true}, {"gap on the right", 1, 0, -2, false}};
+               {"top left corner", -1, -1, 1.5, true}, {"gap on the right", 1, 0, -2, true}};
   for (int k : {3, 8}) {
     for (const Case& c : cases) {
       AppHarness h;

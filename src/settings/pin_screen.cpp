@@ -48,6 +48,11 @@ void pinScreen::layout() {
   Renderer& r = a.r();
   double W = a.screen_w;
   title_font_ = font(1, uW(55), font_sample, 1);
+  // In landscape the longest title fits its half of the screen.
+  if (landscape()) {
+    Font fitting = font(1, 0.85 * W / 2, "Please set up a new PIN", 1);
+    if (fitting.size > title_font_.size) title_font_ = fitting;
+  }
   key_font_ = font(1, uW(80), font_sample, 1);
   k_ = 1.2 * r.text_height(key_font_, "M");
   title_y_ = rmH(27);

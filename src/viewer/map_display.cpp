@@ -625,9 +625,10 @@ void mapDisplay::draw() {
     }
   }
   if (can_show_turn_arrow && turn_icon_) {
-    // A dark disc under the light arrow keeps it readable over any map.
+    // A dark disc under the light arrow keeps it readable over any map; it ends inside the
+    // screen.
     r.fill_circle(static_cast<float>(X + turnX), static_cast<float>(turnY),
-                  static_cast<float>(0.85 * turnWidth), turn_backing, 0.85f);
+                  static_cast<float>(0.68 * turnWidth), turn_backing, 0.85f);
     r.draw_image(*turn_icon_, static_cast<float>(X + turnX), static_cast<float>(turnY), 1, 1, 0,
                  turnCol, 1);
   }
