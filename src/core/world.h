@@ -24,10 +24,10 @@ constexpr int screens = 10;
 constexpr int screen_field = 9;
 // The modal layers, from the back: the settings panel, the PIN screen, the dialog, its field.
 constexpr int settings = -700;
-// The debug panel and its log viewer lie over the settings panel and under the PIN screen, which
-// hides them.
+// The log viewer and the debug panel lie over the settings panel and under the PIN screen, which
+// hides them; the open panel lies over the log.
+constexpr int log_viewer = -720;
 constexpr int debug_panel = -740;
-constexpr int log_viewer = -760;
 constexpr int pin = -800;
 constexpr int dialog = -900;
 constexpr int dialog_field = -1000;
