@@ -406,12 +406,38 @@ void drawBoxes_controller::draw() {
   Colour box_colour = a.gradientView ? c_black : a.userCol_theme;
   // The frame starts cleared to the app's white background, which is the library's own fill.
   draw_sections(box_colour);
+  draw_fades();
   if (a.gradientView)
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
                         a.gradientCol1, a.gradientCol2, Blend::additive);
   draw_banner();
   if (a.debug) draw_grid(a.mapData, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
   if (a.mapsDownloaded == 0) draw_demo_info();
+}
+
+// Where the boxes go on past the screen's bottom (or the keyboard's top), or have scrolled under
+// the search bar, the edge fades into the white: the sign that the list scrolls.
+void drawBoxes_controller::draw_fades() const {
+  App& a = app();
+  Renderer& r = a.r();
+  constexpr int strips = 8;
+  double band = std::round(uH(4)) / strips;
+  double bottom = keyboard_top();
+  bool more_below = scroll.offset + total_height - section_gap > bottom + 1;
+  bool more_above = scroll.offset < -1;
+  for (int i = 0; i < strips; ++i) {
+    float alpha = 0.9f * static_cast<float>(i + 1) / strips;
+    if (more_below) {
+      double y1 = bottom - (strips - i) * band;
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+                  static_cast<float>(y1 + band), c_white, alpha);
+    }
+    if (more_above) {
+      double y1 = grid_top + (strips - 1 - i) * band;
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+                  static_cast<float>(y1 + band), c_white, alpha);
+    }
+  }
 }
 
 void drawBoxes_controller::draw_sections(Colour box_colour) {

@@ -101,6 +101,7 @@ class drawBoxes_controller : public Component, public LayoutSource {
   void ask_pin_on_entry();
   bool boxes_accept_touch() const;
   void draw_sections(Colour box_colour);
+  void draw_fades() const;
   void draw_banner();
   void draw_demo_info();
 
