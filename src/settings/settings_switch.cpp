@@ -75,7 +75,18 @@ void settingsSwitch::update() {
   settings_buttonAction(state, actionID);
 }
 
+// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void settingsSwitch::draw() {
+  LayoutRect w = settings_sheet_window();
+  if (w.empty()) return draw_parts();
+  Renderer& r = app().r();
+  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
+             static_cast<int>(w.h));
+  draw_parts();
+  r.clear_clip();
+}
+
+void settingsSwitch::draw_parts() {
   if (y > app().screen_h + art_height) return;
   Renderer& r = app().r();
   float fx = static_cast<float>(x), fy = static_cast<float>(y);

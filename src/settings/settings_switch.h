@@ -34,6 +34,7 @@ class settingsSwitch : public Component, public LayoutSource {
   // Where a press takes it: the track, grown to a finger's size.
   LayoutRect touch_area() const;
   void report_layout(LayoutReport& report) const override;
+  void draw_parts();
   // The knob's centre for a position between the ends (0 off, 1 on).
   double knob_x(double position) const;
 

@@ -30,6 +30,7 @@ class upDown_button : public Component, public LayoutSource {
   // Where a press takes half -1 (the left) or 1: the half, grown outwards to a finger's size.
   LayoutRect half_touch(int half) const;
   void report_layout(LayoutReport& report) const override;
+  void draw_parts();
 
  private:
   ImageRef art_, left_pressed_, right_pressed_;
