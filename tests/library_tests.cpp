@@ -205,6 +205,19 @@ TEST_F(Library, LabelFontFollowsTheLabelLength) {
   EXPECT_LE(r.text_width(lib->label_font[2], "MMMM"), lib->box_width * 0.95);
 }
 
+// A row's labels read as one set: a long label in a row takes its whole row to its size, and the
+// next row keeps its own.
+TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
+  catalogue({20});
+  App& a = h.app();
+  int N = h.app().box_number_width;
+  a.mapData.set(col::label, box(0, 2).row, std::string("C333"));
+  a.mapData.set(col::label, box(0, N + 1).row, std::string("12"));
+  h.frames(1);
+  for (int k = 0; k < N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[2]) << k;
+  for (int k = N; k < 2 * N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[0]) << k;
+}
+
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {
   catalogue({2, 2});
   h.app().mapData.set(col::section, 1, std::string("Elsewhere"));

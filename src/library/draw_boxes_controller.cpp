@@ -1,5 +1,6 @@
 #include "draw_boxes_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -474,10 +475,20 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
       std::string label = a.mapData.text(5, b.row);
-      r.draw_text(label, b.cx, b.cy, label_font_for(label), HAlign::centre, VAlign::middle, c_white,
+      r.draw_text(label, b.cx, b.cy, row_label_font(s, k), HAlign::centre, VAlign::middle, c_white,
                   1);
     }
   }
+}
+
+Font drawBoxes_controller::row_label_font(int s, int k) const {
+  const App& a = app();
+  const Section& sec = sections_[s];
+  int N = columns(), first = k - k % N, last = std::min(sec.count, first + N);
+  std::size_t longest = 0;
+  for (int i = first; i < last; ++i)
+    longest = std::max(longest, text_units::count(a.mapData.text(5, sec.first_row + i)));
+  return label_font[longest <= 2 ? 0 : longest == 3 ? 1 : 2];
 }
 
 Font drawBoxes_controller::label_font_for(const std::string& label) const {

@@ -59,6 +59,9 @@ class drawBoxes_controller : public Component, public LayoutSource {
   std::unique_ptr<MapImages> take_map_images(int row);
   // The label font for a label: by its length in characters (up to 2, 3, more).
   Font label_font_for(const std::string& label) const;
+  // The font of the labels of box k's row in section s: one for the whole row, the one its
+  // longest label takes, so that the row reads as one set.
+  Font row_label_font(int s, int k) const;
 
   // Layout values.
   int border_width = 2;
