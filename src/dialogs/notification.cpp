@@ -128,8 +128,11 @@ void notification::fit_to_room() {
 }
 
 void notification::place_field() {
-  if (notificationInputText* f = field())
+  if (notificationInputText* f = field()) {
     f->place(field_x, y + textbox_y, field_width, field_height);
+    // The buttons' touch areas may reach up into the body: the field's stays above them.
+    f->touch_bottom_limit = button_touch(x, body_width).y;
+  }
 }
 
 double notification::body_window_top() const { return scrolls_ ? window_top_ : y; }
@@ -298,7 +301,10 @@ bool notification::in_right_button(double px, double py) const {
 }
 
 LayoutRect notification::button_touch(double x1, double width) const {
-  return {x1, row_top(), width, std::max(button_height, min_touch())};
+  // Down from the row, or, where the keyboard or the screen's edge comes first, up into the body.
+  double h = std::max(button_height, min_touch());
+  double top = std::min(row_top(), std::max(row_top() + button_height, room_bottom()) - h);
+  return {x1, top, width, h};
 }
 
 void notification::report_layout(LayoutReport& report) const {

@@ -770,6 +770,8 @@ void InputBox::draw_menu() {
 
 LayoutRect InputBox::touch_area() const {
   LayoutRect t = LayoutRect{x, y, Width, Height}.grown_to(0, min_touch());
+  if (touch_bottom_limit > 0 && t.bottom() > touch_bottom_limit)
+    t.y = std::max(y, touch_bottom_limit) - t.h;
   if (t.y < touch_top_limit) t.y = touch_top_limit;
   return t;
 }

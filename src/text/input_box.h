@@ -45,8 +45,9 @@ class InputBox : public Component, public LayoutSource {
   LayoutRect touch_area() const;
   // The field's name in the layout report.
   std::string layout_name = "field";
-  // The highest the touch area may reach (a bar above the field takes its own touches).
-  double touch_top_limit = 0;
+  // The highest and the lowest the touch area may reach (a bar above the field, buttons below it,
+  // take their own touches); it grows the other way instead. 0: no limit.
+  double touch_top_limit = 0, touch_bottom_limit = 0;
 
   std::string Text;
   int CursorPosition = 0;
