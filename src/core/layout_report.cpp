@@ -123,6 +123,7 @@ void LayoutReport::add(LayoutElement e) {
         return;
       }
   e.order = next_order_++;
+  e.drawn = e.rect;
   elements_.push_back(std::move(e));
   owners_.push_back(owner_);
 }
@@ -208,6 +209,10 @@ bool LayoutReport::hidden_between(const LayoutElement& under, const LayoutElemen
 
 std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
   std::vector<std::string> out;
+  const LayoutElement* keyboard = nullptr;
+  const void* keyboard_owner = nullptr;
+  for (std::size_t i = 0; i < elements_.size(); ++i)
+    if (elements_[i].name == "keyboard") keyboard = &elements_[i], keyboard_owner = owners_[i];
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     const LayoutElement& a = elements_[i];
     if (a.kind == LayoutKind::text)
@@ -221,6 +226,9 @@ std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
           out.push_back("touch areas overlap: " + describe(a) + " touch " + rect_json(*a.touch) +
                         " and " + describe(elements_[j]) + " touch " +
                         rect_json(*elements_[j].touch));
+    if (keyboard && a.kind == LayoutKind::text && a.order < keyboard->order && !a.cut &&
+        owners_[i] != keyboard_owner && overlap(a.drawn, keyboard->rect))
+      out.push_back("cut by the keyboard: " + describe(a));
     // Half a pixel of rounding either way is on the screen.
     if (a.rect.x < -0.5 || a.rect.y < -0.5 || a.rect.right() > screen_w_ + 0.5 ||
         a.rect.bottom() > screen_h_ + 0.5)

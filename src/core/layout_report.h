@@ -36,6 +36,8 @@ struct LayoutElement {
   bool covered = false;
   // The order in which it was drawn.
   long order = 0;
+  // Where it was drawn, before anything was drawn over it.
+  LayoutRect drawn;
 };
 
 // The visible elements of one frame, gathered while it is drawn: each component reports its
@@ -70,8 +72,9 @@ class LayoutReport {
   std::string json() const;
 
   // What breaks the layout's rules: two texts that overlap, two touch areas that overlap (a
-  // finger there would press both), a visible element that reaches off the screen, a touch area
-  // under `min_touch_pt` points either way. One line each.
+  // finger there would press both), a visible element that reaches off the screen, a text that
+  // the on-screen keyboard (the element named "keyboard") cuts, a touch area under
+  // `min_touch_pt` points either way. One line each.
   std::vector<std::string> faults(double min_touch_pt = 44) const;
 
  private:

@@ -117,6 +117,24 @@ TEST(LayoutReport, ATextReachingPastALayerMeetsNothingOnIt) {
   EXPECT_EQ(bare.faults().size(), 1u);
 }
 
+TEST(LayoutReport, TheKeyboardCutsNoText) {
+  LayoutReport r(400, 300, 1);
+  int screen = 0, list = 0, keyboard = 0;
+  r.begin_owner(&screen);
+  r.add(text("status", {100, 190, 200, 20}));
+  r.begin_owner(&list);
+  r.set_clip({0, 0, 400, 200});  // a list whose window ends at the keyboard
+  r.add(text("row", {0, 190, 100, 20}));
+  r.clear_clip();
+  r.begin_owner(&keyboard);
+  r.cover({0, 200, 400, 100});
+  r.add(text("q", {10, 210, 20, 20}));
+  r.add({"keyboard", LayoutKind::panel, "", {0, 200, 400, 100}, std::nullopt});
+  auto faults = r.faults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rfind("cut by the keyboard: text \"status\"", 0), 0u) << faults[0];
+}
+
 TEST(LayoutReport, WritesItsJson) {
   LayoutReport r(960, 540, 1.5);
   r.add(button("download", {10, 20.25, 30, 40}, {0, 0, 72, 72}));

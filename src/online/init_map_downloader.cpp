@@ -68,14 +68,22 @@ bool init_mapDownloader::Place::contains(double px, double py) const {
   return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
 }
 
+// The keyboard's edge would cut a text through its letters: a text that reaches under it waits
+// until it has gone.
+bool init_mapDownloader::under_keyboard(double bottom) const {
+  const App& a = app();
+  return a.keyboard.visible && a.keyboard.height > 0 && bottom > a.screen_h - a.keyboard.height;
+}
+
 void init_mapDownloader::report_layout(LayoutReport& report) const {
   if (!visible || alpha < 0.5) return;
   // Download takes presses only while no attempt runs.
   Place d = download_place();
   std::optional<LayoutRect> download_touch;
   if (can_download == 1) download_touch = d.touch();
-  report.add({"download", LayoutKind::button, button_label(), d.rect(), download_touch});
-  if (shows_cancel()) {
+  if (!under_keyboard(d.y + d.half_h))
+    report.add({"download", LayoutKind::button, button_label(), d.rect(), download_touch});
+  if (shows_cancel() && !under_keyboard(cancel_place().y + cancel_place().half_h)) {
     Place c = cancel_place();
     report.add({"cancel", LayoutKind::button, "Cancel", c.rect(), c.touch()});
   }
@@ -776,10 +784,12 @@ void init_mapDownloader::draw_buttons() {
                   : can_download == 1 ? theme::accent
                                       : c_grey;
   Place dp = download_place();
-  r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
-              HAlign::centre, VAlign::middle, colour, 1);
+  if (!under_keyboard(dp.y + dp.half_h))
+    r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
+                HAlign::centre, VAlign::middle, colour, 1);
   if (!shows_cancel()) return;
   Place cp = cancel_place();
+  if (under_keyboard(cp.y + cp.half_h)) return;
   r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), button_font_,
               HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : theme::accent,
               1);
@@ -790,6 +800,8 @@ void init_mapDownloader::draw_status(float fade) {
   Renderer& r = a.r();
   float W = static_cast<float>(a.screen_w);
   if (!debugMessage.empty()) {
+    double h = r.text_height(status_font_, debugMessage, static_cast<float>(status_wrap_));
+    if (under_keyboard(status_y_ + h / 2)) return;
     r.draw_text(debugMessage, W / 2, static_cast<float>(status_y_), status_font_, HAlign::centre,
                 VAlign::middle, status_colour, 1, static_cast<float>(status_wrap_));
     return;

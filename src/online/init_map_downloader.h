@@ -76,6 +76,7 @@ class init_mapDownloader : public Component, public LayoutSource {
     bool contains(double px, double py) const;
   };
   void report_layout(LayoutReport& report) const override;
+  bool under_keyboard(double bottom) const;
   // The Download button's text as drawn: "Downloading..." carries the percentage.
   std::string button_label() const;
   Place download_place() const;
