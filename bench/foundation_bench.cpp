@@ -8,40 +8,11 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "harness.h"
+#include "large_catalogue.h"
 #include "library/draw_boxes_controller.h"
 #include "platform/files.h"
 
 namespace {
-
-// A pack-sized catalogue: 2,000 rows in 20 sections, each row with a 20-entry Do-Not-Call list.
-void fill_large_catalogue(App& a) {
-  const int rows = 2000, sections = 20;
-  Table dnc(3, 20);
-  for (int i = 0; i < 20; ++i) {
-    dnc.set(0, i, "12" + std::to_string(i) + " Harbour Street");
-    dnc.set(1, i, std::string("Do not call"));
-    dnc.set(2, i, std::string("2024"));
-  }
-  std::string dnc_text = table_write(dnc);
-  a.mapSection = Table(2, sections);
-  a.mapData = Table(11, rows);
-  for (int r = 0; r < rows; ++r) {
-    int s = r / (rows / sections);
-    a.mapSection.set(0, s, "Area " + std::to_string(s));
-    a.mapSection.set(1, s, static_cast<double>(rows / sections));
-    for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, a.maps_folder + "map-" + std::to_string(r) + ".jpg");
-    a.mapData.set(col::notes, r,
-                  std::string("Gate code 1234\xC2\xB6"
-                              "Dog in yard"));
-    a.mapData.set(col::label, r, std::to_string(r % (rows / sections) + 1));
-    a.mapData.set(col::dnc, r, dnc_text);
-    a.mapData.set(col::title, r, "Map " + std::to_string(r));
-    a.mapData.set(col::file, r, "map-" + std::to_string(r) + ".jpg");
-    a.mapData.set(col::section, r, "Area " + std::to_string(s));
-    a.mapData.set(col::shown, r, 1.0);
-  }
-}
 
 // A started app whose store holds the large catalogue, written.
 void saved_large_catalogue(AppHarness& h) {

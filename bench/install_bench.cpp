@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "harness.h"
+#include "online/init_map_downloader.h"
 #include "platform/archive.h"
 #include "platform/http.h"
 #include "process_memory.h"
@@ -135,5 +137,65 @@ void BM_InstallPack(benchmark::State& state) {
   state.counters["peak_over_idle_MB"] = peak_over_idle_kb / 1024.0;
 }
 BENCHMARK(BM_InstallPack)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same pack installed through the app's download screen, at 60 frames a second: the
+// longest frame from "Load maps" until the screen has closed and the downloaded archive is
+// gone, each frame timed around the whole step from outside the frame loop. Beside it the time
+// the file system takes to unlink the downloaded archive alone (what the frame that removed it
+// once waited for).
+void BM_InstallFrames(benchmark::State& state) {
+  PackServer& s = server();
+  if (s.url.empty()) return state.SkipWithError("the pack service did not start");
+  double longest = 0, unlink_ms = 0;
+  long frames = 0, over_20 = 0;
+  for (auto _ : state) {
+    AppHarness h(HarnessOptions{
+        .network = true, .service_base = s.service.base_url(), .settle_store = false});
+    App& a = h.app();
+    constexpr auto frame = std::chrono::microseconds(16'667);
+    auto next_frame = std::chrono::steady_clock::now();
+    auto step = [&] {
+      auto t = std::chrono::steady_clock::now();
+      h.frames(1);
+      double ms = 1000 * seconds_since(t);
+      longest = std::max(longest, ms);
+      over_20 += ms > 20;
+      ++frames;
+      next_frame += frame;
+      std::this_thread::sleep_until(next_frame);
+    };
+    for (int i = 0; i < 10; ++i) step();
+    h.down(0, 270, 768);
+    step();
+    h.up(0);
+    step();
+    auto* screen = a.world.find<init_mapDownloader>();
+    if (!screen) return state.SkipWithError("no download screen");
+    for (int i = 0; i < 60 && (screen->alpha < 1 || screen->show_loading_gif); ++i) step();
+    a.sys().clipboard_set(s.url);
+    for (auto place : {screen->paste_place(), screen->download_place()}) {
+      h.down(0, static_cast<float>(place.x), static_cast<float>(place.y));
+      step();
+      h.up(0);
+      step();
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (a.world.find<init_mapDownloader>() && std::chrono::steady_clock::now() < until) step();
+    if (a.mapData.height() != pack_maps) return state.SkipWithError("the pack was not installed");
+    for (int i = 0; i < 60; ++i) step();
+    if (fs::exists(h.data_dir() + "/Maps/data.zip")) return state.SkipWithError("data.zip left");
+
+    std::string copy = s.work + "/unlink-me.zip";
+    fs::copy_file(s.service.packs_dir() + "/pack.zip", copy, fs::copy_options::overwrite_existing);
+    auto t = std::chrono::steady_clock::now();
+    fs::remove(copy);
+    unlink_ms = std::max(unlink_ms, 1000 * seconds_since(t));
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["frames_over_20_ms"] = static_cast<double>(over_20);
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["unlink_archive_ms"] = unlink_ms;
+}
+BENCHMARK(BM_InstallFrames)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

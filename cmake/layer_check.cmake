@@ -13,7 +13,8 @@ set(backend_headers
   "sodium:^sodium"
   "turbojpeg:^turbojpeg\\.h$|^jpeglib\\.h$|^jerror\\.h$|^jmorecfg\\.h$"
   "png:^png\\.h$|^pngconf\\.h$|^libpng"
-  "httplib:^httplib\\.h$")
+  "beast:^boost/beast/|^boost/asio/|^boost/asio\\.hpp$"
+  "simdjson:^simdjson")
 
 file(GLOB sources "${DIR}/*.cpp" "${DIR}/*.h")
 file(RELATIVE_PATH own "${SRC}" "${DIR}")

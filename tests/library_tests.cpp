@@ -255,7 +255,7 @@ TEST_F(Library, BoxesPerRowChangeRebuildsAndIsStored) {
   EXPECT_EQ(kf->read_real("data", "box_number_width", 0), 4);
 }
 
-TEST(LibraryPaths, MovedImagesAreRepairedTwoFramesAfterStart) {
+TEST(LibraryPaths, MovedImagesAreRepairedShortlyAfterStart) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
@@ -270,8 +270,8 @@ TEST(LibraryPaths, MovedImagesAreRepairedTwoFramesAfterStart) {
   ini_saveKey("data", "mapsDownloaded", 1.0);
   h.relaunch();
   EXPECT_EQ(h.app().mapData.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
-  h.frames(2);
-  EXPECT_EQ(h.app().mapData.text(col::image, 0), moved);
+  // The look-ups run on a worker; the repair comes in a frame's poll step after them.
+  ASSERT_TRUE(h.frames_until([&] { return h.app().mapData.text(col::image, 0) == moved; }));
   EXPECT_EQ(h.app().mapData.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
   EXPECT_NE(h.app().debugMessageList.find("Repaired 1 map paths"), std::string::npos);
 }

@@ -75,7 +75,8 @@ std::vector<archive::WriteEntry> maps_entries(const std::string& maps_folder) {
        it.increment(ec)) {
     if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
-    if (ec || rel.empty() || rel == "data.zip") continue;
+    if (ec || rel.empty() || rel == "data.zip" || rel.find(".removing-") != std::string::npos)
+      continue;
     out.push_back({maps_prefix + rel, it->path().string(), "", !is_picture(it->path())});
   }
   return out;

@@ -151,6 +151,12 @@ void App::step_frame() {
   auto after_show = std::chrono::steady_clock::now();
   world.sweep();
   frame_end_save.flush();
+  // The catalogue's changed rows are made ready for the next save in what the frame leaves of
+  // its first 10 ms, 4 ms at most.
+  using namespace std::chrono_literals;
+  auto spent = std::chrono::steady_clock::now() - start - script_work;
+  if (spent < 6ms)
+    mapData.write_ahead(std::min<std::chrono::steady_clock::duration>(4ms, 10ms - spent));
   // The system may end an app in the background at any time.
   if (input.backgrounded || quit_pending_) store_finish();
 

@@ -13,6 +13,9 @@ void remove_app_data() {
     if (files::exists(path) && !files::remove_all(path))
       DM(std::string("Could not delete ") + part);
   }
+  // What waits, set aside, for a background worker to remove it.
+  for (const std::string& name : files::list_all(a.save_location))
+    if (name.find(".removing-") != std::string::npos) files::remove_all(a.save_location + name);
   store_settle();
   bool had_store = files::exists(a.save_location + "game-data.ini");
   bool deleted = store_delete();

@@ -1,6 +1,14 @@
 #include "background_work.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+
+#include "../platform/files.h"
+
+namespace {
+constexpr const char* removing_mark = ".removing-";
+}
 
 BackgroundWork::BackgroundWork(int workers) {
   for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { run_worker(); });
@@ -15,6 +23,7 @@ BackgroundWork::~BackgroundWork() {
   }
   wake_.notify_all();
   for (auto& t : workers_) t.join();
+  for (const std::string& path : removing_) files::remove_all(path);
 }
 
 BackgroundWork::JobId BackgroundWork::post(int priority, Work work) {
@@ -98,4 +107,44 @@ void BackgroundWork::run_worker() {
     }
     done_.emplace_back(job.id, std::move(completion));
   }
+}
+
+bool BackgroundWork::remove(const std::string& app_path, const std::string& aside_folder) {
+  if (!files::exists(app_path)) return false;
+  std::string aside = app_path;
+  if (!aside_folder.empty()) {
+    std::size_t name = app_path.find_last_of("\\/");
+    aside = aside_folder;
+    if (aside.back() != '\\' && aside.back() != '/') aside += '\\';
+    aside += name == std::string::npos ? app_path : app_path.substr(name + 1);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    aside += removing_mark + std::to_string(getpid()) + "-" + std::to_string(++removals_);
+  }
+  // Where it cannot be renamed it is removed here, as it would have been without a worker.
+  if (!files::rename(app_path, aside))
+    return files::remove_all(app_path) && !files::exists(app_path);
+  remove_aside(aside);
+  return true;
+}
+
+void BackgroundWork::remove_aside(const std::string& app_path) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    removing_.push_back(app_path);
+  }
+  post(-1, [this, app_path](Context&) {
+    files::remove_all(app_path);
+    std::lock_guard<std::mutex> lock(m_);
+    std::erase(removing_, app_path);
+    return Completion();
+  });
+}
+
+void BackgroundWork::remove_leftovers(const std::string& app_folder) {
+  std::string folder = app_folder;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  for (const std::string& name : files::list_all(app_folder))
+    if (name.find(removing_mark) != std::string::npos) remove_aside(folder + name);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,18 @@ class BackgroundWork {
   // No job queued, running or waiting for its completion.
   bool idle() const;
 
+  // Removes a file, or a folder with all it holds, off the calling thread: the path is renamed
+  // aside first ("NAME.removing-N", into `aside_folder`, a folder on the same file system, or
+  // else its own), so that its name is free and nothing shows under it or in the folder it was
+  // in when this returns, and a worker then removes it (unlinking a file of hundreds of
+  // megabytes keeps the file system busy for tens of milliseconds). Removals still queued when
+  // the pool ends are done then. A path that cannot be renamed is removed at once. False, as for
+  // a file removed at once, when there was nothing at the path or it could not be removed.
+  bool remove(const std::string& app_path, const std::string& aside_folder = "");
+  // Removes what earlier runs left renamed aside in `app_folder` (a process ended before its
+  // workers removed it), on a worker too.
+  void remove_leftovers(const std::string& app_folder);
+
  private:
   struct Job {
     JobId id;
@@ -59,6 +72,7 @@ class BackgroundWork {
     std::shared_ptr<std::atomic<bool>> cancelled;
   };
   void run_worker();
+  void remove_aside(const std::string& app_path);
 
   mutable std::mutex m_;
   std::condition_variable wake_;
@@ -66,6 +80,8 @@ class BackgroundWork {
   std::vector<std::pair<JobId, std::shared_ptr<std::atomic<bool>>>> running_;
   std::deque<std::pair<JobId, Completion>> done_;
   JobId next_id_ = 1;
+  std::vector<std::string> removing_;  // paths renamed aside that no worker has removed yet
+  long removals_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -151,4 +153,109 @@ TEST(BackgroundWork, ACancelDropsEveryResultAFinishedJobLeft) {
   gate.release();
   poll_until_idle(w);
   EXPECT_EQ(seen, (std::vector<std::string>{"second done"}));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string t = (fs::temp_directory_path() / "terravo-removal-XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~Folder() { fs::remove_all(path); }
+  void file(const std::string& name, std::size_t bytes = 1 << 20) const {
+    std::ofstream(path / name, std::ios::binary) << std::string(bytes, 'z');
+  }
+  // The names in the folder that a removal renamed aside.
+  int aside() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(path))
+      n += e.path().filename().string().find(".removing-") != std::string::npos;
+    return n;
+  }
+  bool empty() const { return fs::is_empty(path); }
+};
+
+}  // namespace
+
+// The caller gets the name back at once while the worker is still busy; the worker removes the
+// file and the folder, with all it holds, once it is free.
+TEST(BackgroundRemoval, TheNameIsFreeAtOnceAndAWorkerRemovesTheRest) {
+  Folder d;
+  d.file("data.zip");
+  fs::create_directories(d.path / "Update" / "Maps.old" / "Drawings");
+  d.file("Update/Maps.old/a.jpg");
+  d.file("Update/Maps.old/Drawings/a.png");
+  BackgroundWork w(1);
+  Gate gate;
+  w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
+    gate.pass();
+    return {};
+  });
+  gate.wait_entered();
+  EXPECT_TRUE(w.remove((d.path / "data.zip").string()));
+  // A folder inside another is set aside in the folder named for it.
+  EXPECT_TRUE(w.remove((d.path / "Update" / "Maps.old").string(), d.path.string()));
+  EXPECT_FALSE(fs::exists(d.path / "data.zip"));
+  EXPECT_TRUE(fs::is_empty(d.path / "Update"));
+  // The only worker is held: both wait, renamed aside, so nothing was removed on this thread.
+  EXPECT_EQ(d.aside(), 2);
+  // The name is free for a new file at once, which the removal leaves alone.
+  d.file("data.zip", 10);
+  gate.release();
+  poll_until_idle(w);
+  EXPECT_EQ(d.aside(), 0);
+  EXPECT_TRUE(fs::exists(d.path / "data.zip"));
+  EXPECT_EQ(fs::file_size(d.path / "data.zip"), 10u);
+}
+
+TEST(BackgroundRemoval, NothingAtThePathIsNoRemoval) {
+  Folder d;
+  BackgroundWork w(1);
+  EXPECT_FALSE(w.remove((d.path / "data.zip").string()));
+  poll_until_idle(w);
+  EXPECT_TRUE(d.empty());
+}
+
+// Removals still queued when the pool ends are done then, not left behind.
+TEST(BackgroundRemoval, ThePoolsEndFinishesQueuedRemovals) {
+  Folder d;
+  d.file("data.zip");
+  Gate gate;
+  std::thread releaser;
+  {
+    BackgroundWork w(1);
+    w.post(0, [&](BackgroundWork::Context&) -> BackgroundWork::Completion {
+      gate.pass();
+      return {};
+    });
+    gate.wait_entered();
+    EXPECT_TRUE(w.remove((d.path / "data.zip").string()));
+    // Let the worker go only once the pool's end has begun and dropped what was queued.
+    releaser = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      gate.release();
+    });
+  }
+  releaser.join();
+  EXPECT_TRUE(d.empty());
+}
+
+// What a process that ended first left renamed aside is removed; nothing else is.
+TEST(BackgroundRemoval, LeftoversOfAnEarlierRunAreRemoved) {
+  Folder d;
+  d.file("data.zip.removing-41-1");
+  fs::create_directories(d.path / "Maps.old.removing-41-2" / "Drawings");
+  d.file("Maps.old.removing-41-2/Drawings/a.png");
+  d.file("data.zip");
+  d.file("removing.jpg");
+  BackgroundWork w(1);
+  w.remove_leftovers(d.path.string());
+  poll_until_idle(w);
+  EXPECT_EQ(d.aside(), 0);
+  EXPECT_TRUE(fs::exists(d.path / "data.zip"));
+  EXPECT_TRUE(fs::exists(d.path / "removing.jpg"));
 }

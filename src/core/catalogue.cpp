@@ -10,9 +10,7 @@
 
 void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
 
-void write_mapData(KeyFile& kf) {
-  kf.write_string("grids", "global.ds_mapData", table_write(app().mapData));
-}
+void write_mapData(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().mapData); }
 
 void addSave_mapData(int column, int row, const Cell& value) {
   app().mapData.set(column, row, value);
@@ -74,6 +72,38 @@ int repair_map_paths() {
   }
   DM("Repaired " + std::to_string(repaired) + " map paths");
   return repaired;
+}
+
+void repair_map_paths_in_background() {
+  App& a = app();
+  struct Row {
+    int row;
+    std::string path, name;
+  };
+  auto rows = std::make_shared<std::vector<Row>>();
+  for (int r = 0; r < a.mapData.height(); ++r) {
+    std::string path = a.mapData.text(col::image, r), name = a.mapData.text(col::file, r);
+    if (!path.empty() && !name.empty()) rows->push_back({r, std::move(path), std::move(name)});
+  }
+  std::string folder = a.maps_folder;
+  // After any map decode: a tap is served before the check.
+  a.background_work.post(100, [rows, folder](BackgroundWork::Context&) {
+    auto moved = std::make_shared<std::vector<Row>>();
+    for (Row& r : *rows)
+      if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
+    return BackgroundWork::Completion([moved, folder] {
+      Table& catalogue = app().mapData;
+      int repaired = 0;
+      for (const Row& r : *moved) {
+        if (catalogue.text(col::image, r.row) != r.path ||
+            catalogue.text(col::file, r.row) != r.name)
+          continue;
+        catalogue.set(col::image, r.row, folder + r.name);
+        ++repaired;
+      }
+      DM("Repaired " + std::to_string(repaired) + " map paths");
+    });
+  });
 }
 
 std::string short_title(const std::string& title) {

@@ -25,6 +25,10 @@ void createDemoMaps();
 void settDeleteMaps();
 // Re-points column 0 of rows whose image moved into the maps folder; returns the rows repaired.
 int repair_map_paths();
+// The same with the files looked up on a worker (two look-ups a row: tens of milliseconds for a
+// large catalogue); the repairs are made in the poll step once it is done, to the rows whose
+// image path and file name are still the ones looked up.
+void repair_map_paths_in_background();
 
 // The title without a final ".jpg" or ".png" (any letter case), unless that extension also
 // occurs earlier in the title.

@@ -69,7 +69,9 @@ void ini(ini_game& self) {
   // Downloads that a crash broke off, of the download screen and of the updater.
   for (const char* leftover :
        {"Maps\\data.zip", "Maps\\data.zip.part", "data.zip", "data.zip.part"})
-    files::remove_file(a.save_location + leftover);
+    a.background_work.remove(a.save_location + leftover, a.save_location);
+  // What an earlier run renamed aside to remove and did not remove before it ended.
+  a.background_work.remove_leftovers(a.save_location);
   recover_maps_replacement(a.save_location, a.updateID);
   a.world.create<storeSaver>();
   store_close(store_open());

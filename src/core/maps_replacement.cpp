@@ -43,7 +43,8 @@ bool move_in_new_maps(const std::string& root) {
 }
 
 void finish_maps_replacement(const std::string& root) {
-  files::remove_all(outgoing_maps_folder(root));
+  // The old edition's hundreds of megabytes go on a worker; its name is free at once.
+  app().background_work.remove(outgoing_maps_folder(root), root);
   files::remove_file(journal(root));
 }
 

@@ -152,7 +152,7 @@ const char* part_name(const std::string& key) {
 // what can be read, at the width the app uses, and is reported.
 void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
   int width = t.width();
-  std::string text = kf.read_string("grids", key, "0");
+  std::string text = kf.take_string("grids", key, "0");
   if (text == "0" || text.empty()) {
     t.resize(width, 0);
     return;
@@ -169,12 +169,14 @@ void read_table(KeyFile& kf, const char* key, Table& t, Damage& damage) {
       for (int c = old_width; c < width; ++c) read.set(c, r, std::string());
   }
   t = ok ? std::move(read) : Table(width, 0);
-  if (report.empty()) return;
+  // The store keeps the table's own row texts in place of the text it read (the start-up save
+  // writes the store anyway).
+  if (report.empty()) return kf.write_table("grids", key, t);
   damage.parts.push_back(part_name(key));
   damage.problems.push_back(std::string(key) + (ok ? ": " : " was left out: it ") +
                             report.summary());
   // Once the damaged store is kept aside, the store holds what the app holds.
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
 }
 
 void read_pin(KeyFile& kf, Damage& damage) {
@@ -276,8 +278,7 @@ StoreStart start_uninitialised(const std::string& path, const std::string& bytes
   return {false, nothing_saved_notice(cause, kept)};
 }
 
-StoreStart start_later_run(const std::string& path, const std::string& bytes,
-                           std::unique_ptr<KeyFile> kf) {
+StoreStart start_later_run(const std::string& path, std::unique_ptr<KeyFile> kf) {
   App& a = app();
   StoreState& s = a.store;
   Damage damage;
@@ -289,7 +290,10 @@ StoreStart start_later_run(const std::string& path, const std::string& bytes,
 
   std::string problems = joined(damage.problems, "; ");
   std::string parts = joined(damage.parts, ", ");
-  KeptAside kept = keep_copy(path, bytes);
+  std::string bytes;
+  std::error_code ec;
+  KeptAside kept = files::read_text(path, bytes, ec) ? keep_copy(path, bytes)
+                                                     : KeptAside{false, false, "", ec.message()};
   if (!kept.ok) {
     log_store(problems + "; no copy could be kept (" + kept.failure +
               "), so the file is left as it is and nothing is saved until the app starts again");
@@ -323,9 +327,9 @@ long store_write_pending() {
   App& a = app();
   StoreState& s = a.store;
   if (!s.file || !s.write_to_disk || !s.file->unsaved()) return 0;
-  std::string bytes = a.store_writer.buffer();
-  s.file->take_text(bytes);
-  return a.store_writer.save(a.store_path(), std::move(bytes));
+  TextParts parts;
+  s.file->take_text(parts);
+  return a.store_writer.save(a.store_path(), std::move(parts));
 }
 
 namespace {
@@ -421,7 +425,7 @@ void ini_saveKey(const std::string& section, const std::string& key, const Cell&
 
 void store_save_table(const std::string& key, const Table& t) {
   KeyFile& kf = store_open();
-  kf.write_string("grids", key, table_write(t));
+  kf.write_table("grids", key, t);
   store_close(kf);
 }
 
@@ -452,9 +456,13 @@ StoreStart store_start() {
       start = start_unreadable(path, ec);
   } else {
     a.store_writer.expect(store_file_stamp(path));
-    auto kf = key_file_from_text(path, bytes);
+    // The key file takes the bytes apart (the catalogue's text keeps their memory); the rare
+    // start that must keep a copy of the file reads it again, as nothing has written it since.
+    auto kf = key_file_from_text(path, std::move(bytes));
     if (store_is_initialised(*kf))
-      start = start_later_run(path, bytes, std::move(kf));
+      start = start_later_run(path, std::move(kf));
+    else if (!files::read_text(path, bytes, ec))
+      start = start_unreadable(path, ec);
     else
       start = start_uninitialised(path, bytes);
   }

@@ -24,29 +24,22 @@ void StoreWriter::expect(std::string stamp) {
   stamp_ = std::move(stamp);
 }
 
-std::string StoreWriter::buffer() {
-  std::lock_guard<std::mutex> lock(m_);
-  std::string out = std::move(spare_);
-  spare_ = std::string();
-  out.clear();
-  return out;
-}
-
-// Runs with the lock held.
-void StoreWriter::keep_spare(std::string bytes) {
-  if (bytes.capacity() > spare_.capacity()) spare_ = std::move(bytes);
-}
-
 long StoreWriter::save(const std::string& fs_path, std::string bytes) {
-  std::lock_guard<std::mutex> lock(m_);
+  return save(fs_path, TextParts{std::make_shared<const std::string>(std::move(bytes))});
+}
+
+long StoreWriter::save(const std::string& fs_path, TextParts parts) {
+  std::unique_lock<std::mutex> lock(m_);
   long number = ++saves_;
-  if (next_) keep_spare(std::move(next_->bytes));
-  next_ = Save{number, fs_path, std::move(bytes)};
+  // The replaced parts are let go outside the lock: the last hold on a large text frees it.
+  std::optional<Save> replaced = std::move(next_);
+  next_ = Save{number, fs_path, std::move(parts)};
   if (!thread_.joinable()) {
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
   }
   changed_.notify_all();
+  lock.unlock();
   return number;
 }
 
@@ -121,25 +114,30 @@ void StoreWriter::run() {
     }
     holding_ = false;
     write(s, lock);
-    keep_spare(std::move(s.bytes));
     writing_ = false;
     changed_.notify_all();
   }
 }
 
 // Runs with the lock held on entry and on return; the disk is written without it.
-void StoreWriter::write(const Save& s, std::unique_lock<std::mutex>& lock) {
+void StoreWriter::write(Save& s, std::unique_lock<std::mutex>& lock) {
   std::string expected = stamp_;
   lock.unlock();
   Outcome o;
   o.save = s.number;
   o.changed_elsewhere = store_file_stamp(s.path) != expected;
   std::error_code ec;
-  if (!files::write_atomic(s.path, s.bytes, ec)) {
+  std::vector<std::string_view> views;
+  views.reserve(s.parts.size());
+  for (const SharedText& part : s.parts) views.push_back(*part);
+  if (!files::write_atomic(s.path, views, ec)) {
     o.ok = false;
     o.failure = ec.message();
   }
   std::string stamp = store_file_stamp(s.path);
+  // The last hold on a replaced row's text frees it here, outside the lock.
+  views.clear();
+  s.parts.clear();
   lock.lock();
   stamp_ = std::move(stamp);
   outcomes_.push_back(std::move(o));

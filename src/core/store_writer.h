@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/table.h"
+
 // The size and modification time of a file, as one text; "" when there is no file.
 std::string store_file_stamp(const std::string& fs_path);
 
@@ -36,11 +38,10 @@ class StoreWriter {
 
   // The file's stamp as the app just read it (no write is then waiting or running).
   void expect(std::string stamp);
-  // A buffer for the next save's bytes: the memory of bytes written or replaced before, so that
-  // a save of a large store does not allocate its size anew.
-  std::string buffer();
-  // Hands over the whole store's bytes for the file at `fs_path`; starts the writer thread when
-  // it is not running. Returns the save's number (counted from 1 over the writer's life).
+  // Hands over the whole store's text for the file at `fs_path`, as parts that never change
+  // (shared with the store in memory, not copied); starts the writer thread when it is not
+  // running. Returns the save's number (counted from 1 over the writer's life).
+  long save(const std::string& fs_path, TextParts parts);
   long save(const std::string& fs_path, std::string bytes);
   // The outcomes of the writes that ended since the last call, in the order of the saves.
   std::vector<Outcome> take_outcomes();
@@ -64,11 +65,11 @@ class StoreWriter {
  private:
   struct Save {
     long number = 0;
-    std::string path, bytes;
+    std::string path;
+    TextParts parts;
   };
   void run();
-  void write(const Save& s, std::unique_lock<std::mutex>& lock);
-  void keep_spare(std::string bytes);
+  void write(Save& s, std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex m_;
   std::condition_variable changed_;
@@ -76,7 +77,6 @@ class StoreWriter {
   bool writing_ = false;
   std::vector<Outcome> outcomes_;
   std::string stamp_;
-  std::string spare_;  // memory for `buffer`
   long saves_ = 0;
   bool stopping_ = false;
   bool held_ = false, holding_ = false;

@@ -363,7 +363,7 @@ void drawBoxes_controller::timer(int n) {
   if (n == open_map_timer) {
     open_map();
   } else if (n == repair_paths_timer) {
-    if (a.mapsDownloaded == 1) repair_map_paths();
+    if (a.mapsDownloaded == 1) repair_map_paths_in_background();
   }
 }
 

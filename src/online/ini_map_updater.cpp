@@ -450,8 +450,8 @@ void ini_mapUpdater::end_now() { app().world.destroy(this); }
 
 void ini_mapUpdater::remove_download() {
   if (!real_Path_OfUnzippedFiles.empty() && files::exists(real_Path_OfUnzippedFiles))
-    DM(files::remove_file(real_Path_OfUnzippedFiles) ? "Deleted data.zip"
-                                                     : "Could not delete data.zip");
+    DM(app().background_work.remove(real_Path_OfUnzippedFiles) ? "Deleted data.zip"
+                                                               : "Could not delete data.zip");
 }
 
 void ini_mapUpdater::fade_step() {

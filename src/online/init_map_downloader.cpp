@@ -655,7 +655,8 @@ void init_mapDownloader::unpack() {
 void init_mapDownloader::unpacked(const archive::Result& r) {
   unpack_job_ = 0;
   std::string zip_path = app().maps_folder + "data.zip";
-  DM(files::remove_file(zip_path) ? "Deleted data.zip" : "Could not delete data.zip");
+  DM(app().background_work.remove(zip_path, app().save_location) ? "Deleted data.zip"
+                                                                 : "Could not delete data.zip");
   if (!r.ok) {
     percentage = 0;
     return refuse(r.error);

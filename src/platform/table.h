@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,12 +17,25 @@ std::string cell_text(const Cell& c);
 double cell_number(const Cell& c);
 std::string number_text(double v);
 
+// A text that the table or key file which made it shares with writers that hold it after the
+// owner changed: it never changes once made.
+using SharedText = std::shared_ptr<const std::string>;
+// A whole text as its parts in order, for a writer that writes them one after another.
+using TextParts = std::vector<SharedText>;
+std::size_t parts_size(const TextParts& parts);
+std::string parts_joined(const TextParts& parts);
+
 // A rectangular table of cells addressed as (column, row). Reading outside it gives the number 0,
 // writing outside it is ignored, as a grid of fixed size does.
 class Table {
  public:
   Table() = default;
   Table(int width, int height) { resize(width, height); }
+  // A table of these cells, row-major (`width * height` of them).
+  static Table from_cells(int width, int height, std::vector<Cell> cells);
+  // The written form of each row (a JSON list of its cells, as read), used by the next writes
+  // for as long as the row does not change; ignored unless there is one for every row.
+  void keep_row_texts(std::vector<SharedText> texts);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -32,6 +47,12 @@ class Table {
   std::string text(int col, int row) const { return cell_text(get(col, row)); }
   double number(int col, int row) const { return cell_number(get(col, row)); }
 
+  // Makes the written form of rows that changed since their last write, until `budget` has
+  // passed: the next save's work done ahead, a little each frame, so that a change to most rows
+  // (a search's flags) does not cost the frame that saves them tens of milliseconds. Whether
+  // rows were left to make.
+  bool write_ahead(std::chrono::steady_clock::duration budget) const;
+
   // A stamp that changes with every change to the table and is never shared by two different
   // states of any tables: equal stamps mean equal contents.
   unsigned long long revision() const { return revision_; }
@@ -41,15 +62,17 @@ class Table {
   }
 
  private:
-  friend std::string table_write(const Table& t);
+  friend void table_write_parts(const Table& t, TextParts& out);
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;  // row-major
   unsigned long long revision_ = 0;
   void changed();
+  const SharedText& row_text(int row) const;
   // The written form of each row, kept until the row changes: a save after one change
   // re-encodes one row, not the whole catalogue.
-  mutable std::vector<std::string> row_text_;
+  mutable std::vector<SharedText> row_text_;
+  mutable std::size_t ahead_from_ = 0;  // where `write_ahead` goes on
 };
 
 // A key-value map of the same cells (the PIN record).
@@ -76,6 +99,9 @@ constexpr long long table_max_cells = 2'000'000;
 // Do-Not-Call lists. Every cell the table can hold comes back as it was written: any number
 // (also NaN and the infinities) and any text (also bytes that are not UTF-8).
 std::string table_write(const Table& t);
+// The same text as parts appended to `out`: the rows' parts are the table's own, shared, so that
+// a writer holds them without a copy while the table changes.
+void table_write_parts(const Table& t, TextParts& out);
 // Reads what can be read: a cell that is neither a number nor a text becomes the empty text, a
 // short row is filled with empty texts, and a text that breaks off keeps its complete rows; each
 // such repair is reported. Returns false, and leaves the target untouched, only for a text that

@@ -55,6 +55,22 @@ std::string read_app_info(const Json& j, ServiceConfig& out) {
   return "";
 }
 
+std::string read_limits(const Json& j, ServiceConfig& out) {
+  if (!j.is_object()) return "\"limits\" must map limit names to numbers";
+  for (const auto& [key, value] : j.items()) {
+    if (!value.is_number_unsigned()) return "limit \"" + key + "\" must be a whole number";
+    out.limits.emplace_back(key, value.get<std::uint64_t>());
+  }
+  return "";
+}
+
+std::string read_proxy(const Json& j, ServiceConfig& out) {
+  if (!j.is_string() || (j != "off" && j != "allow_hosts"))
+    return "\"proxy\" must be \"off\" or \"allow_hosts\"";
+  out.proxy = j.get<std::string>();
+  return "";
+}
+
 }  // namespace
 
 bool load_config(const std::filesystem::path& file, ServiceConfig& out, std::string& error) {
@@ -75,6 +91,10 @@ bool load_config(const std::filesystem::path& file, ServiceConfig& out, std::str
       error = read_shortcuts(value, out);
     } else if (key == "app_info") {
       error = read_app_info(value, out);
+    } else if (key == "limits") {
+      error = read_limits(value, out);
+    } else if (key == "proxy") {
+      error = read_proxy(value, out);
     } else {
       error = "unknown key \"" + key + "\"";
     }

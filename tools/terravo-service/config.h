@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,6 +12,10 @@ struct ServiceConfig {
   std::vector<std::pair<std::string, std::string>> shortcuts;
   // The app-info file's keys and values, in the file's order; empty when not configured.
   std::vector<std::pair<std::string, std::string>> app_info;
+  // The "limits" object's keys and numbers, checked when they are applied.
+  std::vector<std::pair<std::string, std::uint64_t>> limits;
+  // "proxy": "off" or "allow_hosts"; empty when not configured.
+  std::string proxy;
 };
 
 // The app reads no more shortcuts than this; a longer list would be cut off silently.

@@ -26,6 +26,7 @@ class Faults {
   // Where to redirect this request path to instead of answering it.
   std::optional<std::string> redirect_for(const std::string& path) const;
   bool ignore_ranges() const { return options_.ignore_ranges; }
+  bool ignore_if_range() const { return options_.ignore_if_range; }
   // Called once for each GET that is about to send a body of the file `file_key`.
   BodyFault body_fault_for(const std::string& file_key);
 

@@ -1,7 +1,28 @@
 #include "help_page.h"
 
-std::string_view help_page_html() {
-  return R"html(<!DOCTYPE html>
+namespace {
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string replace_all(std::string text, std::string_view from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+constexpr std::string_view page = R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
@@ -20,34 +41,33 @@ code { background: #f2f2f2; padding: 0 .2em; }
 archive of map images kept on a web server. Each phone downloads it once and checks for a new
 version of it at every start.</p>
 
-<h2>1. Make the archive</h2>
+<h2>1. Make the pack with <code>terravo-pack</code></h2>
+<p>Put the map scans (JPEG or PNG) in one folder and let <code>terravo-pack</code>, which comes
+with this service, write the pack straight into this service's <code>packs</code> folder:</p>
+<pre><code>terravo-pack build scans --catalogue maps.csv --version 1 -o {root}/packs/north
+terravo-pack verify {root}/packs/north.trvo</code></pre>
+<p>(<var>ROOT</var> is the folder this service serves, its <code>--root</code>.) That writes two files side by side: <code>north.zip</code>, the archive of map images, and
+<code>north.trvo</code>, its descriptor. The descriptor carries the whole catalogue: sections,
+map titles, box labels, text that search finds, each map's Do-Not-Call list, and the pack's
+version. It can also demand a password before the download (<code>--password-file</code>) and a
+PIN lock on the phone (<code>--require-pin</code>). <code>terravo-pack build --help</code>
+explains every option; without <code>--catalogue</code> every image becomes a map, in the order
+of the file names.</p>
 <ul>
-<li>Put the map images (JPEG or PNG) at the top level of a ZIP archive, for example
-<code>north.zip</code>. Files in folders inside the archive are unpacked but never shown.</li>
-<li>Without a descriptor every image becomes a map, in the order of the file names, so number
-them: <code>01-market.jpg</code>, <code>02-harbour.jpg</code>, &hellip;</li>
+<li>Give the pack a new version number (<code>--version 2</code>, &hellip;) whenever you change
+it: phones that have the pack offer the update at their next start and keep their notes.</li>
+<li>A plain ZIP archive of map images, without a descriptor, works too.</li>
 </ul>
 
-<h2>2. Add a descriptor (optional)</h2>
-<p>A descriptor is a small file with the extension <code>.trvo</code> that sits beside the
-archive under the same name (<code>north.trvo</code> beside <code>north.zip</code>). It carries
-the whole catalogue: sections, map titles, box labels, text that search finds, each map's
-Do-Not-Call list, and the pack's version. It can also demand a password before the download and
-a PIN lock on the phone.</p>
-<ul>
-<li>The image names in the descriptor must match the file names in the archive exactly, capital
-letters included.</li>
-<li>Give the pack a new version number whenever you change it: phones that have the pack offer
-the update at their next start and keep their notes.</li>
-</ul>
+<h2>2. Put it online</h2>
+<p>Files in the <code>packs</code> folder of this service are online at once. For the pack
+above the link is</p>
+<p><a href="{base}packs/north.trvo"><code>{base}packs/north.trvo</code></a></p>
+<p>and the archive beside it is <code>{base}packs/north.zip</code>. A pack on another web
+server or file-sharing service works too when that host is on this service's list of accepted
+hosts; a Dropbox share link is taken as an archive only.</p>
 
-<h2>3. Put it online</h2>
-<p>Copy both files into the <code>packs</code> folder of this service; the link is then
-<code>https://<var>this-server</var>/packs/north.zip</code> (or <code>.trvo</code>). A pack on
-another web server or file-sharing service works too when that host is on this service's list
-of accepted hosts; a Dropbox share link is taken as an archive only.</p>
-
-<h2>4. Load it on the phone</h2>
+<h2>3. Load it on the phone</h2>
 <ul>
 <li>On the home screen tap <strong>Load maps</strong> and type or paste the link: the
 <code>.trvo</code> link for a pack with a descriptor, otherwise the <code>.zip</code> link.</li>
@@ -58,4 +78,10 @@ with nothing after it.</li>
 </body>
 </html>
 )html";
+
+}  // namespace
+
+std::string help_page_html(std::string_view base_url) {
+  std::string text = replace_all(std::string(page), "{base}", escape_html(base_url));
+  return replace_all(std::move(text), "{root}", "<var>ROOT</var>");
 }

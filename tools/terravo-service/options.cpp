@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -37,7 +38,40 @@ class ArgReader {
   std::size_t next_ = 1;
 };
 
+// Each limit's option and the config key it overrides.
+constexpr std::pair<std::string_view, std::string_view> limit_keys[] = {
+    {"--head-timeout", "head_timeout_seconds"},
+    {"--idle-timeout", "idle_timeout_seconds"},
+    {"--send-timeout", "send_timeout_seconds"},
+    {"--max-connections", "max_connections"},
+    {"--max-connections-per-client", "max_connections_per_client"},
+    {"--max-body-bytes", "max_body_bytes"},
+    {"--max-head-bytes", "max_head_bytes"},
+    {"--max-line-bytes", "max_line_bytes"},
+    {"--max-header-lines", "max_header_lines"},
+    {"--proxy-per-client", "proxy_per_client"},
+    {"--proxy-per-client-per-hour", "proxy_per_client_per_hour"},
+    {"--proxy-at-once", "proxy_at_once"},
+    {"--max-pack-bytes", "max_pack_bytes"}};
+
+std::string apply_limit_option(std::string_view name, std::string_view value, ServiceOptions& o) {
+  for (auto [option, key] : limit_keys) {
+    if (option != name) continue;
+    std::uint64_t n = 0;
+    if (!parse_number(value, n)) return std::string(name) + " takes a whole number";
+    if (std::string error = apply_limit(key, n, o); !error.empty())
+      return std::string(name) + ": " + error;
+    o.limit_options.emplace_back(key, value);
+    return "";
+  }
+  return "unknown option " + std::string(name);
+}
+
 std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
+  if (name.starts_with("--max-") || name.ends_with("-timeout") || name.starts_with("--proxy-")) {
+    if (!in.has_values(1)) return std::string(name) + " needs a value";
+    return apply_limit_option(name, in.take(), o);
+  }
   static constexpr std::pair<std::string_view, std::size_t> arity[] = {
       {"--root", 1},
       {"--port", 1},
@@ -52,7 +86,10 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
       {"--fault-redirect", 2},
       {"--log-user-agent", 0},
       {"--slow-bytes-per-second", 1},
-      {"--ignore-ranges", 0}};
+      {"--ignore-ranges", 0},
+      {"--fault-ignore-if-range", 0},
+      {"--app", 1},
+      {"--proxy", 1}};
   std::size_t needed = SIZE_MAX;
   for (auto [option, count] : arity)
     if (option == name) needed = count;
@@ -104,11 +141,49 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     o.faults.bytes_per_second = n;
   } else if (name == "--ignore-ranges") {
     o.faults.ignore_ranges = true;
+  } else if (name == "--fault-ignore-if-range") {
+    o.faults.ignore_if_range = true;
+  } else if (name == "--app") {
+    o.app_dir = in.take();
+  } else if (name == "--proxy") {
+    std::string_view mode = in.take();
+    if (mode != "off" && mode != "allow_hosts") return "--proxy takes off or allow_hosts";
+    o.proxy.enabled = mode == "allow_hosts";
+    o.limit_options.emplace_back("proxy", mode);
   }
   return "";
 }
 
 }  // namespace
+
+std::string apply_limit(std::string_view key, std::uint64_t n, ServiceOptions& o) {
+  ServerLimits& l = o.limits;
+  ProxyLimits& p = o.proxy;
+  auto seconds = [&](std::chrono::seconds& out) {
+    if (n < 1 || n > 3600) return std::string("takes 1 to 3600 seconds");
+    out = std::chrono::seconds(n);
+    return std::string();
+  };
+  auto count = [&](auto& out, std::uint64_t low, std::uint64_t high) {
+    if (n < low || n > high) return "takes " + std::to_string(low) + " to " + std::to_string(high);
+    out = static_cast<std::remove_reference_t<decltype(out)>>(n);
+    return std::string();
+  };
+  if (key == "head_timeout_seconds") return seconds(l.head_timeout);
+  if (key == "idle_timeout_seconds") return seconds(l.idle_timeout);
+  if (key == "send_timeout_seconds") return seconds(l.send_timeout);
+  if (key == "max_connections") return count(l.max_connections, 1, 1000000);
+  if (key == "max_connections_per_client") return count(l.max_connections_per_client, 1, 1000000);
+  if (key == "max_body_bytes") return count(l.max_body_bytes, 1024, 64 * 1024 * 1024);
+  if (key == "max_head_bytes") return count(l.max_head_bytes, 1024, 1024 * 1024);
+  if (key == "max_line_bytes") return count(l.max_line_bytes, 256, 1024 * 1024);
+  if (key == "max_header_lines") return count(l.max_header_lines, 1, 10000);
+  if (key == "proxy_per_client") return count(p.per_client, 1, 10000);
+  if (key == "proxy_per_client_per_hour") return count(p.per_client_per_hour, 1, 1000000);
+  if (key == "proxy_at_once") return count(p.at_once, 1, 100000);
+  if (key == "max_pack_bytes") return count(p.max_pack_bytes, 1, UINT64_MAX);
+  return "unknown limit \"" + std::string(key) + "\"";
+}
 
 ParsedOptions parse_options(std::span<char* const> args) {
   ServiceOptions o;
@@ -116,6 +191,7 @@ ParsedOptions parse_options(std::span<char* const> args) {
   while (!in.done()) {
     std::string_view name = in.take();
     if (name == "--help" || name == "-h") return {};
+    if (name == "--version") return {.version = true};
     if (std::string error = apply_option(name, in, o); !error.empty()) return {{}, error};
   }
   if (o.root.empty()) return {{}, "--root is required"};
@@ -125,15 +201,34 @@ ParsedOptions parse_options(std::span<char* const> args) {
 
 const char* usage_text() {
   return "usage: terravo-service --root DIR --port P [--bind ADDR] [--public-url URL]\n"
-         "                       [--config FILE] [--log FILE] [--threads N]\n"
+         "                       [--config FILE] [--log FILE] [--threads N] [--app DIR]\n"
+         "                       [--proxy MODE] [limits] [test aids]\n"
          "  --root DIR        serve the files under DIR/packs/\n"
          "  --port P          TCP port; 0 picks a free one\n"
          "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
          "  --public-url URL  the address clients use, e.g. https://maps.example.org;\n"
          "                    links to packs are validated against it\n"
-         "  --config FILE     JSON: allow_hosts, shortcuts, app_info\n"
+         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy\n"
          "  --log FILE        request lines go here (default stderr)\n"
-         "  --threads N       connections served at once (default 128)\n"
+         "  --threads N       answers in progress at once, 1 to 400 (default 400); further\n"
+         "                    requests wait their turn\n"
+         "  --app DIR         serve the built web app in DIR at /app/\n"
+         "  --proxy MODE      the pack proxy /0/fetch: allow_hosts (default) or off\n"
+         "  --version         print the version and exit\n"
+         "limits (config \"limits\" keys in brackets; see docs/hosting.md):\n"
+         "  --head-timeout S                 a request head must arrive within S seconds (10)\n"
+         "  --idle-timeout S                 an idle kept-alive connection is closed (10)\n"
+         "  --send-timeout S                 a client taking no bytes for S s is dropped (30)\n"
+         "  --max-connections N              connections in total (10000)\n"
+         "  --max-connections-per-client N   connections from one address (256)\n"
+         "  --max-body-bytes N               request body, chunked or not (65536)\n"
+         "  --max-head-bytes N               whole request head (32768)\n"
+         "  --max-line-bytes N               request line and each header line (8192)\n"
+         "  --max-header-lines N             header lines in one request (100)\n"
+         "  --proxy-per-client N             proxied transfers at once per address (4)\n"
+         "  --proxy-per-client-per-hour N    proxied transfers an hour per address (120)\n"
+         "  --proxy-at-once N                proxied transfers at once in total (64)\n"
+         "  --max-pack-bytes N               largest proxied pack (2 GiB)\n"
          "test aids, off unless given:\n"
          "  --fault-after-bytes N [--fault-times K]  cut the first K GETs of each file\n"
          "                                           after N body bytes (K default 1)\n"
@@ -142,5 +237,7 @@ const char* usage_text() {
          "                                           (repeatable)\n"
          "  --slow-bytes-per-second N                throttle file bodies\n"
          "  --ignore-ranges                          answer range requests with the whole file\n"
+         "  --fault-ignore-if-range                  honour Range even when If-Range no longer\n"
+         "                                           matches the file\n"
          "  --log-user-agent                         end each request line with ua=\"...\"\n";
 }

@@ -5,23 +5,11 @@
 #include <string_view>
 
 #include "faults.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
-
-// A Range header judged against a file's size. Only single ranges are served; a list of ranges
-// or a header that cannot be read gets the whole file, which a server may always send.
-struct RangeRequest {
-  enum class Kind { whole, part, unsatisfiable };
-  Kind kind = Kind::whole;
-  std::uint64_t first = 0, last = 0;  // inclusive, for a part
-};
-RangeRequest parse_range(std::string_view header, std::uint64_t size);
+#include "http_answer.h"
+#include "http_request.h"
 
 // Serves the files under the packs folder: validators (ETag, Last-Modified), conditional
-// requests, single byte ranges, and bodies streamed from the file in small pieces.
+// requests, single byte ranges, and bodies sent from the file.
 class PackFiles {
  public:
   // `folder` must be canonical.
@@ -35,7 +23,7 @@ class PackFiles {
   std::optional<std::filesystem::path> find(std::string_view relative) const;
 
   // Answers a GET or HEAD of "/packs/<relative>".
-  void serve(const httplib::Request& req, httplib::Response& res, std::string_view relative) const;
+  HttpAnswer serve(const HttpRequest& req, std::string_view relative) const;
 
  private:
   std::filesystem::path folder_;

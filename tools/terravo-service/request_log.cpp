@@ -1,13 +1,9 @@
 #include "request_log.h"
 
-#include <httplib.h>
-
 #include <ctime>
 #include <string_view>
 
 namespace {
-
-thread_local RequestTrace trace;
 
 std::string utc_timestamp() {
   auto now = std::chrono::system_clock::now();
@@ -21,17 +17,16 @@ std::string utc_timestamp() {
   return text;
 }
 
-std::string duration_text(const RequestTrace& t) {
-  // Answers the library gives before routing (a malformed request) have no start time.
-  if (t.start == std::chrono::steady_clock::time_point{}) return "-";
-  std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t.start;
+std::string duration_text(const std::optional<std::chrono::steady_clock::duration>& t) {
+  if (!t) return "-";
+  std::chrono::duration<double, std::milli> took = *t;
   char text[32];
   std::snprintf(text, sizeof text, "%.1fms", took.count());
   return text;
 }
 
 // Bytes outside printable ASCII, spaces and `also_escaped` become %XX.
-std::string printable(const std::string& text, std::string_view also_escaped) {
+std::string printable(std::string_view text, std::string_view also_escaped) {
   std::string out;
   for (unsigned char c : text) {
     if (c > 0x20 && c < 0x7f && also_escaped.find(static_cast<char>(c)) == std::string_view::npos) {
@@ -47,11 +42,7 @@ std::string printable(const std::string& text, std::string_view also_escaped) {
 
 }  // namespace
 
-RequestTrace& current_trace() { return trace; }
-
-void begin_trace() { trace = RequestTrace{.start = std::chrono::steady_clock::now()}; }
-
-std::string printable_target(const std::string& target) { return printable(target, ""); }
+std::string printable_target(std::string_view target) { return printable(target, ""); }
 
 std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file, bool user_agent,
                                              std::string& error) {
@@ -66,19 +57,14 @@ std::unique_ptr<RequestLog> RequestLog::open(const std::filesystem::path& file, 
   return std::unique_ptr<RequestLog>(new RequestLog(std::move(f), user_agent));
 }
 
-void RequestLog::write(const httplib::Request& req, const httplib::Response& res) {
-  std::uint64_t bytes = trace.streamed         ? trace.streamed_bytes
-                        : req.method == "HEAD" ? 0
-                                               : res.body.size();
-  bool cut = trace.streamed && req.method != "HEAD" && bytes < res.content_length_;
-  std::string line = utc_timestamp() + ' ' + printable_target(req.remote_addr) + ' ' +
-                     printable_target(req.method) + ' ' + printable_target(req.target) + ' ' +
-                     std::to_string(res.status) + ' ' + std::to_string(bytes) + ' ' +
-                     duration_text(trace) + (cut ? " cut" : "");
+void RequestLog::write(const LoggedRequest& e) {
+  std::string line = utc_timestamp() + ' ' + printable_target(e.client) + ' ' +
+                     printable_target(e.method) + ' ' + printable_target(e.target) + ' ' +
+                     std::to_string(e.status) + ' ' + std::to_string(e.bytes) + ' ' +
+                     duration_text(e.took) + (e.cut ? " cut" : "");
   // Within the quotes a '"' is escaped too, so that the value cannot end early.
-  if (user_agent_) line += " ua=\"" + printable(req.get_header_value("User-Agent"), "\"") + '"';
+  if (user_agent_) line += " ua=\"" + printable(e.user_agent, "\"") + '"';
   line += '\n';
-  trace = RequestTrace{};
   std::lock_guard lock(mutex_);
   std::fputs(line.c_str(), file_.get());
   std::fflush(file_.get());

@@ -5,23 +5,20 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
-
-// Facts about the current request that the library's logger cannot see: when it arrived and
-// what a streamed body sent. A request runs from start to end on one worker thread, so each
-// thread keeps its own.
-struct RequestTrace {
-  std::chrono::steady_clock::time_point start{};
-  bool streamed = false;
-  std::uint64_t streamed_bytes = 0;
+// What one log line tells of a request and its answer.
+struct LoggedRequest {
+  std::string_view client, method, target, user_agent;
+  int status = 0;
+  std::uint64_t bytes = 0;  // body bytes sent
+  bool cut = false;         // the connection ended before the whole body went out
+  // From the complete request head to the end of the answer; empty for a request refused
+  // while it was read (a malformed or oversized one).
+  std::optional<std::chrono::steady_clock::duration> took;
 };
-RequestTrace& current_trace();
-void begin_trace();
 
 // One line per request: time, client, method, target, status, body bytes, duration, and "cut"
 // when the connection ended before the whole body was sent; with `user_agent`, then
@@ -34,7 +31,7 @@ class RequestLog {
   RequestLog(const RequestLog&) = delete;
   RequestLog& operator=(const RequestLog&) = delete;
 
-  void write(const httplib::Request& req, const httplib::Response& res);
+  void write(const LoggedRequest& entry);
 
  private:
   using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -47,4 +44,4 @@ class RequestLog {
 
 // A request target as it may appear in one log line: bytes outside printable ASCII, and spaces,
 // are written as %XX so that no client can forge or split lines.
-std::string printable_target(const std::string& target);
+std::string printable_target(std::string_view target);

@@ -1,7 +1,5 @@
 #include "service_answers.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -15,27 +13,6 @@ using Json = nlohmann::ordered_json;
 std::string lower(std::string_view s) {
   std::string out(s);
   std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes %XX; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
   return out;
 }
 
@@ -87,9 +64,16 @@ std::string app_info_file(const ServiceConfig& config) {
   return json_or_default(j);
 }
 
-void answer_json(httplib::Response& res, const std::string& body) {
-  res.set_header("Cache-Control", "no-cache");
-  res.set_content(body, "application/json");
+HttpAnswer answer_json(const std::string& body) {
+  return HttpAnswer::plain(200, body, "application/json").set("Cache-Control", "no-cache");
+}
+
+// A Host header as it may appear in a link on the page: a name or address and a port, nothing
+// that could end the attribute or the link.
+bool is_plain_host(std::string_view host) {
+  return !host.empty() && host.size() < 256 && std::ranges::all_of(host, [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+  });
 }
 
 }  // namespace
@@ -118,8 +102,10 @@ std::string link_from_form(std::string_view body) {
   return percent_decode(body.substr(2));
 }
 
-ServiceAnswers::ServiceAnswers(const ServiceConfig& config, Link own, const PackFiles& packs)
+ServiceAnswers::ServiceAnswers(const ServiceConfig& config, Link own, bool public_url,
+                               const PackFiles& packs)
     : own_(std::move(own)),
+      public_url_(public_url),
       allow_hosts_(config.allow_hosts),
       packs_(packs),
       shortcuts_json_(shortcut_list(config)),
@@ -127,26 +113,42 @@ ServiceAnswers::ServiceAnswers(const ServiceConfig& config, Link own, const Pack
   if (!own_.path.ends_with('/')) own_.path += '/';
 }
 
+std::optional<std::string> ServiceAnswers::own_pack(const Link& link) const {
+  if (link.host != own_.host || link.port != own_.port) return std::nullopt;
+  std::string packs_prefix = own_.path + "packs/";
+  if (!link.path.starts_with(packs_prefix)) return std::nullopt;
+  std::string relative = link.path.substr(packs_prefix.size());
+  if (!packs_.find(relative)) return std::nullopt;
+  return relative;
+}
+
 bool ServiceAnswers::link_is_acceptable(std::string_view text) const {
   std::optional<Link> link = parse_link(text);
   if (!link) return false;
   if (std::ranges::find(allow_hosts_, link->host) != allow_hosts_.end()) return true;
-  if (link->host != own_.host || link->port != own_.port) return false;
-  std::string packs_prefix = own_.path + "packs/";
-  if (!link->path.starts_with(packs_prefix)) return false;
-  return packs_.find(std::string_view(link->path).substr(packs_prefix.size())).has_value();
+  return own_pack(*link).has_value();
 }
 
-void ServiceAnswers::validate(const httplib::Request& req, httplib::Response& res) const {
-  std::string link = link_from_form(req.body);
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(!link.empty() && link_is_acceptable(link) ? "1" : "0", "text/plain");
+HttpAnswer ServiceAnswers::validate(const HttpRequest& req) const {
+  std::string link = link_from_form(req.message.body());
+  return HttpAnswer::plain(200, !link.empty() && link_is_acceptable(link) ? "1" : "0", "text/plain")
+      .set("Cache-Control", "no-store");
 }
 
-void ServiceAnswers::shortcuts(httplib::Response& res) const { answer_json(res, shortcuts_json_); }
+HttpAnswer ServiceAnswers::shortcuts() const { return answer_json(shortcuts_json_); }
 
-void ServiceAnswers::app_info(httplib::Response& res) const { answer_json(res, app_info_json_); }
+HttpAnswer ServiceAnswers::app_info() const { return answer_json(app_info_json_); }
 
-void ServiceAnswers::help(httplib::Response& res) const {
-  res.set_content(std::string(help_page_html()), "text/html; charset=utf-8");
+std::string ServiceAnswers::own_base() const {
+  std::string host = own_.host.find(':') == std::string::npos ? own_.host : "[" + own_.host + "]";
+  bool default_port = own_.port == (own_.scheme == "https" ? 443 : 80);
+  return own_.scheme + "://" + host + (default_port ? "" : ":" + std::to_string(own_.port)) +
+         own_.path;
+}
+
+HttpAnswer ServiceAnswers::help(const HttpRequest& req) const {
+  std::string base = own_base();
+  std::string_view host = req.header("Host");
+  if (!public_url_ && is_plain_host(host)) base = "http://" + std::string(host) + "/";
+  return HttpAnswer::plain(200, help_page_html(base), "text/html; charset=utf-8");
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "config.h"
+#include "http_answer.h"
+#include "http_request.h"
 #include "pack_files.h"
 
 // A link as the service reads it. A link without a scheme is taken as http, as clients do.
@@ -26,18 +28,26 @@ class ServiceAnswers {
  public:
   // `own` is the address clients use for this service: pack links must name its host and port
   // and lie below its path.
-  ServiceAnswers(const ServiceConfig& config, Link own, const PackFiles& packs);
+  // `public_url`: whether `own` was given by --public-url rather than taken from the bound
+  // address.
+  ServiceAnswers(const ServiceConfig& config, Link own, bool public_url, const PackFiles& packs);
 
   // True for a link to an existing pack file of this service or to an allow-listed host.
   bool link_is_acceptable(std::string_view link) const;
+  // For a link to one of this service's own packs, its path below the packs folder.
+  std::optional<std::string> own_pack(const Link& link) const;
 
-  void validate(const httplib::Request& req, httplib::Response& res) const;
-  void shortcuts(httplib::Response& res) const;
-  void app_info(httplib::Response& res) const;
-  void help(httplib::Response& res) const;
+  HttpAnswer validate(const HttpRequest& req) const;
+  HttpAnswer shortcuts() const;
+  HttpAnswer app_info() const;
+  // The help page, its links naming the address the request was sent to.
+  HttpAnswer help(const HttpRequest& req) const;
+  // The address clients use for this service, with a final "/".
+  std::string own_base() const;
 
  private:
   Link own_;
+  bool public_url_;
   std::vector<std::string> allow_hosts_;
   const PackFiles& packs_;
   std::string shortcuts_json_;

@@ -10,11 +10,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "../table.h"
+#include "../table_plain_read.h"
 
 using nlohmann::json;
 
@@ -71,9 +75,44 @@ const Cell& Table::get(int col, int row) const {
 
 void Table::set(int col, int row, Cell value) {
   if (col < 0 || row < 0 || col >= width_ || row >= height_) return;
-  cells_[static_cast<std::size_t>(row) * width_ + col] = std::move(value);
-  if (static_cast<std::size_t>(row) < row_text_.size()) row_text_[row].clear();
+  Cell& cell = cells_[static_cast<std::size_t>(row) * width_ + col];
+  // Writing what a cell holds changes nothing: its row keeps its written form.
+  if (cell == value && !(cell_is_number(cell) && std::signbit(std::get<double>(cell)) !=
+                                                     std::signbit(std::get<double>(value))))
+    return;
+  cell = std::move(value);
+  if (static_cast<std::size_t>(row) < row_text_.size()) row_text_[row].reset();
   changed();
+}
+
+Table Table::from_cells(int width, int height, std::vector<Cell> cells) {
+  Table t;
+  if (width < 0 || height < 0 ||
+      cells.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return t;
+  t.width_ = width;
+  t.height_ = height;
+  t.cells_ = std::move(cells);
+  t.row_text_.resize(static_cast<std::size_t>(height));
+  t.changed();
+  return t;
+}
+
+void Table::keep_row_texts(std::vector<SharedText> texts) {
+  if (texts.size() == static_cast<std::size_t>(height_)) row_text_ = std::move(texts);
+}
+
+std::size_t parts_size(const TextParts& parts) {
+  std::size_t n = 0;
+  for (const SharedText& p : parts) n += p->size();
+  return n;
+}
+
+std::string parts_joined(const TextParts& parts) {
+  std::string out;
+  out.reserve(parts_size(parts));
+  for (const SharedText& p : parts) out += *p;
+  return out;
 }
 
 void TableReadReport::add(std::string problem) {
@@ -213,6 +252,7 @@ class TableReader : public json::json_sax_t {
              : k == "height" ? Key::height
              : k == "cells"  ? Key::cells
                              : Key::other;
+      if (key_ == Key::other) other_keys_ = true;
     }
     return true;
   }
@@ -292,6 +332,8 @@ class TableReader : public json::json_sax_t {
   const std::string& rejected() const { return rejected_; }
   bool complete() const { return top_closed_ && cells_seen_; }
   bool reached_cells() const { return cells_seen_; }
+  // The top object holds keys besides "cells", "height" and "width".
+  bool other_keys() const { return other_keys_; }
 
   // Builds the table from what was read; false when the rows read, filled out to the widest,
   // would exceed the limits.
@@ -408,7 +450,7 @@ class TableReader : public json::json_sax_t {
   TableReadReport& report_;
   bool top_open_ = false, top_closed_ = false;
   Key key_ = Key::other;
-  bool cells_seen_ = false, in_cells_ = false, in_row_ = false;
+  bool cells_seen_ = false, in_cells_ = false, in_row_ = false, other_keys_ = false;
   int skip_ = 0;  // nesting depth of a value being passed over
   bool in_escape_ = false, escape_bad_ = false;
   int escape_keys_ = 0;
@@ -465,6 +507,75 @@ bool mend_unreadable_texts(const std::string& text, std::string& out) {
   return mended;
 }
 
+// The text of each row of a table text whose top object holds only "cells", "height" and
+// "width": the lists at the third level of nesting, which there are the rows of "cells", each as
+// the text stands.
+std::vector<SharedText> row_texts(std::string_view text) {
+  std::vector<SharedText> out;
+  int depth = 0;
+  std::size_t row_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':  // to the closing quote: one not escaped by an odd run of backslashes
+        for (;;) {
+          const void* q = std::memchr(text.data() + i + 1, '"', text.size() - i - 1);
+          if (!q) return {};
+          i = static_cast<std::size_t>(static_cast<const char*>(q) - text.data());
+          std::size_t slashes = 0;
+          while (text[i - 1 - slashes] == '\\') ++slashes;
+          if (slashes % 2 == 0) break;
+        }
+        break;
+      case '[':
+      case '{':
+        if (depth++ == 2 && text[i] == '[') row_start = i;
+        break;
+      case ']':
+      case '}':
+        if (--depth == 2 && text[i] == ']')
+          out.push_back(
+              std::make_shared<const std::string>(text.substr(row_start, i + 1 - row_start)));
+        break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threads_available = false;  // a browser build without threads
+#else
+constexpr bool threads_available = true;
+#endif
+
+// Finds the rows' texts of a large table on a thread of its own while the caller reads the
+// cells; where no thread can be started it finds them when asked.
+class RowTexts {
+ public:
+  explicit RowTexts(std::string_view text) : text_(text) {
+    if (text.size() < (1u << 20) || !threads_available) return;
+    try {
+      thread_ = std::thread([this] { rows_ = row_texts(text_); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~RowTexts() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<SharedText> take() {
+    if (thread_.joinable())
+      thread_.join();
+    else
+      rows_ = row_texts(text_);
+    return std::move(rows_);
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<SharedText> rows_;
+  std::thread thread_;
+};
+
 // One pass of the reader over a text. Returns false when the text is no table; `broke` tells
 // whether the parser stopped at something that is not JSON.
 bool read_pass(const std::string& text, Table& out, TableReadReport& report, bool& broke) {
@@ -484,37 +595,78 @@ bool read_pass(const std::string& text, Table& out, TableReadReport& report, boo
   if (reader.broken())
     report.add("breaks off at byte " + std::to_string(reader.error_at()) + "; the " +
                std::to_string(out.height()) + " complete rows before it are kept");
+  // A table read as it stands keeps its rows' texts for its next write.
+  if (report.empty() && !reader.other_keys()) out.keep_row_texts(row_texts(text));
   return true;
 }
 
 }  // namespace
 
-std::string table_write(const Table& t) {
-  t.row_text_.resize(static_cast<std::size_t>(t.height()));
-  std::size_t total = 64;
-  for (int r = 0; r < t.height(); ++r) {
-    std::string& text = t.row_text_[r];
-    if (text.empty()) {
-      json row = json::array();
-      for (int c = 0; c < t.width(); ++c) row.push_back(cell_json(t.get(c, r)));
-      text = row.dump();
+const SharedText& Table::row_text(int row) const {
+  SharedText& text = row_text_[static_cast<std::size_t>(row)];
+  if (!text) {
+    json cells = json::array();
+    for (int c = 0; c < width_; ++c) cells.push_back(cell_json(get(c, row)));
+    text = std::make_shared<const std::string>(cells.dump());
+  }
+  return text;
+}
+
+bool Table::write_ahead(std::chrono::steady_clock::duration budget) const {
+  auto until = std::chrono::steady_clock::now() + budget;
+  row_text_.resize(static_cast<std::size_t>(height_));
+  std::size_t rows = row_text_.size();
+  int written = 0;
+  for (std::size_t n = 0; n < rows; ++n) {
+    std::size_t r = (ahead_from_ + n) % rows;
+    if (row_text_[r]) continue;
+    row_text(static_cast<int>(r));
+    // The clock is read every few rows: a row takes microseconds.
+    if (++written % 16 == 0 && std::chrono::steady_clock::now() > until) {
+      ahead_from_ = r + 1;
+      return true;
     }
-    total += text.size() + 1;
   }
+  ahead_from_ = 0;
+  return false;
+}
+
+void table_write_parts(const Table& t, TextParts& out) {
   // Written in the same form as a whole-table dump: {"cells":[...],"height":H,"width":W}.
-  std::string out;
-  out.reserve(total);
-  out += "{\"cells\":[";
+  static const SharedText head = std::make_shared<const std::string>("{\"cells\":[");
+  static const SharedText comma = std::make_shared<const std::string>(",");
+  t.row_text_.resize(static_cast<std::size_t>(t.height()));
+  out.reserve(out.size() + 2 * static_cast<std::size_t>(t.height()) + 2);
+  out.push_back(head);
   for (int r = 0; r < t.height(); ++r) {
-    if (r) out += ',';
-    out += t.row_text_[r];
+    if (r) out.push_back(comma);
+    out.push_back(t.row_text(r));
   }
-  out += "],\"height\":" + std::to_string(t.height()) + ",\"width\":" + std::to_string(t.width()) +
-         "}";
-  return out;
+  out.push_back(std::make_shared<const std::string>("],\"height\":" + std::to_string(t.height()) +
+                                                    ",\"width\":" + std::to_string(t.width()) +
+                                                    "}"));
+}
+
+std::string table_write(const Table& t) {
+  TextParts parts;
+  table_write_parts(t, parts);
+  return parts_joined(parts);
 }
 
 bool table_read(const std::string& text, Table& out, TableReadReport* report) {
+  int width = 0, height = 0;
+  std::vector<Cell> cells;
+  RowTexts rows(text);
+  if (table_read_plain(text, width, height, cells)) {
+    if (report) *report = TableReadReport{};
+    out = Table::from_cells(width, height, std::move(cells));
+    out.keep_row_texts(rows.take());
+    return true;
+  }
+  return table_read_full(text, out, report);
+}
+
+bool table_read_full(const std::string& text, Table& out, TableReadReport* report) {
   TableReadReport local;
   TableReadReport& r = report ? *report : local;
   r = TableReadReport{};

@@ -19,22 +19,132 @@
 
 namespace {
 
+// The values of lines too long to be anything but a stored table's (megabytes of text), taken out
+// of the text before SimpleIni reads it and put back after: SimpleIni copies its whole input and
+// reads it a character at a time, which for such a line costs far more than the line itself.
+// Each such value stands in the text SimpleIni reads as a mark of its own, so that SimpleIni
+// still decides what every line is (its section, its key, a comment, a repeated key).
+class LongValues {
+ public:
+  static constexpr std::size_t long_line = 64 * 1024;
+
+  // The text with the value of each long line replaced by its mark; "" when there is no such
+  // line (the text is then read as it is).
+  std::string take_out(const std::string& text) {
+    std::string out;
+    std::size_t start = 0, copied = 0;
+    while (start < text.size()) {
+      const void* nl = std::memchr(text.data() + start, '\n', text.size() - start);
+      std::size_t end =
+          nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
+      // A line with a carriage return in it is left to SimpleIni, which ends lines there too.
+      if (end - start >= long_line && start > 0 &&
+          !std::memchr(text.data() + start, '\r', end - start))
+        take_line(text, start, end, out, copied);
+      start = end + 1;
+    }
+    if (spans_.empty()) return "";
+    out.append(text, copied, std::string::npos);
+    return out;
+  }
+  bool empty() const { return spans_.empty(); }
+
+  // The values, copied out of the text `take_out` was given.
+  void copy_values(const std::string& text) {
+    values_.assign(spans_.size(), std::string());
+    for (std::size_t i = 0; i < spans_.size(); ++i) copy_value(text, i);
+  }
+  // The same, the longest value made of the text itself, which is not copied.
+  void move_values(std::string&& text) {
+    values_.assign(spans_.size(), std::string());
+    if (spans_.empty()) return;
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < spans_.size(); ++i)
+      if (spans_[i].size > spans_[longest].size) longest = i;
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+      if (i != longest) copy_value(text, i);
+    std::string& v = values_[longest];
+    v = std::move(text);
+    v.erase(spans_[longest].at + spans_[longest].size);
+    v.erase(0, spans_[longest].at);
+    if (v.capacity() < v.size() + room) v.reserve(v.size() + room);
+  }
+
+  // The value SimpleIni read, or the long value its mark stands for.
+  std::string value(const char* read) {
+    std::string_view v(read);
+    if (v.size() < mark_.size() + 1 || !v.starts_with(mark_)) return std::string(v);
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(v.data() + mark_.size(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n >= values_.size())
+      return std::string(v);
+    return std::move(values_[n]);
+  }
+
+ private:
+  static bool blank(char c) { return c == ' ' || c == '\t'; }
+
+  // A line KEY = VALUE (not a comment, not a section) gives its value, trimmed of blanks as
+  // SimpleIni trims it; others stay as they are.
+  void take_line(const std::string& text, std::size_t start, std::size_t end, std::string& out,
+                 std::size_t& copied) {
+    std::size_t first = start;
+    while (first < end && blank(text[first])) ++first;
+    if (first == end || text[first] == ';' || text[first] == '#' || text[first] == '[') return;
+    std::size_t eq = text.find('=', first);
+    if (eq >= end || eq == first) return;
+    std::size_t v = eq + 1, v_end = end;
+    while (v < v_end && blank(text[v])) ++v;
+    while (v_end > v && blank(text[v_end - 1])) --v_end;
+    out.append(text, copied, eq + 1 - copied);
+    out += ' ';
+    out += mark_;
+    out += std::to_string(spans_.size());
+    spans_.push_back({v, v_end - v});
+    copied = end;
+  }
+
+  // Room after each value for a reader that reads past a text's end in blocks (simdjson reads up
+  // to 64 bytes beyond it), so that it need not copy the text to have that room.
+  static constexpr std::size_t room = 64;
+
+  void copy_value(const std::string& text, std::size_t i) {
+    values_[i].reserve(spans_[i].size + room);
+    values_[i].append(text, spans_[i].at, spans_[i].size);
+  }
+
+  struct Span {
+    std::size_t at, size;
+  };
+  const std::string mark_ = "\x01terravo-long-value-";
+  std::vector<Span> spans_;
+  std::vector<std::string> values_;
+};
+
 class OrderedKeyFile : public KeyFile {
  public:
   explicit OrderedKeyFile(std::string path) : path_(std::move(path)) {}
 
   bool load(bool* loaded) {
     std::string text;
-    bool ok = files::read_text(path_, text) && parse(text);
+    bool ok = files::read_text(path_, text) && parse(std::move(text));
     if (loaded) *loaded = ok;
     return ok;
   }
 
-  bool parse(const std::string& text) {
+  bool parse(const std::string& text) { return parse(text, nullptr); }
+  bool parse(std::string&& text) { return parse(text, &text); }
+
+  // Reads `text`; `own` is the same text when it may be taken apart, for its longest value.
+  bool parse(const std::string& text, std::string* own) {
+    LongValues longs;
+    std::string short_text = longs.take_out(text);
+    if (!own) longs.copy_values(text);
     // Names are told apart by case, as the entries below are: a name and its other-case twin in
     // one file must not become one entry with either's value.
     CSimpleIniCaseA ini(true, false, false);
-    if (ini.LoadData(text) < 0) return false;
+    if (ini.LoadData(longs.empty() ? text : short_text) < 0) return false;
+    if (own) longs.move_values(std::move(*own));
     CSimpleIniCaseA::TNamesDepend names;
     ini.GetAllSections(names);
     names.sort(CSimpleIniCaseA::Entry::LoadOrder());
@@ -43,7 +153,7 @@ class OrderedKeyFile : public KeyFile {
       ini.GetAllKeys(s.pItem, keys);
       keys.sort(CSimpleIniCaseA::Entry::LoadOrder());
       Section& sec = section(s.pItem);
-      for (auto& k : keys) put(sec, k.pItem, ini.GetValue(s.pItem, k.pItem, ""));
+      for (auto& k : keys) put(sec, k.pItem, longs.value(ini.GetValue(s.pItem, k.pItem, "")));
     }
     return true;
   }
@@ -51,8 +161,9 @@ class OrderedKeyFile : public KeyFile {
   bool exists(const std::string& s, const std::string& k) const override { return find(s, k); }
 
   double read_real(const std::string& s, const std::string& k, double def) const override {
-    const std::string* v = find(s, k);
-    if (!v) return def;
+    const Entry* entry = find(s, k);
+    if (!entry || !entry->table.empty()) return def;
+    const std::string* v = &entry->value;
     double out = def;
     const char* b = v->data();
     const char* e = b + v->size();
@@ -63,13 +174,30 @@ class OrderedKeyFile : public KeyFile {
 
   std::string read_string(const std::string& s, const std::string& k,
                           const std::string& def) const override {
-    const std::string* v = find(s, k);
-    if (!v) return def;
+    const Entry* entry = find(s, k);
+    if (!entry) return def;
+    if (!entry->table.empty()) return parts_joined(entry->table);
+    const std::string* v = &entry->value;
     // Texts are written quoted so that leading and trailing blanks survive. A text whose closing
     // quote is missing (a file cut short) keeps what it has.
     if (v->empty() || v->front() != '"') return *v;
     bool closed = v->size() >= 2 && v->back() == '"';
     return v->substr(1, v->size() - (closed ? 2 : 1));
+  }
+
+  std::string take_string(const std::string& s, const std::string& k,
+                          const std::string& def) override {
+    Entry* entry = find_entry(s, k);
+    if (!entry || !entry->table.empty() || entry->value.size() < LongValues::long_line)
+      return read_string(s, k, def);
+    std::string v = std::move(entry->value);
+    entry->value = std::string();
+    if (v.front() == '"') {
+      bool closed = v.size() >= 2 && v.back() == '"';
+      if (closed) v.pop_back();
+      v.erase(0, 1);
+    }
+    return v;
   }
 
   void write_real(const std::string& s, const std::string& k, double v) override {
@@ -81,7 +209,9 @@ class OrderedKeyFile : public KeyFile {
     // The value is built in the entry's own buffer, so that saving a large table again and again
     // reuses one allocation. A line break cannot stand in an INI value; the app keeps none in its
     // texts.
-    std::string& quoted = value_of(section(s), k);
+    Entry& e = entry_of(section(s), k);
+    e.table.clear();
+    std::string& quoted = e.value;
     quoted.clear();
     quoted.reserve(v.size() + 2);
     quoted += '"';
@@ -90,6 +220,14 @@ class OrderedKeyFile : public KeyFile {
     if (std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size()))
       std::replace_if(
           quoted.begin(), quoted.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    dirty_ = true;
+  }
+
+  void write_table(const std::string& s, const std::string& k, const Table& t) override {
+    Entry& e = entry_of(section(s), k);
+    std::string().swap(e.value);  // its memory too: a table read from the file was held there
+    e.table.clear();
+    table_write_parts(t, e.table);
     dirty_ = true;
   }
 
@@ -107,6 +245,32 @@ class OrderedKeyFile : public KeyFile {
   void take_text(std::string& out) override {
     dirty_ = false;
     join(out);
+  }
+
+  // The plain text between tables becomes parts of its own; a table's parts are shared as they
+  // are.
+  void take_text(TextParts& out) override {
+    dirty_ = false;
+    std::string run;
+    auto flush = [&] {
+      if (!run.empty()) out.push_back(std::make_shared<const std::string>(std::move(run)));
+      run = std::string();
+    };
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      run.append(i ? "\n[" : "[").append(sections_[i].name).append("]\n");
+      for (const Entry& e : sections_[i].entries) {
+        run.append(e.key).append(" = ");
+        if (e.table.empty()) {
+          run.append(e.value).append("\n");
+          continue;
+        }
+        run += '"';
+        flush();
+        out.insert(out.end(), e.table.begin(), e.table.end());
+        run.append("\"\n");
+      }
+    }
+    flush();
   }
 
   void mark_unsaved() override { dirty_ = true; }
@@ -131,14 +295,25 @@ class OrderedKeyFile : public KeyFile {
     std::vector<std::string_view> out;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       out.insert(out.end(), {i ? "\n[" : "[", sections_[i].name, "]\n"});
-      for (auto& e : sections_[i].entries) out.insert(out.end(), {e.key, " = ", e.value, "\n"});
+      for (auto& e : sections_[i].entries) {
+        if (e.table.empty()) {
+          out.insert(out.end(), {e.key, " = ", e.value, "\n"});
+          continue;
+        }
+        out.insert(out.end(), {e.key, " = \""});
+        for (const SharedText& part : e.table) out.push_back(*part);
+        out.push_back("\"\n");
+      }
     }
     return out;
   }
 
  private:
+  // A value as it stands in the file; a table's text is kept as its parts instead (`table`,
+  // without the quotes around it), shared with the table that wrote it.
   struct Entry {
     std::string key, value;
+    TextParts table;
   };
   struct Section {
     std::string name;
@@ -153,23 +328,29 @@ class OrderedKeyFile : public KeyFile {
     return sections_.back();
   }
 
-  static std::string& value_of(Section& s, const std::string& key) {
+  static Entry& entry_of(Section& s, const std::string& key) {
     auto it = s.index.find(key);
-    if (it != s.index.end()) return s.entries[it->second].value;
+    if (it != s.index.end()) return s.entries[it->second];
     s.index[key] = s.entries.size();
-    s.entries.push_back({key, {}});
-    return s.entries.back().value;
+    s.entries.push_back({key, {}, {}});
+    return s.entries.back();
   }
 
   static void put(Section& s, const std::string& key, std::string value) {
-    value_of(s, key) = std::move(value);
+    Entry& e = entry_of(s, key);
+    e.table.clear();
+    e.value = std::move(value);
   }
 
-  const std::string* find(const std::string& s, const std::string& k) const {
+  Entry* find_entry(const std::string& s, const std::string& k) {
+    return const_cast<Entry*>(find(s, k));
+  }
+
+  const Entry* find(const std::string& s, const std::string& k) const {
     for (auto& sec : sections_)
       if (sec.name == s) {
         auto it = sec.index.find(k);
-        return it == sec.index.end() ? nullptr : &sec.entries[it->second].value;
+        return it == sec.index.end() ? nullptr : &sec.entries[it->second];
       }
     return nullptr;
   }
@@ -189,6 +370,12 @@ std::unique_ptr<KeyFile> key_file_open(const std::string& fs_path, bool* loaded)
 
 std::unique_ptr<KeyFile> key_file_new(const std::string& fs_path) {
   return std::make_unique<OrderedKeyFile>(fs_path);
+}
+
+std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, std::string&& text) {
+  auto kf = std::make_unique<OrderedKeyFile>(fs_path);
+  kf->parse(std::move(text));
+  return kf;
 }
 
 std::unique_ptr<KeyFile> key_file_from_text(const std::string& fs_path, const std::string& text) {

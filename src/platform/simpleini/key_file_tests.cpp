@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -95,4 +96,58 @@ TEST(KeyFile, UnwritableFolderReportsFailure) {
   auto kf = key_file_new("/nonexistent-folder-terravo/store.ini");
   kf->write_real("data", "x", 1);
   EXPECT_FALSE(kf->close());
+}
+
+// Lines of a stored table's size (over 64 KiB) are read past SimpleIni's copy: they must read as
+// SimpleIni reads lines, whatever stands around them.
+TEST(KeyFile, LongLinesReadAsShortOnesDo) {
+  std::string big(70 * 1024, 'x');
+  big[10] = '=';
+  big[20] = ';';
+  auto text_with = [&](const std::string& v) {
+    return "[data]\nfirst = 1\n; " + v + "\n[grids]\ntable =   \"" + v + "\"  \t\n# " + v +
+           "\nagain = \"" + v + "\"\nagain = \"" + v + "!\"\n[msg]\nlast = \"end\"\n";
+  };
+  auto kf = key_file_from_text("/nonexistent/store.ini", text_with(big));
+  auto small = key_file_from_text("/nonexistent/store.ini", text_with("short = text"));
+  EXPECT_EQ(kf->read_real("data", "first", 0), 1);
+  EXPECT_EQ(kf->read_string("grids", "table", ""), big);
+  EXPECT_EQ(kf->read_string("msg", "last", ""), "end");
+  // A repeated key and the comments go as SimpleIni takes them for short lines.
+  EXPECT_EQ(kf->read_string("grids", "again", "") == big + "!",
+            small->read_string("grids", "again", "") == "short = text!");
+  EXPECT_EQ(kf->exists("grids", "#"), small->exists("grids", "#"));
+  std::string long_text = kf->text(), short_text = small->text();
+  EXPECT_EQ(std::count(long_text.begin(), long_text.end(), '\n'),
+            std::count(short_text.begin(), short_text.end(), '\n'));
+  // What the key file writes, it reads back as it was.
+  auto again = key_file_from_text("/nonexistent/store.ini", kf->text());
+  EXPECT_EQ(again->text(), kf->text());
+}
+
+// A long line with a carriage return in it ends there, as SimpleIni ends it.
+TEST(KeyFile, ALongLineEndsAtACarriageReturn) {
+  std::string big(70 * 1024, 'y');
+  auto kf = key_file_from_text("/nonexistent/store.ini",
+                               "[grids]\ntable = \"" + big + "\"\r\nnext = 2\r\n");
+  EXPECT_EQ(kf->read_string("grids", "table", ""), big);
+  EXPECT_EQ(kf->read_real("grids", "next", 0), 2);
+}
+
+// A large text can be handed over instead of copied; the key then holds nothing until it is
+// written again. A small one is read as read_string reads it and stays.
+TEST(KeyFile, TakingALargeTextLeavesTheKeyEmptyUntilItIsWritten) {
+  std::string big(70 * 1024, 'z');
+  auto kf = key_file_from_text("/nonexistent/store.ini",
+                               "[grids]\ntable = \"" + big + "\"\nsmall = \"0\"\n");
+  EXPECT_EQ(kf->take_string("grids", "small", "def"), "0");
+  EXPECT_EQ(kf->read_string("grids", "small", ""), "0");
+  EXPECT_EQ(kf->take_string("grids", "missing", "def"), "def");
+  EXPECT_EQ(kf->take_string("grids", "table", ""), big);
+  EXPECT_EQ(kf->read_string("grids", "table", "gone"), "");
+  Table t(1, 1);
+  t.set(0, 0, std::string("cell"));
+  kf->write_table("grids", "table", t);
+  EXPECT_EQ(kf->read_string("grids", "table", ""), table_write(t));
+  EXPECT_NE(kf->text().find("table = \"" + table_write(t) + "\"\n"), std::string::npos);
 }
