@@ -16,6 +16,9 @@ struct LaunchOptions {
   DeviceKind device = DeviceKind::desktop;
   int width = 540, height = 960;
   bool size_given = false;
+  // Screen pixels in one point (iOS) or density-independent pixel (Android); 0: the device's
+  // own for its size (`default_density`).
+  double density = 0;
   // How much the desktop window is scaled from the screen size; 0: to fit the display.
   double window_scale = 0;
   std::string data_dir;    // overrides the per-user data folder
