@@ -73,5 +73,7 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH
 set(TERRAVO_WEB_THREADS 8 CACHE STRING "Workers the page starts for the app's threads")
 set(TERRAVO_WEB_MAX_MEMORY 2GB CACHE STRING "Most memory the app may grow to")
 add_compile_options(-pthread)
-add_link_options(-pthread -sPTHREAD_POOL_SIZE=${TERRAVO_WEB_THREADS} -sALLOW_MEMORY_GROWTH=1
+# (Growing memory shared with the workers makes the JavaScript side's own heap accesses slower,
+# which emscripten warns about; the app's work is all in the wasm.)
+add_link_options(-pthread -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=${TERRAVO_WEB_THREADS} -sALLOW_MEMORY_GROWTH=1
   -sMAXIMUM_MEMORY=${TERRAVO_WEB_MAX_MEMORY} -sINITIAL_MEMORY=64MB)

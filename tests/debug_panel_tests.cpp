@@ -105,8 +105,13 @@ INSTANTIATE_TEST_SUITE_P(All, DebugPanelPause,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DebugPanelTest, TheCountIsDrawnFromTheEighteenthPressOn) {
-  // Black ink where the count stands, against the banner's grey.
-  auto count_ink = [&] { return black_ink(20, 20, 80, 60); };
+  // Black ink where the count stands, in the banner left of the inbox badge.
+  auto count_ink = [&] {
+    const App& a = h.app();
+    int right = static_cast<int>(a.screen_w - 2 * a.settingsIconPadding);
+    int mid = static_cast<int>(a.sbs + a.banner_height / 2);
+    return black_ink(right - 60, mid - 20, right, mid + 20);
+  };
   const int before = count_ink();
   press_top(17);
   EXPECT_EQ(count_ink(), before);

@@ -49,8 +49,10 @@ TEST_P(SectionHeadings, LongTitlesAreCutAndKeepTheirRule) {
       std::string kept = sec.shown_title.substr(0, sec.shown_title.size() - 2);
       EXPECT_EQ(sec.title.rfind(kept, 0), 0u) << sec.shown_title;
     }
-    // The rule is drawn up to one side margin before the edge, the small spacing long at least.
+    // The rule is drawn up to one side margin before the edge, the small spacing long at least,
+    // for every heading on the screen (a short landscape screen shows the first two).
     int mid = static_cast<int>(std::floor(lib->scroll.offset + sec.top + lib->heading_height / 2));
+    if (mid >= a.screen_h) continue;
     int x = static_cast<int>(a.screen_w - lib->side_margin - lib->small_spacing / 2);
     bool rule = false;
     for (int y = mid - 1; y <= mid + 1; ++y) {

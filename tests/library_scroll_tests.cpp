@@ -125,3 +125,33 @@ TEST(LibraryScrollLimit, HoldsTheContentHeightFromTheFirstFrameOfALargeCatalogue
 }
 
 }  // namespace
+
+namespace {
+
+// A long list fades out at the screen's bottom edge, where its boxes go on below; a short one
+// does not fade at all.
+TEST(LibraryFades, TheCutEdgeFadesWhereTheListGoesOn) {
+  AppHarness h;
+  h.frames(1);
+  install_catalogue(h, {200});
+  h.frames(3);
+  auto* lib = h.app().world.find<drawBoxes_controller>();
+  ASSERT_NE(lib, nullptr);
+  const int H = h.app().screen_h;
+  const double band = std::round(lib->small_spacing * 2);  // the fade's depth: 4 % of the height
+  const double half = lib->box_width / 2;
+  // A box that the bottom edge cuts, tall enough above the fade to show its own colour.
+  const drawBoxes_controller::BoxPlace* cut = nullptr;
+  drawBoxes_controller::BoxPlace b{};
+  for (int k = 0; k < lib->sections()[0].count && !cut; ++k) {
+    b = lib->box_place(0, k);
+    if (b.cy - half < H - band - 4 && b.cy + half > H) cut = &b;
+  }
+  ASSERT_NE(cut, nullptr) << "no box reaches past the bottom edge";
+  int x = static_cast<int>(cut->cx - half / 2);
+  Rgba at_edge = h.pixel(x, H - 2), above = h.pixel(x, static_cast<int>(H - band - 3));
+  EXPECT_GT(at_edge.r, 200) << "faded towards white at the edge";
+  EXPECT_EQ(above.g, 196) << "the box's own colour above the fade";
+}
+
+}  // namespace

@@ -115,7 +115,8 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
 }
 
 // Taps 1.5 pixels inside each edge of a box of the second section (the first box row and the
-// second, so that both the section's and the row's offsets count), and in the gap beside it.
+// second, so that both the section's and the row's offsets count), and in the gap beside it: a
+// box takes its whole pitch, the box and half the gap on each side.
 TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
   struct Case {
     const char* where;
@@ -124,7 +125,7 @@ TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
     bool opens;
   } cases[] = {{"left edge", -1, 0, 1.5, true},        {"right edge", 1, 0, 1.5, true},
                {"top edge", 0, -1, 1.5, true},         {"bottom edge", 0, 1, 1.5, true},
-               {"top left corner", -1, -1, 1.5, true}, {"gap on the right", 1, 0, -2, false}};
+               {"top left corner", -1, -1, 1.5, true}, {"gap on the right", 1, 0, -2, true}};
   for (int k : {3, 8}) {
     for (const Case& c : cases) {
       AppHarness h;
@@ -202,6 +203,19 @@ TEST_F(Library, LabelFontFollowsTheLabelLength) {
   EXPECT_EQ(lib->label_font_for("12345"), lib->label_font[2]);
   Renderer& r = h.app().r();
   EXPECT_LE(r.text_width(lib->label_font[2], "MMMM"), lib->box_width * 0.95);
+}
+
+// A row's labels read as one set: a long label in a row takes its whole row to its size, and the
+// next row keeps its own.
+TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
+  catalogue({20});
+  App& a = h.app();
+  int N = h.app().box_number_width;
+  a.mapData.set(col::label, box(0, 2).row, std::string("C333"));
+  a.mapData.set(col::label, box(0, N + 1).row, std::string("12"));
+  h.frames(1);
+  for (int k = 0; k < N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[2]) << k;
+  for (int k = N; k < 2 * N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[0]) << k;
 }
 
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {

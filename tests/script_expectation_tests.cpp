@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -127,8 +129,46 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"WaitUntilWithTabs", false, "wait until log Save location\tmax\t3", ""},
         ExpectCase{"WaitUntilTimesOut", false, "wait until store data last_map_number 3 max 4",
                    "script line 2: wait until store data last_map_number 3 max 4: saw \"-1\" "
-                   "after 4 frames"}),
+                   "after 4 frames"},
+        ExpectCase{"LayoutClean", false, "expect layout clean", ""},
+        ExpectCase{"ElementShown", false, "expect element load-maps", ""},
+        ExpectCase{"ElementMissing", false, "expect element pin-1",
+                   "script line 2: expect element pin-1: saw the elements box-0-0, box-0-1, "},
+        ExpectCase{"TapByName", true, "tap @box-0-1\nwait until log Opening map row 1 max 10", ""},
+        ExpectCase{"TapByNameOffTheScreen", false, "tap @pin-1",
+                   "script line 2: tap @pin-1: no such element on the screen; saw the elements "
+                   "box-0-0, "},
+        ExpectCase{"WaitUntilElement", false,
+                   "tap @load-maps\nwait until element download max 40\nexpect element cancel",
+                   ""}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A screen of the same size with twice the pixels a point: the boxes, spaced by the screen's
+// width, are half as large to a finger, and the layout check names them.
+TEST(ScriptExpectations, LayoutCleanNamesWhatBreaksTheRules) {
+  ScriptRun run;
+  run.h.app().options().density = 3;
+  run.load("wait 2\nexpect layout clean\n");
+  run.run();
+  EXPECT_EQ(run.failure().rfind("script line 2: expect layout clean: saw ", 0), 0u)
+      << run.failure();
+  EXPECT_NE(run.failure().find("touch area under 44 pt: box-0-0"), std::string::npos)
+      << run.failure();
+}
+
+TEST(ScriptExpectations, LayoutWritesTheFramesElements) {
+  ScriptRun run;
+  std::string path = run.h.data_dir() + "/frame.json";
+  run.load("wait 2\nlayout " + path + "\n");
+  run.run();
+  std::ifstream in(path);
+  std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(json.rfind("{\"screen\": [540, 960], \"density\": 1.5, \"elements\": [", 0), 0u)
+      << json.substr(0, 80);
+  EXPECT_NE(json.find("{\"name\": \"load-maps\", \"kind\": \"button\", \"text\": \"Load maps\""),
+            std::string::npos);
+  EXPECT_NE(json.find("\"text\": \"Terravo\""), std::string::npos);
+}
 
 TEST(ScriptExpectations, AFailureStopsTheScriptThere) {
   ScriptRun run;

@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Pulls, SettingsPullDown,
 TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   open_panel();
   settingsSidebar* p = panel();
-  double end = -(p->content_height - p->visible_height);
+  // The end: the content's bottom reached, or the sheet up against the banner, whichever is
+  // further, so that no strip of the library shows between the banner and the sheet.
+  double end = -(p->scroll_height() - p->visible_height);
   float x = static_cast<float>(W() / 2), y = static_cast<float>(H() * 0.85);
   // A quick push up: the content goes on moving after the finger has left.
   h.drag(x, y, x, y - 150, 3);
@@ -227,6 +229,7 @@ TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   EXPECT_LT(p->scroll.offset, at_release);
   h.frames(80);
   EXPECT_NEAR(p->scroll.offset, end, 1.5) << "rests at the end, not past it";
+  EXPECT_NEAR(p->sheet_top(), a().sbs + a().banner_height, 1.5) << "meets the banner";
   // Pushed far beyond the end, it comes back to it.
   h.drag(x, y, x, y - 400, 20);
   h.frames(5);

@@ -71,9 +71,17 @@ void keyboardNotesV2::create() {
   height = full_height();
   font = a.notesFont;
   line_height = 1.2 * r.text_height(font, "M");
-  button_font = ::font(1, rmW(15), "Clear", 1);
+  button_font = ::font(1, uW(15), "Clear", 1);
   button_y = bar_bottom() + rmH(5);
   cursor_height = r.text_height(button_font, "M") + 2;
+  if (landscape()) {
+    // The buttons' row, then the text a spacing below it, on a screen short for the portrait
+    // shares.
+    double button_h = r.text_height(button_font, "Clear");
+    button_y = bar_bottom() + uH(1) + button_h / 2;
+    y = std::round(button_y + button_h / 2 + uH(1.5));
+    height = full_height();
+  }
   double emoji_scale = a.device() == DeviceKind::ios ? 0.75 : 1;
   glyphs_ = std::make_unique<RendererGlyphs>(r, font, emoji_scale, text_colour);
 
@@ -89,7 +97,10 @@ void keyboardNotesV2::create() {
   arm(save_timer, save_delay);
 }
 
-double keyboardNotesV2::full_height() const { return app().screen_h - bar_bottom() - rmH(20); }
+double keyboardNotesV2::full_height() const {
+  if (landscape()) return app().screen_h - y - uH(2);
+  return app().screen_h - bar_bottom() - rmH(20);
+}
 
 void keyboardNotesV2::timer(int n) {
   App& a = app();
@@ -328,13 +339,62 @@ void keyboardNotesV2::touch_text_area() {
 
 bool keyboardNotesV2::on_button(const std::string& label, HAlign align, double anchor_x, double px,
                                 double py) const {
+  LayoutRect t = button_touch(label, align, anchor_x);
+  return px >= t.x && px <= t.right() && py >= t.y && py <= t.bottom();
+}
+
+// The label and a little room each side, grown to a finger's size, below the title bar.
+LayoutRect keyboardNotesV2::button_touch(const std::string& label, HAlign align,
+                                         double anchor_x) const {
+  LayoutRect r = button_rect(label, align, anchor_x);
+  LayoutRect t = LayoutRect::corners(r.x - uW(2), r.y, r.right() + uW(2), r.bottom())
+                     .grown_to(min_touch(), min_touch());
+  t.y = std::max(t.y, bar_bottom());
+  return t;
+}
+
+LayoutRect keyboardNotesV2::button_rect(const std::string& label, HAlign align,
+                                        double anchor_x) const {
   Renderer& r = app().r();
   double tw = r.text_width(button_font, label), th = r.text_height(button_font, label);
   double left = align == HAlign::left     ? anchor_x
                 : align == HAlign::centre ? anchor_x - tw / 2
                                           : anchor_x - tw;
-  return px >= left - rmW(2) && px <= left + tw + rmW(2) && py >= button_y - th / 2 &&
-         py <= button_y + th / 2;
+  return {left, button_y - th / 2, tw, th};
+}
+
+void keyboardNotesV2::report_layout(LayoutReport& report) const {
+  const App& a = app();
+  if (textbox_alpha < 0.5) return;
+  double W = a.screen_w;
+  struct Button {
+    const char* name;
+    const std::string& label;
+    HAlign align;
+    double anchor;
+  };
+  for (const Button& b : {Button{"notes-left", left_text, HAlign::left, rmW(5)},
+                          Button{"notes-middle", middle_text, HAlign::centre, W / 2},
+                          Button{"notes-right", right_text, HAlign::right, W - rmW(5)}}) {
+    report.add({b.name, LayoutKind::button, b.label, button_rect(b.label, b.align, b.anchor),
+                button_touch(b.label, b.align, b.anchor)});
+  }
+  // The lines of the note as they show in the text area, above the keyboard.
+  double bottom = y + height;
+  if (a.keyboard.visible && a.keyboard.height > 0)
+    bottom = std::min(bottom, static_cast<double>(a.screen_h - a.keyboard.height));
+  report.set_clip({x, y, width, std::max(0.0, bottom - y)});
+  int first = static_cast<int>(std::floor(start_at_line));
+  double fraction = start_at_line - first;
+  double centre = y + padding_v + std::round(line_height / 2 - fraction * line_height);
+  for (int line = first; line < number_of_lines && centre - line_height / 2 < bottom;
+       ++line, centre += line_height) {
+    std::string text;
+    for (const NotesChar& c : layout.lines[line]) text += c.character;
+    double w = line_width(line, static_cast<int>(layout.lines[line].size()));
+    if (w > 0) report.text(text, {x + padding_h, centre - line_height / 2, w, line_height});
+  }
+  report.clear_clip();
 }
 
 void keyboardNotesV2::press_buttons() {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 #include "../platform/table.h"
@@ -14,7 +15,7 @@
 // the rest, lays the text out in lines, draws it with its cursor and places the cursor by touch.
 // The notes live in column 2 of the map's catalogue row and are saved 30 frames after the last
 // change and whenever the editor goes.
-class keyboardNotesV2 : public Component {
+class keyboardNotesV2 : public Component, public LayoutSource {
  public:
   keyboardNotesV2() { depth = depth::map_panels; }
   void create() override;
@@ -22,6 +23,10 @@ class keyboardNotesV2 : public Component {
   void draw() override;
   void timer(int n) override;
   void destroyed() override;
+  void report_layout(LayoutReport& report) const override;
+  // Where a button's label is drawn.
+  LayoutRect button_rect(const std::string& label, HAlign align, double anchor_x) const;
+  LayoutRect button_touch(const std::string& label, HAlign align, double anchor_x) const;
 
   // Timers: BACK may close the editor; save; fade step; close at once, saving (armed by the
   // Do-Not-Call and paint icons and by closing the map screen); empty the notes (after "Clear

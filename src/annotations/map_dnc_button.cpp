@@ -10,6 +10,10 @@
 #include "map_panels.h"
 
 namespace {
+const Colour scroll_bar_grey = make_colour(160, 160, 160);
+}  // namespace
+
+namespace {
 
 constexpr Colour entry_colour = c_black;
 constexpr Colour date_colour = make_colour(96, 96, 96);
@@ -29,21 +33,27 @@ void map_DNCButton::create() {
   box_Y1 = std::round(bar_bottom + rmH(8));
   box_X2 = std::round(W - rmW(8));
   box_Y2 = std::round(H - rmH(8));
-  boxRad = std::round(rmW(10));
-  double panel_width = box_X2 - box_X1;
+  boxRad = std::round(uW(10));
+  // The fonts of the portrait panel, however wide the panel is.
+  double panel_width = std::min(box_X2 - box_X1, uW(84));
 
-  textTitleFont = font(1, 0.7 * panel_width, textTitleString, 2);
+  // One family with the entries: the headings in the bold one of the library's headings.
+  textTitleFont = font(1, 0.7 * panel_width, textTitleString, 1);
   textTitleY = std::round(box_Y1 + r.text_height(textTitleFont, textTitleString));
   look.body_font = font(1, panel_width / 2, "This is half K", 1);
-  look.section_font = font(1, panel_width / 2, "This is half K", 2);
-  look.date_font = font(1, panel_width / 2, "Thishalfand smaller", 2);
+  look.section_font = font(1, panel_width / 2, "This is half K", 0);
+  look.date_font = font(1, panel_width / 2, "Thishalfand smaller", 1);
   look.body_row = 1.2 * r.text_height(look.body_font, "W");
 
-  body_gap = std::round(rmW(5));
+  body_gap = std::round(uW(5));
   body_x = box_X1 + body_gap;
-  body_y = box_Y1 + rmH(10);
+  // The list starts below the title, however short the screen.
+  body_y = std::max(
+      box_Y1 + rmH(10),
+      std::round(textTitleY + 0.5 * r.text_height(textTitleFont, textTitleString) + uH(1)));
   body_width = box_X2 - body_gap - body_x;
-  body_height = box_Y2 - body_y;
+  // The list stops above the rounded corners, which would cut its last line.
+  body_height = box_Y2 - std::round(boxRad / 2) - body_y;
   dnc_text_body_wrap_width = body_width - (r.text_width(look.date_font, "07/02/17") + 10);
   look.wrap_width = dnc_text_body_wrap_width;
   look.body_width = body_width;
@@ -115,9 +125,7 @@ void map_DNCButton::timer(int n) {
   }
 }
 
-bool map_DNCButton::in_icon_strip(double px, double py) const {
-  return px >= x - width / 2 && px <= x + width / 2 && in_title_bar(py);
-}
+bool map_DNCButton::in_icon_strip(double px, double py) const { return touched(px, py); }
 
 bool map_DNCButton::in_panel(double px, double py) const {
   return in_bounds(px, py, box_X1, box_Y1, box_X2, box_Y2);
@@ -162,6 +170,8 @@ void map_DNCButton::render_body() {
     if (ty > h) return;
     switch (part) {
       case DncPart::street:
+        // A heading shows whole or not at all.
+        if (ty < 0 || ty + look.body_row > h) return;
         r.draw_text(text, static_cast<float>(px), ty, look.section_font, HAlign::left, VAlign::top,
                     c_black, 1);
         break;
@@ -193,4 +203,59 @@ void map_DNCButton::draw() {
               HAlign::centre, VAlign::middle, c_black, alpha);
   if (body_image_ && body_image_->valid())
     r.draw_surface(*body_image_, static_cast<float>(body_x), static_cast<float>(body_y), alpha);
+  draw_fades(alpha);
+}
+
+// Where the list goes on past the body's edge, the edge fades into the panel's white.
+void map_DNCButton::draw_fades(float alpha) const {
+  Renderer& r = app().r();
+  constexpr int strips = 8;
+  double band = std::round(uH(3)) / strips;
+  float x1 = static_cast<float>(body_x), x2 = static_cast<float>(body_x + body_width);
+  bool more_below = maxScroll + scroll.offset > body_height + 1;
+  bool more_above = scroll.offset < -1;
+  // A thin bar at the body's right edge tells how much of the list shows, and where.
+  if (maxScroll > body_height + 1) {
+    double share = body_height / maxScroll;
+    double bar_h = std::max(uH(2), body_height * share);
+    double bar_top = body_y + (body_height - bar_h) *
+                                  std::clamp(-scroll.offset / (maxScroll - body_height), 0.0, 1.0);
+    float bx = static_cast<float>(body_x + body_width + body_gap / 2),
+          bw = static_cast<float>(std::max(2.0, uW(0.8)));
+    r.fill_round_rect(bx - bw / 2, static_cast<float>(bar_top), bx + bw / 2,
+                      static_cast<float>(bar_top + bar_h), bw / 2, scroll_bar_grey, alpha * 0.8f);
+  }
+  for (int i = 0; i < strips; ++i) {
+    float a = alpha * 0.9f * static_cast<float>(i + 1) / strips;
+    if (more_below) {
+      double y1 = body_y + body_height - (strips - i) * band;
+      r.fill_rect(x1, static_cast<float>(y1), x2, static_cast<float>(y1 + band), c_white, a);
+    }
+    if (more_above) {
+      double y1 = body_y + (strips - 1 - i) * band;
+      r.fill_rect(x1, static_cast<float>(y1), x2, static_cast<float>(y1 + band), c_white, a);
+    }
+  }
+}
+
+void map_DNCButton::report_layout(LayoutReport& report) const {
+  BarIcon::report_layout(report);
+  if (dnc_alpha < 0.5) return;
+  Renderer& r = app().r();
+  report.add({"dnc-panel", LayoutKind::panel, "",
+              LayoutRect::corners(box_X1, box_Y1, box_X2, box_Y2), std::nullopt});
+  report.set_clip({body_x, body_y, body_width, body_height});
+  double offset = scroll.offset;
+  walk([&](DncPart part, const std::string& text, double px, double top) {
+    double ty = top + offset;
+    if (part == DncPart::street && (ty < 0 || ty + look.body_row > body_height)) return;
+    Font f = part == DncPart::street ? look.section_font
+             : part == DncPart::date ? look.date_font
+                                     : look.body_font;
+    float wrap = part == DncPart::entry ? static_cast<float>(look.wrap_width) : -1.0f;
+    double w = r.text_width(f, text, wrap), h = r.text_height(f, text, wrap);
+    double left = part == DncPart::date ? px - w : px;
+    report.text(text, {body_x + left, body_y + ty, w, h});
+  });
+  report.clear_clip();
 }

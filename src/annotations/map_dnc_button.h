@@ -18,6 +18,8 @@ class map_DNCButton : public BarIcon {
   void create() override;
   void update() override;
   void draw() override;
+  void report_layout(LayoutReport& report) const override;
+  void draw_fades(float alpha) const;
   void timer(int n) override;
   void destroyed() override;
 

@@ -14,7 +14,7 @@ void map_notesButton::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || modal_layer_up()) return;
-  if (std::fabs(p.x - x) > width || !in_title_bar(p.y)) return;
+  if (!touched(p.x, p.y)) return;
   if (can == 1 && a.notes == 0) {
     open_notes();
   } else if (can == 0) {

@@ -102,10 +102,15 @@ void map_paintButton::rebuild_lost_layer() {
     layer = mapPaint_surfaceCreate();
 }
 
+void map_paintButton::report_layout(LayoutReport& report) const {
+  BarIcon::report_layout(report);
+  if (active && sA > 0.5) tools.report(report);
+}
+
 bool map_paintButton::press_on_icon() const {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  return p.pressed && std::fabs(p.x - x) <= BarIcon::width + 5 && in_title_bar(p.y);
+  return p.pressed && touched(p.x, p.y);
 }
 
 void map_paintButton::start_painting() {

@@ -21,6 +21,7 @@ class map_paintButton : public BarIcon {
   void create() override;
   void update() override;
   void draw() override;
+  void report_layout(LayoutReport& report) const override;
   void timer(int n) override;
   void destroyed() override;
 

@@ -22,14 +22,21 @@ void PaintTools::layout() {
   App& a = app();
   double W = a.screen_w;
   tools_Y = a.sbs + a.banner_height + a.banner_height / 2;
-  icon = rmW(8);
+  icon = uW(8);
   clear_x = rmW(10);
   size_x = W - rmW(23);
   eraser_x = W - rmW(10);
+  if (landscape()) {
+    // The portrait row's places at the portrait width, centred.
+    double side = (W - uW(100)) / 2;
+    clear_x = side + uW(10);
+    size_x = W - side - uW(23);
+    eraser_x = W - side - uW(10);
+  }
   strip_x = (clear_x + size_x) / 2;
-  strip_w = rmW(47);
+  strip_w = uW(47);
   strip_h = std::round(strip_w * 40 / 470);
-  preview_width = pixels(rmW(10));
+  preview_width = pixels(uW(10));
 
   int side = pixels(icon);
   clear_ = a.icon("paint_clear", side, side);
@@ -45,8 +52,30 @@ void PaintTools::layout() {
   strip_pixels_.reset();
 }
 
+LayoutRect PaintTools::icon_touch(double cx) const {
+  LayoutRect t = LayoutRect::around(cx, tools_Y, icon, icon).grown_to(min_touch(), min_touch());
+  // The size and eraser icons stand close: their areas meet halfway and grow outwards.
+  double between = (size_x + eraser_x) / 2;
+  if (cx == size_x) t.x = std::min(t.x, between - t.w);
+  if (cx == eraser_x) t.x = std::max(t.x, between);
+  return t;
+}
+
 bool PaintTools::on_icon(double cx, double px, double py) const {
-  return std::fabs(px - cx) < icon / 2 && std::fabs(py - tools_Y) < icon / 2;
+  LayoutRect t = icon_touch(cx);
+  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
+}
+
+void PaintTools::report(LayoutReport& report) const {
+  auto icon_rect = [&](double cx) { return LayoutRect::around(cx, tools_Y, icon, icon); };
+  report.add({"paint-clear", LayoutKind::icon, "", icon_rect(clear_x), icon_touch(clear_x)});
+  report.add({"paint-size", LayoutKind::icon, "", icon_rect(size_x), icon_touch(size_x)});
+  report.add({"paint-eraser", LayoutKind::icon, "", icon_rect(eraser_x), icon_touch(eraser_x)});
+  report.add({"paint-colours", LayoutKind::image, "",
+              LayoutRect::around(strip_x, tools_Y, strip_w, strip_h),
+              LayoutRect::corners(strip_left() + 3, tools_Y - strip_h + 3,
+                                  strip_left() + strip_w - 3, tools_Y + strip_h - 3)
+                  .grown_to(0, min_touch())});
 }
 
 bool PaintTools::on_strip(double px, double py) const {
@@ -88,8 +117,8 @@ void PaintTools::draw(const Look& look) const {
   Renderer& r = a.r();
   float alpha = look.alpha;
   // A card behind the row keeps the tools readable over any map.
-  float pad = static_cast<float>(rmW(1.2));
-  float left = static_cast<float>(rmW(3)), right = static_cast<float>(a.screen_w - rmW(3));
+  float pad = static_cast<float>(uW(1.2));
+  float left = static_cast<float>(clear_x - uW(7)), right = static_cast<float>(eraser_x + uW(7));
   float top = static_cast<float>(tools_Y - icon / 2) - pad;
   float bottom = static_cast<float>(tools_Y + icon / 2) + pad;
   float radius = (bottom - top) / 2;

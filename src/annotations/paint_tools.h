@@ -1,4 +1,5 @@
 #pragma once
+#include "../core/layout_report.h"
 #include "../platform/renderer.h"
 
 // The row of painting tools under the map title bar, centred on `tools_Y`: the clear icon, the
@@ -18,6 +19,7 @@ class PaintTools {
     bool sizing = false;
   };
   void draw(const Look& look) const;
+  void report(LayoutReport& report) const;
   // The band across the screen that shows the brush at the preview scale while sizing.
   void draw_size_preview(Colour brush, double preview_scale) const;
 
@@ -44,6 +46,8 @@ class PaintTools {
 
  private:
   bool on_icon(double cx, double px, double py) const;
+  // Where a press takes the icon at cx: the icon, grown to a finger's size.
+  LayoutRect icon_touch(double cx) const;
   void draw_icon(const ImageRef& img, double cx, double scale, Colour tint, float alpha) const;
   double strip_left() const { return strip_x - strip_w / 2; }
 

@@ -35,6 +35,8 @@ const char* usage =
     "  --size WxH            screen size in pixels (default 540x960); the app always draws at\n"
     "                        this size, and a window taller or wider than the display is shown\n"
     "                        scaled down to fit it (the scale is printed at start)\n"
+    "  --density F           screen pixels in one point (iOS) or dp (Android), 0.5 to 8; default\n"
+    "                        the device's own for its size (docs/script-format.md lists them)\n"
     "  --window-scale F      show the window at F times the screen size instead (0.1 to 4, for\n"
     "                        example 0.5); the app's screen size stays the same\n"
     "  --data-dir DIR        where the app keeps its store, maps and drawings\n"
@@ -309,6 +311,13 @@ std::optional<int> launch(int argc, char** argv) {
         return 2;
       }
       o.size_given = true;
+    } else if (a == "--density") {
+      double f = 0;
+      if (!parse_decimal(value("--density"), 0.5, 8, f)) {
+        std::fprintf(stderr, "terravo: --density takes a number from 0.5 to 8, for example 3\n");
+        return 2;
+      }
+      o.density = f;
     } else if (a == "--window-scale") {
       double f = 0;
       if (!parse_decimal(value("--window-scale"), 0.1, 4, f)) {

@@ -7,6 +7,7 @@
 
 #include "../platform/files.h"
 #include "ini_game.h"
+#include "metrics.h"
 #include "script_player.h"
 
 namespace {
@@ -87,6 +88,30 @@ void App::start(std::unique_ptr<Subsystems> subsystems) {
 
 void App::create_system_components() { subsystems_->create_system_components(*this); }
 
+double App::density() const {
+  return options_.density > 0 ? options_.density
+                              : default_density(options_.device, screen_w, screen_h);
+}
+
+void App::draw_frame() {
+  Renderer& rr = r();
+  rr.set_target(nullptr);
+  rr.clear_clip();
+  if (layout_pending_) {
+    layout_ = std::make_unique<LayoutReport>(screen_w, screen_h, density());
+    renderer_.record_into(layout_.get());
+    world.record_layout_into(layout_.get());
+  }
+  // Under a component that covers the whole screen the cleared screen would never be seen.
+  if (!world.screen_covered()) rr.clear(c_white, 1);
+  world.run_draws();
+  if (layout_pending_) {
+    renderer_.record_into(nullptr);
+    world.record_layout_into(nullptr);
+    layout_pending_ = false;
+  }
+}
+
 void App::step_frame() {
   set_app(this);
   auto start = std::chrono::steady_clock::now();
@@ -112,12 +137,8 @@ void App::step_frame() {
   world.run_animations();
   world.run_updates();
 
+  draw_frame();
   Renderer& rr = r();
-  rr.set_target(nullptr);
-  rr.clear_clip();
-  // Under a component that covers the whole screen the cleared screen would never be seen.
-  if (!world.screen_covered()) rr.clear(c_white, 1);
-  world.run_draws();
   script_step([&] {
     if (script_) script_->after_draw(*this);
     if (!pending_shot_.empty()) {

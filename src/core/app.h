@@ -14,6 +14,8 @@
 #include "background_work.h"
 #include "frame_end_save.h"
 #include "frame_times.h"
+#include "layout_recording_renderer.h"
+#include "layout_report.h"
 #include "store.h"
 #include "store_writer.h"
 #include "world.h"
@@ -58,7 +60,7 @@ class App : public AppState {
   App(Backend& backend, LaunchOptions options);
   ~App();
 
-  Renderer& r() { return backend_.renderer(); }
+  Renderer& r() { return renderer_; }
   SystemServices& sys() { return backend_.system(); }
   Backend& backend() { return backend_; }
   const LaunchOptions& options() const { return options_; }
@@ -70,6 +72,8 @@ class App : public AppState {
   }
   ImageDecoder* decoder_override = nullptr;
   bool is_phone() const { return options_.device != DeviceKind::desktop; }
+  // Screen pixels in one point (iOS) or dp (Android): --density, else the device's own.
+  double density() const;
 
   // Runs start-up (creates the start-up controller) with the subsystems given.
   void start(std::unique_ptr<Subsystems> subsystems);
@@ -87,6 +91,10 @@ class App : public AppState {
   ScriptPlayer* script() { return script_.get(); }
   // A screenshot taken after this frame's drawing.
   void shot_after_draw(const std::string& fs_path) { pending_shot_ = fs_path; }
+  // The layout of this frame is recorded while it is drawn; `last_layout` holds it afterwards
+  // (and until the next recorded frame). nullptr before any was recorded.
+  void record_layout() { layout_pending_ = true; }
+  const LayoutReport* last_layout() const { return layout_.get(); }
 
   // File-system path of a file that ships with the app ("town-1.jpg", "icons/box.svg").
   std::string asset(const std::string& name) const;
@@ -129,12 +137,17 @@ class App : public AppState {
   void restart();
   void create_system_components();
 
+  void draw_frame();
+
   Backend& backend_;
+  LayoutRecordingRenderer renderer_{backend_.renderer()};
   LaunchOptions options_;
   std::unique_ptr<ScriptPlayer> script_;
   std::unique_ptr<Subsystems> subsystems_ = std::make_unique<Subsystems>();
   std::unique_ptr<http::Client> http_;
   std::string pending_shot_;
+  bool layout_pending_ = false;
+  std::unique_ptr<LayoutReport> layout_;
   bool restart_pending_ = false;
   bool quit_pending_ = false;
   long frame_ = 0;

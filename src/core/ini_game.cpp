@@ -42,7 +42,7 @@ void iniGlobalVars() {
   a.helpURL = base + "/";
   a.settingsIconPadding = rmW(7);
   a.srbrH = 50;
-  a.notesFont = font(1, rmW(95), "This is a test to say hello man", 1);
+  a.notesFont = font(1, uW(95), "This is a test to say hello man", 1);
   a.InputBoxFont = Font{1, 4};
   a.gradientX1 = rmW(65);
   a.gradientY1 = rmH(66.14);

@@ -1,5 +1,6 @@
 #include "metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -8,6 +9,9 @@
 
 double rmW(double p) { return app().screen_w * p / 100.0; }
 double rmH(double p) { return app().screen_h * p / 100.0; }
+double uW(double p) { return std::min(app().screen_w, app().screen_h) * p / 100.0; }
+double uH(double p) { return std::max(app().screen_w, app().screen_h) * p / 100.0; }
+bool landscape() { return app().screen_w > app().screen_h; }
 
 double statusBarHeight() {
   App& a = app();
@@ -21,6 +25,21 @@ double statusBarHeight() {
   }
   return 0;
 }
+
+double default_density(DeviceKind device, int width, int height) {
+  double short_side = std::min(width, height), long_side = std::max(width, height);
+  if (long_side > 1.65 * short_side) {
+    if (device != DeviceKind::ios) return short_side / 360;
+    if (short_side >= 1080) return 3;
+    if (short_side >= 640) return 2;
+    return short_side / 320;
+  }
+  return std::max(1.0, std::round(short_side / 700));
+}
+
+double pt(double points) { return points * app().density(); }
+
+double min_touch() { return pt(app().device() == DeviceKind::ios ? 44 : 48); }
 
 double scale_down_to_grid(double size, double length, double step) {
   if (size <= 0) return 1;
@@ -119,7 +138,7 @@ void iniViewSetup() {
   a.screen_w = a.r().screen_width();
   a.screen_h = a.r().screen_height();
   a.r().set_font_sizes(font_sizes());
-  a.banner_height = std::round(rmH(7.6));
+  a.banner_height = std::round(uH(7.6));
   a.sbs = std::round(statusBarHeight());
   if (a.device() == DeviceKind::desktop && !a.world.exists<statusBarTEST>())
     a.world.create<statusBarTEST>();

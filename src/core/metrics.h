@@ -2,13 +2,33 @@
 #include <string>
 
 #include "../platform/renderer.h"
+#include "../platform/services.h"
 
 // Screen units, the status bar, the image scale operations, the font picker, the date text, the
 // touch-in-rectangle test and the drawing-state reset.
 
+// Percentages of the screen's width and height: for places on the screen.
 double rmW(double p);
 double rmH(double p);
+// Percentages of the screen turned upright (its short side, its long side): for sizes. On a
+// portrait screen they are rmW and rmH; a landscape screen gets the sizes of its portrait
+// layout.
+double uW(double p);
+double uH(double p);
+// Whether the screen is wider than it is tall.
+bool landscape();
 double statusBarHeight();
+
+// Screen pixels in one point (iOS) or density-independent pixel (Android, the desktop) of a
+// device of this kind and screen size. Phones (the long side more than 1.65 times the short)
+// are 360 points across on Android and the desktop; iOS phones 3 pixels a point from 1080 pixels
+// across, 2 from 640. Tablets take a whole density of about 700 pixels a step of the short side
+// (768: 1, 1200 and 1536: 2), at least 1.
+double default_density(DeviceKind device, int width, int height);
+// Points (or dp) in screen pixels, by the running app's density.
+double pt(double points);
+// The least width and height of a touch area, in pixels: 44 points on iOS, 48 dp elsewhere.
+double min_touch();
 
 // Axis 1 fits the width, 0 the height. Rounded down to 0.01 (`scale`) or 0.0001
 // (`scale_precise`): the image never overshoots the length.

@@ -15,6 +15,7 @@
 #include "../platform/table.h"
 #include "../platform/text_units.h"
 #include "app.h"
+#include "layout_report.h"
 #include "metrics.h"
 
 namespace {
@@ -206,10 +207,28 @@ bool parse_condition(const std::string& text, Numbers& n, ScriptPlayer::Conditio
         !n.integer(words[5], 0, 255, "blue", c.blue))
       return false;
     if (words.size() == 7 && !n.integer(words[6], 0, 255, "tolerance", c.tolerance)) return false;
+  } else if (kind == "layout") {
+    c.kind = C::layout;
+    if (words.size() != 2 || words[1] != "clean") return n.fails("expected layout clean");
+  } else if (kind == "element") {
+    c.kind = C::element;
+    if (words.size() != 2) return n.fails("expected element NAME");
+    c.text = words[1];
   } else {
     return n.fails("unknown condition " + kind);
   }
   return true;
+}
+
+// The names of a layout's named elements, for a message.
+std::string element_names(const LayoutReport& r) {
+  std::string names;
+  for (const auto& e : r.elements())
+    if (!e.name.empty() && names.find(" " + e.name + ",") == std::string::npos)
+      names += " " + e.name + ",";
+  if (names.empty()) return "no named element";
+  names.pop_back();
+  return "the elements" + names;
 }
 
 // The catalogue as the store file keeps it.
@@ -277,6 +296,19 @@ bool holds(App& a, const ScriptPlayer::Condition& c, std::string& seen) {
       std::string text = a.sys().clipboard_get();
       if (text == c.text) return true;
       seen = in_quotes(text);
+      return false;
+    }
+    case C::layout: {
+      auto faults = a.last_layout()->faults();
+      if (faults.empty()) return true;
+      seen = std::to_string(faults.size()) + (faults.size() == 1 ? " fault: " : " faults: ");
+      for (std::size_t i = 0; i < faults.size() && i < 4; ++i) seen += (i ? "; " : "") + faults[i];
+      if (faults.size() > 4) seen += "; ...";
+      return false;
+    }
+    case C::element: {
+      if (a.last_layout()->find(c.text)) return true;
+      seen = element_names(*a.last_layout());
       return false;
     }
     case C::pixel: {
@@ -424,6 +456,19 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     int f;
     if (args.size() != 1 || !n.finger(args[0], f)) return fail("expected up F");
     add_event(finger_event(EventKind::finger_up, f, 0, 0));
+  } else if (cmd == "tap" && args.size() == 1 && args[0].size() > 1 && args[0][0] == '@') {
+    // tap @NAME: the middle of the named element's touch area on the frame before.
+    Step s{Step::Kind::locate};
+    s.text = args[0].substr(1);
+    add(s);
+    Step down{Step::Kind::event};
+    down.ev = finger_event(EventKind::finger_down, 0, 0, 0);
+    down.at_located = true;
+    add(down);
+    add_wait(1);
+    Step up = down;
+    up.ev = finger_event(EventKind::finger_up, 0, 0, 0);
+    add(up);
   } else if (cmd == "tap") {
     float x, y;
     if (args.size() != 2 || !n.point(args[0], args[1], x, y)) return fail("expected tap X Y");
@@ -509,6 +554,11 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
     Step s{Step::Kind::shot};
     s.text = args[0];
     add(s);
+  } else if (cmd == "layout") {
+    if (args.size() != 1) return fail("expected layout FILE.json");
+    Step s{Step::Kind::layout};
+    s.text = args[0];
+    add(s);
   } else if (cmd == "background" || cmd == "resume") {
     add_event(Event{cmd == "background" ? EventKind::background : EventKind::resume});
   } else if (cmd == "network") {
@@ -538,8 +588,16 @@ bool ScriptPlayer::parse_line(const std::string& line, int number, std::string& 
   return true;
 }
 
+bool ScriptPlayer::reads_layout(const Step& s) const {
+  return s.check >= 0 && checks_[s.check].condition.reads_layout();
+}
+
 void ScriptPlayer::step(App& a) {
-  if (!failure_.empty() || waiting_until_) return;
+  if (!failure_.empty()) return;
+  if (waiting_until_) {
+    if (reads_layout(steps_[until_step_])) a.record_layout();
+    return;
+  }
   if (wait_ > 0) {
     --wait_;
     if (wait_ > 0) return;
@@ -551,7 +609,23 @@ void ScriptPlayer::step(App& a) {
         // The next command runs `frames` frames after this one.
         wait_ = s.frames;
         return;
-      case Step::Kind::event: a.events.push(s.ev); break;
+      case Step::Kind::event: {
+        Event e = s.ev;
+        if (s.at_located) e.x = located_x_, e.y = located_y_;
+        a.events.push(e);
+        break;
+      }
+      case Step::Kind::layout:
+        // Written once this frame is drawn; what follows runs on the next frame.
+        a.record_layout();
+        layout_file_ = s.text;
+        wait_ = 1;
+        return;
+      case Step::Kind::locate:
+        a.record_layout();
+        locate_step_ = static_cast<int>(pc_ - 1);
+        wait_ = 1;
+        return;
       case Step::Kind::shot:
         // The picture is taken once this frame is drawn; what follows runs on the next frame,
         // so that it cannot change the picture.
@@ -579,18 +653,44 @@ void ScriptPlayer::step(App& a) {
       case Step::Kind::expect:
         // Expectations in a row stand on the same frame; what follows them runs on the next.
         due_.push_back(pc_ - 1);
+        if (reads_layout(s)) a.record_layout();
         if (pc_ == steps_.size() || steps_[pc_].kind != Step::Kind::expect) return;
         break;
       case Step::Kind::wait_until:
         waiting_until_ = true;
         until_step_ = pc_ - 1;
         until_frames_left_ = s.frames;
+        if (reads_layout(s)) a.record_layout();
         return;
     }
   }
 }
 
+void ScriptPlayer::locate(App& a) {
+  const Step& s = steps_[locate_step_];
+  locate_step_ = -1;
+  const LayoutElement* e = a.last_layout()->find(s.text);
+  if (!e) {
+    fail(a,
+         "script line " + std::to_string(s.line) + ": tap @" + s.text +
+             ": no such element on the screen; saw " + element_names(*a.last_layout()),
+         s.line);
+    return;
+  }
+  const LayoutRect& r = e->touch ? *e->touch : e->rect;
+  located_x_ = static_cast<float>(r.x + r.w / 2);
+  located_y_ = static_cast<float>(r.y + r.h / 2);
+}
+
 void ScriptPlayer::after_draw(App& a) {
+  if (!failure_.empty()) return;
+  if (!layout_file_.empty()) {
+    std::ofstream out(layout_file_, std::ios::binary);
+    out << a.last_layout()->json();
+    if (!out.flush()) DM("Could not save the layout " + layout_file_);
+    layout_file_.clear();
+  }
+  if (locate_step_ >= 0) locate(a);
   if (!failure_.empty()) return;
   std::string seen;
   for (std::size_t i : due_) {

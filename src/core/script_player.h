@@ -48,7 +48,9 @@ class ScriptPlayer {
 
   // A condition that expectations and `wait until` test.
   struct Condition {
-    enum Kind { log, store, cell, file, no_file, clipboard, pixel } kind = log;
+    enum Kind { log, store, cell, file, no_file, clipboard, pixel, layout, element } kind = log;
+    // Whether the condition reads the frame's layout, which is then recorded while it is drawn.
+    bool reads_layout() const { return kind == layout || kind == element; }
     std::string section, key;  // store
     std::string text;          // the log text, the value, the path or the clipboard's text
     int col = 0, row = 0;      // cell
@@ -69,9 +71,13 @@ class ScriptPlayer {
       quit,
       expect,
       wait_until,
-      relaunch
+      relaunch,
+      layout,
+      locate
     } kind;
     Event ev;
+    // An event at the element the last `locate` found, not at its own point.
+    bool at_located = false;
     int frames = 0;
     int seconds = 0;  // clock
     std::string text;
@@ -86,6 +92,8 @@ class ScriptPlayer {
   };
   bool parse_line(const std::string& line, int number, std::string& error);
   bool check(App& a, const Step& s, const std::string& after);
+  bool reads_layout(const Step& s) const;
+  void locate(App& a);
   void fail(App& a, const std::string& message, int line);
   std::string shot_path(const std::string& file) const;
 
@@ -102,5 +110,9 @@ class ScriptPlayer {
   std::size_t until_step_ = 0;
   int until_frames_left_ = 0;
   std::string failure_, failure_shot_;
+  // A `layout` file to write, and a `locate` to resolve, once this frame is drawn.
+  std::string layout_file_;
+  int locate_step_ = -1;
+  float located_x_ = 0, located_y_ = 0;
   int relaunch_line_ = 0;
 };

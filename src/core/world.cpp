@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout_report.h"
+
 void World::destroy(Component* c) {
   if (!c || !c->alive_) return;
   c->alive_ = false;
@@ -71,6 +73,22 @@ void World::run_updates() {
 
 void World::run_draws() { draw_all_except(nullptr); }
 
+namespace {
+
+void draw_recorded(Component& c, LayoutReport* report) {
+  if (!report) return c.draw();
+  report->begin_owner(&c);
+  if (c.modal_layer()) report->modal_layer();
+  c.draw();
+  if (auto* source = dynamic_cast<const LayoutSource*>(&c)) {
+    report->clear_clip();
+    source->report_layout(*report);
+  }
+  report->begin_owner(nullptr);
+}
+
+}  // namespace
+
 void World::draw_all_except(const Component* skip) {
   std::vector<Component*> order;
   order.reserve(list_.size());
@@ -83,7 +101,7 @@ void World::draw_all_except(const Component* skip) {
   for (std::size_t i = 0; i < order.size(); ++i)
     if (order[i]->covers_screen()) first = i;
   for (std::size_t i = first; i < order.size(); ++i)
-    if (order[i]->alive_) order[i]->draw();
+    if (order[i]->alive_) draw_recorded(*order[i], skip ? nullptr : layout_);
 }
 
 bool World::screen_covered() const {

@@ -24,10 +24,10 @@ constexpr int screens = 10;
 constexpr int screen_field = 9;
 // The modal layers, from the back: the settings panel, the PIN screen, the dialog, its field.
 constexpr int settings = -700;
-// The debug panel and its log viewer lie over the settings panel and under the PIN screen, which
-// hides them.
+// The log viewer and the debug panel lie over the settings panel and under the PIN screen, which
+// hides them; the open panel lies over the log.
+constexpr int log_viewer = -720;
 constexpr int debug_panel = -740;
-constexpr int log_viewer = -760;
 constexpr int pin = -800;
 constexpr int dialog = -900;
 constexpr int dialog_field = -1000;
@@ -54,6 +54,7 @@ constexpr DrawLayer draw_layer_of(int d) {
 }
 
 class World;
+class LayoutReport;
 
 // A component's identity for references that outlive a frame: never reused, so a component that
 // is gone is "not found" rather than a later component at the same address. 0 names nothing.
@@ -166,6 +167,8 @@ class World {
   void run_animations();
   void run_updates();
   void run_draws();
+  // The report the next `run_draws` fills, one owner a component (nullptr: none).
+  void record_layout_into(LayoutReport* report) { layout_ = report; }
   // Draws every visible component but one, in depth order: a picture of the screen without the
   // component taking it.
   void draw_all_except(const Component* skip);
@@ -187,6 +190,7 @@ class World {
   std::vector<std::unique_ptr<Component>> dead_;
   std::vector<Animation> animations_;
   long next_order_ = 0;
+  LayoutReport* layout_ = nullptr;
 };
 
 double ease_value(Ease e, double t);

@@ -190,15 +190,44 @@ void debugPanel::press_open_panel(double px, double py) {
   if (auto item = item_at(px, py)) run(*item);
 }
 
+LayoutRect debugPanel::panel_rect() const {
+  if (landscape()) return LayoutRect::corners(rmW(10), rmH(5), rmW(90), rmH(95));
+  return LayoutRect::corners(rmW(10), rmH(10), rmW(90), rmH(90));
+}
+
+double debugPanel::title_y() const { return landscape() ? panel_rect().y + uH(4) : rmH(13); }
+
+LayoutRect debugPanel::item_rect(std::size_t i) const {
+  LayoutRect p = panel_rect();
+  if (landscape()) {
+    double top = p.y + uH(8), h = (p.bottom() - top) / 3;
+    return {p.x + (i % 2) * p.w / 2, top + (i / 2) * h, p.w / 2, h};
+  }
+  // The bands lie 8 % apart: each takes half the way to its neighbours.
+  const MenuItem& m = menu[i];
+  return LayoutRect::corners(p.x, rmH(m.drawn_at - 4), p.right(), rmH(m.drawn_at + 4));
+}
+
 bool debugPanel::in_panel(double px, double py) const {
-  return !(px < rmW(10) || px > rmW(90) || py < rmH(10) || py > rmH(90));
+  LayoutRect p = panel_rect();
+  return !(px < p.x || px > p.right() || py < p.y || py > p.bottom());
 }
 
 std::optional<debugPanel::Item> debugPanel::item_at(double px, double py) const {
-  if (!(px > rmW(10) && px < rmW(90))) return std::nullopt;
-  for (const MenuItem& m : menu)
-    if (py > rmH(m.band_top) && py < rmH(m.band_bottom)) return m.item;
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    LayoutRect t = item_rect(i);
+    if (px > t.x && px < t.right() && py > t.y && py < t.bottom()) return menu[i].item;
+  }
   return std::nullopt;
+}
+
+void debugPanel::report_layout(LayoutReport& report) const {
+  if (state != 1) return;
+  report.modal_layer();
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    LayoutRect t = item_rect(i);
+    report.add({"debug-" + std::to_string(i), LayoutKind::button, menu[i].label, t, t});
+  }
 }
 
 void debugPanel::timer(int n) {
@@ -210,13 +239,23 @@ void debugPanel::draw() {
   Renderer& r = a.r();
   if (state == 1) {
     r.fill_rect(0, 0, a.screen_w, a.screen_h, c_black, 0.5f);
-    r.fill_rect(rmW(10), rmH(10), rmW(90), rmH(90), panel_red, 1);
+    LayoutRect p = panel_rect();
+    r.fill_rect(p.x, p.y, p.right(), p.bottom(), panel_red, 1);
     const float cx = a.screen_w / 2.0f;
-    r.draw_text("Debug Options:", cx, rmH(13), font_, HAlign::centre, VAlign::middle, title_orange,
-                1);
-    for (const MenuItem& m : menu)
-      r.draw_text(m.label, cx, rmH(m.drawn_at), font_, HAlign::centre, VAlign::middle, c_white, 1);
+    r.draw_text("Debug Options:", cx, title_y(), font_, HAlign::centre, VAlign::middle,
+                title_orange, 1);
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+      LayoutRect t = item_rect(i);
+      float ty = landscape() ? t.y + t.h / 2 : rmH(menu[i].drawn_at);
+      r.draw_text(menu[i].label, t.x + t.w / 2, ty, font_, HAlign::centre, VAlign::middle, c_white,
+                  1);
+    }
   }
+  // The count of the last presses stands in the banner, left of the inbox badge and clear of
+  // the gear, the title and the open panel's own title.
   if (tap_count >= count_shown_from)
-    r.draw_text(std::to_string(tap_count), 20, 20, font_, HAlign::left, VAlign::top, c_black, 1);
+    r.draw_text(std::to_string(tap_count),
+                static_cast<float>(a.screen_w - 2 * a.settingsIconPadding),
+                static_cast<float>(a.sbs + a.banner_height / 2), font_, HAlign::right,
+                VAlign::middle, c_black, 1);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
@@ -11,13 +12,14 @@
 // catalogue to the clipboard or loads one from it, and resets the app. It lives for the whole run
 // and reacts to every press, whatever else is on screen, except while the PIN screen is up: then
 // it counts nothing and closes.
-class debugPanel : public Component {
+class debugPanel : public Component, public LayoutSource {
  public:
   debugPanel() { depth = depth::debug_panel; }
   void create() override;
   void update() override;
   void draw() override;
   void timer(int n) override;
+  void report_layout(LayoutReport& report) const override;
 
   // Timer 0 starts the count again one second after the last counted press.
   static constexpr int reset_timer = 0;
@@ -29,7 +31,8 @@ class debugPanel : public Component {
 
   enum class Item { show_info, view_log, switch_debug, copy_log, save_load, reset_all };
   // A menu item: its label, the height it is drawn at and the band of heights that takes its
-  // presses, in percent of the screen height.
+  // presses, in percent of the screen height, on a portrait screen. A press takes the item's
+  // whole pitch, the band grown to the next item's.
   struct MenuItem {
     Item item;
     const char* label;
@@ -45,6 +48,11 @@ class debugPanel : public Component {
   }};
   // The item whose band holds a point, if any (the panel being open or not).
   std::optional<Item> item_at(double px, double py) const;
+  // The panel, and where an item takes presses: in portrait a band across the panel; in
+  // landscape the items stand in two columns of three below the title.
+  LayoutRect panel_rect() const;
+  LayoutRect item_rect(std::size_t i) const;
+  double title_y() const;
   bool in_panel(double px, double py) const;
   // Whether presses reach the panel now: no PIN screen and none of its own questions is up.
   bool listening() const;

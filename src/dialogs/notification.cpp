@@ -128,8 +128,11 @@ void notification::fit_to_room() {
 }
 
 void notification::place_field() {
-  if (notificationInputText* f = field())
+  if (notificationInputText* f = field()) {
     f->place(field_x, y + textbox_y, field_width, field_height);
+    // The buttons' touch areas may reach up into the body: the field's stays above them.
+    f->touch_bottom_limit = button_touch(x, body_width).y;
+  }
 }
 
 double notification::body_window_top() const { return scrolls_ ? window_top_ : y; }
@@ -285,14 +288,48 @@ void notification::handle_two_buttons() {
 }
 
 bool notification::in_main_button(double px, double py) const {
-  return in_bounds(px, py, x, row_top(), x + body_width, row_top() + button_height);
+  LayoutRect t = button_touch(x, body_width);
+  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
 }
 bool notification::in_left_button(double px, double py) const {
-  return in_bounds(px, py, x, row_top(), x + body_width / 2, row_top() + button_height);
+  LayoutRect t = button_touch(x, body_width / 2);
+  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
 }
 bool notification::in_right_button(double px, double py) const {
-  return in_bounds(px, py, x + body_width / 2, row_top(), x + body_width,
-                   row_top() + button_height);
+  LayoutRect t = button_touch(x + body_width / 2, body_width / 2);
+  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+}
+
+LayoutRect notification::button_touch(double x1, double width) const {
+  // Down from the row, or, where the keyboard or the screen's edge comes first, up into the body.
+  double h = std::max(button_height, min_touch());
+  double top = std::min(row_top(), std::max(row_top() + button_height, room_bottom()) - h);
+  return {x1, top, width, h};
+}
+
+void notification::report_layout(LayoutReport& report) const {
+  if (!visible || alpha < 0.5) return;
+  report.cover({x, y, body_width, button_row_top() + button_height - y}, false);
+  double top = row_top();
+  if (is_message()) {
+    report.add({"dialog-ok",
+                LayoutKind::button,
+                mainButton_text,
+                {x, top, body_width, button_height},
+                button_touch(x, body_width)});
+    return;
+  }
+  double half = body_width / 2;
+  report.add({"dialog-left",
+              LayoutKind::button,
+              leftButton_text,
+              {x, top, half, button_height},
+              button_touch(x, half)});
+  report.add({"dialog-right",
+              LayoutKind::button,
+              rightButton_text,
+              {x + half, top, half, button_height},
+              button_touch(x + half, half)});
 }
 
 void notification::destroyed() {

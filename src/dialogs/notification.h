@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
@@ -9,7 +10,7 @@ class notificationInputText;
 // The one modal dialog: a message, a question or an input dialog. The request fills the fields
 // right after creation; the style-dependent set-up waits one frame so that they are in place.
 // The answer goes to `notification_action`.
-class notification : public Component {
+class notification : public Component, public LayoutSource {
  public:
   void create() override;
   void update() override;
@@ -17,6 +18,7 @@ class notification : public Component {
   void timer(int n) override;
   void destroyed() override;
   bool modal_layer() const override { return true; }
+  void report_layout(LayoutReport& report) const override;
   // The answer to a dialog's own action: "url" opens its link when the user agreed.
   void on_answer(const std::string& answered, const std::string& value);
 
@@ -93,6 +95,9 @@ class notification : public Component {
   void handle_message_button();
   void handle_two_buttons();
   double row_top() const { return button_row_top(); }
+  // Where a press takes a button of the row: the button and, below a short one, room to make a
+  // finger's height.
+  LayoutRect button_touch(double x1, double width) const;
   bool in_main_button(double px, double py) const;
   bool in_left_button(double px, double py) const;
   bool in_right_button(double px, double py) const;

@@ -51,7 +51,8 @@ void notificationController::update() {
   if (!accepts_press()) return;
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
-  if (!in_bounds(p.x, p.y, x - badge_size, y - badge_size, x + badge_size, y + badge_size)) return;
+  LayoutRect t = touch_area();
+  if (!in_bounds(p.x, p.y, t.x, t.y, t.right(), t.bottom())) return;
   open_oldest_unread();
 }
 
@@ -76,6 +77,17 @@ void notificationController::open_oldest_unread() {
   d->myURL = g.text(5, row);
   g.set(4, row, 1.0);
   saveNotifyGrid();
+}
+
+LayoutRect notificationController::touch_area() const {
+  return LayoutRect::around(x, y, 2 * badge_size, 2 * badge_size)
+      .grown_to(min_touch(), min_touch());
+}
+
+void notificationController::report_layout(LayoutReport& report) const {
+  if (iconNum <= 0 || app().mapsDownloaded != 1) return;
+  report.add({"inbox", LayoutKind::icon, std::to_string(iconNum),
+              LayoutRect::around(x, y, badge_size, badge_size), touch_area()});
 }
 
 void notificationController::draw() {

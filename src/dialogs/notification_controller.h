@@ -1,16 +1,20 @@
 #pragma once
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
 // The inbox badge at the right end of the library banner: the number of unread notices on a red
 // circle. A press opens the oldest unread notice as a dialog and marks it read. Timer 0
 // recounts.
-class notificationController : public Component {
+class notificationController : public Component, public LayoutSource {
  public:
   void create() override;
   void update() override;
   void draw() override;
   void timer(int n) override;
+  void report_layout(LayoutReport& report) const override;
+  // Where a press opens the oldest notice: twice the badge, at least a finger's size.
+  LayoutRect touch_area() const;
   // Timer: the recount of unread notices.
   static constexpr int recount_timer = 0;
 

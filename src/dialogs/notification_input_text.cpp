@@ -10,6 +10,7 @@ notificationInputText::notificationInputText(notification* owner, double x_, dou
                                              double width, double height, std::string prefill)
     : KeyboardTextField(x_, y_, width, height, std::move(prefill)),
       owner_(owner ? owner->id() : 0) {
+  layout_name = "dialog-field";
   PasswordField = 1;
   CursorDragSelect = 0;
   CursorFlash = 1;

@@ -1,5 +1,6 @@
 #include "draw_boxes_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -66,29 +67,63 @@ void drawBoxes_controller::layout() {
   int N = a.box_number_width;
   Renderer& r = a.r();
   content_top = std::round(a.sbs + a.banner_height + border_width);
-  side_margin = std::round(rmW(2));
-  small_spacing = std::round(rmH(2));
-  section_gap = std::round(rmH(5));
+  side_margin = std::round(uW(2));
+  small_spacing = std::round(uH(2));
+  section_gap = std::round(uH(5));
   title_font = font(0, a.banner_height * 0.64, "", 1);
   heading_height = std::round(r.text_height(title_font, "M") + small_spacing / 2);
-  search_height = std::round(rmH(4));
+  search_height = std::round(uH(4));
   a.srbrH = search_height;
   search_centre = std::round(content_top + side_margin + search_height / 2);
   grid_top = std::round(content_top + 2 * side_margin + search_height);
-  box_gap = std::round(rmW(2));
-  box_scale = box_ ? scale_precise(*box_, 1, W / N - (box_gap + box_gap / N)) : 1;
+  box_gap = std::round(uW(2));
+  box_scale = box_ ? scale_precise(*box_, 1, uW(100) / N - (box_gap + box_gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
   build_label_fonts(box_width);
-  heading_font = font(1, rmW(25), "123456", 0);
-  info_font = font(1, rmW(80), "demo maps show you what the appWW", 1);
-  link_font = font(1, rmW(65), "How to set up a map file", 1);
+  heading_font = font(1, uW(25), "123456", 0);
+  info_font = font(1, uW(80), "demo maps show you what the appWW", 1);
+  link_font = font(1, uW(65), "How to set up a map file", 1);
+  info_wrap = rmW(85);
+  info_y = rmH(69);
+  info_x = W / 2;
   load_x = W / 2;
   load_y = rmH(80);
   load_half_w = 0.65 * r.text_width(link_font, "Load maps");
   load_half_h = 0.65 * r.text_height(link_font, "Load maps");
   (void)H;
+}
+
+int drawBoxes_controller::columns() const {
+  const App& a = app();
+  int N = std::max(1, a.box_number_width);
+  if (!landscape() || box_step <= 0) return N;
+  // A landscape row holds as many boxes of the portrait size as its width takes.
+  return std::max(N, static_cast<int>((a.screen_w - 2 * side_margin + box_gap) / box_step));
+}
+
+double drawBoxes_controller::rule_end() const {
+  const App& a = app();
+  if (!landscape() || a.mapsDownloaded != 0) return a.screen_w - side_margin;
+  return std::round(0.45 * a.screen_w) - side_margin;
+}
+
+void drawBoxes_controller::place_demo_info() {
+  const App& a = app();
+  if (!landscape() || a.mapsDownloaded != 0) return;
+  // The demo's few boxes keep the left; the text and its link stand in a column on the right,
+  // the sections' rules ending before it.
+  Renderer& r = app().r();
+  double column = rule_end() + side_margin;
+  info_x = (column + a.screen_w) / 2;
+  info_wrap = 0.9 * (a.screen_w - column);
+  double h = r.text_height(info_font, info_text, static_cast<float>(info_wrap));
+  double link_h = 2 * load_half_h;
+  double top = grid_top + (a.screen_h - grid_top - h - link_h) / 2;
+  info_y = top + h / 2;
+  load_x = info_x;
+  load_y = top + h + link_h / 2;
 }
 
 void drawBoxes_controller::size_box_image() {
@@ -106,7 +141,7 @@ void drawBoxes_controller::build_label_fonts(double width) {
 
 void drawBoxes_controller::drawBoxesController_setSectionStats() {
   App& a = app();
-  int N = std::max(1, a.box_number_width);
+  int N = columns();
   std::vector<Section> previous = std::move(sections_);
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
@@ -151,15 +186,16 @@ void drawBoxes_controller::drawBoxesController_setSectionStats() {
     sections_.push_back(sec);
   }
   total_height = top;
+  place_demo_info();
   counted_maps_ = a.mapData.revision();
   counted_sections_ = a.mapSection.revision();
   scroll.maxScroll = content_max_scroll();
 }
 
 double drawBoxes_controller::heading_room() const {
-  // The title starts one side margin in, the rule one side margin after it and ends one side
-  // margin before the screen's edge.
-  return app().screen_w - 3 * side_margin - small_spacing;
+  // The title starts one side margin in, the rule one side margin after it and ends where the
+  // rules end.
+  return rule_end() - 2 * side_margin - small_spacing;
 }
 
 std::string cut_to_width(const std::string& text, double width,
@@ -182,8 +218,8 @@ double drawBoxes_controller::content_max_scroll() const {
 void drawBoxes_controller::drawBoxesController_setBoxWidth() {
   App& a = app();
   int N = std::max(1, a.box_number_width);
-  double gap = rmW(2);
-  box_scale = box_ ? scale(*box_, 1, a.screen_w / N - (gap + gap / N)) : 1;
+  double gap = uW(2);
+  box_scale = box_ ? scale(*box_, 1, uW(100) / N - (gap + gap / N)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
@@ -193,13 +229,44 @@ void drawBoxes_controller::drawBoxesController_setBoxWidth() {
 }
 
 drawBoxes_controller::BoxPlace drawBoxes_controller::box_place(int s, int k) const {
-  int N = std::max(1, app().box_number_width);
+  int N = columns();
   const Section& sec = sections_[s];
   int column = k % N, grid_row = k / N;
   double cx = side_margin + column * box_step + box_width / 2;
   double cy = scroll.offset + sec.top + heading_height + small_spacing + grid_row * box_step +
               box_width / 2;
   return {sec.first_row + k, cx, cy};
+}
+
+LayoutRect drawBoxes_controller::box_touch(const BoxPlace& b) const {
+  return LayoutRect::around(b.cx, b.cy, box_step, box_step);
+}
+
+LayoutRect drawBoxes_controller::load_maps_touch() const {
+  return LayoutRect::around(load_x, load_y, 2 * load_half_w, 2 * load_half_h)
+      .grown_to(min_touch(), min_touch());
+}
+
+void drawBoxes_controller::report_layout(LayoutReport& report) const {
+  const App& a = app();
+  double half = box_width / 2;
+  // The banner lies over the boxes scrolled under it.
+  double bottom = a.sbs + a.banner_height + border_width;
+  report.set_clip({0, bottom, double(a.screen_w), a.screen_h - bottom});
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+    for (int k = 0; k < sections_[s].count; ++k) {
+      BoxPlace b = box_place(s, k);
+      if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
+      report.add({"box-" + std::to_string(s) + "-" + std::to_string(k), LayoutKind::box,
+                  a.mapData.text(5, b.row), LayoutRect::around(b.cx, b.cy, box_width, box_width),
+                  box_touch(b)});
+    }
+  report.clear_clip();
+  report.add({"settings-gear", LayoutKind::icon, "", settings_gear_rect(), settings_gear_touch()});
+  if (a.mapsDownloaded == 0 && load_y + load_half_h <= keyboard_top())
+    report.add({"load-maps", LayoutKind::button, "Load maps",
+                LayoutRect::around(load_x, load_y, 2 * load_half_w / 1.3, 2 * load_half_h / 1.3),
+                load_maps_touch()});
 }
 
 void drawBoxes_controller::ask_pin_on_entry() {
@@ -225,6 +292,7 @@ bool drawBoxes_controller::boxes_accept_touch() const {
 
 void drawBoxes_controller::update() {
   follow_catalogue();
+  place_demo_info();
   update_load_maps();
   update_scroll();
   update_resume();
@@ -235,8 +303,8 @@ void drawBoxes_controller::update_load_maps() {
   App& a = app();
   if (a.mapsDownloaded != 0 || modal_layer_up() || a.free_to_move != 1) return;
   const Pointer& p = a.input.finger[0];
-  bool inside = in_rectangle(load_x - load_half_w, load_y - load_half_h, load_x + load_half_w,
-                             load_y + load_half_h);
+  LayoutRect t = load_maps_touch();
+  bool inside = in_rectangle(t.x, t.y, t.right(), t.bottom());
   if (p.pressed) load_pressed = inside ? 1 : 0;
   if (p.released && load_pressed) {
     load_pressed = 0;
@@ -274,11 +342,10 @@ void drawBoxes_controller::tap_test() {
   if (!boxes_accept_touch() || canPressBox != 1 || a.map_out != 0) return;
   if (!(scroll.released > grid_top && scroll.released > a.banner_height)) return;
   if (std::fabs(scroll.pressed - scroll.released) >= 10) return;
-  double half = box_width / 2;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
-      BoxPlace b = box_place(s, k);
-      if (!in_rectangle(b.cx - half, b.cy - half, b.cx + half, b.cy + half)) continue;
+      LayoutRect t = box_touch(box_place(s, k));
+      if (!in_rectangle(t.x, t.y, t.right(), t.bottom())) continue;
       DM("Pressed section " + std::to_string(s) + " box " + std::to_string(k));
       canPressBox = 0;
       selected_section = s;
@@ -339,13 +406,44 @@ void drawBoxes_controller::draw() {
   App& a = app();
   Colour box_colour = a.gradientView ? c_black : a.userCol_theme;
   // The frame starts cleared to the app's white background, which is the library's own fill.
+  // The list's window ends where the keyboard begins.
+  Renderer& r = a.r();
+  bool keyboard_up = keyboard_top() < a.screen_h;
+  if (keyboard_up) r.set_clip(0, 0, a.screen_w, static_cast<int>(keyboard_top()));
   draw_sections(box_colour);
+  if (keyboard_up) r.clear_clip();
+  draw_fades();
   if (a.gradientView)
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
                         a.gradientCol1, a.gradientCol2, Blend::additive);
   draw_banner();
   if (a.debug) draw_grid(a.mapData, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
   if (a.mapsDownloaded == 0) draw_demo_info();
+}
+
+// Where the boxes go on past the screen's bottom (or the keyboard's top), or have scrolled under
+// the search bar, the edge fades into the white: the sign that the list scrolls.
+void drawBoxes_controller::draw_fades() const {
+  App& a = app();
+  Renderer& r = a.r();
+  constexpr int strips = 8;
+  double band = std::round(uH(4)) / strips;
+  double bottom = keyboard_top();
+  bool more_below = scroll.offset + total_height - section_gap > bottom + 1;
+  bool more_above = scroll.offset < -1;
+  for (int i = 0; i < strips; ++i) {
+    float alpha = 0.9f * static_cast<float>(i + 1) / strips;
+    if (more_below) {
+      double y1 = bottom - (strips - i) * band;
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+                  static_cast<float>(y1 + band), c_white, alpha);
+    }
+    if (more_above) {
+      double y1 = grid_top + (strips - 1 - i) * band;
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+                  static_cast<float>(y1 + band), c_white, alpha);
+    }
+  }
 }
 
 void drawBoxes_controller::draw_sections(Colour box_colour) {
@@ -362,7 +460,7 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
     r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
                 box_colour, 1);
     double tw = r.text_width(heading_font, sec.shown_title);
-    r.line(2 * side_margin + tw, mid, a.screen_w - side_margin, mid, 1, box_colour, 1);
+    r.line(2 * side_margin + tw, mid, rule_end(), mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen_h) continue;
@@ -382,10 +480,20 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
       std::string label = a.mapData.text(5, b.row);
-      r.draw_text(label, b.cx, b.cy, label_font_for(label), HAlign::centre, VAlign::middle, c_white,
+      r.draw_text(label, b.cx, b.cy, row_label_font(s, k), HAlign::centre, VAlign::middle, c_white,
                   1);
     }
   }
+}
+
+Font drawBoxes_controller::row_label_font(int s, int k) const {
+  const App& a = app();
+  const Section& sec = sections_[s];
+  int N = columns(), first = k - k % N, last = std::min(sec.count, first + N);
+  std::size_t longest = 0;
+  for (int i = first; i < last; ++i)
+    longest = std::max(longest, text_units::count(a.mapData.text(5, sec.first_row + i)));
+  return label_font[longest <= 2 ? 0 : longest == 3 ? 1 : 2];
 }
 
 Font drawBoxes_controller::label_font_for(const std::string& label) const {
@@ -415,11 +523,10 @@ void drawBoxes_controller::draw_demo_info() {
   // The keyboard's edge would cut a fixed text through its letters, so a text that reaches
   // under the keyboard waits until it has gone.
   double cut = keyboard_top();
-  float wrap = static_cast<float>(rmW(85));
-  double info_y = rmH(69);
+  float wrap = static_cast<float>(info_wrap);
   if (info_y + r.text_height(info_font, info_text, wrap) / 2 <= cut)
-    r.draw_text(info_text, a.screen_w / 2.0f, static_cast<float>(info_y), info_font, HAlign::centre,
-                VAlign::middle, c_grey, 1, wrap);
+    r.draw_text(info_text, static_cast<float>(info_x), static_cast<float>(info_y), info_font,
+                HAlign::centre, VAlign::middle, c_grey, 1, wrap);
   if (load_y + r.text_height(link_font, "Load maps") / 2 > cut) return;
   Colour link = load_pressed ? theme::accent_pressed : theme::accent;
   r.draw_text("Load maps", load_x, load_y, link_font, HAlign::centre, VAlign::middle, link, 1);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/layout_report.h"
 #include "../core/scroll_region.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
@@ -16,7 +17,7 @@ std::string cut_to_width(const std::string& text, double width,
 class MapImages;
 
 // The map library: the home screen with the catalogue as numbered boxes in sections.
-class drawBoxes_controller : public Component {
+class drawBoxes_controller : public Component, public LayoutSource {
  public:
   drawBoxes_controller();
   ~drawBoxes_controller() override;
@@ -24,6 +25,7 @@ class drawBoxes_controller : public Component {
   void update() override;
   void draw() override;
   void timer(int n) override;
+  void report_layout(LayoutReport& report) const override;
   // Timers: open the map of the box released last frame; repair the catalogue's image paths.
   static constexpr int open_map_timer = 0, repair_paths_timer = 1;
 
@@ -47,12 +49,19 @@ class drawBoxes_controller : public Component {
   };
   // Where box k of section s stands at the current scroll offset.
   BoxPlace box_place(int s, int k) const;
+  // Where a press takes a box: its whole pitch, the box and half the gap on each side.
+  LayoutRect box_touch(const BoxPlace& b) const;
+  // Where a press takes the "Load maps" link: around its text, at least a finger's size.
+  LayoutRect load_maps_touch() const;
   const std::vector<Section>& sections() const { return sections_; }
   // The pictures of the map a tap is opening, their decode started on the tap: handed to the map
   // view that shows `row`, once.
   std::unique_ptr<MapImages> take_map_images(int row);
   // The label font for a label: by its length in characters (up to 2, 3, more).
   Font label_font_for(const std::string& label) const;
+  // The font of the labels of box k's row in section s: one for the whole row, the one its
+  // longest label takes, so that the row reads as one set.
+  Font row_label_font(int s, int k) const;
 
   // Layout values.
   int border_width = 2;
@@ -63,6 +72,13 @@ class drawBoxes_controller : public Component {
   Font label_font[3];
   Font heading_font, info_font, link_font;
   double load_x = 0, load_y = 0, load_half_w = 0, load_half_h = 0;
+  // The intro text's middle and wrap width.
+  double info_x = 0, info_y = 0, info_wrap = 0;
+  // Where the sections' rules end: one margin before the screen's edge, or in landscape before
+  // the intro's column.
+  double rule_end() const;
+  // Boxes in a row: the chosen count, or in landscape as many of that size as the width holds.
+  int columns() const;
   double total_height = 0;
 
   int canPressBox = 1;
@@ -72,6 +88,8 @@ class drawBoxes_controller : public Component {
 
  private:
   void layout();
+  // In landscape the intro text and its link follow the sections.
+  void place_demo_info();
   void build_label_fonts(double width);
   // The widest a section title may be drawn and still leave its rule the small spacing.
   double heading_room() const;
@@ -86,6 +104,7 @@ class drawBoxes_controller : public Component {
   void ask_pin_on_entry();
   bool boxes_accept_touch() const;
   void draw_sections(Colour box_colour);
+  void draw_fades() const;
   void draw_banner();
   void draw_demo_info();
 

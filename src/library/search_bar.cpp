@@ -37,10 +37,43 @@ void searchBar::create() {
   magnifier_x = 3 * margin;
   int art = std::max(8, static_cast<int>(std::ceil(bar_height)));
   magnifier_ = a.icon("magnifier", art, art);
-  cancel_font = font(1, 0.17 * W, "Cancel", 1);
+  cancel_font = font(1, uW(17), "Cancel", 1);
   cancel_x = W - (W - 0.8 * W) / 2;
   cancel_w = a.r().text_width(cancel_font, "Cancel");
   cancel_h = a.r().text_height(cancel_font, "Cancel");
+}
+
+namespace {
+
+// A touch area moved down, whole, to start below the banner.
+LayoutRect below_banner(LayoutRect t) {
+  const App& a = app();
+  double banner_bottom = a.sbs + a.banner_height + 2;
+  if (t.y < banner_bottom) t.y = banner_bottom;
+  return t;
+}
+
+}  // namespace
+
+LayoutRect searchBar::field_touch() const {
+  return below_banner(LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2)
+                          .grown_to(0, min_touch()));
+}
+
+LayoutRect searchBar::cancel_touch() const {
+  return below_banner(
+      LayoutRect::around(cancel_x, y, cancel_w, cancel_h).grown_to(min_touch(), min_touch()));
+}
+
+void searchBar::report_layout(LayoutReport& report) const {
+  if (downloader_exists()) return;
+  // Once the field is open, it takes the touches itself.
+  std::optional<LayoutRect> touch;
+  if (!app().world.exists<searchBar_textBox>()) touch = field_touch();
+  report.add({"search", LayoutKind::field, "",
+              LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2), touch});
+  report.add({"search-cancel", LayoutKind::button, "Cancel",
+              LayoutRect::around(cancel_x, y, cancel_w, cancel_h), cancel_touch()});
 }
 
 void searchBar::update() {
@@ -50,14 +83,15 @@ void searchBar::update() {
     if (p.released) cancel_pressed = 0;
     return;
   }
-  if (p.pressed && in_rectangle(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2) &&
+  LayoutRect field_area = field_touch(), cancel = cancel_touch();
+  if (p.pressed &&
+      in_rectangle(field_area.x, field_area.y, field_area.right(), field_area.bottom()) &&
       !a.world.exists<searchBar_textBox>()) {
     double fx = magnifier_x + margin;
     a.world.create<searchBar_textBox>(fx, y - bar_height / 2, box_x2 - fx, bar_height);
     a.keyboard.show(KeyboardOptions{0, 0, 0, 1, 0});
   }
-  if (p.pressed && in_rectangle(cancel_x - cancel_w / 2, y - cancel_h / 2, cancel_x + cancel_w / 2,
-                                y + cancel_h / 2)) {
+  if (p.pressed && in_rectangle(cancel.x, cancel.y, cancel.right(), cancel.bottom())) {
     cancel_pressed = 1;
     auto* field = a.world.find<searchBar_textBox>();
     if (field && !field->Text.empty()) {

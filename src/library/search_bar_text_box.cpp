@@ -23,6 +23,8 @@ const std::string& cell_string(const Table& t, int col, int row, std::string& sc
 
 searchBar_textBox::searchBar_textBox(double x_, double y_, double width, double height)
     : KeyboardTextField(x_, y_, width, height) {
+  layout_name = "search-field";
+  touch_top_limit = app().sbs + app().banner_height + 2;
   depth = depth::search_field;
   CursorFlash = 0;
   font_family = 0;

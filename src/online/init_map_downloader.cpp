@@ -59,8 +59,38 @@ std::string cache_buster() {
 
 }  // namespace
 
+LayoutRect init_mapDownloader::Place::touch() const {
+  return rect().grown_to(2 * half_w + 2 * half_h, 4 * half_h).grown_to(min_touch(), min_touch());
+}
+
 bool init_mapDownloader::Place::contains(double px, double py) const {
-  return in_bounds(px, py, x - half_w, y - half_h, x + half_w, y + half_h);
+  LayoutRect t = touch();
+  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+}
+
+// The keyboard's edge would cut a text through its letters: a text that reaches under it waits
+// until it has gone.
+bool init_mapDownloader::under_keyboard(double bottom) const {
+  const App& a = app();
+  return a.keyboard.visible && a.keyboard.height > 0 && bottom > a.screen_h - a.keyboard.height;
+}
+
+void init_mapDownloader::report_layout(LayoutReport& report) const {
+  if (!visible || alpha < 0.5) return;
+  // Download takes presses only while no attempt runs.
+  Place d = download_place();
+  std::optional<LayoutRect> download_touch;
+  if (can_download == 1) download_touch = d.touch();
+  if (!under_keyboard(d.y + d.half_h))
+    report.add({"download", LayoutKind::button, button_label(), d.rect(), download_touch});
+  if (shows_cancel() && !under_keyboard(cancel_place().y + cancel_place().half_h)) {
+    Place c = cancel_place();
+    report.add({"cancel", LayoutKind::button, "Cancel", c.rect(), c.touch()});
+  }
+  Place p = paste_place();
+  report.add({"paste", LayoutKind::icon, "", p.rect(), p.touch()});
+  Place h = help_place();
+  report.add({"help", LayoutKind::button, help_text, h.rect(), h.touch()});
 }
 
 void init_mapDownloader::create() {
@@ -91,11 +121,16 @@ void init_mapDownloader::create() {
 void init_mapDownloader::layout() {
   App& a = app();
   top_ = std::round(a.sbs + a.banner_height + 2);
-  heading_font_ = font(1, rmW(92), "Welcome to Terravo", 0);
-  info_font_ = font(1, rmW(80), "To download a map file, enter the URL", 1);
-  button_font_ = font(1, rmW(40), "Downloading... 100%", 1);
-  link_font_ = font(1, rmW(55), help_text, 1);
-  status_font_ = font(1, rmW(90), "Can only import .zip folder from Dropbox", 1);
+  heading_font_ = font(1, uW(92), "Welcome to Terravo", 0);
+  info_font_ = font(1, uW(80), "To download a map file, enter the URL", 1);
+  button_font_ = font(1, uW(40), "Downloading... 100%", 1);
+  link_font_ = font(1, uW(55), help_text, 1);
+  status_font_ = font(1, uW(90), "Can only import .zip folder from Dropbox", 1);
+  heading_y_ = rmH(22);
+  info_wrap_ = rmW(92);
+  status_wrap_ = rmW(90);
+  paste_y_ = rmH(42);
+  spinner_y_ = rmH(70);
   // The info's first line starts just below the heading.
   info_top_ = rmH(22 + 4);
   field_left = rmW(6);
@@ -107,8 +142,41 @@ void init_mapDownloader::layout() {
   cancel_below_y_ = rmH(60);
   status_y_ = rmH(71);
   help_y_ = rmH(94);
-  paste_size_ = std::round(rmW(6));
-  spinner_size_ = std::round(rmW(12));
+  paste_size_ = std::round(uW(6));
+  spinner_size_ = std::round(uW(12));
+  if (landscape()) flow_layout();
+}
+
+// In landscape the parts stand one below the other from the banner down, each its own height
+// apart, the texts wrapped to most of the width.
+void init_mapDownloader::flow_layout() {
+  App& a = app();
+  Renderer& r = a.r();
+  double gap = uH(2);
+  info_wrap_ = rmW(80);
+  status_wrap_ = rmW(80);
+  double at = top_ + gap;
+  double heading_h = r.text_height(heading_font_, "Welcome to Terravo");
+  heading_y_ = at + heading_h / 2;
+  at += heading_h;
+  info_top_ = at;
+  at += r.text_height(info_font_, info_text, static_cast<float>(info_wrap_)) + gap;
+  field_height = uH(4.5);
+  field_top = at;
+  underline_y = at + uH(4);
+  paste_y_ = field_top + (underline_y - field_top) / 2;
+  at = underline_y + gap;
+  double button_h = r.text_height(button_font_, "Download");
+  // The buttons' touch areas stay clear of the field's.
+  button_y_ = std::max(at + button_h, field_top + field_height / 2 + min_touch());
+  // While an attempt runs, Cancel stands below the centred button.
+  cancel_below_y_ = button_y_ + std::max(2 * button_h, min_touch());
+  at = cancel_below_y_ + button_h + gap;
+  double help_h = r.text_height(link_font_, help_text);
+  // Its touch area ends at the screen's edge.
+  help_y_ = a.screen_h - std::max(help_h, min_touch() / 2);
+  status_y_ = (at + help_y_ - help_h) / 2;
+  spinner_y_ = status_y_;
 }
 
 mapDownloader_textBox* init_mapDownloader::field() const {
@@ -147,7 +215,7 @@ bool init_mapDownloader::attempt_cancellable() const {
 
 init_mapDownloader::Place init_mapDownloader::paste_place() const {
   double half = paste_size_ / 1.7;
-  return {rmW(90), rmH(42), half, half};
+  return {rmW(90), paste_y_, half, half};
 }
 
 init_mapDownloader::Place init_mapDownloader::help_place() const {
@@ -675,10 +743,10 @@ void init_mapDownloader::draw() {
   Renderer& r = a.r();
   float W = static_cast<float>(a.screen_w), A = static_cast<float>(alpha);
   r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen_h), c_white, A);
-  r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(rmH(22)), heading_font_,
+  r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(heading_y_), heading_font_,
               HAlign::centre, VAlign::middle, heading_green, 1);
   r.draw_text(info_text, W / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
-              VAlign::top, c_grey, 1, static_cast<float>(rmW(92)));
+              VAlign::top, c_grey, 1, static_cast<float>(info_wrap_));
   float ux1 = static_cast<float>(field_left), ux2 = static_cast<float>(field_left + field_width);
   float uy = static_cast<float>(underline_y);
   r.line(ux1, uy, ux2, uy, 2, c_ltgrey, A);
@@ -717,10 +785,12 @@ void init_mapDownloader::draw_buttons() {
                   : can_download == 1 ? theme::accent
                                       : c_grey;
   Place dp = download_place();
-  r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
-              HAlign::centre, VAlign::middle, colour, 1);
+  if (!under_keyboard(dp.y + dp.half_h))
+    r.draw_text(button_label(), static_cast<float>(dp.x), static_cast<float>(dp.y), button_font_,
+                HAlign::centre, VAlign::middle, colour, 1);
   if (!shows_cancel()) return;
   Place cp = cancel_place();
+  if (under_keyboard(cp.y + cp.half_h)) return;
   r.draw_text("Cancel", static_cast<float>(cp.x), static_cast<float>(cp.y), button_font_,
               HAlign::centre, VAlign::middle, cancel_held_ ? theme::accent_pressed : theme::accent,
               1);
@@ -731,8 +801,10 @@ void init_mapDownloader::draw_status(float fade) {
   Renderer& r = a.r();
   float W = static_cast<float>(a.screen_w);
   if (!debugMessage.empty()) {
+    double h = r.text_height(status_font_, debugMessage, static_cast<float>(status_wrap_));
+    if (under_keyboard(status_y_ + h / 2)) return;
     r.draw_text(debugMessage, W / 2, static_cast<float>(status_y_), status_font_, HAlign::centre,
-                VAlign::middle, status_colour, 1, static_cast<float>(rmW(90)));
+                VAlign::middle, status_colour, 1, static_cast<float>(status_wrap_));
     return;
   }
   if (!show_loading_gif) return;
@@ -742,7 +814,7 @@ void init_mapDownloader::draw_status(float fade) {
   spinner->centre_origin();
   // Twelve spokes, one step of 30 degrees clockwise every five frames.
   float angle = -30.0f * static_cast<float>((spinner_frames_ / 5) % 12);
-  r.draw_image(*spinner, W / 2, static_cast<float>(rmH(70)), 1, 1, angle, c_grey, fade);
+  r.draw_image(*spinner, W / 2, static_cast<float>(spinner_y_), 1, 1, angle, c_grey, fade);
 }
 
 bool downloader_exists() { return app().world.exists<init_mapDownloader>(); }

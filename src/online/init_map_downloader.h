@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../core/background_work.h"
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/archive.h"
 #include "../platform/http.h"
@@ -19,7 +20,7 @@ class mapDownloader_textBox;
 // Nothing of an attempt reaches the catalogue, the maps folder or the store until its archive is
 // unpacked; only the descriptor link ("usedJSON", "urlJSON") is kept as soon as it passes the
 // link check. Each attempt reads its descriptor into a store of its own.
-class init_mapDownloader : public Component {
+class init_mapDownloader : public Component, public LayoutSource {
  public:
   enum Timer {
     link_check_timer = 0,
@@ -69,8 +70,13 @@ class init_mapDownloader : public Component {
   // Where things are drawn and touched (screen pixels), for the screen and its tests.
   struct Place {
     double x = 0, y = 0, half_w = 0, half_h = 0;
+    // Where a press takes it: around its drawing by half its height, at least a finger's size.
+    LayoutRect touch() const;
+    LayoutRect rect() const { return LayoutRect::around(x, y, 2 * half_w, 2 * half_h); }
     bool contains(double px, double py) const;
   };
+  void report_layout(LayoutReport& report) const override;
+  bool under_keyboard(double bottom) const;
   // The Download button's text as drawn: "Downloading..." carries the percentage.
   std::string button_label() const;
   Place download_place() const;
@@ -142,6 +148,10 @@ class init_mapDownloader : public Component {
   double top_ = 0;
   Font heading_font_, info_font_, button_font_, status_font_, link_font_;
   double info_top_ = 0, button_y_ = 0, cancel_below_y_ = 0, status_y_ = 0, help_y_ = 0;
+  // The heading's middle, the wrap width of the info text and of the status, the paste icon's
+  // and the spinner's heights.
+  double heading_y_ = 0, info_wrap_ = 0, status_wrap_ = 0, paste_y_ = 0, spinner_y_ = 0;
+  void flow_layout();
   double paste_size_ = 0, spinner_size_ = 0;
 };
 

@@ -7,6 +7,7 @@
 mapDownloader_textBox::mapDownloader_textBox(double x_, double y_, double width, double height,
                                              std::string text)
     : KeyboardTextField(x_, y_, width, height, std::move(text)) {
+  layout_name = "link";
   CursorFlash = 0;
   font_family = 1;
   clear_restarts_blink = true;

@@ -17,3 +17,6 @@ struct JsonLimits {
 // nothing for text that is not a JSON object, is malformed, or passes a limit.
 std::optional<std::map<std::string, std::string>> json_read_flat_object(
     const std::string& text, const JsonLimits& limits = {});
+
+// A text as a JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string json_string(const std::string& text);

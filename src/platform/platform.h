@@ -16,6 +16,9 @@ struct LaunchOptions {
   DeviceKind device = DeviceKind::desktop;
   int width = 540, height = 960;
   bool size_given = false;
+  // Screen pixels in one point (iOS) or density-independent pixel (Android); 0: the device's
+  // own for its size (`default_density`).
+  double density = 0;
   // How much the desktop window is scaled from the screen size; 0: to fit the display.
   double window_scale = 0;
   std::string data_dir;    // overrides the per-user data folder
@@ -26,8 +29,13 @@ struct LaunchOptions {
   // client's own limits.
   int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
-  // What the zoomed-in tiles of a map may hold, in bytes.
+  // What the zoomed-in tiles of a map may hold, in bytes: in the browser, what a phone's browser
+  // lets a page keep besides the decoded map.
+#ifdef __EMSCRIPTEN__
+  std::size_t tile_cache_bytes = std::size_t{64} << 20;
+#else
   std::size_t tile_cache_bytes = std::size_t{256} << 20;
+#endif
 };
 
 // A backend: the window (or off-screen target), its renderer, the event source and the system

@@ -47,28 +47,51 @@ void pinScreen::layout() {
   App& a = app();
   Renderer& r = a.r();
   double W = a.screen_w;
-  title_font_ = font(1, rmW(55), font_sample, 1);
-  key_font_ = font(1, rmW(80), font_sample, 1);
+  title_font_ = font(1, uW(55), font_sample, 1);
+  // In landscape the longest title fits its half of the screen.
+  if (landscape()) {
+    Font fitting = font(1, 0.85 * W / 2, "Please set up a new PIN", 1);
+    if (fitting.size > title_font_.size) title_font_ = fitting;
+  }
+  key_font_ = font(1, uW(80), font_sample, 1);
   k_ = 1.2 * r.text_height(key_font_, "M");
   title_y_ = rmH(27);
-  button_y_ = a.sbs + rmW(8);
+  button_y_ = a.sbs + uW(8);
   button_h_ = r.text_height(title_font_, "Cancel");
   button_pad_ = button_h_ / 2;
-  cancel_x_ = rmW(8);
+  cancel_x_ = uW(8);
   cancel_w_ = r.text_width(title_font_, "Cancel");
-  save_x_ = W - rmW(8);
+  save_x_ = W - uW(8);
   save_w_ = r.text_width(title_font_, "Save");
   circle_y_ = rmH(37.1);
-  circle_step_ = rmW(14.4);
-  circle_d_ = rmW(6);
+  circle_step_ = uW(14.4);
+  circle_d_ = uW(6);
   wait_y_ = rmH(48);
+  centre_x_ = W / 2;
+  pad_x_ = 0;
+  pad_w_ = W;
+  pad_top_ = rmH(65.5);
+  pad_pitch_ = uH(8.5);
+  if (landscape()) {
+    // The title, the circles and the wait text on the left half, the pad on the right, its rows
+    // centred below the buttons' line.
+    centre_x_ = W / 4;
+    pad_x_ = W / 2;
+    pad_w_ = W / 2;
+    double top = button_y_ + button_h_, room = a.screen_h - top;
+    pad_pitch_ = std::min(pad_pitch_, room / 4.4);
+    pad_top_ = top + (room - 3 * pad_pitch_) / 2;
+    title_y_ = top + room * 0.22;
+    circle_y_ = top + room * 0.42;
+    wait_y_ = top + room * 0.62;
+  }
 
   disc_ = a.icon("pin_disc", px(circle_d_), px(circle_d_));
   ring_ = a.icon("pin_disc", px(circle_d_ + 4), px(circle_d_ + 4));
   feedback_ = a.icon("pin_disc", px(k_), px(k_));
-  clear_icon_ = a.icon("pin_clear", px(rmW(6)), px(rmW(6)));
-  delete_icon_ = a.icon("pin_delete", px(rmW(7)), px(rmW(7) * delete_aspect));
-  delete_pressed_icon_ = a.icon("pin_delete_pressed", px(rmW(7)), px(rmW(7) * delete_aspect));
+  clear_icon_ = a.icon("pin_clear", px(uW(6)), px(uW(6)));
+  delete_icon_ = a.icon("pin_delete", px(uW(7)), px(uW(7) * delete_aspect));
+  delete_pressed_icon_ = a.icon("pin_delete_pressed", px(uW(7)), px(uW(7) * delete_aspect));
 }
 
 void pinScreen::set_up_mode() {
@@ -83,11 +106,16 @@ void pinScreen::set_up_mode() {
 pinScreen::Place pinScreen::key_place(int key) const {
   static constexpr double columns[3] = {17, 50, 83};
   int row = key / 3, column = key % 3;
-  return {rmW(columns[column]), rmH(65.5) + std::round(row * rmH(8.5))};
+  return {pad_x_ + pad_w_ * columns[column] / 100, pad_top_ + std::round(row * pad_pitch_)};
+}
+
+LayoutRect pinScreen::key_touch(int key) const {
+  Place p = key_place(key);
+  return LayoutRect::around(p.x, p.y, pad_w_ * 0.33, pad_pitch_);
 }
 
 pinScreen::Place pinScreen::circle_place(int n) const {
-  return {app().screen_w / 2.0 + (n - 1.5) * circle_step_, circle_y_};
+  return {centre_x_ + (n - 1.5) * circle_step_, circle_y_};
 }
 
 bool pinScreen::cancel_active() const {
@@ -103,21 +131,57 @@ int pinScreen::wait_seconds() const {
 
 int pinScreen::key_at(double tx, double ty) const {
   for (int key = 0; key < key_count; ++key) {
-    Place p = key_place(key);
-    if (std::fabs(tx - p.x) <= k_ && std::fabs(ty - p.y) <= k_) return key;
+    LayoutRect t = key_touch(key);
+    if (in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom())) return key;
   }
   return -1;
 }
 
-// The buttons take touches on their label and half its height around it.
+// The buttons take touches on their label and half its height around it, at least a finger's
+// size.
+LayoutRect pinScreen::cancel_touch() const {
+  return LayoutRect::corners(cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
+                             cancel_x_ + cancel_w_ + button_pad_,
+                             button_y_ + button_h_ / 2 + button_pad_)
+      .grown_to(min_touch(), min_touch());
+}
+
+LayoutRect pinScreen::save_touch() const {
+  return LayoutRect::corners(save_x_ - save_w_ - button_pad_,
+                             button_y_ - button_h_ / 2 - button_pad_, save_x_ + button_pad_,
+                             button_y_ + button_h_ / 2 + button_pad_)
+      .grown_to(min_touch(), min_touch());
+}
+
 bool pinScreen::on_cancel(double tx, double ty) const {
-  return in_bounds(tx, ty, cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
-                   cancel_x_ + cancel_w_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
+  LayoutRect t = cancel_touch();
+  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
 }
 
 bool pinScreen::on_save(double tx, double ty) const {
-  return in_bounds(tx, ty, save_x_ - save_w_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
-                   save_x_ + button_pad_, button_y_ + button_h_ / 2 + button_pad_);
+  LayoutRect t = save_touch();
+  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
+}
+
+void pinScreen::report_layout(LayoutReport& report) const {
+  if (alpha <= 0.01) return;
+  for (int key = 0; key < key_count; ++key) {
+    Place p = key_place(key);
+    std::string name = key == clear_key    ? "pin-clear"
+                       : key == delete_key ? "pin-delete"
+                       : key == zero_key   ? "pin-0"
+                                           : "pin-" + std::to_string(key + 1);
+    report.add(
+        {name, LayoutKind::button, "", LayoutRect::around(p.x, p.y, k_, k_), key_touch(key)});
+  }
+  if (cancel_active())
+    report.add({"pin-cancel", LayoutKind::button, "Cancel",
+                LayoutRect::around(cancel_x_ + cancel_w_ / 2, button_y_, cancel_w_, button_h_),
+                cancel_touch()});
+  if (save_shown())
+    report.add({"pin-save", LayoutKind::button, "Save",
+                LayoutRect::around(save_x_ - save_w_ / 2, button_y_, save_w_, button_h_),
+                save_touch()});
 }
 
 void pinScreen::timer(int n) {
@@ -226,14 +290,14 @@ void pinScreen::draw() {
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
   r.fill_rect(0, 0, a.screen_w, a.screen_h, c_white, fa);
-  r.draw_text(title_text, a.screen_w / 2.0f, static_cast<float>(title_y_), title_font_,
+  r.draw_text(title_text, static_cast<float>(centre_x_), static_cast<float>(title_y_), title_font_,
               HAlign::centre, VAlign::middle, c_black, fa);
   draw_buttons(fa);
   draw_circles(fa);
   draw_keypad(fa);
   if (int wait = wait_seconds(); wait > 0)
-    r.draw_text(pin_wait_text(wait), a.screen_w / 2.0f, static_cast<float>(wait_y_), title_font_,
-                HAlign::centre, VAlign::middle, wait_grey, fa);
+    r.draw_text(pin_wait_text(wait), static_cast<float>(centre_x_), static_cast<float>(wait_y_),
+                title_font_, HAlign::centre, VAlign::middle, wait_grey, fa);
 }
 
 void pinScreen::draw_buttons(float fa) const {

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/colour.h"
 #include "../platform/renderer.h"
@@ -10,7 +11,7 @@
 // The PIN lock screen: a title, four entry circles and a numeric pad over the whole screen, in
 // one of three modes: "Initial-Setup" and "Change-PIN" save the PIN entered, "Continue" unlocks.
 // While it exists it takes every touch; only the dialog is drawn above it.
-class pinScreen : public Component {
+class pinScreen : public Component, public LayoutSource {
  public:
   pinScreen() { depth = depth::pin; }
   void create() override;
@@ -18,6 +19,7 @@ class pinScreen : public Component {
   void draw() override;
   void timer(int n) override;
   bool modal_layer() const override { return true; }
+  void report_layout(LayoutReport& report) const override;
 
   // Timers: the mode's set-up one frame after creation, the finished entry handed to
   // `PIN_action` one frame after it was submitted, one step of the closing fade.
@@ -53,6 +55,10 @@ class pinScreen : public Component {
     double x, y;
   };
   Place key_place(int key) const;
+  // Where a press takes a key: its cell of the pad, the keys' whole pitch each way.
+  LayoutRect key_touch(int key) const;
+  LayoutRect cancel_touch() const;
+  LayoutRect save_touch() const;
   double key_reach() const { return k_; }
   Place cancel_place() const { return {cancel_x_ + cancel_w_ / 2, button_y_}; }
   Place save_place() const { return {save_x_ - save_w_ / 2, button_y_}; }
@@ -85,6 +91,9 @@ class pinScreen : public Component {
   double cancel_x_ = 0, cancel_w_ = 0, save_x_ = 0, save_w_ = 0, button_h_ = 0;
   double circle_y_ = 0, circle_step_ = 0, circle_d_ = 0;
   double wait_y_ = 0;
+  // The middle of the title, circles and wait text; the pad's left edge, width, first row and
+  // row pitch. In landscape the pad stands beside the title, on the right half.
+  double centre_x_ = 0, pad_x_ = 0, pad_w_ = 0, pad_top_ = 0, pad_pitch_ = 0;
   ImageRef disc_, ring_, feedback_, clear_icon_, delete_icon_, delete_pressed_icon_;
 };
 

@@ -81,7 +81,7 @@ void open_link_and_restart(const std::string& url) {
 
 }  // namespace
 
-double settings_row_height() { return std::round(rmH(7)); }
+double settings_row_height() { return std::round(uH(7)); }
 
 bool settings_hidden() {
   for (auto* s : app().world.all<settingsSidebar>())
@@ -107,17 +107,38 @@ void settingsSidebar::create() {
 void settingsSidebar::layout() {
   App& a = app();
   hText = settings_row_height();
-  hGap = std::round(rmH(2.5));
+  hGap = std::round(uH(2.5));
   rest_top = std::round(rmH(35));
   visible_height = rmH(65);
+  sheet_x = 0;
+  sheet_w = a.screen_w;
+  if (landscape()) {
+    // A panel of the portrait sheet's width, centred, from below the banner to the bottom.
+    sheet_w = std::round(uW(100));
+    sheet_x = std::round((a.screen_w - sheet_w) / 2);
+    rest_top = std::round(a.sbs + a.banner_height + uH(2));
+    visible_height = a.screen_h - rest_top;
+  }
   content_height = 10.3 * hText + 7 * hGap;
-  title_font = font(0, rmH(3), "", 1);
-  row_font = font(1, rmW(64), "Allow swiping through maps", 1);
-  footer_font = font(1, rmW(48), a.settingsEndNotes, 1);
+  title_font = font(0, uH(3), "", 1);
+  row_font = font(1, uW(64), "Allow swiping through maps", 1);
+  footer_font = font(1, uW(48), a.settingsEndNotes, 1);
   circle_art_ = a.icon("badge", px(0.65 * hText), px(0.65 * hText));
 }
 
-double settingsSidebar::rows_top() const { return sheet_top() + std::round(rmW(10)); }
+double settingsSidebar::rows_top() const { return content_top() + std::round(uW(10)); }
+
+double settingsSidebar::sheet_top() const {
+  const App& a = app();
+  return std::max(content_top(), a.sbs + a.banner_height);
+}
+
+double settingsSidebar::scroll_height() const {
+  const App& a = app();
+  return std::max(content_height, visible_height + rest_top - (a.sbs + a.banner_height));
+}
+
+double settingsSidebar::sx(double p) const { return sheet_x + sheet_w * p / 100.0; }
 
 std::vector<settingsSidebar::Row> settingsSidebar::rows() const {
   std::vector<Row> out;
@@ -138,10 +159,10 @@ std::vector<settingsSidebar::Row> settingsSidebar::rows() const {
 settingsSidebar::ColourPlaces settingsSidebar::colour_places(double top) const {
   ColourPlaces c{};
   c.circle_d = 0.65 * hText;
-  c.circle_x = rmW(15) + c.circle_d / 2;
+  c.circle_x = sx(15) + c.circle_d / 2;
   c.circle_y = top + hText / 2;
-  c.bar_x1 = std::round(rmW(15) + 1.5 * c.circle_d);
-  c.bar_x2 = std::round(rmW(90));
+  c.bar_x1 = std::round(sx(15) + 1.5 * c.circle_d);
+  c.bar_x2 = std::round(sx(90));
   c.bar_y1 = std::round(c.circle_y - 0.25 * hText);
   c.bar_y2 = std::round(c.circle_y + 0.25 * hText);
   return c;
@@ -158,9 +179,9 @@ void settingsSidebar::open() {
   can_scroll = 1;
   settBox_Y_offset = a.screen_h;
   a.world.animate(this, &settBox_Y_offset, 0, slide_frames, Ease::cubic_out, slide_timer, 1);
-  switch_id = settings_btn_create(std::round(rmW(82.5)), "showLastDate", a.showLastOpenedDate);
+  switch_id = settings_btn_create(std::round(sx(82.5)), "showLastDate", a.showLastOpenedDate);
   auto* stepper = a.world.create<upDown_button>("boxSize");
-  stepper->x = rmW(76);
+  stepper->x = sx(76);
   stepper_id = stepper->id();
   DM("Settings opened");
 }
@@ -221,7 +242,8 @@ void settingsSidebar::update_opening() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || a.free_to_move != 1 || a.map_out != 0 || modal_layer_up()) return;
-  if (p.x > 0 && p.x < rmW(10) && in_title_bar(p.y)) open();
+  LayoutRect t = settings_gear_touch();
+  if (in_rectangle(t.x, t.y, t.right(), t.bottom())) open();
 }
 
 void settingsSidebar::update_closing() {
@@ -230,7 +252,8 @@ void settingsSidebar::update_closing() {
   bool free = !settings_input_blocked();
   if (free && p.released && settState != "slideHome" && scroll.offset > rmH(15)) {
     close(Closing::pull_down);
-  } else if (free && p.pressed && settState == "Out" && p.y < sheet_top()) {
+  } else if (free && p.pressed && settState == "Out" &&
+             (p.y < sheet_top() || p.x < sheet_x || p.x > sheet_x + sheet_w)) {
     close(Closing::tap_or_back);
   } else if (a.input.back_pressed && settState == "Out" && !pin_screen_exists()) {
     // BACK closes the panel even under one of its questions; the question stays.
@@ -241,13 +264,13 @@ void settingsSidebar::update_closing() {
 void settingsSidebar::update_scroll() {
   if (settState != "Out" || !can_scroll || settings_input_blocked()) return;
   App& a = app();
-  scroll.boundX1 = 0;
-  scroll.boundX2 = a.screen_w;
+  scroll.boundX1 = sheet_x;
+  scroll.boundX2 = sheet_x + sheet_w;
   scroll.boundY1 = sheet_top();
   scroll.boundY2 = a.screen_h;
   // The panel's rule reads the content's height from `maxScroll`.
-  scroll.maxScroll = content_height;
-  scroll.step(true, true, ScrollRegion::Limit::panel, content_height, visible_height);
+  scroll.maxScroll = scroll_height();
+  scroll.step(true, true, ScrollRegion::Limit::panel, scroll.maxScroll, visible_height);
 }
 
 void settingsSidebar::update_colour() {
@@ -274,7 +297,7 @@ void settingsSidebar::update_rows() {
   for (int i = 0; i < static_cast<int>(all.size()); ++i) {
     const Row& row = all[i];
     if (row.kind != Kind::link) continue;
-    if (!in_bounds(p.x, p.y, rmW(5), row.top, rmW(95), row.top + row.height)) continue;
+    if (!in_bounds(p.x, p.y, sx(5), row.top, sx(95), row.top + row.height)) continue;
     if (p.down) held_row = i;
     if (p.released && std::fabs(scroll.pressed - scroll.released) < 10) {
       settings_buttonAction(0, row.action);
@@ -336,14 +359,56 @@ void settingsSidebar::draw() {
   float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
   float top = static_cast<float>(sheet_top());
   if (top >= H) return;
+  float x1 = static_cast<float>(sheet_x), x2 = static_cast<float>(sheet_x + sheet_w);
+  // Beside a centred panel the library is shaded as it slides up.
+  if (sheet_w < W)
+    r.fill_rect(0, 0, W, H, c_black, static_cast<float>(0.3 * (1 - settBox_Y_offset / H)));
   const float shadow[4] = {0.3f, 0.3f, 0.2f, 0.1f};
-  for (int i = 0; i < 4; ++i) r.fill_rect(0, top - 1 - i, W, top - i, c_black, shadow[i]);
-  r.fill_rect(0, top, W, H, sheet_colour, 1);
-  r.draw_text("SETTINGS", static_cast<float>(rmW(5)), top + static_cast<float>(rmW(5)), title_font,
-              HAlign::left, VAlign::middle, caption_grey, 1);
+  for (int i = 0; i < 4; ++i) r.fill_rect(x1, top - 1 - i, x2, top - i, c_black, shadow[i]);
+  r.fill_rect(x1, top, x2, H, sheet_colour, 1);
+  // The rows scroll under the header, which stays at the sheet's top.
+  float header = static_cast<float>(std::round(uW(10)));
+  float rows_from = std::max(top + header, static_cast<float>(rows_top()));
+  r.set_clip(static_cast<int>(x1), static_cast<int>(rows_from), static_cast<int>(x2 - x1),
+             static_cast<int>(H - rows_from));
   std::vector<Row> all = rows();
   for (int i = 0; i < static_cast<int>(all.size()); ++i)
-    if (all[i].top < H && all[i].top + all[i].height > 0) draw_row(all[i], i);
+    if (all[i].top < H && all[i].top + all[i].height > rows_from) draw_row(all[i], i);
+  r.clear_clip();
+  r.draw_text("SETTINGS", static_cast<float>(sx(5)), top + static_cast<float>(uW(5)), title_font,
+              HAlign::left, VAlign::middle, caption_grey, 1);
+  draw_fade(all.empty() ? 0 : all.back().top + all.back().height);
+  if (rows_top() < top + header) draw_top_fade(top + header);
+}
+
+// Rows scrolled under the header fade into it.
+void settingsSidebar::draw_top_fade(double edge) const {
+  Renderer& r = app().r();
+  constexpr int strips = 8;
+  double band = std::round(uH(3)) / strips;
+  for (int i = 0; i < strips; ++i) {
+    double y1 = edge + (strips - 1 - i) * band;
+    r.fill_rect(static_cast<float>(sheet_x), static_cast<float>(y1),
+                static_cast<float>(sheet_x + sheet_w), static_cast<float>(y1 + band), sheet_colour,
+                0.9f * (i + 1) / strips);
+  }
+}
+
+// A sheet whose rows go on below the screen's edge fades out towards it: the sign that it
+// scrolls.
+void settingsSidebar::draw_fade(double content_bottom) const {
+  App& a = app();
+  double H = a.screen_h;
+  if (content_bottom <= H + 1) return;
+  Renderer& r = a.r();
+  constexpr int strips = 8;
+  double band = std::round(uH(4)) / strips;
+  for (int i = 0; i < strips; ++i) {
+    double y1 = H - (strips - i) * band;
+    r.fill_rect(static_cast<float>(sheet_x), static_cast<float>(y1),
+                static_cast<float>(sheet_x + sheet_w), static_cast<float>(y1 + band), sheet_colour,
+                0.9f * (i + 1) / strips);
+  }
 }
 
 void settingsSidebar::draw_row(const Row& row, int index) const {
@@ -365,13 +430,13 @@ void settingsSidebar::settings_drawBar(double top, double height, const std::str
                                        bool line, bool enabled) const {
   Renderer& r = app().r();
   float t = static_cast<float>(top), b = static_cast<float>(top + height);
-  r.fill_rect(0, t, static_cast<float>(app().screen_w), b, enabled ? c_white : bar_disabled_fill,
-              1);
+  r.fill_rect(static_cast<float>(sheet_x), t, static_cast<float>(sheet_x + sheet_w), b,
+              enabled ? c_white : bar_disabled_fill, 1);
   if (!text.empty())
-    r.draw_text(text, static_cast<float>(rmW(15)), static_cast<float>(top + height / 2), row_font,
+    r.draw_text(text, static_cast<float>(sx(15)), static_cast<float>(top + height / 2), row_font,
                 HAlign::left, VAlign::middle, c_black, 1);
   if (line)
-    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+    r.fill_rect(static_cast<float>(sx(15)), b - 1, static_cast<float>(sx(95)), b, separator_grey,
                 1);
 }
 
@@ -382,15 +447,15 @@ void settingsSidebar::settings_drawLink(double top, double height, const std::st
   Renderer& r = app().r();
   float t = static_cast<float>(top), b = static_cast<float>(top + height);
   Colour fill = !enabled ? disabled_fill : row_index == held_row ? held_colour : c_white;
-  r.fill_rect(0, t, static_cast<float>(app().screen_w), b, fill, 1);
+  r.fill_rect(static_cast<float>(sheet_x), t, static_cast<float>(sheet_x + sheet_w), b, fill, 1);
   Colour ink = colour == 1 ? link_red : colour == 2 ? link_green : theme::accent;
   if (!enabled) ink = c_grey;
   bool middle = align == "middle";
-  r.draw_text(text, static_cast<float>(middle ? app().screen_w / 2.0 : rmW(15)),
+  r.draw_text(text, static_cast<float>(middle ? sx(50) : sx(15)),
               static_cast<float>(top + height / 2), row_font,
               middle ? HAlign::centre : HAlign::left, VAlign::middle, ink, 1);
   if (line)
-    r.fill_rect(static_cast<float>(rmW(15)), b - 1, static_cast<float>(rmW(95)), b, separator_grey,
+    r.fill_rect(static_cast<float>(sx(15)), b - 1, static_cast<float>(sx(95)), b, separator_grey,
                 1);
 }
 
@@ -399,7 +464,7 @@ void settingsSidebar::draw_icon(const Row& row) const {
   int size = std::max(1, px(0.4 * row.height));
   ImageRef img = app().icon(row.icon, size, size);
   if (!img) return;
-  app().r().draw_image(*img, static_cast<float>(row.height / 2),
+  app().r().draw_image(*img, static_cast<float>(sheet_x + row.height / 2),
                        static_cast<float>(row.top + row.height / 2), 1, 1, row.icon_angle,
                        row.icon_colour, 1);
 }
@@ -422,16 +487,42 @@ void settingsSidebar::draw_colour_row(const Row& row) const {
 void settingsSidebar::draw_footer(const Row& row) const {
   App& a = app();
   // The block itself is in the sheet's colour, so only its text shows.
-  a.r().draw_text(a.settingsEndNotes, static_cast<float>(rmW(10)),
+  a.r().draw_text(a.settingsEndNotes, static_cast<float>(sx(10)),
                   static_cast<float>(row.top + 0.7 * row.height), footer_font, HAlign::left,
                   VAlign::middle, caption_grey, 1);
+}
+
+LayoutRect settings_sheet_window() {
+  settingsSidebar* s = panel();
+  if (!s || s->settState == "Hidden") return {};
+  double top = std::max(0.0, s->sheet_top() + std::round(uW(10)));
+  return {s->sheet_x, top, s->sheet_w, app().screen_h - top};
+}
+
+LayoutRect settings_gear_rect() {
+  App& a = app();
+  double size = std::max(1, px(a.banner_height / 2));
+  return LayoutRect::around(a.settingsIconPadding, a.sbs + a.banner_height / 2, size, size);
+}
+
+LayoutRect settings_gear_touch() {
+  App& a = app();
+  // The banner's height from its left edge, and never less than a finger.
+  double side = std::max({rmW(10), a.banner_height, min_touch()});
+  LayoutRect t = LayoutRect::around(a.settingsIconPadding, a.sbs + a.banner_height / 2, side,
+                                    std::max(a.banner_height, min_touch()));
+  if (t.x < 0) t.x = 0;
+  // Never below the banner, where the search field takes its touches.
+  double banner_bottom = a.sbs + a.banner_height;
+  if (t.bottom() > banner_bottom) t.y = std::max(0.0, banner_bottom - t.h);
+  return t;
 }
 
 void settings_draw_gear() {
   App& a = app();
   settingsSidebar* s = panel();
-  double size = a.banner_height / 2;
-  ImageRef gear = a.icon("gear", std::max(1, px(size)), std::max(1, px(size)));
+  LayoutRect g = settings_gear_rect();
+  ImageRef gear = a.icon("gear", px(g.w), px(g.h));
   if (!gear) return;
   a.r().draw_image(*gear, static_cast<float>(a.settingsIconPadding),
                    static_cast<float>(a.sbs + a.banner_height / 2), 1, 1, 0,

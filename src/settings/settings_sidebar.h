@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/layout_report.h"
 #include "../core/scroll_region.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
@@ -59,8 +60,19 @@ class settingsSidebar : public Component {
   double rest_top = 0;        // the sheet's top when out and not scrolled: 35 % of H
   double visible_height = 0;  // 65 % of H
   double content_height = 0;  // 10.3 rows and 7 gaps
+  // The sheet's left edge and width: the whole screen, or in landscape a centred panel of the
+  // portrait sheet's width.
+  double sheet_x = 0, sheet_w = 0;
+  // A place across the sheet, in percent of its width.
+  double sx(double p) const;
   Font title_font, row_font, footer_font;
-  double sheet_top() const { return rest_top + scroll.offset + settBox_Y_offset; }
+  // The sheet's top: where it stands, but never above the banner's bottom; once it meets the
+  // banner the rows scroll on under its "SETTINGS" header.
+  double sheet_top() const;
+  // Where the sheet's top would stand without the banner: the rows follow it.
+  double content_top() const { return rest_top + scroll.offset + settBox_Y_offset; }
+  // How far the content scrolls: its height, or enough for the sheet to meet the banner.
+  double scroll_height() const;
   double rows_top() const;
   // The theme colour row's circle and bar, for the row at `top`.
   struct ColourPlaces {
@@ -98,6 +110,8 @@ class settingsSidebar : public Component {
   void draw_colour_row(const Row& row) const;
   void draw_footer(const Row& row) const;
   void draw_icon(const Row& row) const;
+  void draw_fade(double content_bottom) const;
+  void draw_top_fade(double edge) const;
   bool render_colour_bar();
   Colour colour_under(double px) const;
 
@@ -126,3 +140,9 @@ double settings_row_height();
 // The gear at the left of the library's banner: grey while the panel is away, blue while it is
 // out or coming.
 void settings_draw_gear();
+// Where the gear is drawn, and where a press opens the panel: the banner's left end, at least a
+// finger's size either way.
+LayoutRect settings_gear_rect();
+// The part of the screen the settings sheet shows its rows in now (empty while it is away).
+LayoutRect settings_sheet_window();
+LayoutRect settings_gear_touch();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "settings_sidebar.h"
 
 namespace {
@@ -37,8 +38,19 @@ bool settingsSwitch::moving() const {
   return app().world.animating(&knob) || app().world.animating(&overlay_alpha);
 }
 
+LayoutRect settingsSwitch::touch_area() const {
+  return LayoutRect::around(x, y, art_width, art_height).grown_to(min_touch(), min_touch());
+}
+
 bool settingsSwitch::contains(double px, double py) const {
-  return std::fabs(px - x) < art_width / 2 && std::fabs(py - y) < art_height / 2;
+  LayoutRect t = touch_area();
+  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
+}
+
+void settingsSwitch::report_layout(LayoutReport& report) const {
+  report.set_clip(settings_sheet_window());
+  report.add({"switch-" + actionID, LayoutKind::button, "",
+              LayoutRect::around(x, y, art_width, art_height), touch_area()});
 }
 
 double settingsSwitch::knob_x(double position) const {
@@ -63,7 +75,18 @@ void settingsSwitch::update() {
   settings_buttonAction(state, actionID);
 }
 
+// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void settingsSwitch::draw() {
+  LayoutRect w = settings_sheet_window();
+  if (w.empty()) return draw_parts();
+  Renderer& r = app().r();
+  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
+             static_cast<int>(w.h));
+  draw_parts();
+  r.clear_clip();
+}
+
+void settingsSwitch::draw_parts() {
   if (y > app().screen_h + art_height) return;
   Renderer& r = app().r();
   float fx = static_cast<float>(x), fy = static_cast<float>(y);

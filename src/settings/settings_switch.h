@@ -1,13 +1,14 @@
 #pragma once
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
 // An on/off switch in a settings row: a grey track, a green overlay that fades in when on, and a
 // white knob that slides between the ends. A press toggles it and reports the new state to
 // `settings_buttonAction` at once; the panel places it every frame.
-class settingsSwitch : public Component {
+class settingsSwitch : public Component, public LayoutSource {
  public:
   settingsSwitch(std::string action, int initial_state);
   void create() override;
@@ -30,6 +31,10 @@ class settingsSwitch : public Component {
   double art_width = 0, art_height = 0, knob_size = 0;
   bool moving() const;
   bool contains(double px, double py) const;
+  // Where a press takes it: the track, grown to a finger's size.
+  LayoutRect touch_area() const;
+  void report_layout(LayoutReport& report) const override;
+  void draw_parts();
   // The knob's centre for a position between the ends (0 off, 1 on).
   double knob_x(double position) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "../core/theme.h"
 #include "settings_sidebar.h"
 
@@ -27,11 +28,32 @@ void upDown_button::create() {
   right_pressed_ = a.icon("stepper_right_pressed", half, h);
 }
 
+LayoutRect upDown_button::half_touch(int half) const {
+  double w = std::max(art_width / 2, min_touch()), h = std::max(art_height, min_touch());
+  return {half < 0 ? x - w : x, y - h / 2, w, h};
+}
+
 int upDown_button::half_at(double px, double py) const {
-  if (std::fabs(py - y) >= art_height / 2) return 0;
-  if (px > x - art_width / 2 && px < x) return -1;
-  if (px >= x && px < x + art_width / 2) return 1;
+  for (int half : {-1, 1}) {
+    LayoutRect t = half_touch(half);
+    if (px >= t.x && px < t.right() && py > t.y && py < t.bottom()) return half;
+  }
   return 0;
+}
+
+void upDown_button::report_layout(LayoutReport& report) const {
+  report.set_clip(settings_sheet_window());
+  double half = art_width / 2;
+  report.add({"stepper-left",
+              LayoutKind::button,
+              "",
+              {x - half, y - art_height / 2, half, art_height},
+              half_touch(-1)});
+  report.add({"stepper-right",
+              LayoutKind::button,
+              "",
+              {x, y - art_height / 2, half, art_height},
+              half_touch(1)});
 }
 
 void upDown_button::update() {
@@ -51,7 +73,18 @@ void upDown_button::timer(int n) {
   if (left_alpha > 0 || right_alpha > 0) arm(fade_timer, 1);
 }
 
+// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void upDown_button::draw() {
+  LayoutRect w = settings_sheet_window();
+  if (w.empty()) return draw_parts();
+  Renderer& r = app().r();
+  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
+             static_cast<int>(w.h));
+  draw_parts();
+  r.clear_clip();
+}
+
+void upDown_button::draw_parts() {
   if (y > app().screen_h + art_height) return;
   Renderer& r = app().r();
   float fy = static_cast<float>(y), quarter = static_cast<float>(art_width / 4);

@@ -272,7 +272,8 @@ void InputBox::inputbox_mouse_interaction() {
   bool over_handle = CursorHandleHover[0] || CursorHandleHover[1];
 
   // 2. and 3. Presses.
-  bool inside = in_bounds(p.x, p.y, x, y, x + Width, y + Height);
+  LayoutRect t = touch_area();
+  bool inside = in_bounds(p.x, p.y, t.x, t.y, t.right(), t.bottom());
   if (inside || pointer_over_menu() || (p.pressed && over_handle)) {
     if (p.pressed && (inside || over_handle)) {
       if (!Active) {
@@ -765,6 +766,29 @@ void InputBox::draw_menu() {
     r.draw_text(menu_labels[i], ix + iw / 2, (y1 + y2) / 2, f, HAlign::centre, VAlign::middle,
                 c_white, 1);
   }
+}
+
+LayoutRect InputBox::touch_area() const {
+  LayoutRect t = LayoutRect{x, y, Width, Height}.grown_to(0, min_touch());
+  if (touch_bottom_limit > 0 && t.bottom() > touch_bottom_limit)
+    t.y = std::max(y, touch_bottom_limit) - t.h;
+  if (t.y < touch_top_limit) t.y = touch_top_limit;
+  return t;
+}
+
+void InputBox::report_layout(LayoutReport& report) const {
+  report.add({layout_name,
+              LayoutKind::field,
+              PasswordField ? "" : Text,
+              {x, y, Width, Height},
+              touch_area()});
+  if (Text.empty() || PasswordField) return;
+  Renderer& r = app().r();
+  double th = r.text_height(Font, measure_sample);
+  report.set_clip({inner_left(), inner_top(), inner_width(), inner_height()});
+  report.text(Text, {inner_left() - Scroll, inner_top() + (inner_height() - th) / 2,
+                     r.text_width(Font, Text), th});
+  report.clear_clip();
 }
 
 void InputBox::draw() {

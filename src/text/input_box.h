@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/colour.h"
 #include "../platform/input.h"
@@ -32,13 +33,21 @@ std::string inputbox_sanitise_text(std::string text);
 // and typed characters, undo and redo, an optional selection menu and drag handles. Positions
 // count characters as the user sees them (an emoji or a letter with its accents is one). `x`
 // and `y` are the box's top-left corner.
-class InputBox : public Component {
+class InputBox : public Component, public LayoutSource {
  public:
   InputBox(double x, double y, double width, double height, std::string text = "");
 
   void update() override;
   void draw() override;
   void destroyed() override;
+  void report_layout(LayoutReport& report) const override;
+  // Where a press takes the field: the box, at least a finger's height.
+  LayoutRect touch_area() const;
+  // The field's name in the layout report.
+  std::string layout_name = "field";
+  // The highest and the lowest the touch area may reach (a bar above the field, buttons below it,
+  // take their own touches); it grows the other way instead. 0: no limit.
+  double touch_top_limit = 0, touch_bottom_limit = 0;
 
   std::string Text;
   int CursorPosition = 0;

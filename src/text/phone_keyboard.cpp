@@ -162,6 +162,16 @@ void phoneKeyboard::update() {
   p.pressed = p.released = p.down = false;
 }
 
+void phoneKeyboard::report_layout(LayoutReport& report) const {
+  const App& a = app();
+  if (!a.keyboard.visible || keys_.empty()) return;
+  report.add({"keyboard",
+              LayoutKind::panel,
+              "",
+              {0, top_, double(a.screen_w), a.screen_h - top_},
+              std::nullopt});
+}
+
 void phoneKeyboard::draw() {
   App& a = app();
   if (!a.keyboard.visible || keys_.empty()) return;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 
 class App;
@@ -14,11 +15,14 @@ class App;
 // It is made before every other component, so its update runs first in each frame: a touch that
 // starts on the keyboard is taken out of the frame's input (pressed, held and released all read
 // as not happening) for as long as the finger stays down, and nothing below ever sees it.
-class phoneKeyboard : public Component {
+class phoneKeyboard : public Component, public LayoutSource {
  public:
   phoneKeyboard();
   void update() override;
   void draw() override;
+  // The keyboard as a panel: the texts it cuts are the layout's faults. Its keys stand in for the
+  // phone's own keyboard and are not judged.
+  void report_layout(LayoutReport& report) const override;
 
   enum class Action { character, shift, backspace, enter, symbols, hide };
   struct Key {

@@ -13,7 +13,7 @@ void map_backButton::update() {
   if (can != 1 || modal_layer_up()) return;
   const Pointer& p = app().input.finger[0];
   // Painting and notes do not stop it: closing saves both.
-  if (p.pressed && std::fabs(p.x - x) <= width && std::fabs(p.y - y) <= 0.75 * height) {
+  if (p.pressed && touched(p.x, p.y)) {
     can = 0;
     arm(close_timer, 1);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/metrics.h"
 #include "map_slider.h"
 
 double bar_icon_size() { return std::max(1.0, std::round(app().banner_height / 2)); }
@@ -23,6 +24,43 @@ void BarIcon::follow_bar() {
   double anchor = edge_ == Edge::left ? 0 : app().screen_w;
   x = bar->X + anchor + (edge_ == Edge::left ? 1 : -1) * widths_ * width;
   y = bar_icon_y();
+}
+
+namespace {
+
+// The places of the bar's icons, in icon widths from their edge: the back and Do-Not-Call icons
+// on the left, painting and notes on the right.
+constexpr double left_slots[] = {1.6, 2.8};
+constexpr double right_slots[] = {1, 2.8};
+
+}  // namespace
+
+LayoutRect BarIcon::touch_area() const {
+  const App& a = app();
+  const double* slots = edge_ == Edge::left ? left_slots : right_slots;
+  double least = min_touch();
+  // The outer icon's column runs from the edge to halfway to the inner one; the inner one's
+  // from there on, at least a finger wide and past its own drawing.
+  double outer_end = std::max((slots[0] + slots[1]) / 2 * width, least);
+  double from = 0, to = outer_end;
+  if (widths_ != slots[0]) {
+    from = outer_end;
+    to = from + std::max(least, slots[1] * width + width / 2 - from);
+  }
+  double h = std::max(a.banner_height, least);
+  double top = std::max(0.0, y - h / 2);
+  double offset = x - (edge_ == Edge::left ? widths_ * width : a.screen_w - widths_ * width);
+  if (edge_ == Edge::left) return {offset + from, top, to - from, h};
+  return {offset + a.screen_w - to, top, to - from, h};
+}
+
+bool BarIcon::touched(double px, double py) const {
+  LayoutRect t = touch_area();
+  return px >= t.x && px <= t.right() && py >= t.y && py <= t.bottom();
+}
+
+void BarIcon::report_layout(LayoutReport& report) const {
+  report.add({icon_, LayoutKind::icon, "", LayoutRect::around(x, y, width, height), touch_area()});
 }
 
 void BarIcon::draw() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
@@ -15,7 +16,7 @@ double bar_icon_y();
 // An icon in the map title bar. Its x follows the bar's offset every frame, anchored to the left
 // or the right edge of the page at a multiple of its own width, so that the title can be laid out
 // between the icons before any of them does anything.
-class BarIcon : public Component {
+class BarIcon : public Component, public LayoutSource {
  public:
   enum class Edge { left, right };
   BarIcon(std::string icon, Edge edge, double widths)
@@ -24,6 +25,12 @@ class BarIcon : public Component {
   void create() override;
   void update() override { follow_bar(); }
   void draw() override;
+  void report_layout(LayoutReport& report) const override;
+
+  // Where a press takes the icon: its column of the bar, from the edge or from halfway to its
+  // neighbour, at least a finger's size either way.
+  LayoutRect touch_area() const;
+  bool touched(double px, double py) const;
 
   // Moves the icon to its place in the bar; nothing while no bar exists.
   void follow_bar();

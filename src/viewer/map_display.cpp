@@ -16,6 +16,10 @@
 #include "map_slider.h"
 
 namespace {
+constexpr Colour turn_backing = make_colour(64, 64, 64);
+}  // namespace
+
+namespace {
 double distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
 // Direction from the first point to the second in degrees, counter-clockwise on a screen whose
@@ -51,7 +55,7 @@ void mapDisplay::create() {
   d = static_cast<int>(std::round(0.33 * App::S));
   auto_scale_frames = static_cast<int>(std::round(0.1 * App::S));
 
-  turnWidth = rmW(5.2);
+  turnWidth = uW(5.2);
   turnX = std::round(W - 0.7 * turnWidth);
   turnY = std::round(H - 0.7 * turnWidth);
   int side = std::max(1, static_cast<int>(std::round(turnWidth)));
@@ -481,9 +485,9 @@ void mapDisplay::step_turn_and_pinch() {
     return;
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
+  LayoutRect turn = turn_touch();
   if (can_show_turn_arrow && f0.pressed &&
-      in_bounds(f0.x, f0.y, turnX - turnWidth, turnY - turnWidth, turnX + turnWidth,
-                turnY + turnWidth)) {
+      in_bounds(f0.x, f0.y, turn.x, turn.y, turn.right(), turn.bottom())) {
     swiping = hold = 0;
     turnCol = iOS_blue;
     auto_turning = 1;
@@ -620,10 +624,34 @@ void mapDisplay::draw() {
                      static_cast<float>(map_swipe_right_scale), 0, c_white, alpha);
     }
   }
-  if (can_show_turn_arrow && turn_icon_)
+  if (can_show_turn_arrow && turn_icon_) {
+    // A dark disc under the light arrow keeps it readable over any map; it ends inside the
+    // screen.
+    r.fill_circle(static_cast<float>(X + turnX), static_cast<float>(turnY),
+                  static_cast<float>(0.68 * turnWidth), turn_backing, 0.85f);
     r.draw_image(*turn_icon_, static_cast<float>(X + turnX), static_cast<float>(turnY), 1, 1, 0,
                  turnCol, 1);
+  }
   if (a.debug) draw_debug();
+}
+
+LayoutRect mapDisplay::turn_touch() const {
+  const App& a = app();
+  double side = std::max(2 * turnWidth, min_touch());
+  LayoutRect t = LayoutRect::around(turnX, turnY, side, side);
+  // In the screen's corner the area reaches out from the corner instead.
+  t.x = std::min(t.x, a.screen_w - side);
+  t.y = std::min(t.y, a.screen_h - side);
+  return t;
+}
+
+void mapDisplay::report_layout(LayoutReport& report) const {
+  if (!can_show_turn_arrow || !turn_icon_) return;
+  // The arrow slides in with the title bar; it takes presses where it rests.
+  auto* bar = app().world.find<mapSlider>();
+  double slide = bar ? bar->X : 0;
+  report.add({"rotate", LayoutKind::icon, "",
+              LayoutRect::around(slide + turnX, turnY, turnWidth, turnWidth), turn_touch()});
 }
 
 void mapDisplay::draw_debug() {

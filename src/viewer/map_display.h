@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 #include "map_images.h"
@@ -10,7 +11,7 @@
 // turning, panning and swiping to the neighbouring catalogue rows. Its position (`x`, `y`) is the
 // map's centre. Its images are decoded off the frame thread: every frame goes on while they
 // decode, and the map appears on the frame its pixels are ready.
-class mapDisplay : public Component {
+class mapDisplay : public Component, public LayoutSource {
  public:
   void create() override;
   void update() override;
@@ -52,6 +53,9 @@ class mapDisplay : public Component {
   int can_show_turn_arrow = 1;
   double turnX = 0, turnY = 0, turnWidth = 0;
   Colour turnCol = c_ltgrey;
+  // Where a press turns the map: twice the arrow, at least a finger's size, inside the screen.
+  LayoutRect turn_touch() const;
+  void report_layout(LayoutReport& report) const override;
 
   // Viewport: y from `banner_offset` to the bottom of the screen.
   double banner_offset = 0;

@@ -28,7 +28,7 @@ void mapSlider::create() {
   depth = depth::map_bar;
   X = a.screen_w + 3;
   bg_a = 0;
-  dateFont = font(1, rmW(25), dateMapUsedLastTEXT, 1);
+  dateFont = font(1, uW(25), dateMapUsedLastTEXT, 1);
   dateY = a.screen_h - (a.r().text_height(dateFont, "M") - 2);
   reload_date();
   arm(title_font_timer, 1);
@@ -156,10 +156,17 @@ void mapSlider::draw() {
   r.draw_text(myTitle, static_cast<float>(X + map_title_X),
               static_cast<float>(a.sbs + a.banner_height / 2), title_font, HAlign::centre,
               VAlign::middle, theme::banner_text, 1);
-  if (a.showLastOpenedDate && !dateMapUsedLast.empty())
-    r.draw_text(dateMapUsedLastTEXT + dateMapUsedLast, static_cast<float>(X + dateX),
-                static_cast<float>(dateY), dateFont, HAlign::left, VAlign::middle, date_colour,
-                static_cast<float>(bg_a));
+  if (a.showLastOpenedDate && !dateMapUsedLast.empty()) {
+    // On a white strip, so that the date reads over any map.
+    std::string date = dateMapUsedLastTEXT + dateMapUsedLast;
+    double w = r.text_width(dateFont, date), h = r.text_height(dateFont, date);
+    double pad = std::round(h * 0.25);
+    r.fill_round_rect(static_cast<float>(X + dateX - pad), static_cast<float>(dateY - h / 2),
+                      static_cast<float>(X + dateX + w + pad), static_cast<float>(dateY + h / 2),
+                      static_cast<float>(pad), c_white, static_cast<float>(0.8 * bg_a));
+    r.draw_text(date, static_cast<float>(X + dateX), static_cast<float>(dateY), dateFont,
+                HAlign::left, VAlign::middle, date_colour, static_cast<float>(bg_a));
+  }
 }
 
 void mapSlider::destroyed() {

@@ -8,7 +8,9 @@
 # with exit code CODE and print TEXT (for scripts that test the script language itself).
 #
 # Screenshots (`shot`, and the picture of a failed expectation) go to e2e-out/NAME/ in the
-# working folder, which is kept for looking at afterwards.
+# working folder, which is kept for looking at afterwards. After the script, an optional OUT name
+# and further launch options run the same script again elsewhere (the layout scripts on each
+# screen shape): run_script.sh BIN SCRIPT [OUT OPTIONS...].
 set -uo pipefail
 # The app never reaches past this machine in a test: without --service in the script its web
 # service is a closed port here.
@@ -16,6 +18,12 @@ export TERRAVO_SERVICE="${TERRAVO_SERVICE:-http://127.0.0.1:9}"
 bin=$(realpath "$1")
 script=$(realpath "$2")
 name=$(basename "$script" .script)
+shift 2
+if [ $# -gt 0 ]; then
+  name="$1"
+  shift
+fi
+shape=("$@")
 out="$PWD/e2e-out/$name"
 rm -rf "$out"
 mkdir -p "$out"
@@ -29,7 +37,7 @@ if [ -f "$seed" ]; then
   sed "s|{scans}|$quoted|g" "$seed" > "$data/game-data.ini"
 fi
 read -r -a extra <<< "$(sed -n 's/^# args: //p' "$script" | head -n 1)"
-(cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" "${extra[@]}" \
+(cd "$out" && TERRAVO_SHOT_DIR="$out" "$bin" --headless --data-dir "$data" "${shape[@]}" "${extra[@]}" \
   --script "$script") > "$out/log" 2>&1
 status=$?
 

@@ -227,6 +227,9 @@ void ProxyTransfer::read_piece(std::function<void(bool, std::string_view)> done)
           if (ec) return done(false, {});
           std::size_t got = self->piece_.size() - self->parser_->get().body().size;
           if (got == 0 && !self->parser_->is_done()) return self->read_piece(std::move(done));
+          // The client may ask again the moment it has the last piece: the transfer no longer
+          // counts against its limits from here on.
+          if (self->parser_->is_done()) self->setup_.ticket.reset();
           done(true, std::string_view(self->piece_.data(), got));
         });
   });

@@ -5,12 +5,17 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <memory>
 #include <utility>
 
 namespace frame_loop {
 namespace {
 
+void report_exit(int code) {
+  std::printf("terravo exit %d\n", code);
+  std::fflush(stdout);
+}
+
+#ifndef TERRAVO_FRAME_LOOP_ASYNCIFY
 struct Loop {
   std::function<bool()> frame;
   std::function<int()> done;
@@ -22,9 +27,9 @@ void one_frame(void* arg) {
   emscripten_cancel_main_loop();
   int code = loop->done();
   delete loop;
-  std::printf("terravo exit %d\n", code);
-  std::fflush(stdout);
+  report_exit(code);
 }
+#endif
 
 }  // namespace
 
@@ -36,8 +41,7 @@ bool browser_driven() { return true; }
 int run(bool paced, std::function<bool()> frame, std::function<int()> done) {
   while (frame()) emscripten_sleep(paced ? 16 : 0);
   int code = done();
-  std::printf("terravo exit %d\n", code);
-  std::fflush(stdout);
+  report_exit(code);
   return code;
 }
 #else

@@ -1,7 +1,9 @@
 // Runs before main (linked with --pre-js). The app is started as the desktop edition would be for
 // this device: the device kind from the browser, the screen in device pixels, the data folder
 // mounted on IndexedDB and filled from it before the app reads its store, the page's own
-// service as the app's service, and with `?script=PATH` the script fetched from that service.
+// service as the app's service. With `?script=PATH` the script is fetched from that service and
+// run as a headless run of the desktop edition runs it (`--headless --script FILE`), with the
+// launch options of `&args=` (for example `&args=--device android --size 412x915`).
 (function() {
   if (typeof window != 'object' || typeof ENVIRONMENT_IS_PTHREAD != 'undefined' && ENVIRONMENT_IS_PTHREAD) return;
   var ua = navigator.userAgent;
@@ -11,10 +13,13 @@
   var ratio = window.devicePixelRatio || 1;
   var clamp = (v) => Math.max(100, Math.min(8192, Math.round(v)));
   var size = clamp(window.innerWidth * ratio) + 'x' + clamp(window.innerHeight * ratio);
-  var args = ['--device', device, '--size', size, '--window-scale', '1', '--data-dir', '/data',
-    '--service', location.origin, '--tile-cache', '64'];
-  var script = new URLSearchParams(location.search).get('script');
-  if (script) args.push('--script', '/tmp/script.txt');
+  var query = new URLSearchParams(location.search);
+  var script = query.get('script');
+  var args = script ? ['--headless', '--script', '/tmp/script.txt']
+                    : ['--device', device, '--size', size, '--window-scale', '1'];
+  args.push('--data-dir', '/data', '--service', location.origin, '--tile-cache', '64');
+  var extra = (query.get('args') || '').trim();
+  if (script && extra) args = args.concat(extra.split(/\s+/));
   Module['arguments'] = (Module['arguments'] || []).concat(args);
 
   Module['preRun'] = Module['preRun'] || [];

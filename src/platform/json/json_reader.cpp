@@ -52,3 +52,7 @@ std::optional<std::map<std::string, std::string>> json_read_flat_object(const st
   for (const auto& [key, value] : j.items()) out[key] = value_text(value);
   return out;
 }
+
+std::string json_string(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}

@@ -203,7 +203,8 @@ class SdlBackend : public Backend {
       error = std::string("Could not create a renderer: ") + SDL_GetError();
       return false;
     }
-    float ui = std::min(width_ / 540.0f, height_ / 960.0f);
+    // Fonts follow the screen turned upright, so that a landscape screen has its portrait sizes.
+    float ui = std::min(std::min(width_, height_) / 540.0f, std::max(width_, height_) / 960.0f);
     auto fonts = find_fonts();
     for (auto& f : fonts)
       if (f.empty()) {
