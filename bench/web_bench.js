@@ -31,12 +31,12 @@ function store(folder) {
 
 const openScript = [
   'wait 5', 'tap 38 273', 'wait until log Opening map row 0 max 30',
-  'wait until pixel 160 370 209 222 194 12 max 6000', 'quit', ''].join('\n');
+  'wait until pixel 160 370 209 222 194 12 max 100000', 'quit', ''].join('\n');
 // The steps of deep_zoom.script without its pixel checks, which hold for the desktop's software
 // renderer only: a wait of its own length stands for each wait for a pixel.
 const zoomScript = fs.readFileSync(path.join(root, 'tests/e2e/deep_zoom.script'), 'utf8')
     .split('\n').filter((l) => !l.startsWith('expect pixel'))
-    .map((l) => l.replace(/^wait until pixel .* max \d+$/, 'wait 120')).join('\n');
+    .map((l) => l.replace(/^wait until pixel .* max \d+$/, 'wait 600')).join('\n');
 
 // Milliseconds between two log lines, and the map screen's frame-time line.
 function measure(lines) {
@@ -156,8 +156,7 @@ function downloadSizes() {
     let missed = 0;
     for (let i = 0; i < runs; ++i) {
       d.push((await desktopRun(openScript)).ms);
-      // The park's pixel sits near a road: on some runs the browser's picture at rest lands a
-      // pixel further, and that run is left out (and counted).
+      // A run that fails (the app's script ends with an error) is left out and counted.
       try {
         b.push((await browserRun(browser, service, openScript, `open-${i}.script`)).ms);
       } catch (e) {
@@ -165,7 +164,7 @@ function downloadSizes() {
       }
     }
     if (!b.length) throw new Error('no browser run saw the scan drawn');
-    if (missed) console.log(`browser runs that never saw the park's pixel: ${missed} of ${runs}`);
+    if (missed) console.log(`browser runs that failed: ${missed} of ${runs}`);
     const dm = median(d), bm = median(b);
     console.log(`open 8000x6000 scan, desktop: median ${dm.toFixed(0)} ms of ${d.map((x) => x.toFixed(0)).join(', ')}`);
     console.log(`open 8000x6000 scan, browser: median ${bm.toFixed(0)} ms of ${b.map((x) => x.toFixed(0)).join(', ')}`);
