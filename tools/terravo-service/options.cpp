@@ -89,7 +89,8 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
       {"--ignore-ranges", 0},
       {"--fault-ignore-if-range", 0},
       {"--app", 1},
-      {"--proxy", 1}};
+      {"--proxy", 1},
+      {"--trusted-proxy", 1}};
   std::size_t needed = SIZE_MAX;
   for (auto [option, count] : arity)
     if (option == name) needed = count;
@@ -150,6 +151,8 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     if (mode != "off" && mode != "allow_hosts") return "--proxy takes off or allow_hosts";
     o.proxy.enabled = mode == "allow_hosts";
     o.limit_options.emplace_back("proxy", mode);
+  } else if (name == "--trusted-proxy") {
+    o.trusted_proxies.emplace_back(in.take());
   }
   return "";
 }
@@ -202,18 +205,22 @@ ParsedOptions parse_options(std::span<char* const> args) {
 const char* usage_text() {
   return "usage: terravo-service --root DIR --port P [--bind ADDR] [--public-url URL]\n"
          "                       [--config FILE] [--log FILE] [--threads N] [--app DIR]\n"
-         "                       [--proxy MODE] [limits] [test aids]\n"
+         "                       [--proxy MODE] [--trusted-proxy ADDR] [limits]\n"
+         "                       [test aids]\n"
          "  --root DIR        serve the files under DIR/packs/\n"
          "  --port P          TCP port; 0 picks a free one\n"
          "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
          "  --public-url URL  the address clients use, e.g. https://maps.example.org;\n"
          "                    links to packs are validated against it\n"
-         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy\n"
+         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy,\n"
+         "                    trusted_proxies\n"
          "  --log FILE        request lines go here (default stderr)\n"
          "  --threads N       answers in progress at once, 1 to 400 (default 400); further\n"
          "                    requests wait their turn\n"
          "  --app DIR         serve the built web app in DIR at /app/\n"
          "  --proxy MODE      the pack proxy /0/fetch: allow_hosts (default) or off\n"
+         "  --trusted-proxy ADDR  a front proxy at ADDR whose X-Forwarded-For names the\n"
+         "                    client (repeatable)\n"
          "  --version         print the version and exit\n"
          "limits (config \"limits\" keys in brackets; see docs/hosting.md):\n"
          "  --head-timeout S                 a request head must arrive within S seconds (10)\n"

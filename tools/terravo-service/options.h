@@ -67,6 +67,8 @@ struct ServiceOptions {
   int threads = max_threads;
   bool log_user_agent = false;
   std::filesystem::path app_dir;  // empty: no web app is served
+  // Front proxies whose X-Forwarded-For names the client (--trusted-proxy, repeatable).
+  std::vector<std::string> trusted_proxies;
   FaultOptions faults;
   ServerLimits limits;
   ProxyLimits proxy;
