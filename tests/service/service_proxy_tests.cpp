@@ -190,6 +190,20 @@ TEST_F(ProxyTest, NameOfALoopbackAddressIsRefusedUnlessTheAddressIsNamed) {
   EXPECT_TRUE(target_.request_log().empty());
 }
 
+// A name that answers an address the proxy may use, and on every later lookup one it may not
+// (::1, which allow_hosts does not name): each transfer connects to the address that its own
+// single lookup checked.
+TEST_F(ProxyTest, TargetIsConnectedToAtTheAddressItsOneLookupChecked) {
+  start({}, {"--fault-lookup", "rebind.example", "127.0.0.1/::1"},
+        R"(["rebind.example", "127.0.0.1"])");
+  std::string link = "http://rebind.example:" + std::to_string(target_.port()) + "/packs/north.zip";
+  HttpReply first = through_proxy(link);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_TRUE(first.body == north_);
+  EXPECT_EQ(through_proxy(link).status, 403);
+  EXPECT_EQ(target_.request_log().size(), 1u);
+}
+
 TEST_F(ProxyTest, TargetsErrorStatusIsPassedOnWithoutItsBody) {
   start({"--fault-status", "503", "/packs/north.zip"});
   HttpReply r = pack("north.zip");

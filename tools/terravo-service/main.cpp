@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   std::optional<AppFiles> app_files;
   if (!app.empty()) app_files.emplace(app);
   std::optional<PackProxy> proxy;
-  if (o.proxy.enabled) proxy.emplace(server.io(), o.proxy, config.allow_hosts, answers, pack_files);
+  if (o.proxy.enabled)
+    proxy.emplace(server.io(), o.proxy, config.allow_hosts, answers, pack_files, o.faults.lookups);
   ServiceRoutes routes(faults, pack_files, answers, app_files ? &*app_files : nullptr,
                        proxy ? &*proxy : nullptr);
   server.set_route([&routes](const HttpRequest& req, Reply reply) { routes.answer(req, reply); });

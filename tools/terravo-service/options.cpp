@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <string_view>
 #include <type_traits>
@@ -67,6 +68,28 @@ std::string apply_limit_option(std::string_view name, std::string_view value, Se
   return "unknown option " + std::string(name);
 }
 
+// HOST and its answers, one lookup's addresses comma-separated, the lookups '/'-separated.
+std::string add_fake_lookup(std::string_view host, std::string_view text, FaultOptions& f) {
+  FaultOptions::LookupForHost lookup{.host = std::string(host), .answers = {}};
+  for (std::string_view rest = text; !rest.empty() || lookup.answers.empty();) {
+    std::size_t slash = rest.find('/');
+    std::string_view one = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    auto& addresses = lookup.answers.emplace_back();
+    for (std::size_t at = 0; at <= one.size();) {
+      std::size_t comma = std::min(one.find(',', at), one.size());
+      boost::system::error_code ec;
+      std::string address(one.substr(at, comma - at));
+      boost::asio::ip::make_address(address, ec);
+      if (ec) return "--fault-lookup takes a host and addresses such as 127.0.0.1,::1/127.0.0.1";
+      addresses.push_back(address);
+      at = comma + 1;
+    }
+  }
+  f.lookups.push_back(std::move(lookup));
+  return "";
+}
+
 std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
   if (name.starts_with("--max-") || name.ends_with("-timeout") || name.starts_with("--proxy-")) {
     if (!in.has_values(1)) return std::string(name) + " needs a value";
@@ -88,6 +111,7 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
       {"--slow-bytes-per-second", 1},
       {"--ignore-ranges", 0},
       {"--fault-ignore-if-range", 0},
+      {"--fault-lookup", 2},
       {"--app", 1},
       {"--proxy", 1},
       {"--trusted-proxy", 1}};
@@ -144,6 +168,9 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     o.faults.ignore_ranges = true;
   } else if (name == "--fault-ignore-if-range") {
     o.faults.ignore_if_range = true;
+  } else if (name == "--fault-lookup") {
+    std::string_view host = in.take(), answers = in.take();
+    if (std::string error = add_fake_lookup(host, answers, o.faults); !error.empty()) return error;
   } else if (name == "--app") {
     o.app_dir = in.take();
   } else if (name == "--proxy") {
@@ -246,5 +273,7 @@ const char* usage_text() {
          "  --ignore-ranges                          answer range requests with the whole file\n"
          "  --fault-ignore-if-range                  honour Range even when If-Range no longer\n"
          "                                           matches the file\n"
-         "  --log-user-agent                         end each request line with ua=\"...\"\n";
+         "  --log-user-agent                         end each request line with ua=\"...\"\n"
+         "  --fault-lookup HOST A[,A...][/A...]      the pack proxy's lookups of HOST answer\n"
+         "                                           these addresses, one '/' part per lookup\n";
 }

@@ -26,6 +26,13 @@ struct FaultOptions {
   std::uint64_t bytes_per_second = 0;  // 0: file bodies go out at full speed
   bool ignore_ranges = false;
   bool ignore_if_range = false;  // a Range is honoured whatever If-Range says
+  // The pack proxy's lookups of `host` answer these lists in turn instead of asking the
+  // resolver (the last list again once they are used up).
+  struct LookupForHost {
+    std::string host;
+    std::vector<std::vector<std::string>> answers;
+  };
+  std::vector<LookupForHost> lookups;
 };
 
 inline constexpr int max_threads = 400;
