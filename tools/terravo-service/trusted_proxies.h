@@ -13,7 +13,6 @@ class TrustedProxies {
  public:
   // Adds one proxy's address; false when `text` is not an IPv4 or IPv6 address.
   bool add(std::string_view text);
-  bool empty() const { return addresses_.empty(); }
   bool trusts(const boost::asio::ip::address& peer) const;
   // The client a request from `peer` with `headers` stands for, as an address text.
   std::string client_of(const boost::asio::ip::address& peer,
