@@ -98,8 +98,11 @@ async function seed(page, files) {
   }, files);
 }
 
+// Each run in a browser context of its own, with its own IndexedDB: the page that an earlier run
+// left saves into its IndexedDB while it closes, which may come after the next run's seed.
 async function browserRun(browser, service, script, name) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.setViewport({width: 540, height: 960, deviceScaleFactor: 1, isMobile: true,
     hasTouch: true});
   await page.goto(service.origin + '/app/build-id.txt');
@@ -119,7 +122,10 @@ async function browserRun(browser, service, script, name) {
     await new Promise((r) => setTimeout(r, 100));
   const exit = lines.find((l) => /^terravo exit/.test(l.text));
   if (process.env.TERRAVO_BENCH_SHOT) await page.screenshot({path: process.env.TERRAVO_BENCH_SHOT});
-  await page.close();
+  await context.close();
+  // TERRAVO_BENCH_LOG=1 prints the page's console with each line's time since the page load.
+  if (process.env.TERRAVO_BENCH_LOG)
+    for (const l of lines) console.log(`  ${name} ${l.t.toFixed(0)} ms: ${l.text}`);
   if (!exit || exit.text !== 'terravo exit 0')
     throw new Error('the browser run: ' + (exit ? exit.text : 'no exit') + '\n' +
       lines.slice(-10).map((l) => l.text).join('\n'));

@@ -52,11 +52,15 @@ std::vector<StoreWriter::Outcome> StoreWriter::take_outcomes() {
 }
 
 void StoreWriter::wait() {
-  std::unique_lock<std::mutex> lock(m_);
-  ++waiters_;
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return !next_ && !writing_; });
-  --waiters_;
+  files::waiting_for_writes(true);
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    ++waiters_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !next_ && !writing_; });
+    --waiters_;
+  }
+  files::waiting_for_writes(false);
 }
 
 void StoreWriter::finish() {

@@ -47,6 +47,7 @@ int take_fault(Fault kind) {
 }
 
 std::function<void(const std::string&)> after_write;
+std::function<void(bool)> around_write_waits;
 
 void made(const std::string& fs_path) {
   if (after_write) after_write(fs_path);
@@ -127,6 +128,14 @@ std::int64_t free_space(const std::string& fs_folder) {
   auto available = static_cast<std::int64_t>(s.available);
   std::int64_t limit = free_space_limit;
   return limit >= 0 ? std::min(available, limit) : available;
+}
+
+void set_around_write_waits(std::function<void(bool waits)> tell) {
+  around_write_waits = std::move(tell);
+}
+
+void waiting_for_writes(bool waits) {
+  if (around_write_waits) around_write_waits(waits);
 }
 
 void set_after_write(std::function<void(const std::string& fs_path)> make_durable) {

@@ -39,6 +39,11 @@ bool write_atomic(const std::string& app_path, const std::vector<std::string_vie
 // `write_atomic` and `rename` that succeeded, on the writing thread, and returns once the copy
 // holds it. Empty (the default): the file system's own sync is all.
 void set_after_write(std::function<void(const std::string& fs_path)> make_durable);
+// Where that copy needs the waiting thread itself (the browser's main thread), a thread that is
+// about to wait for another's writes says so (true) and says when the wait is over (false), so
+// that the writes need not wait for the copy meanwhile. Empty (the default): nothing to say.
+void set_around_write_waits(std::function<void(bool waits)> tell);
+void waiting_for_writes(bool waits);
 // Removes the temporaries of `write_atomic` for this path that writers which have since ended
 // left behind (a crash or a power loss between the write and the rename).
 void remove_stale_temporaries(const std::string& app_path);

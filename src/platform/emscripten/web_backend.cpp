@@ -1,4 +1,6 @@
 // The browser edition's backend: SDL's on the page's canvas, with the page around it.
+#include <emscripten/threading.h>
+
 #include "../files.h"
 #include "../platform.h"
 #include "web_page.h"
@@ -8,5 +10,10 @@ std::unique_ptr<Backend> make_backend(const LaunchOptions& o, std::string& error
   auto drawing = make_sdl_backend(o, error);
   if (!drawing) return nullptr;
   files::set_after_write([](const std::string& fs_path) { web_storage::keep(fs_path); });
+  files::set_around_write_waits([](bool waits) {
+    if (!emscripten_is_main_runtime_thread()) return;
+    web_storage::main_thread_waits(waits);
+    if (!waits) web_storage::keep_all();
+  });
   return web_page::make_web_backend(std::move(drawing));
 }

@@ -23,7 +23,8 @@ namespace {
 constexpr auto longest_wait = std::chrono::seconds(5);
 
 std::atomic<long> asked{0};
-std::atomic<bool> main_waits{false};
+// How many waits of the main thread are under way (a page event's frame may wait for the writer).
+std::atomic<int> main_waits{0};
 std::atomic<std::int64_t> free_space{-1};
 std::mutex m;
 std::condition_variable synced;
@@ -51,7 +52,7 @@ void keep(const std::string& fs_path) {
                                               static_cast<int>(number));
   if (main_waits) return;
   std::unique_lock lock(m);
-  synced.wait_for(lock, longest_wait, [&] { return done >= number || main_waits; });
+  synced.wait_for(lock, longest_wait, [&] { return done >= number || main_waits > 0; });
 }
 
 void keep_all() {
@@ -64,8 +65,11 @@ void keep_all() {
 }
 
 void main_thread_waits(bool waits) {
-  main_waits = waits;
-  if (!waits) return;
+  if (!waits) {
+    --main_waits;
+    return;
+  }
+  ++main_waits;
   { std::lock_guard lock(m); }
   synced.notify_all();
 }
