@@ -20,9 +20,10 @@ void keep(const std::string& fs_path);
 // Asks for a copy of everything written so far; returns at once.
 void keep_all();
 
-// Marks the stretch in which the main thread runs a frame synchronously from a page event (the
-// page is being hidden or left): the frame may wait for the store's writer, so the writer must
-// not wait for a copy that needs the main thread.
+// Marks a stretch in which the main thread may wait for the store's writer (a frame run
+// synchronously from a page event as the page is hidden or left, or any wait for the writer, such
+// as the save at quitting): the writer must not wait for a copy that needs the main thread then.
+// Stretches may nest; each `true` is ended by one `false`.
 void main_thread_waits(bool waits);
 
 // The bytes the browser still grants the page (quota less usage), as last estimated; -1 before
