@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/metrics.h"
 #include "harness.h"
 #include "library/draw_boxes_controller.h"
 #include "screens.h"
 
 // Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
-// the box-number family, each inside its box, and a longer label never in a larger size than a
-// shorter one beside it.
+// the box-number family, never under 11 points, leaving a tenth of the box free on each side
+// wherever an 11-point label leaves it, and a longer label never in a larger size than a shorter
+// one beside it.
 
 namespace {
 
@@ -30,7 +32,13 @@ TEST_P(BoxLabels, OneFamilyInsideTheBoxInEveryBoxSize) {
     for (const char* label : labels) {
       Font f = lib->label_font_for(label);
       EXPECT_EQ(f.family, 0) << n << " a row, label " << label;
-      EXPECT_LE(a.r().text_width(f, label), lib->box_width) << n << " a row, label " << label;
+      EXPECT_GE(font_pixels(f), pt(11)) << n << " a row, label " << label;
+      double room = 0.8 * lib->box_width;
+      if (a.r().text_width(lib->least_label_font(), label) <= room &&
+          a.r().text_height(lib->least_label_font(), label) <= room) {
+        EXPECT_LE(a.r().text_width(f, label), room) << n << " a row, label " << label;
+        EXPECT_LE(a.r().text_height(f, label), room) << n << " a row, label " << label;
+      }
       EXPECT_GE(f.size, previous_size) << n << " a row, label " << label;
       previous_size = f.size;
     }

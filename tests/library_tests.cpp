@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/catalogue.h"
+#include "core/metrics.h"
 #include "core/store.h"
 #include "harness.h"
 #include "library/draw_boxes_controller.h"
@@ -196,13 +197,17 @@ TEST_F(Library, BoxesAreDrawnInTheThemeAndDimmedAtHalfOpacity) {
   EXPECT_NEAR(dim.b, (40 + 255) / 2, 2);
 }
 
-TEST_F(Library, LabelFontFollowsTheLabelLength) {
-  EXPECT_EQ(lib->label_font_for("12"), lib->label_font[0]);
+// A label keeps the font its length gives it where that leaves a tenth of the box free on each
+// side and is readable; a four-character label, which would be 13 pixels, gets 11 points.
+TEST_F(Library, LabelFontFollowsTheLabelLengthWhileItKeepsTheRules) {
+  EXPECT_EQ(lib->label_font_for("1"), lib->label_font[0]);
   EXPECT_EQ(lib->label_font_for("123"), lib->label_font[1]);
-  EXPECT_EQ(lib->label_font_for("1234"), lib->label_font[2]);
-  EXPECT_EQ(lib->label_font_for("12345"), lib->label_font[2]);
+  EXPECT_NE(lib->label_font_for("1234"), lib->label_font[2]);
+  EXPECT_EQ(lib->label_font_for("1234"), lib->least_label_font());
+  EXPECT_EQ(lib->label_font_for("12345"), lib->least_label_font());
+  EXPECT_GE(font_pixels(lib->label_font_for("1234")), pt(11));
   Renderer& r = h.app().r();
-  EXPECT_LE(r.text_width(lib->label_font[2], "MMMM"), lib->box_width * 0.95);
+  EXPECT_LE(r.text_width(lib->label_font_for("88"), "88"), lib->box_width * 0.8);
 }
 
 // A row's labels read as one set: a long label in a row takes its whole row to its size, and the
@@ -214,8 +219,11 @@ TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
   a.mapData.set(col::label, box(0, 2).row, std::string("C333"));
   a.mapData.set(col::label, box(0, N + 1).row, std::string("12"));
   h.frames(1);
-  for (int k = 0; k < N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[2]) << k;
-  for (int k = N; k < 2 * N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[0]) << k;
+  for (int k = 0; k < N; ++k)
+    EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("C333")) << k;
+  for (int k = N; k < 2 * N; ++k)
+    EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("12")) << k;
+  EXPECT_NE(lib->label_font_for("C333"), lib->label_font_for("12"));
 }
 
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {

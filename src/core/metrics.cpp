@@ -101,6 +101,12 @@ Font font(int mode, double size, const std::string& sample, int family) {
   return Font{1, 6};
 }
 
+double font_pixels(Font f) {
+  double ui = std::min(uW(100) / 540, uH(100) / 960);
+  int family = std::clamp(f.family, 0, 2), size = std::clamp(f.size, 0, 6);
+  return font_sizes()[family][size] * ui;
+}
+
 std::string date_string(int day, int month, int year) {
   static const char* months[] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",

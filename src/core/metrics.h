@@ -46,6 +46,9 @@ const FontSizes& font_sizes();
 // Mode 0: the largest size whose "W" is at most `size` high; mode 1: the largest size in which
 // `sample` is at most `size` wide. Family 1's smallest size when none fits.
 Font font(int mode, double size, const std::string& sample, int family);
+// The pixel size a font is opened at on this screen: its size on 540 x 960 scaled as the
+// screen turned upright allows (the lesser of its short side over 540 and its long side over 960).
+double font_pixels(Font f);
 
 // Kind 0: today's date as "22 December 2026"; "" for any other kind.
 std::string createDateString(int kind);

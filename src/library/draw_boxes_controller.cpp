@@ -490,15 +490,35 @@ Font drawBoxes_controller::row_label_font(int s, int k) const {
   const App& a = app();
   const Section& sec = sections_[s];
   int N = columns(), first = k - k % N, last = std::min(sec.count, first + N);
-  std::size_t longest = 0;
-  for (int i = first; i < last; ++i)
-    longest = std::max(longest, text_units::count(a.mapData.text(5, sec.first_row + i)));
-  return label_font[longest <= 2 ? 0 : longest == 3 ? 1 : 2];
+  std::vector<std::string> labels;
+  for (int i = first; i < last; ++i) labels.push_back(a.mapData.text(5, sec.first_row + i));
+  return labels_font(labels);
 }
 
 Font drawBoxes_controller::label_font_for(const std::string& label) const {
-  std::size_t len = text_units::count(label);
-  return label_font[len <= 2 ? 0 : len == 3 ? 1 : 2];
+  return labels_font({label});
+}
+
+Font drawBoxes_controller::labels_font(const std::vector<std::string>& labels) const {
+  std::size_t longest = 0;
+  for (const std::string& l : labels) longest = std::max(longest, text_units::count(l));
+  Font f = label_font[longest <= 2 ? 0 : longest == 3 ? 1 : 2];
+  Renderer& r = app().r();
+  double room = 0.8 * box_width;
+  auto fits = [&](Font g) {
+    for (const std::string& l : labels)
+      if (r.text_width(g, l) > room || r.text_height(g, l) > room) return false;
+    return true;
+  };
+  Font least = least_label_font();
+  while (f.size < least.size && !fits(f)) ++f.size;
+  return f.size > least.size ? least : f;
+}
+
+Font drawBoxes_controller::least_label_font() const {
+  Font f{0, 0};
+  while (f.size < 6 && font_pixels(Font{0, f.size + 1}) >= pt(11)) ++f.size;
+  return f;
 }
 
 void drawBoxes_controller::draw_banner() {

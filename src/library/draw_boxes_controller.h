@@ -57,11 +57,16 @@ class drawBoxes_controller : public Component, public LayoutSource {
   // The pictures of the map a tap is opening, their decode started on the tap: handed to the map
   // view that shows `row`, once.
   std::unique_ptr<MapImages> take_map_images(int row);
-  // The label font for a label: by its length in characters (up to 2, 3, more).
+  // The label font for a box holding this label alone in its row.
   Font label_font_for(const std::string& label) const;
-  // The font of the labels of box k's row in section s: one for the whole row, the one its
-  // longest label takes, so that the row reads as one set.
+  // The font of the labels of box k's row in section s: one for the whole row, so that the row
+  // reads as one set. It starts from the font its longest label takes by its length and steps
+  // down until every label leaves a tenth of the box free on each side, but never below 11
+  // points, the least a label is readable at (which wins where the box is too small for both).
   Font row_label_font(int s, int k) const;
+  Font labels_font(const std::vector<std::string>& labels) const;
+  // The smallest label font of at least 11 points.
+  Font least_label_font() const;
 
   // Layout values.
   int border_width = 2;
