@@ -145,6 +145,38 @@ void init_mapDownloader::layout() {
   paste_size_ = std::round(uW(6));
   spinner_size_ = std::round(uW(12));
   if (landscape()) flow_layout();
+  typing_ = false;
+  laid_out_keyboard_ = a.keyboard.visible ? a.keyboard.height : 0;
+  if (landscape() && buttons_under_keyboard()) typing_layout();
+}
+
+bool init_mapDownloader::buttons_under_keyboard() const {
+  double bottom = download_place().touch().bottom();
+  if (shows_cancel()) bottom = std::max(bottom, cancel_place().touch().bottom());
+  return under_keyboard(bottom);
+}
+
+void init_mapDownloader::typing_layout() {
+  typing_ = true;
+  Renderer& r = app().r();
+  double gap = uH(2);
+  field_left = rmW(4);
+  field_width = rmW(48);
+  field_top = top_ + gap + r.text_height(heading_font_, "Welcome to Terravo") + gap;
+  underline_y = field_top + uH(4);
+  paste_y_ = field_top + (underline_y - field_top) / 2;
+  button_y_ = paste_y_;
+  cancel_below_y_ = button_y_ + std::max(2.0 * r.text_height(button_font_, "Cancel"), min_touch());
+}
+
+void init_mapDownloader::follow_keyboard() {
+  const App& a = app();
+  if ((a.keyboard.visible ? a.keyboard.height : 0) == laid_out_keyboard_) return;
+  bool was_typing = typing_;
+  layout();
+  if (typing_ == was_typing) return;
+  if (mapDownloader_textBox* f = field())
+    f->place(field_left, field_top, field_width, field_height);
 }
 
 // In landscape the parts stand one below the other from the banner down, each its own height
@@ -192,7 +224,7 @@ init_mapDownloader::Place init_mapDownloader::download_place() const {
   Renderer& r = app().r();
   std::string text = button_label();
   // Once an attempt runs the button stands alone, centred.
-  double centre = buttonText == "Download" ? rmW(65) : rmW(50);
+  double centre = buttonText == "Download" ? rmW(typing_ ? 86 : 65) : rmW(typing_ ? 80 : 50);
   return {centre, button_y_, r.text_width(button_font_, text) / 2.0,
           r.text_height(button_font_, text) / 2.0};
 }
@@ -201,8 +233,9 @@ init_mapDownloader::Place init_mapDownloader::cancel_place() const {
   Renderer& r = app().r();
   // While an attempt runs the Download button stands centred, and Cancel below it.
   bool below = buttonText != "Download";
-  return {below ? rmW(50) : rmW(35), below ? cancel_below_y_ : button_y_,
-          r.text_width(button_font_, "Cancel") / 2.0, r.text_height(button_font_, "Cancel") / 2.0};
+  double centre = below ? rmW(typing_ ? 80 : 50) : rmW(typing_ ? 68 : 35);
+  return {centre, below ? cancel_below_y_ : button_y_, r.text_width(button_font_, "Cancel") / 2.0,
+          r.text_height(button_font_, "Cancel") / 2.0};
 }
 
 bool init_mapDownloader::shows_cancel() const {
@@ -215,7 +248,7 @@ bool init_mapDownloader::attempt_cancellable() const {
 
 init_mapDownloader::Place init_mapDownloader::paste_place() const {
   double half = paste_size_ / 1.7;
-  return {rmW(90), paste_y_, half, half};
+  return {rmW(typing_ ? 57 : 90), paste_y_, half, half};
 }
 
 init_mapDownloader::Place init_mapDownloader::help_place() const {
@@ -229,6 +262,7 @@ init_mapDownloader::Place init_mapDownloader::help_place() const {
 void init_mapDownloader::update() {
   ++spinner_frames_;
   if (!visible) return;
+  follow_keyboard();
   update_touches();
 }
 
@@ -745,8 +779,9 @@ void init_mapDownloader::draw() {
   r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen_h), c_white, A);
   r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(heading_y_), heading_font_,
               HAlign::centre, VAlign::middle, heading_green, 1);
-  r.draw_text(info_text, W / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
-              VAlign::top, c_grey, 1, static_cast<float>(info_wrap_));
+  if (!typing_)
+    r.draw_text(info_text, W / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
+                VAlign::top, c_grey, 1, static_cast<float>(info_wrap_));
   float ux1 = static_cast<float>(field_left), ux2 = static_cast<float>(field_left + field_width);
   float uy = static_cast<float>(underline_y);
   r.line(ux1, uy, ux2, uy, 2, c_ltgrey, A);

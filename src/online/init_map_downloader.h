@@ -152,6 +152,14 @@ class init_mapDownloader : public Component, public LayoutSource {
   // and the spinner's heights.
   double heading_y_ = 0, info_wrap_ = 0, status_wrap_ = 0, paste_y_ = 0, spinner_y_ = 0;
   void flow_layout();
+  // While the keyboard would cover the buttons (a landscape phone), the subtitle is hidden and
+  // the field, the paste icon, Cancel and Download stand side by side under the heading.
+  void typing_layout();
+  bool buttons_under_keyboard() const;
+  // Lays the screen out again when the keyboard comes, goes or changes its height.
+  void follow_keyboard();
+  bool typing_ = false;
+  double laid_out_keyboard_ = 0;
   double paste_size_ = 0, spinner_size_ = 0;
 };
 
