@@ -406,12 +406,12 @@ void drawBoxes_controller::draw() {
   App& a = app();
   Colour box_colour = a.gradientView ? c_black : a.userCol_theme;
   // The frame starts cleared to the app's white background, which is the library's own fill.
-  // The list's window ends where the keyboard begins.
+  // The list's window ends at the screen's bottom, or where the keyboard begins: what goes on
+  // past it is cut there, where the fade shows that the list scrolls.
   Renderer& r = a.r();
-  bool keyboard_up = keyboard_top() < a.screen_h;
-  if (keyboard_up) r.set_clip(0, 0, a.screen_w, static_cast<int>(keyboard_top()));
+  r.set_clip(0, 0, a.screen_w, static_cast<int>(keyboard_top()));
   draw_sections(box_colour);
-  if (keyboard_up) r.clear_clip();
+  r.clear_clip();
   draw_fades();
   if (a.gradientView)
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,

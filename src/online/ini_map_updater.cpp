@@ -214,7 +214,7 @@ void ini_mapUpdater::start_update() {
   took_screen_ = true;
   starting_update = 1;
   holds_screen = 1;
-  text_font_ = font(1, rmW(80), "Downloading update: 100%", 1);
+  text_font_ = font(1, uW(80), "Downloading update: 100%", 1);
   if (!descriptor_) return fail("Error Unpacking", download_failed_text);
   const KeyValueMap& d = *descriptor_;
   real_mandatory_PIN = descriptor_number(d, "mandatory_pin") == 1 ? 1 : 0;
@@ -408,8 +408,23 @@ void ini_mapUpdater::stop_update() {
 
 // The cancel.
 
+LayoutRect ini_mapUpdater::Place::rect() const {
+  return LayoutRect::around(x, y, 2 * half_w, 2 * half_h);
+}
+
+LayoutRect ini_mapUpdater::Place::touch() const {
+  return rect().grown_to(2 * half_w + 2 * half_h, 4 * half_h).grown_to(min_touch(), min_touch());
+}
+
 bool ini_mapUpdater::Place::contains(double px, double py) const {
-  return in_bounds(px, py, x - half_w, y - half_h, x + half_w, y + half_h);
+  LayoutRect t = touch();
+  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+}
+
+void ini_mapUpdater::report_layout(LayoutReport& report) const {
+  if (!starting_update || !shows_cancel() || pin_screen_exists()) return;
+  Place c = cancel_place();
+  report.add({"update-cancel", LayoutKind::button, "Cancel", c.rect(), c.touch()});
 }
 
 bool ini_mapUpdater::shows_cancel() const {
@@ -506,7 +521,7 @@ void ini_mapUpdater::draw() {
   float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
   float la = static_cast<float>(loader_alpha);
   r.fill_rect(0, 0, W, H, c_black, static_cast<float>(overlay_alpha));
-  int s = std::max(1, static_cast<int>(std::round(rmW(12))));
+  int s = std::max(1, static_cast<int>(std::round(uW(12))));
   if (ImageRef spinner = a.icon("spinner", s, s)) {
     spinner->centre_origin();
     // Twelve spokes, one step of 30 degrees clockwise every five frames.

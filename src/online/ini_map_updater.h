@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../core/background_work.h"
+#include "../core/layout_report.h"
 #include "../core/world.h"
 #include "../platform/archive.h"
 #include "../platform/http.h"
@@ -18,7 +19,7 @@
 // of the drawings and notes kept), the new catalogue is built with the notes carried over by file
 // name and saved, and the old folder removed. Any failure on the way leaves the installed maps,
 // catalogue and store as they were, and the update is offered again at the next start.
-class ini_mapUpdater : public Component {
+class ini_mapUpdater : public Component, public LayoutSource {
  public:
   enum Timer {
     fade_out_timer = 1,  // fade out and end
@@ -34,6 +35,7 @@ class ini_mapUpdater : public Component {
   void timer(int n) override;
   void destroyed() override;
   bool modal_layer() const override { return holds_screen != 0; }
+  void report_layout(LayoutReport& report) const override;
 
   // The check: ends at once unless a pack from a descriptor link is installed, else validates the
   // stored link and reads its descriptor. Start-up calls it right after creating the updater.
@@ -68,6 +70,9 @@ class ini_mapUpdater : public Component {
   bool shows_cancel() const;
   struct Place {
     double x = 0, y = 0, half_w = 0, half_h = 0;
+    LayoutRect rect() const;
+    // Around the text, and at least a finger's size.
+    LayoutRect touch() const;
     bool contains(double px, double py) const;
   };
   Place cancel_place() const;
