@@ -11,6 +11,8 @@
 #include "debug_panel_fixture.h"
 #include "diagnostics/dm_display.h"
 #include "kept_copies.h"
+#include "library/draw_boxes_controller.h"
+#include "online/init_map_downloader.h"
 #include "platform/password_hash.h"
 #include "screens.h"
 #include "settings/pin_screen.h"
@@ -260,6 +262,32 @@ TEST_F(DebugPanelTest, ViewLogShowsTheNewestLinesAtTheBottomAndRemovesThemAgain)
   open_panel();
   press_item(debugPanel::Item::view_log);
   EXPECT_FALSE(a().world.exists<dm_display>());
+}
+
+// The log's page, open on its own, takes the touches that land on it: "Load maps" under it does
+// not open the download screen; the debug panel still opens over the page and its tap outside
+// still closes it, and with the log gone "Load maps" answers again.
+TEST_F(DebugPanelTest, TheLogsPageTakesTheTouchesOfWhatItCovers) {
+  open_panel();
+  press_item(debugPanel::Item::view_log);
+  h.tap(a().screen_w / 2.0f, 10);
+  ASSERT_EQ(panel()->state, 0);
+  for (int i = 0; i < 200; ++i) DM("Line " + std::to_string(i) + " of the log");
+  h.frames(1);
+  auto* lib = a().world.find<drawBoxes_controller>();
+  ASSERT_NE(lib, nullptr);
+  auto load_x = static_cast<float>(lib->load_x), load_y = static_cast<float>(lib->load_y);
+  h.tap(load_x, load_y);
+  h.frames(30);
+  EXPECT_FALSE(downloader_exists());
+  open_panel();
+  press_item(debugPanel::Item::view_log);
+  EXPECT_FALSE(a().world.exists<dm_display>());
+  h.tap(a().screen_w / 2.0f, 10);
+  ASSERT_EQ(panel()->state, 0);
+  h.tap(load_x, load_y);
+  h.frames(30);
+  EXPECT_TRUE(downloader_exists());
 }
 
 TEST_F(DebugPanelTest, ViewLogDrawsAFullLogInAFrame) {

@@ -234,7 +234,7 @@ std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
         a.rect.bottom() > screen_h_ + 0.5)
       out.push_back("off the screen: " + describe(a));
     double least = min_touch_pt * density_ - 0.5;
-    if (a.touch && !a.cut && (a.touch->w < least || a.touch->h < least))
+    if (a.touch && !a.cut && !a.covered && (a.touch->w < least || a.touch->h < least))
       out.push_back("touch area under " + number(min_touch_pt) + " pt: " + describe(a) + " touch " +
                     rect_json(*a.touch) + " (" + number(a.touch->w / density_) + " x " +
                     number(a.touch->h / density_) + " pt)");

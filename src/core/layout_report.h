@@ -32,7 +32,8 @@ struct LayoutElement {
   std::optional<LayoutRect> touch;
   // Cut by the window of a scrolled list: its touch area is not judged.
   bool cut = false;
-  // Its touch area lies partly under an opaque area drawn over it.
+  // Its touch area lies partly under an opaque area drawn over it: the part that shows is not
+  // judged by its size either.
   bool covered = false;
   // The order in which it was drawn.
   long order = 0;

@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "../core/app.h"
+#include "../core/integer_prompt.h"
 #include "../core/metrics.h"
 
 void dm_display::create() {
   font_ = font(1, uW(100), "This is what I should be able to read one sentence.", 1);
+}
+
+bool dm_display::takes_touch_at(double px, double py) const {
+  (void)px;
+  // The Save/Load prompt stands over the page.
+  return py >= page_top_ && !app().world.exists<integerPrompt>();
 }
 
 // Only the lines that reach the screen are drawn: the log may hold a megabyte.
@@ -32,6 +39,7 @@ void dm_display::draw() {
     end = start - 1;
   }
   // A white page behind the lines keeps them apart from the screen under them.
+  page_top_ = std::max(0.0f, bottom);
   r.fill_rect(0, std::max(0.0f, bottom), static_cast<float>(a.screen_w),
               static_cast<float>(a.screen_h), c_white, 1);
   for (const auto& [line, top] : shown)
