@@ -226,6 +226,45 @@ TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
   EXPECT_NE(lib->label_font_for("C333"), lib->label_font_for("12"));
 }
 
+// Scrolled through the whole list a few pixels at a time, every heading on the screen is whole:
+// at its full height, below the search bar, in its full colour (not faded), and a heading is
+// always pinned under the search bar once the list is scrolled.
+TEST_F(Library, HeadingsAreShownWholeOrNotAtAll) {
+  catalogue({20, 20, 20, 20});
+  App& a = h.app();
+  a.mapsDownloaded = 1;
+  lib->drawBoxesController_setSectionStats();
+  a.record_layout();
+  h.frames(1);
+  double full = 0;
+  for (const LayoutElement& e : a.last_layout()->elements())
+    if (e.text == "Section 0") full = e.rect.h;
+  ASSERT_GT(full, 0);
+  for (double offset = -1; offset > -lib->scroll.maxScroll; offset -= 7) {
+    lib->scroll.offset = offset;
+    a.record_layout();
+    h.frames(1);
+    lib->scroll.offset = offset;
+    int headings = 0;
+    for (const LayoutElement& e : a.last_layout()->elements()) {
+      if (e.text.rfind("Section ", 0) != 0) continue;
+      ++headings;
+      EXPECT_EQ(e.rect.h, full) << e.text << " at " << offset;
+      EXPECT_GE(e.rect.y, lib->grid_top) << e.text << " at " << offset;
+      bool full_colour = false;
+      for (int y = static_cast<int>(e.rect.y); y < e.rect.bottom() && !full_colour; ++y)
+        for (int x = static_cast<int>(e.rect.x); x < e.rect.right() && !full_colour; ++x) {
+          Rgba p = h.pixel(x, y);
+          full_colour = std::abs(p.r - 15) < 8 && std::abs(p.g - 196) < 8 && std::abs(p.b - 40) < 8;
+        }
+      EXPECT_TRUE(full_colour) << e.text << " faded at " << offset;
+    }
+    EXPECT_GE(headings, 1) << offset;
+    EXPECT_TRUE(a.last_layout()->faults(44).empty())
+        << offset << ": " << a.last_layout()->faults(44)[0];
+  }
+}
+
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {
   catalogue({2, 2});
   h.app().mapData.set(col::section, 1, std::string("Elsewhere"));

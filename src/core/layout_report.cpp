@@ -108,7 +108,12 @@ void LayoutReport::add(LayoutElement e) {
     LayoutRect whole = e.rect;
     e.rect = e.rect.within(*clip_);
     e.cut = e.rect.w < whole.w || e.rect.h < whole.h;
-    if (e.touch) e.touch = e.touch->within(*clip_);
+    if (e.touch) {
+      // A touch area the list's window cuts is not judged by the part that shows either.
+      LayoutRect touch = e.touch->within(*clip_);
+      e.cut = e.cut || touch.w < e.touch->w || touch.h < e.touch->h;
+      e.touch = touch;
+    }
   }
   if (e.rect.empty() || off_screen_entirely(e.rect, screen_w_, screen_h_)) return;
   // A finger reaches only the screen.

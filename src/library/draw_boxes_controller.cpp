@@ -252,6 +252,7 @@ void drawBoxes_controller::report_layout(LayoutReport& report) const {
   double half = box_width / 2;
   // The banner lies over the boxes scrolled under it.
   double bottom = a.sbs + a.banner_height + border_width;
+  if (scroll.offset < 0) bottom = list_top();
   report.set_clip({0, bottom, double(a.screen_w), a.screen_h - bottom});
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
@@ -340,7 +341,7 @@ void drawBoxes_controller::tap_test() {
   if (!p.released) return;
   scroll.released = p.y;
   if (!boxes_accept_touch() || canPressBox != 1 || a.map_out != 0) return;
-  if (!(scroll.released > grid_top && scroll.released > a.banner_height)) return;
+  if (!(scroll.released > list_top() && scroll.released > a.banner_height)) return;
   if (std::fabs(scroll.pressed - scroll.released) >= 10) return;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
@@ -411,8 +412,12 @@ void drawBoxes_controller::draw() {
   Renderer& r = a.r();
   r.set_clip(0, 0, a.screen_w, static_cast<int>(keyboard_top()));
   draw_sections(box_colour);
-  r.clear_clip();
+  if (scroll.offset < 0 && !sections_.empty())
+    r.fill_rect(0, static_cast<float>(grid_top), a.screen_w, static_cast<float>(list_top()),
+                c_white, 1);
   draw_fades();
+  draw_headings(box_colour);
+  r.clear_clip();
   if (a.gradientView)
     a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
                         a.gradientCol1, a.gradientCol2, Blend::additive);
@@ -439,7 +444,7 @@ void drawBoxes_controller::draw_fades() const {
                   static_cast<float>(y1 + band), c_white, alpha);
     }
     if (more_above) {
-      double y1 = grid_top + (strips - 1 - i) * band;
+      double y1 = list_top() + (strips - 1 - i) * band;
       r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
                   static_cast<float>(y1 + band), c_white, alpha);
     }
@@ -454,13 +459,8 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
   bool highlight = !downloader_exists() && !modal_layer_up() && a.free_to_move == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
-    double mid = scroll.offset + sec.top + heading_height / 2;
     // Sections wholly outside the screen draw nothing.
     if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
-    r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
-                box_colour, 1);
-    double tw = r.text_width(heading_font, sec.shown_title);
-    r.line(2 * side_margin + tw, mid, rule_end(), mid, 1, box_colour, 1);
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
       if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen_h) continue;
@@ -484,6 +484,46 @@ void drawBoxes_controller::draw_sections(Colour box_colour) {
                   1);
     }
   }
+}
+
+double drawBoxes_controller::list_top() const {
+  if (scroll.offset >= 0 || sections_.empty()) return grid_top;
+  return sections_[0].top + heading_height;
+}
+
+int drawBoxes_controller::pinned_section() const {
+  if (scroll.offset >= 0 || sections_.empty()) return -1;
+  double pin = sections_[0].top;
+  int pinned = -1;
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
+    if (scroll.offset + sections_[s].top < pin) pinned = s;
+  int next = pinned + 1;
+  if (pinned >= 0 && next < static_cast<int>(sections_.size()) &&
+      scroll.offset + sections_[next].top < pin + heading_height)
+    return -1;
+  return pinned;
+}
+
+void drawBoxes_controller::draw_headings(Colour box_colour) {
+  bool scrolled = scroll.offset < 0;
+  double pin = sections_.empty() ? 0 : sections_[0].top;
+  for (const Section& sec : sections_) {
+    double top = scroll.offset + sec.top;
+    // Above the pin's line only the pinned heading shows; past the bottom edge, none.
+    if ((scrolled && top < pin) || top + heading_height > keyboard_top()) continue;
+    draw_heading(sec, top, box_colour);
+  }
+  int pinned = pinned_section();
+  if (pinned >= 0) draw_heading(sections_[pinned], pin, box_colour);
+}
+
+void drawBoxes_controller::draw_heading(const Section& sec, double top, Colour box_colour) {
+  Renderer& r = app().r();
+  double mid = top + heading_height / 2;
+  r.draw_text(sec.shown_title, side_margin, mid, heading_font, HAlign::left, VAlign::middle,
+              box_colour, 1);
+  double tw = r.text_width(heading_font, sec.shown_title);
+  r.line(2 * side_margin + tw, mid, rule_end(), mid, 1, box_colour, 1);
 }
 
 Font drawBoxes_controller::row_label_font(int s, int k) const {

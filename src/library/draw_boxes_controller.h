@@ -109,6 +109,15 @@ class drawBoxes_controller : public Component, public LayoutSource {
   void ask_pin_on_entry();
   bool boxes_accept_touch() const;
   void draw_sections(Colour box_colour);
+  // Headings are drawn whole or not at all, over the fades. Scrolled, the heading of the section
+  // at the top stays where the first heading rests, on a white band under the search bar; a
+  // heading that comes up into its place hides it, and takes it once it reaches it.
+  void draw_headings(Colour box_colour);
+  void draw_heading(const Section& sec, double top, Colour box_colour);
+  // The section whose heading stays pinned, or -1.
+  int pinned_section() const;
+  // Where the list's window begins: the search bar's bottom, or while scrolled the pinned band's.
+  double list_top() const;
   void draw_fades() const;
   void draw_banner();
   void draw_demo_info();
