@@ -75,15 +75,8 @@ void settingsSwitch::update() {
   settings_buttonAction(state, actionID);
 }
 
-// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void settingsSwitch::draw() {
-  LayoutRect w = settings_sheet_window();
-  if (w.empty()) return draw_parts();
-  Renderer& r = app().r();
-  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
-             static_cast<int>(w.h));
-  draw_parts();
-  r.clear_clip();
+  settings_draw_in_sheet_window([this] { draw_parts(); });
 }
 
 void settingsSwitch::draw_parts() {
