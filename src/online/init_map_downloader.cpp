@@ -61,8 +61,7 @@ LayoutRect init_mapDownloader::Place::touch() const {
 }
 
 bool init_mapDownloader::Place::contains(double px, double py) const {
-  LayoutRect t = touch();
-  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+  return touch().contains(px, py);
 }
 
 // The keyboard's edge would cut a text through its letters: a text that reaches under it waits

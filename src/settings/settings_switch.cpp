@@ -42,10 +42,7 @@ LayoutRect settingsSwitch::touch_area() const {
   return LayoutRect::around(x, y, art_width, art_height).grown_to(min_touch(), min_touch());
 }
 
-bool settingsSwitch::contains(double px, double py) const {
-  LayoutRect t = touch_area();
-  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
-}
+bool settingsSwitch::contains(double px, double py) const { return touch_area().contains(px, py); }
 
 void settingsSwitch::report_layout(LayoutReport& report) const {
   report.set_clip(settings_sheet_window());
