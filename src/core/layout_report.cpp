@@ -98,7 +98,10 @@ std::string number(double v) {
 }
 
 std::string rect_json(const LayoutRect& r) {
-  return "[" + number(r.x) + ", " + number(r.y) + ", " + number(r.w) + ", " + number(r.h) + "]";
+  std::string json = "[";
+  json.append(number(r.x)).append(", ").append(number(r.y)).append(", ");
+  json.append(number(r.w)).append(", ").append(number(r.h)).append("]");
+  return json;
 }
 
 }  // namespace

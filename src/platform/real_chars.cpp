@@ -36,7 +36,7 @@ void shortest_digits(double v, std::string& digits, int& exponent) {
 
 std::string scientific(const std::string& digits, int exponent) {
   std::string out(1, digits[0]);
-  if (digits.size() > 1) out += "." + digits.substr(1);
+  if (digits.size() > 1) out.append(".").append(digits, 1);
   char exp[16];
   std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   return out + exp;

@@ -140,10 +140,12 @@ HttpAnswer ServiceAnswers::shortcuts() const { return answer_json(shortcuts_json
 HttpAnswer ServiceAnswers::app_info() const { return answer_json(app_info_json_); }
 
 std::string ServiceAnswers::own_base() const {
-  std::string host = own_.host.find(':') == std::string::npos ? own_.host : "[" + own_.host + "]";
+  bool literal_v6 = own_.host.find(':') != std::string::npos;
   bool default_port = own_.port == (own_.scheme == "https" ? 443 : 80);
-  return own_.scheme + "://" + host + (default_port ? "" : ":" + std::to_string(own_.port)) +
-         own_.path;
+  std::string base = own_.scheme;
+  base.append("://").append(literal_v6 ? "[" : "").append(own_.host).append(literal_v6 ? "]" : "");
+  if (!default_port) base.append(":").append(std::to_string(own_.port));
+  return base.append(own_.path);
 }
 
 HttpAnswer ServiceAnswers::help(const HttpRequest& req) const {
