@@ -1,11 +1,7 @@
 // Tests of terravo-service through real HTTP on loopback: file serving, the service's answers,
 // path safety, the fault modes, the request log and a clean stop.
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +17,7 @@
 
 #include "http_fetch.h"
 #include "pack_bytes.h"
+#include "raw_connection.h"
 #include "service_fixture.h"
 
 namespace {
@@ -29,21 +26,9 @@ using namespace std::chrono_literals;
 
 // Sends bytes as they are, for requests that no HTTP client would write.
 std::string raw_request(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  timeval timeout{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  }
-  close(fd);
-  return answer;
+  RawConnection connection(port);
+  if (!connection.connected() || !connection.send(request)) return "";
+  return connection.read_all();
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
