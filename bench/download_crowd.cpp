@@ -17,6 +17,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::uint64_t wake_bytes = 1 << 20;
 
 struct Download {
   int fd = -1;
@@ -57,6 +58,16 @@ bool take(Download& d, const char* data, std::size_t n, Clock::time_point now) {
   return d.got < d.expected;
 }
 
+// On loopback the server's CPU also does the clients' receiving, waking a client for every
+// segment it waits for; a real phone's wakeups cost the server nothing. Each client is woken
+// once a good part of its body has arrived (or its connection ends), as for both servers alike.
+void wake_for_more(Download& d) {
+  if (!d.head_done) return;
+  int low = static_cast<int>(
+      std::min<std::uint64_t>(wake_bytes, d.expected - std::min(d.got, d.expected)));
+  setsockopt(d.fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low);
+}
+
 void run_group(int port, const std::string& path, int clients, int cpu, CrowdResult& out) {
   pin_to_cpu(0, cpu);
   int ep = epoll_create1(EPOLL_CLOEXEC);
@@ -84,7 +95,11 @@ void run_group(int port, const std::string& path, int clients, int cpu, CrowdRes
         epoll_ctl(ep, EPOLL_CTL_MOD, d.fd, &e);
         continue;
       }
-      ssize_t got = recv(d.fd, buffer.data(), buffer.size(), 0);
+      // Once the head is read, the kernel drops the body bytes without copying them out: the
+      // clients then cost little beside the server, whose own cost is what is measured.
+      int flags = d.head_done ? MSG_TRUNC : 0;
+      ssize_t got = recv(d.fd, buffer.data(), buffer.size(), flags);
+      if (got > 0) wake_for_more(d);
       if (got < 0 && errno == EAGAIN) continue;
       bool more = got > 0 && take(d, buffer.data(), static_cast<std::size_t>(got), now);
       if (more) continue;

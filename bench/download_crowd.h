@@ -4,8 +4,8 @@
 #include <vector>
 
 // Many HTTP clients at once against one server on 127.0.0.1, each fetching one path over its
-// own connection with epoll, reading and dropping the body: the load of a group's phones
-// downloading a pack together, without a client library's costs in the figures.
+// own connection with epoll, dropping the body in the kernel once its head is read: the load of a
+// group's phones downloading a pack together, without a client library's costs in the figures.
 struct CrowdResult {
   std::uint64_t body_bytes = 0;
   double seconds = 0;

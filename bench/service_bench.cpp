@@ -2,7 +2,8 @@
 // the same one CPU and the clients to two others: 100 clients downloading a 50 MB pack at once
 // (throughput and time to the first byte), and ordinary requests while a thousand slow or idle
 // connections are held open (time to the whole answer). TERRAVO_BENCH_ROUNDS=1 prints each
-// round of downloads.
+// round of downloads. Run it pinned to cores other work uses least: the last three it may use
+// are taken (`taskset -c 12-14`).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

@@ -141,6 +141,11 @@ void AppHarness::back() {
   frames(1);
 }
 
+void AppHarness::background() {
+  push(Event{EventKind::background});
+  frames(1);
+}
+
 void AppHarness::wheel(int notches) {
   Event e{EventKind::wheel};
   e.value = notches;

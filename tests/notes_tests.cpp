@@ -125,6 +125,20 @@ TEST_F(NotesTest, TypingIsSavedThirtyFramesAfterTheLastKey) {
   EXPECT_EQ(stored_notes(1), "abc");
 }
 
+// A phone may end an app in the background without a word (a browser drops a hidden page): what
+// was typed reaches the store in the frame the app goes there, before the save delay has run.
+TEST_F(NotesTest, GoingToTheBackgroundSavesWhatWasTypedAtOnce) {
+  open_with(std::string());
+  start_editing();
+  h().frames(30);
+  h().type("Door 7");
+  h().frames(2);
+  ASSERT_EQ(stored_notes(1), "") << "saved before the delay";
+  h().background();
+  EXPECT_EQ(stored_notes(1), "Door 7");
+  EXPECT_NE(h().store_text().find("Door 7"), std::string::npos) << "not in the store's file";
+}
+
 TEST_F(NotesTest, NoteSurvivesARelaunchOfAnInstalledPack) {
   install_catalogue_as_pack();
   open_with(std::string());

@@ -245,6 +245,12 @@ void keyboardNotesV2::set_active(bool on) {
 // Each frame.
 
 void keyboardNotesV2::update() {
+  // An app in the background may be ended without a word: what was typed is saved now, not when
+  // its timer would have saved it.
+  if (app().input.backgrounded && armed(save_timer)) {
+    disarm(save_timer);
+    save_notes();
+  }
   right_text = active ? "Done" : "Copy";
   fit_height();
   bool blocked = modal_layer_up();

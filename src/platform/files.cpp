@@ -46,6 +46,12 @@ int take_fault(Fault kind) {
   return f.error;
 }
 
+std::function<void(const std::string&)> after_write;
+
+void made(const std::string& fs_path) {
+  if (after_write) after_write(fs_path);
+}
+
 std::error_code errno_code(int e) { return {e, std::generic_category()}; }
 
 // Temporaries are named "<file>.<pid>-<n>.tmp": unique among processes, and a leftover one says
@@ -123,6 +129,10 @@ std::int64_t free_space(const std::string& fs_folder) {
   return limit >= 0 ? std::min(available, limit) : available;
 }
 
+void set_after_write(std::function<void(const std::string& fs_path)> make_durable) {
+  after_write = std::move(make_durable);
+}
+
 void clear_faults() {
   free_space_limit = -1;
   std::lock_guard<std::mutex> lock(faults_mutex);
@@ -173,7 +183,9 @@ bool rename(const std::string& from, const std::string& to, std::error_code& ec)
     return false;
   }
   fs::rename(to_fs(from), to_fs(to), ec);
-  return !ec;
+  if (ec) return false;
+  made(to_fs(to));
+  return true;
 }
 
 std::vector<std::string> list(const std::string& app_folder) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +34,11 @@ bool write_atomic(const std::string& app_path, const std::string& data, std::err
 // The same for a file whose content is the parts one after another, written without joining them.
 bool write_atomic(const std::string& app_path, const std::vector<std::string_view>& parts,
                   std::error_code& ec);
+// Where files live in memory with a durable copy elsewhere (the browser keeps them in IndexedDB),
+// a write is durable once that copy is made: this is called with the file-system path after every
+// `write_atomic` and `rename` that succeeded, on the writing thread, and returns once the copy
+// holds it. Empty (the default): the file system's own sync is all.
+void set_after_write(std::function<void(const std::string& fs_path)> make_durable);
 // Removes the temporaries of `write_atomic` for this path that writers which have since ended
 // left behind (a crash or a power loss between the write and the rename).
 void remove_stale_temporaries(const std::string& app_path);

@@ -23,13 +23,14 @@ using namespace std::chrono_literals;
 // transfer as under way, whatever the machine's load. The rest of the answer is read by `rest`.
 class TransferUnderWay {
  public:
-  TransferUnderWay(int port, const std::string& target) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  TransferUnderWay(int port, const std::string& target, const std::string& headers = "")
+      : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
     if (send(fd_, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size()))
       return;
     while (received_.find("\r\n\r\n") == std::string::npos && read_some()) {
@@ -92,9 +93,10 @@ class ProxyTest : public ::testing::Test {
   HttpReply pack(const std::string& name, std::vector<std::string> headers = {}) {
     return through_proxy(target_.url("/packs/" + name), std::move(headers));
   }
-  std::unique_ptr<TransferUnderWay> pack_under_way(const std::string& name) {
+  std::unique_ptr<TransferUnderWay> pack_under_way(const std::string& name,
+                                                   const std::string& headers = "") {
     return std::make_unique<TransferUnderWay>(
-        proxy_.port(), "/0/fetch?url=" + url_encoded(target_.url("/packs/" + name)));
+        proxy_.port(), "/0/fetch?url=" + url_encoded(target_.url("/packs/" + name)), headers);
   }
 
   ServiceFixture target_, proxy_;
@@ -179,6 +181,20 @@ TEST_F(ProxyTest, NameOfALoopbackAddressIsRefusedUnlessTheAddressIsNamed) {
   EXPECT_TRUE(target_.request_log().empty());
 }
 
+// A name that answers an address the proxy may use, and on every later lookup one it may not
+// (::1, which allow_hosts does not name): each transfer connects to the address that its own
+// single lookup checked.
+TEST_F(ProxyTest, TargetIsConnectedToAtTheAddressItsOneLookupChecked) {
+  start({}, {"--fault-lookup", "rebind.example", "127.0.0.1/::1"},
+        R"(["rebind.example", "127.0.0.1"])");
+  std::string link = "http://rebind.example:" + std::to_string(target_.port()) + "/packs/north.zip";
+  HttpReply first = through_proxy(link);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_TRUE(first.body == north_);
+  EXPECT_EQ(through_proxy(link).status, 403);
+  EXPECT_EQ(target_.request_log().size(), 1u);
+}
+
 TEST_F(ProxyTest, TargetsErrorStatusIsPassedOnWithoutItsBody) {
   start({"--fault-status", "503", "/packs/north.zip"});
   HttpReply r = pack("north.zip");
@@ -224,6 +240,26 @@ TEST_F(ProxyTest, TransfersAtOnceFromOneClientAreLimited) {
   EXPECT_FALSE(second.header("retry-after").empty());
   EXPECT_TRUE(first->rest() == north_);
   EXPECT_EQ(pack("north.trvo").status, 200);
+}
+
+// Behind a trusted front proxy each client it names has its own allowance; a client that
+// names itself, not through the proxy, is counted under its own address.
+TEST_F(ProxyTest, ClientsBehindATrustedProxyAreLimitedOneByOne) {
+  start({"--slow-bytes-per-second", "5000"},
+        {"--proxy-per-client", "1", "--trusted-proxy", "127.0.0.1"});
+  auto first = pack_under_way("north.zip", "X-Forwarded-For: 203.0.113.7\r\n");
+  ASSERT_EQ(first->status_line(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(pack("north.trvo", {"X-Forwarded-For: 203.0.113.8"}).status, 200);
+  EXPECT_EQ(pack("north.trvo", {"X-Forwarded-For: 203.0.113.7"}).status, 429);
+  EXPECT_TRUE(first->rest() == north_);
+}
+
+TEST_F(ProxyTest, ForwardedForFromAnUntrustedPeerDoesNotEscapeTheLimit) {
+  start({"--slow-bytes-per-second", "5000"}, {"--proxy-per-client", "1"});
+  auto first = pack_under_way("north.zip", "X-Forwarded-For: 203.0.113.7\r\n");
+  ASSERT_EQ(first->status_line(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(pack("north.trvo", {"X-Forwarded-For: 203.0.113.8"}).status, 429);
+  EXPECT_TRUE(first->rest() == north_);
 }
 
 TEST_F(ProxyTest, TransfersAtOnceInTotalAreLimited) {

@@ -71,6 +71,15 @@ std::string read_proxy(const Json& j, ServiceConfig& out) {
   return "";
 }
 
+std::string read_trusted_proxies(const Json& j, ServiceConfig& out) {
+  if (!j.is_array()) return "\"trusted_proxies\" must be a list of addresses";
+  for (const Json& address : j) {
+    if (!address.is_string()) return "\"trusted_proxies\" must hold addresses";
+    out.trusted_proxies.push_back(address.get<std::string>());
+  }
+  return "";
+}
+
 }  // namespace
 
 bool load_config(const std::filesystem::path& file, ServiceConfig& out, std::string& error) {
@@ -95,6 +104,8 @@ bool load_config(const std::filesystem::path& file, ServiceConfig& out, std::str
       error = read_limits(value, out);
     } else if (key == "proxy") {
       error = read_proxy(value, out);
+    } else if (key == "trusted_proxies") {
+      error = read_trusted_proxies(value, out);
     } else {
       error = "unknown key \"" + key + "\"";
     }

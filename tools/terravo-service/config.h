@@ -16,6 +16,8 @@ struct ServiceConfig {
   std::vector<std::pair<std::string, std::uint64_t>> limits;
   // "proxy": "off" or "allow_hosts"; empty when not configured.
   std::string proxy;
+  // Front proxies whose X-Forwarded-For names the client, as written in the file.
+  std::vector<std::string> trusted_proxies;
 };
 
 // The app reads no more shortcuts than this; a longer list would be cut off silently.

@@ -84,9 +84,11 @@ std::array<char, 16 * 1024>& discard_buffer() {
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, std::string client, ConnectionContext& context)
+Connection::Connection(asio::ip::tcp::socket socket, asio::ip::address peer,
+                       ConnectionContext& context)
     : socket_(std::move(socket)),
-      client_(std::move(client)),
+      peer_(peer),
+      peer_text_(address_text(peer)),
       context_(context),
       deadline_(socket_.get_executor()),
       pace_(socket_.get_executor()),
@@ -185,7 +187,9 @@ void Connection::parse_head() {
   if (ec || !parser_->is_header_done()) return refuse(400, "Malformed request");
   buffer_.consume(used);
 
-  request_ = HttpRequest{.message = {}, .client = client_, .arrived = Clock::now()};
+  request_ = HttpRequest{.message = {},
+                         .client = context_.trusted.client_of(peer_, parser_->get()),
+                         .arrived = Clock::now()};
   request_.message.base() = parser_->get().base();
   split_target(request_.target(), request_.path, request_.query);
   have_request_ = true;
@@ -386,7 +390,7 @@ void Connection::log_answer(bool ended) {
   std::optional<Clock::duration> took;
   if (have_request_ && !refused_) took = Clock::now() - request_.arrived;
   std::string_view none;
-  context_.log.write({.client = client_,
+  context_.log.write({.client = have_request_ ? std::string_view(request_.client) : peer_text_,
                       .method = have_request_ ? request_.method() : none,
                       .target = have_request_ ? request_.target() : none,
                       .user_agent = have_request_ ? request_.header("User-Agent") : none,

@@ -12,6 +12,7 @@
 #include "http_answer.h"
 #include "http_request.h"
 #include "request_head_scan.h"
+#include "trusted_proxies.h"
 
 class AnswerSlots;
 class ConnectionTable;
@@ -21,6 +22,7 @@ class RequestLog;
 // routes and the log. All of it lives on the service's one event loop thread.
 struct ConnectionContext {
   const ServerLimits& limits;
+  const TrustedProxies& trusted;
   ConnectionTable& table;
   AnswerSlots& slots;
   std::function<void(const HttpRequest&, Reply)> route;
@@ -34,7 +36,8 @@ struct ConnectionContext {
 // request until the idle deadline.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(boost::asio::ip::tcp::socket socket, std::string client, ConnectionContext& context);
+  Connection(boost::asio::ip::tcp::socket socket, boost::asio::ip::address peer,
+             ConnectionContext& context);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -71,7 +74,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void escape_control_bytes();
 
   boost::asio::ip::tcp::socket socket_;
-  std::string client_;
+  boost::asio::ip::address peer_;
+  std::string peer_text_;
   ConnectionContext& context_;
   boost::asio::steady_timer deadline_;
   boost::asio::steady_timer pace_;

@@ -13,10 +13,10 @@ bool ConnectionTable::close_oldest_waiting(const std::string* of_client) {
   return false;
 }
 
-ConnectionTable::Room ConnectionTable::make_room(const std::string& client) {
+ConnectionTable::Room ConnectionTable::make_room(const std::string& client, bool per_client_cap) {
   auto count = per_client_.find(client);
-  if (count != per_client_.end() && count->second >= limits_.max_connections_per_client &&
-      !close_oldest_waiting(&client))
+  if (per_client_cap && count != per_client_.end() &&
+      count->second >= limits_.max_connections_per_client && !close_oldest_waiting(&client))
     return Room::client_full;
   if (entries_.size() < limits_.max_connections || close_oldest_waiting(nullptr)) return Room::made;
   return Room::service_full;

@@ -22,7 +22,8 @@ class ConnectionTable {
   enum class Room { made, client_full, service_full };
   // Makes room for one more connection from `client`, closing waiting connections as needed,
   // or says which limit leaves none.
-  Room make_room(const std::string& client);
+  // Without `per_client_cap` only the total counts (a trusted front proxy).
+  Room make_room(const std::string& client, bool per_client_cap = true);
   // True when another connection could be admitted, by closing a waiting one if need be.
   bool could_admit() const {
     return entries_.size() < limits_.max_connections || !waiting_.empty();

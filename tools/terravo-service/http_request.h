@@ -9,7 +9,7 @@
 // path (percent-decoded) and query.
 struct HttpRequest {
   boost::beast::http::request<boost::beast::http::string_body> message;
-  std::string client;  // the peer's address, without port
+  std::string client;  // the peer's address, or the one a trusted front proxy names; no port
   std::string path;    // "/packs/a b.zip" for "/packs/a%20b.zip?v=1"
   std::string query;   // "v=1"
   std::chrono::steady_clock::time_point arrived;

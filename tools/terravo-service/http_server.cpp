@@ -8,10 +8,16 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-HttpServer::HttpServer(const ServerLimits& limits, std::size_t answers_at_once, RequestLog& log)
+HttpServer::HttpServer(const ServerLimits& limits, const TrustedProxies& trusted,
+                       std::size_t answers_at_once, RequestLog& log)
     : table_(limits),
       slots_(answers_at_once),
-      context_{.limits = limits, .table = table_, .slots = slots_, .route = {}, .log = log} {
+      context_{.limits = limits,
+               .trusted = trusted,
+               .table = table_,
+               .slots = slots_,
+               .route = {},
+               .log = log} {
   table_.on_empty([this] { trim_later(); });
 }
 
@@ -91,18 +97,19 @@ bool HttpServer::admit(tcp::socket socket) {
   error_code ec;
   tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return true;
-  asio::ip::address address = peer.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped())
-    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  asio::ip::address address = plain_address(peer.address());
   std::string client = address.to_string();
-  ConnectionTable::Room room = table_.make_room(client);
+  // A front proxy carries many clients' requests over the same connections, one after another,
+  // so only the total cap applies to it: at accept time nothing else names the client.
+  bool per_client_cap = !context_.trusted.trusts(address);
+  ConnectionTable::Room room = table_.make_room(client, per_client_cap);
   if (room == ConnectionTable::Room::service_full) {
     held_.emplace(std::move(socket));
     return false;
   }
   // A client that holds all its connections busy is turned away: the socket closes as it goes.
   if (room == ConnectionTable::Room::client_full) return true;
-  auto connection = std::make_shared<Connection>(std::move(socket), client, context_);
+  auto connection = std::make_shared<Connection>(std::move(socket), address, context_);
   table_.add(connection.get(), client);
   connection->start();
   return true;

@@ -15,7 +15,8 @@
 // connections it admits under the limits. Runs until SIGTERM or SIGINT.
 class HttpServer {
  public:
-  HttpServer(const ServerLimits& limits, std::size_t answers_at_once, RequestLog& log);
+  HttpServer(const ServerLimits& limits, const TrustedProxies& trusted, std::size_t answers_at_once,
+             RequestLog& log);
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 

@@ -16,6 +16,7 @@
 #include "request_log.h"
 #include "service_answers.h"
 #include "service_routes.h"
+#include "trusted_proxies.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ std::string apply_limits(const ServiceConfig& config, ServiceOptions& o) {
   return "";
 }
 
+// The config's proxies and the options' together.
+std::string read_trusted_proxies(const ServiceConfig& config, const ServiceOptions& o,
+                                 TrustedProxies& out) {
+  for (const std::string& address : config.trusted_proxies)
+    if (!out.add(address))
+      return o.config_file.string() + ": \"trusted_proxies\" holds \"" + address +
+             "\", which is not an IP address";
+  for (const std::string& address : o.trusted_proxies)
+    if (!out.add(address)) return "--trusted-proxy takes an IP address, not \"" + address + "\"";
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,9 +123,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<RequestLog> log = RequestLog::open(o.log_file, o.log_user_agent, error);
   if (!log) return fail(error);
 
+  TrustedProxies trusted;
+  if (error = read_trusted_proxies(config, o, trusted); !error.empty()) return fail(error);
+
   std::signal(SIGPIPE, SIG_IGN);
   fit_connections_to_descriptors(o.limits);
-  HttpServer server(o.limits, static_cast<std::size_t>(o.threads), *log);
+  HttpServer server(o.limits, trusted, static_cast<std::size_t>(o.threads), *log);
   if (error = server.listen(o.bind, o.port); !error.empty())
     return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + error, 1);
   int port = server.port();
@@ -123,7 +139,8 @@ int main(int argc, char** argv) {
   std::optional<AppFiles> app_files;
   if (!app.empty()) app_files.emplace(app);
   std::optional<PackProxy> proxy;
-  if (o.proxy.enabled) proxy.emplace(server.io(), o.proxy, config.allow_hosts, answers, pack_files);
+  if (o.proxy.enabled)
+    proxy.emplace(server.io(), o.proxy, config.allow_hosts, answers, pack_files, o.faults.lookups);
   ServiceRoutes routes(faults, pack_files, answers, app_files ? &*app_files : nullptr,
                        proxy ? &*proxy : nullptr);
   server.set_route([&routes](const HttpRequest& req, Reply reply) { routes.answer(req, reply); });

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <string_view>
 #include <type_traits>
@@ -67,6 +68,28 @@ std::string apply_limit_option(std::string_view name, std::string_view value, Se
   return "unknown option " + std::string(name);
 }
 
+// HOST and its answers, one lookup's addresses comma-separated, the lookups '/'-separated.
+std::string add_fake_lookup(std::string_view host, std::string_view text, FaultOptions& f) {
+  FaultOptions::LookupForHost lookup{.host = std::string(host), .answers = {}};
+  for (std::string_view rest = text; !rest.empty() || lookup.answers.empty();) {
+    std::size_t slash = rest.find('/');
+    std::string_view one = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    auto& addresses = lookup.answers.emplace_back();
+    for (std::size_t at = 0; at <= one.size();) {
+      std::size_t comma = std::min(one.find(',', at), one.size());
+      boost::system::error_code ec;
+      std::string address(one.substr(at, comma - at));
+      boost::asio::ip::make_address(address, ec);
+      if (ec) return "--fault-lookup takes a host and addresses such as 127.0.0.1,::1/127.0.0.1";
+      addresses.push_back(address);
+      at = comma + 1;
+    }
+  }
+  f.lookups.push_back(std::move(lookup));
+  return "";
+}
+
 std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o) {
   if (name.starts_with("--max-") || name.ends_with("-timeout") || name.starts_with("--proxy-")) {
     if (!in.has_values(1)) return std::string(name) + " needs a value";
@@ -88,8 +111,10 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
       {"--slow-bytes-per-second", 1},
       {"--ignore-ranges", 0},
       {"--fault-ignore-if-range", 0},
+      {"--fault-lookup", 2},
       {"--app", 1},
-      {"--proxy", 1}};
+      {"--proxy", 1},
+      {"--trusted-proxy", 1}};
   std::size_t needed = SIZE_MAX;
   for (auto [option, count] : arity)
     if (option == name) needed = count;
@@ -143,6 +168,9 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     o.faults.ignore_ranges = true;
   } else if (name == "--fault-ignore-if-range") {
     o.faults.ignore_if_range = true;
+  } else if (name == "--fault-lookup") {
+    std::string_view host = in.take(), answers = in.take();
+    if (std::string error = add_fake_lookup(host, answers, o.faults); !error.empty()) return error;
   } else if (name == "--app") {
     o.app_dir = in.take();
   } else if (name == "--proxy") {
@@ -150,6 +178,8 @@ std::string apply_option(std::string_view name, ArgReader& in, ServiceOptions& o
     if (mode != "off" && mode != "allow_hosts") return "--proxy takes off or allow_hosts";
     o.proxy.enabled = mode == "allow_hosts";
     o.limit_options.emplace_back("proxy", mode);
+  } else if (name == "--trusted-proxy") {
+    o.trusted_proxies.emplace_back(in.take());
   }
   return "";
 }
@@ -202,18 +232,22 @@ ParsedOptions parse_options(std::span<char* const> args) {
 const char* usage_text() {
   return "usage: terravo-service --root DIR --port P [--bind ADDR] [--public-url URL]\n"
          "                       [--config FILE] [--log FILE] [--threads N] [--app DIR]\n"
-         "                       [--proxy MODE] [limits] [test aids]\n"
+         "                       [--proxy MODE] [--trusted-proxy ADDR] [limits]\n"
+         "                       [test aids]\n"
          "  --root DIR        serve the files under DIR/packs/\n"
          "  --port P          TCP port; 0 picks a free one\n"
          "  --bind ADDR       address to listen on (default 127.0.0.1)\n"
          "  --public-url URL  the address clients use, e.g. https://maps.example.org;\n"
          "                    links to packs are validated against it\n"
-         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy\n"
+         "  --config FILE     JSON: allow_hosts, shortcuts, app_info, limits, proxy,\n"
+         "                    trusted_proxies\n"
          "  --log FILE        request lines go here (default stderr)\n"
          "  --threads N       answers in progress at once, 1 to 400 (default 400); further\n"
          "                    requests wait their turn\n"
          "  --app DIR         serve the built web app in DIR at /app/\n"
          "  --proxy MODE      the pack proxy /0/fetch: allow_hosts (default) or off\n"
+         "  --trusted-proxy ADDR  a front proxy at ADDR whose X-Forwarded-For names the\n"
+         "                    client (repeatable)\n"
          "  --version         print the version and exit\n"
          "limits (config \"limits\" keys in brackets; see docs/hosting.md):\n"
          "  --head-timeout S                 a request head must arrive within S seconds (10)\n"
@@ -239,5 +273,7 @@ const char* usage_text() {
          "  --ignore-ranges                          answer range requests with the whole file\n"
          "  --fault-ignore-if-range                  honour Range even when If-Range no longer\n"
          "                                           matches the file\n"
-         "  --log-user-agent                         end each request line with ua=\"...\"\n";
+         "  --log-user-agent                         end each request line with ua=\"...\"\n"
+         "  --fault-lookup HOST A[,A...][/A...]      the pack proxy's lookups of HOST answer\n"
+         "                                           these addresses, one '/' part per lookup\n";
 }

@@ -26,6 +26,13 @@ struct FaultOptions {
   std::uint64_t bytes_per_second = 0;  // 0: file bodies go out at full speed
   bool ignore_ranges = false;
   bool ignore_if_range = false;  // a Range is honoured whatever If-Range says
+  // The pack proxy's lookups of `host` answer these lists in turn instead of asking the
+  // resolver (the last list again once they are used up).
+  struct LookupForHost {
+    std::string host;
+    std::vector<std::vector<std::string>> answers;
+  };
+  std::vector<LookupForHost> lookups;
 };
 
 inline constexpr int max_threads = 400;
@@ -67,6 +74,8 @@ struct ServiceOptions {
   int threads = max_threads;
   bool log_user_agent = false;
   std::filesystem::path app_dir;  // empty: no web app is served
+  // Front proxies whose X-Forwarded-For names the client (--trusted-proxy, repeatable).
+  std::vector<std::string> trusted_proxies;
   FaultOptions faults;
   ServerLimits limits;
   ProxyLimits proxy;

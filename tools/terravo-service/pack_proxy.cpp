@@ -74,13 +74,15 @@ std::shared_ptr<void> ticket_for(const std::shared_ptr<ProxyUse>& use, const std
 
 PackProxy::PackProxy(boost::asio::io_context& io, const ProxyLimits& limits,
                      std::vector<std::string> allow_hosts, const ServiceAnswers& answers,
-                     const PackFiles& packs)
+                     const PackFiles& packs, std::vector<FaultOptions::LookupForHost> fake_lookups)
     : io_(io),
       limits_(limits),
       allow_hosts_(std::move(allow_hosts)),
       answers_(answers),
       packs_(packs),
       tls_(client_tls()),
+      fake_lookups_(std::move(fake_lookups)),
+      fake_lookups_done_(fake_lookups_.size(), 0),
       use_(std::make_shared<ProxyUse>()) {}
 
 PackProxy::~PackProxy() = default;
@@ -98,6 +100,20 @@ std::string PackProxy::why_not(std::string_view text) const {
 bool PackProxy::may_connect(const boost::asio::ip::address& address) const {
   return is_public_address(address) ||
          std::ranges::find(allow_hosts_, address.to_string()) != allow_hosts_.end();
+}
+
+std::optional<std::vector<boost::asio::ip::address>> PackProxy::fake_lookup(
+    const std::string& host) {
+  for (std::size_t i = 0; i < fake_lookups_.size(); ++i) {
+    if (fake_lookups_[i].host != host) continue;
+    const auto& answers = fake_lookups_[i].answers;
+    std::size_t turn = std::min(fake_lookups_done_[i]++, answers.size() - 1);
+    std::vector<boost::asio::ip::address> addresses;
+    for (const std::string& a : answers[turn])
+      addresses.push_back(boost::asio::ip::make_address(a));
+    return addresses;
+  }
+  return std::nullopt;
 }
 
 void PackProxy::fetch(const HttpRequest& req, const Reply& reply) {
@@ -127,6 +143,9 @@ void PackProxy::fetch(const HttpRequest& req, const Reply& reply) {
                              const boost::asio::ip::address& a) { return may_connect(a); },
       .range = std::string(req.header("Range")),
       .if_range = std::string(req.header("If-Range")),
-      .ticket = ticket_for(use_, req.client)});
+      .ticket = ticket_for(use_, req.client),
+      .fake_lookup = fake_lookups_.empty()
+                         ? ProxyTransfer::FakeLookup{}
+                         : [this](const std::string& host) { return fake_lookup(host); }});
   transfer->start(link, [reply](HttpAnswer a) { reply(proxied(std::move(a))); });
 }

@@ -27,7 +27,7 @@ class PackProxy {
  public:
   PackProxy(boost::asio::io_context& io, const ProxyLimits& limits,
             std::vector<std::string> allow_hosts, const ServiceAnswers& answers,
-            const PackFiles& packs);
+            const PackFiles& packs, std::vector<FaultOptions::LookupForHost> fake_lookups = {});
   ~PackProxy();
   PackProxy(const PackProxy&) = delete;
   PackProxy& operator=(const PackProxy&) = delete;
@@ -37,6 +37,7 @@ class PackProxy {
  private:
   std::string why_not(std::string_view link) const;
   bool may_connect(const boost::asio::ip::address& address) const;
+  std::optional<std::vector<boost::asio::ip::address>> fake_lookup(const std::string& host);
 
   boost::asio::io_context& io_;
   const ProxyLimits& limits_;
@@ -44,6 +45,9 @@ class PackProxy {
   const ServiceAnswers& answers_;
   const PackFiles& packs_;
   std::unique_ptr<boost::asio::ssl::context> tls_;
+  // The test aid's answers per host, and how many lookups of each were answered.
+  std::vector<FaultOptions::LookupForHost> fake_lookups_;
+  std::vector<std::size_t> fake_lookups_done_;
   // Transfers in progress and started, per client; shared with the transfers, which may end
   // after the proxy when the service stops.
   std::shared_ptr<ProxyUse> use_;

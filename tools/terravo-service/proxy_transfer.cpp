@@ -1,6 +1,7 @@
 #include "proxy_transfer.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -90,18 +91,35 @@ void ProxyTransfer::open(std::string link) {
   link_ = std::move(link);
   target_ = *parse_link(link_);
   arm(setup_.limits.connect_timeout);
+  look_up();
+}
+
+void ProxyTransfer::look_up() {
+  if (setup_.fake_lookup) {
+    if (auto addresses = setup_.fake_lookup(target_.host)) {
+      std::vector<tcp::endpoint> endpoints;
+      for (const auto& a : *addresses) endpoints.emplace_back(a, target_.port);
+      return asio::post(setup_.io, [self = shared_from_this(), endpoints] {
+        if (!self->cancelled_) self->found(endpoints);
+      });
+    }
+  }
   resolver_.async_resolve(
       target_.host, std::to_string(target_.port), tcp::resolver::numeric_service,
-      [self = shared_from_this()](error_code ec, tcp::resolver::results_type found) {
+      [self = shared_from_this()](error_code ec, tcp::resolver::results_type results) {
         if (self->cancelled_) return;
         if (ec) return self->refuse(502, "cannot find " + self->target_.host);
-        // Looked up once: the address checked is the address connected to.
-        for (const auto& entry : found) {
-          if (!self->setup_.address_rule(self->target_.host, entry.endpoint().address())) continue;
-          return self->connect(entry.endpoint());
-        }
-        self->refuse(403, self->target_.host + " is not on the public internet");
+        std::vector<tcp::endpoint> endpoints;
+        for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+        self->found(endpoints);
       });
+}
+
+// Looked up once: the address checked is the address connected to.
+void ProxyTransfer::found(const std::vector<tcp::endpoint>& endpoints) {
+  for (const tcp::endpoint& at : endpoints)
+    if (setup_.address_rule(target_.host, at.address())) return connect(at);
+  refuse(403, target_.host + " is not on the public internet");
 }
 
 void ProxyTransfer::connect(const tcp::endpoint& at) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http_answer.h"
 #include "options.h"
@@ -30,6 +31,9 @@ class ProxyTransfer : public BodySource, public std::enable_shared_from_this<Pro
   using AddressRule =
       std::function<bool(const std::string& host, const boost::asio::ip::address& address)>;
 
+  // A test aid's answer to a lookup of `host` instead of the resolver's; empty to ask it.
+  using FakeLookup =
+      std::function<std::optional<std::vector<boost::asio::ip::address>>(const std::string& host)>;
   struct Setup {
     boost::asio::io_context& io;
     boost::asio::ssl::context& tls;
@@ -38,6 +42,7 @@ class ProxyTransfer : public BodySource, public std::enable_shared_from_this<Pro
     AddressRule address_rule;
     std::string range, if_range;   // the client's, "" when it sent none
     std::shared_ptr<void> ticket;  // held for as long as the transfer lasts
+    FakeLookup fake_lookup;
   };
 
   explicit ProxyTransfer(Setup setup);
@@ -57,6 +62,8 @@ class ProxyTransfer : public BodySource, public std::enable_shared_from_this<Pro
   }
 
   void open(std::string link);
+  void look_up();
+  void found(const std::vector<boost::asio::ip::tcp::endpoint>& endpoints);
   void connect(const boost::asio::ip::tcp::endpoint& at);
   void secure();
   void send_request();

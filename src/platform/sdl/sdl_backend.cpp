@@ -262,8 +262,12 @@ class SdlBackend : public Backend {
     // A scaled window samples the drawn screen smoothly, so that text stays legible; at 1:1
     // every pixel is copied as it is.
     if (s != 1) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    window_.reset(
-        SDL_CreateWindow("Terravo", x, y, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifdef __EMSCRIPTEN__
+    // The page's screen is already in device pixels: one canvas pixel for each.
+    flags = SDL_WINDOW_SHOWN;
+#endif
+    window_.reset(SDL_CreateWindow("Terravo", x, y, w, h, flags));
     if (!window_) {
       error = std::string("Could not open a window: ") + SDL_GetError() +
               ". Run with --headless to use the app without a window.";
