@@ -62,8 +62,7 @@ LayoutRect PaintTools::icon_touch(double cx) const {
 }
 
 bool PaintTools::on_icon(double cx, double px, double py) const {
-  LayoutRect t = icon_touch(cx);
-  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
+  return icon_touch(cx).contains(px, py);
 }
 
 void PaintTools::report(LayoutReport& report) const {

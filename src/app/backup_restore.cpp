@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../core/app_state.h"
+#include "../core/background_work.h"
 #include "../core/catalogue.h"
 #include "../core/ini_game.h"
 #include "../core/metrics.h"
@@ -75,8 +76,7 @@ std::vector<archive::WriteEntry> maps_entries(const std::string& maps_folder) {
        it.increment(ec)) {
     if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
-    if (ec || rel.empty() || rel == "data.zip" || rel.find(".removing-") != std::string::npos)
-      continue;
+    if (ec || rel.empty() || rel == "data.zip" || BackgroundWork::set_aside(rel)) continue;
     out.push_back({maps_prefix + rel, it->path().string(), "", !is_picture(it->path())});
   }
   return out;

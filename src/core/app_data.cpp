@@ -2,6 +2,7 @@
 
 #include "../platform/files.h"
 #include "app.h"
+#include "background_work.h"
 #include "store.h"
 
 void remove_app_data() {
@@ -15,7 +16,7 @@ void remove_app_data() {
   }
   // What waits, set aside, for a background worker to remove it.
   for (const std::string& name : files::list_all(a.save_location))
-    if (name.find(".removing-") != std::string::npos) files::remove_all(a.save_location + name);
+    if (BackgroundWork::set_aside(name)) files::remove_all(a.save_location + name);
   store_settle();
   bool had_store = files::exists(a.save_location + "game-data.ini");
   bool deleted = store_delete();

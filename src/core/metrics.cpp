@@ -126,11 +126,6 @@ bool in_bounds(double px, double py, double x1, double y1, double x2, double y2)
   return px > x1 && px < x2 && py > y1 && py < y2;
 }
 
-bool in_title_bar(double py) {
-  const App& a = app();
-  return py >= a.sbs && py <= a.sbs + a.banner_height;
-}
-
 bool in_rectangle(double x1, double y1, double x2, double y2) {
   const Pointer& p = app().input.finger[0];
   return in_bounds(p.x, p.y, x1, y1, x2, y2);

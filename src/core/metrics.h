@@ -57,9 +57,6 @@ std::string date_string(int day, int month, int year);
 // True when the first touch point lies strictly inside the rectangle.
 bool in_rectangle(double x1, double y1, double x2, double y2);
 bool in_bounds(double px, double py, double x1, double y1, double x2, double y2);
-// Whether a height on the screen lies in the title bar, below the status bar: the band in which
-// the title bar's icons answer, over the whole height they are drawn.
-bool in_title_bar(double py);
 
 void drawReset();
 

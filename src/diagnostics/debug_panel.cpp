@@ -216,7 +216,7 @@ bool debugPanel::in_panel(double px, double py) const {
 std::optional<debugPanel::Item> debugPanel::item_at(double px, double py) const {
   for (std::size_t i = 0; i < menu.size(); ++i) {
     LayoutRect t = item_rect(i);
-    if (px > t.x && px < t.right() && py > t.y && py < t.bottom()) return menu[i].item;
+    if (t.contains(px, py)) return menu[i].item;
   }
   return std::nullopt;
 }

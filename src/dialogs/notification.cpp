@@ -288,16 +288,13 @@ void notification::handle_two_buttons() {
 }
 
 bool notification::in_main_button(double px, double py) const {
-  LayoutRect t = button_touch(x, body_width);
-  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+  return button_touch(x, body_width).contains(px, py);
 }
 bool notification::in_left_button(double px, double py) const {
-  LayoutRect t = button_touch(x, body_width / 2);
-  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+  return button_touch(x, body_width / 2).contains(px, py);
 }
 bool notification::in_right_button(double px, double py) const {
-  LayoutRect t = button_touch(x + body_width / 2, body_width / 2);
-  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+  return button_touch(x + body_width / 2, body_width / 2).contains(px, py);
 }
 
 LayoutRect notification::button_touch(double x1, double width) const {

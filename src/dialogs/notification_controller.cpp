@@ -51,8 +51,7 @@ void notificationController::update() {
   if (!accepts_press()) return;
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
-  LayoutRect t = touch_area();
-  if (!in_bounds(p.x, p.y, t.x, t.y, t.right(), t.bottom())) return;
+  if (!touch_area().contains(p.x, p.y)) return;
   open_oldest_unread();
 }
 

@@ -10,6 +10,7 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../core/pack_link.h"
 #include "../core/store.h"
 #include "../core/theme.h"
 #include "../dialogs/display_notification.h"
@@ -36,10 +37,6 @@ bool answered(const http::Completion& c) {
   return c.state == http::State::done && (c.status == 200 || c.status == 304);
 }
 
-bool ends_with(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 // Why a request brought no usable answer, in words for the status line.
 std::string failure_text(const http::Completion& c) {
   if (c.state == http::State::done || c.status >= 300)
@@ -64,8 +61,7 @@ LayoutRect init_mapDownloader::Place::touch() const {
 }
 
 bool init_mapDownloader::Place::contains(double px, double py) const {
-  LayoutRect t = touch();
-  return in_bounds(px, py, t.x, t.y, t.right(), t.bottom());
+  return touch().contains(px, py);
 }
 
 // The keyboard's edge would cut a text through its letters: a text that reaches under it waits
@@ -526,7 +522,7 @@ void init_mapDownloader::fetch_descriptor() {
 
 void init_mapDownloader::start_download() {
   App& a = app();
-  if (file_type == ".json" && ends_with(my_downloadURL, ".trvo")) {
+  if (file_type == ".json" && is_descriptor_link(my_downloadURL)) {
     my_downloadURL = archive_twin(my_downloadURL);
     can_show_progress = 1;
   }

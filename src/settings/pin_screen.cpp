@@ -132,7 +132,7 @@ int pinScreen::wait_seconds() const {
 int pinScreen::key_at(double tx, double ty) const {
   for (int key = 0; key < key_count; ++key) {
     LayoutRect t = key_touch(key);
-    if (in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom())) return key;
+    if (t.contains(tx, ty)) return key;
   }
   return -1;
 }
@@ -153,15 +153,9 @@ LayoutRect pinScreen::save_touch() const {
       .grown_to(min_touch(), min_touch());
 }
 
-bool pinScreen::on_cancel(double tx, double ty) const {
-  LayoutRect t = cancel_touch();
-  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
-}
+bool pinScreen::on_cancel(double tx, double ty) const { return cancel_touch().contains(tx, ty); }
 
-bool pinScreen::on_save(double tx, double ty) const {
-  LayoutRect t = save_touch();
-  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
-}
+bool pinScreen::on_save(double tx, double ty) const { return save_touch().contains(tx, ty); }
 
 void pinScreen::report_layout(LayoutReport& report) const {
   if (alpha <= 0.01) return;

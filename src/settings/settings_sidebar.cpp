@@ -499,6 +499,16 @@ LayoutRect settings_sheet_window() {
   return {s->sheet_x, top, s->sheet_w, app().screen_h - top};
 }
 
+void settings_draw_in_sheet_window(const std::function<void()>& draw) {
+  LayoutRect w = settings_sheet_window();
+  if (w.empty()) return draw();
+  Renderer& r = app().r();
+  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
+             static_cast<int>(w.h));
+  draw();
+  r.clear_clip();
+}
+
 LayoutRect settings_gear_rect() {
   App& a = app();
   double size = std::max(1, px(a.banner_height / 2));

@@ -145,4 +145,7 @@ void settings_draw_gear();
 LayoutRect settings_gear_rect();
 // The part of the screen the settings sheet shows its rows in now (empty while it is away).
 LayoutRect settings_sheet_window();
+// Runs `draw` cut to the sheet's window, so that a row scrolled under its header or off the
+// screen is cut; uncut while the sheet is away.
+void settings_draw_in_sheet_window(const std::function<void()>& draw);
 LayoutRect settings_gear_touch();

@@ -42,10 +42,7 @@ LayoutRect settingsSwitch::touch_area() const {
   return LayoutRect::around(x, y, art_width, art_height).grown_to(min_touch(), min_touch());
 }
 
-bool settingsSwitch::contains(double px, double py) const {
-  LayoutRect t = touch_area();
-  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
-}
+bool settingsSwitch::contains(double px, double py) const { return touch_area().contains(px, py); }
 
 void settingsSwitch::report_layout(LayoutReport& report) const {
   report.set_clip(settings_sheet_window());
@@ -75,15 +72,8 @@ void settingsSwitch::update() {
   settings_buttonAction(state, actionID);
 }
 
-// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void settingsSwitch::draw() {
-  LayoutRect w = settings_sheet_window();
-  if (w.empty()) return draw_parts();
-  Renderer& r = app().r();
-  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
-             static_cast<int>(w.h));
-  draw_parts();
-  r.clear_clip();
+  settings_draw_in_sheet_window([this] { draw_parts(); });
 }
 
 void settingsSwitch::draw_parts() {

@@ -73,15 +73,8 @@ void upDown_button::timer(int n) {
   if (left_alpha > 0 || right_alpha > 0) arm(fade_timer, 1);
 }
 
-// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
 void upDown_button::draw() {
-  LayoutRect w = settings_sheet_window();
-  if (w.empty()) return draw_parts();
-  Renderer& r = app().r();
-  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
-             static_cast<int>(w.h));
-  draw_parts();
-  r.clear_clip();
+  settings_draw_in_sheet_window([this] { draw_parts(); });
 }
 
 void upDown_button::draw_parts() {

@@ -273,7 +273,7 @@ void InputBox::inputbox_mouse_interaction() {
 
   // 2. and 3. Presses.
   LayoutRect t = touch_area();
-  bool inside = in_bounds(p.x, p.y, t.x, t.y, t.right(), t.bottom());
+  bool inside = t.contains(p.x, p.y);
   if (inside || pointer_over_menu() || (p.pressed && over_handle)) {
     if (p.pressed && (inside || over_handle)) {
       if (!Active) {

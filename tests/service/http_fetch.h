@@ -10,6 +10,7 @@ struct HttpCall {
   std::vector<std::string> headers;
   std::optional<std::string> post;  // a POST body
   bool head = false;
+  bool path_as_is = false;  // send "/../" as it stands
 };
 
 struct HttpReply {
