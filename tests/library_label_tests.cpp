@@ -2,7 +2,7 @@
 
 #include "core/metrics.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "screens.h"
 
 // Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
@@ -22,12 +22,12 @@ TEST_P(BoxLabels, OneFamilyInsideTheBoxInEveryBoxSize) {
   AppHarness h(o);
   h.frames(3);
   App& a = h.app();
-  auto* lib = a.world.find<drawBoxes_controller>();
+  auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   const char* labels[] = {"A", "A1", "B22", "C333", "D4444"};
   for (int n = 1; n <= 20; ++n) {
     a.box_number_width = n;
-    lib->drawBoxesController_setBoxWidth();
+    lib->set_library_box_width();
     int previous_size = -1;
     for (const char* label : labels) {
       Font f = lib->label_font_for(label);

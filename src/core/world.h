@@ -202,4 +202,4 @@ class World {
 double ease_value(Ease e, double t);
 
 // Arms a component's timer: the completion callback of the value-animation service.
-void fireAlarm(Component* c, int timer, int frames);
+void arm_animation_timer(Component* c, int timer, int frames);

@@ -101,7 +101,7 @@ InputBox::InputBox(double x_, double y_, double width, double height, std::strin
     : Text(std::move(text)), Width(width), Height(height) {
   x = x_, y = y_;
   History0.push_back(Text);
-  Font = app().InputBoxFont;
+  Font = app().input_box_font;
   int len = length();
   CursorPosition = CursorSecondaryPosition = len;
 }

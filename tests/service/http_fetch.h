@@ -28,5 +28,5 @@ struct HttpReply {
 };
 
 HttpReply fetch(const HttpCall& call);
-// `text` with every byte outside unreserved characters as %XX, for a query value.
+// `text` with every byte outside unreserved characters as %pan_x, for a query value.
 std::string url_encoded(const std::string& text);
