@@ -16,12 +16,12 @@
 #include "core/store.h"
 #include "harness.h"
 #include "large_catalogue.h"
-#include "library/draw_boxes_controller.h"
-#include "library/search_bar_text_box.h"
+#include "library/library_grid.h"
+#include "library/search_field.h"
 #include "platform/files.h"
 #include "process_memory.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -37,9 +37,9 @@ struct SeededStore {
   explicit SeededStore(int rows) {
     seed.frames(2);
     fill_large_catalogue(seed.app(), rows);
-    ini_saveKey("data", "mapsDownloaded", 1.0);
-    save_mapData();
-    store_save_table("global.ds_mapSection", seed.app().mapSection);
+    store_save_key("data", "mapsDownloaded", 1.0);
+    save_catalogue();
+    store_save_table("global.ds_mapSection", seed.app().catalogue_sections);
     store_settle();
     path = seed.data_dir() + "/game-data.ini";
   }
@@ -112,14 +112,15 @@ void BigCatalogueStartup(benchmark::State& state) {
     h.frames(1);
     first_frame_ms.push_back(ms_since(f));
     app_ms.push_back(ms_since(t));
-    if (h.app().mapData.height() != rows) return state.SkipWithError("the catalogue was not read");
+    if (h.app().catalogue.height() != rows)
+      return state.SkipWithError("the catalogue was not read");
     h.frames(30);
     store_settle();
     peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - rss_before) / 1024.0);
     held_mb = std::max(held_mb, heap_in_use_mb() - before - empty_mb);
     // And once a change to the catalogue is saved, as every opened map's date stamp is.
-    h.app().mapData.set(col::date, 7, std::string("3 January 2027"));
-    save_mapData();
+    h.app().catalogue.set(col::date, 7, std::string("3 January 2027"));
+    save_catalogue();
     store_settle();
     saved_mb = std::max(saved_mb, heap_in_use_mb() - before - empty_mb);
   }
@@ -179,7 +180,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     FrameWatch st{h};
     st.frames(60, "settle");
     settle = std::max(settle, st.longest);
-    auto* lib = a.world.find<drawBoxes_controller>();
+    auto* lib = a.world.find<LibraryGrid>();
     // Open the first box and wait until the map screen is at rest.
     FrameWatch o{h};
     auto place = lib->box_place(0, 0);
@@ -188,8 +189,8 @@ void BigCatalogueFrames(benchmark::State& state) {
     h.up(0);
     bool opened = o.until(
         [&] {
-          auto* bar = a.world.find<mapSlider>();
-          return bar && bar->X == 0 && a.world.find<mapDisplay>();
+          auto* bar = a.world.find<MapTitleBar>();
+          return bar && bar->page_offset == 0 && a.world.find<MapView>();
         },
         "open");
     if (!opened) return state.SkipWithError("the map did not open");
@@ -199,7 +200,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     h.back();
     b.frames(60, "back");
     back = std::max(back, b.longest);
-    if (a.world.exists<mapDisplay>()) return state.SkipWithError("the map did not close");
+    if (a.world.exists<MapView>()) return state.SkipWithError("the map did not close");
     // A drag through the library, then a search keystroke.
     FrameWatch s{h};
     h.down(0, 270, 800);
@@ -212,7 +213,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     s.frames(60, "scroll");
     scroll = std::max(scroll, s.longest);
     FrameWatch k{h};
-    auto* field = a.world.create<searchBar_textBox>(40, 90, 380, 38);
+    auto* field = a.world.create<SearchField>(40, 90, 380, 38);
     k.frames(1, "search");
     field->Text = "map " + std::to_string(rows - 1);
     field->search_maps(field->Text);
@@ -221,7 +222,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     // A map opened from the search's result and closed: its date stamp saves a catalogue whose
     // shown flags the search changed in nearly every row.
     FrameWatch f{h};
-    auto* found = a.world.find<drawBoxes_controller>();
+    auto* found = a.world.find<LibraryGrid>();
     int last = static_cast<int>(found->sections().size()) - 1;
     int last_box = found->sections().back().count - 1;
     auto hit = found->box_place(last, last_box);
@@ -232,11 +233,11 @@ void BigCatalogueFrames(benchmark::State& state) {
     f.frames(1, "found");
     h.up(0);
     f.frames(30, "found");
-    if (!a.world.exists<mapDisplay>()) return state.SkipWithError("the found map did not open");
+    if (!a.world.exists<MapView>()) return state.SkipWithError("the found map did not open");
     f.until(
         [&] {
-          auto* bar = a.world.find<mapSlider>();
-          return bar && bar->X == 0;
+          auto* bar = a.world.find<MapTitleBar>();
+          return bar && bar->page_offset == 0;
         },
         "found");
     h.back();

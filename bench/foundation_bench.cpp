@@ -9,7 +9,7 @@
 #include "core/store.h"
 #include "harness.h"
 #include "large_catalogue.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/files.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 void saved_large_catalogue(AppHarness& h) {
   h.frames(2);
   fill_large_catalogue(h.app());
-  save_mapData();
+  save_catalogue();
   store_settle();
 }
 
@@ -30,9 +30,9 @@ void BM_CatalogueSave(benchmark::State& state) {
   // Each save follows one change, as saves in the app do (a date stamp, a note).
   int row = 0;
   for (auto _ : state) {
-    h.app().mapData.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    h.app().catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
     row = (row + 1) % 2000;
-    save_mapData();
+    save_catalogue();
     store_settle();
   }
   state.counters["store_bytes"] = static_cast<double>(h.store_text().size());
@@ -49,9 +49,9 @@ void BM_CatalogueSaveFrameThread(benchmark::State& state) {
   h.app().store_writer.hold();
   int row = 0;
   for (auto _ : state) {
-    h.app().mapData.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    h.app().catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
     row = (row + 1) % 2000;
-    save_mapData();
+    save_catalogue();
   }
   h.app().store_writer.release();
   store_settle();
@@ -65,7 +65,7 @@ void BM_CatalogueSaveBaseline(benchmark::State& state) {
   AppHarness h;
   h.frames(2);
   fill_large_catalogue(h.app());
-  save_mapData();
+  save_catalogue();
   std::string bytes = h.store_text();
   std::string path = h.data_dir() + "/baseline.ini";
   for (auto _ : state) {
@@ -87,8 +87,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   AppHarness seed;
   seed.frames(2);
   fill_large_catalogue(seed.app());
-  save_mapData();
-  ini_saveKey("data", "mapsDownloaded", 1.0);
+  save_catalogue();
+  store_save_key("data", "mapsDownloaded", 1.0);
   HarnessOptions o;
   o.data_dir = seed.data_dir();
   for (auto _ : state) {
@@ -103,10 +103,10 @@ void BM_LibraryFrame(benchmark::State& state) {
   AppHarness h;
   h.frames(2);
   fill_large_catalogue(h.app());
-  h.app().mapsDownloaded = 1;
-  auto* lib = h.app().world.find<drawBoxes_controller>();
-  lib->drawBoxesController_setSectionStats();
-  lib->scroll.offset = -lib->scroll.maxScroll / 2;
+  h.app().maps_downloaded = 1;
+  auto* lib = h.app().world.find<LibraryGrid>();
+  lib->set_library_section_stats();
+  lib->scroll.offset = -lib->scroll.max_scroll / 2;
   h.frames(5);
   for (auto _ : state) h.frames(1);
 }

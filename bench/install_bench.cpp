@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "harness.h"
-#include "online/init_map_downloader.h"
+#include "online/pack_download_screen.h"
 #include "platform/archive.h"
 #include "platform/http.h"
 #include "process_memory.h"
@@ -169,7 +169,7 @@ void BM_InstallFrames(benchmark::State& state) {
     step();
     h.up(0);
     step();
-    auto* screen = a.world.find<init_mapDownloader>();
+    auto* screen = a.world.find<PackDownloadScreen>();
     if (!screen) return state.SkipWithError("no download screen");
     for (int i = 0; i < 60 && (screen->alpha < 1 || screen->show_loading_gif); ++i) step();
     a.sys().clipboard_set(s.url);
@@ -180,8 +180,8 @@ void BM_InstallFrames(benchmark::State& state) {
       step();
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (a.world.find<init_mapDownloader>() && std::chrono::steady_clock::now() < until) step();
-    if (a.mapData.height() != pack_maps) return state.SkipWithError("the pack was not installed");
+    while (a.world.find<PackDownloadScreen>() && std::chrono::steady_clock::now() < until) step();
+    if (a.catalogue.height() != pack_maps) return state.SkipWithError("the pack was not installed");
     for (int i = 0; i < 60; ++i) step();
     if (fs::exists(h.data_dir() + "/Maps/data.zip")) return state.SkipWithError("data.zip left");
 

@@ -15,22 +15,23 @@ inline void fill_large_catalogue(App& a, int rows = 2000) {
     dnc.set(2, i, std::string("2024"));
   }
   std::string dnc_text = table_write(dnc);
-  a.mapSection = Table(2, sections);
-  a.mapData = Table(11, rows);
+  a.catalogue_sections = Table(2, sections);
+  a.catalogue = Table(11, rows);
   for (int r = 0; r < rows; ++r) {
     int s = r / per_section;
-    a.mapSection.set(0, s, "Area " + std::to_string(s));
-    a.mapSection.set(1, s, static_cast<double>(std::min(per_section, rows - s * per_section)));
-    for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, a.maps_folder + "map-" + std::to_string(r) + ".jpg");
-    a.mapData.set(col::notes, r,
-                  std::string("Gate code 1234\xC2\xB6"
-                              "Dog in yard"));
-    a.mapData.set(col::label, r, std::to_string(r % per_section + 1));
-    a.mapData.set(col::dnc, r, dnc_text);
-    a.mapData.set(col::title, r, "Map " + std::to_string(r));
-    a.mapData.set(col::file, r, "map-" + std::to_string(r) + ".jpg");
-    a.mapData.set(col::section, r, "Area " + std::to_string(s));
-    a.mapData.set(col::shown, r, 1.0);
+    a.catalogue_sections.set(0, s, "Area " + std::to_string(s));
+    a.catalogue_sections.set(1, s,
+                             static_cast<double>(std::min(per_section, rows - s * per_section)));
+    for (int c = 0; c < 11; ++c) a.catalogue.set(c, r, std::string());
+    a.catalogue.set(col::image, r, a.maps_folder + "map-" + std::to_string(r) + ".jpg");
+    a.catalogue.set(col::notes, r,
+                    std::string("Gate code 1234\xC2\xB6"
+                                "Dog in yard"));
+    a.catalogue.set(col::label, r, std::to_string(r % per_section + 1));
+    a.catalogue.set(col::dnc, r, dnc_text);
+    a.catalogue.set(col::title, r, "Map " + std::to_string(r));
+    a.catalogue.set(col::file, r, "map-" + std::to_string(r) + ".jpg");
+    a.catalogue.set(col::section, r, "Area " + std::to_string(s));
+    a.catalogue.set(col::shown, r, 1.0);
   }
 }

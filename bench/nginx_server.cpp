@@ -14,20 +14,9 @@
 #include <thread>
 
 #include "download_crowd.h"
+#include "loopback_port.h"
 
 namespace {
-
-int free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 bool accepts(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -46,7 +35,7 @@ NginxServer::NginxServer(const std::string& packs_folder, int cpu) {
   char pattern[] = "/tmp/terravo-nginx-XXXXXX";
   if (!mkdtemp(pattern)) return;
   prefix_ = pattern;
-  int port = free_port();
+  int port = free_loopback_port();
   std::ofstream(prefix_ + "/nginx.conf")
       << "worker_processes 1;\ndaemon off;\nmaster_process off;\n"
       << "pid " << prefix_ << "/nginx.pid;\nerror_log " << prefix_ << "/error.log;\n"

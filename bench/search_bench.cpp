@@ -4,8 +4,8 @@
 
 #include "core/app.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
-#include "library/search_bar_text_box.h"
+#include "library/library_grid.h"
+#include "library/search_field.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ void BM_SearchKeystroke(benchmark::State& state) {
   h.frames(3);
   App& a = h.app();
   const int rows = 5000, sections = 50;
-  a.mapSection = Table(2, sections);
+  a.catalogue_sections = Table(2, sections);
   for (int s = 0; s < sections; ++s) {
-    a.mapSection.set(0, s, "Section " + std::to_string(s));
-    a.mapSection.set(1, s, static_cast<double>(rows / sections));
+    a.catalogue_sections.set(0, s, "Section " + std::to_string(s));
+    a.catalogue_sections.set(1, s, static_cast<double>(rows / sections));
   }
-  a.mapData = Table(11, rows);
+  a.catalogue = Table(11, rows);
   std::string filler =
       "Flat 4 back door only, dog in garden\xC2\xB6"
       "call after six; Mrs Patel speaks Gujarati. ";
@@ -29,21 +29,21 @@ void BM_SearchKeystroke(benchmark::State& state) {
     std::string notes = std::to_string(r) + " ";
     while (notes.size() < 200) notes += filler;
     notes.resize(200);
-    a.mapData.set(2, r, notes);
-    a.mapData.set(3, r, std::string("Ward ") + std::to_string(r % 17));
-    a.mapData.set(5, r, static_cast<double>(r % (rows / sections) + 1));
-    a.mapData.set(7, r, "Territory " + std::to_string(r) + ".jpg");
-    a.mapData.set(9, r, "Section " + std::to_string(r / (rows / sections)));
-    a.mapData.set(10, r, 1.0);
+    a.catalogue.set(2, r, notes);
+    a.catalogue.set(3, r, std::string("Ward ") + std::to_string(r % 17));
+    a.catalogue.set(5, r, static_cast<double>(r % (rows / sections) + 1));
+    a.catalogue.set(7, r, "Territory " + std::to_string(r) + ".jpg");
+    a.catalogue.set(9, r, "Section " + std::to_string(r / (rows / sections)));
+    a.catalogue.set(10, r, 1.0);
   }
-  auto* lib = a.world.find<drawBoxes_controller>();
-  auto* field = a.world.create<searchBar_textBox>(40, 90, 380, 38);
+  auto* lib = a.world.find<LibraryGrid>();
+  auto* field = a.world.create<SearchField>(40, 90, 380, 38);
   const char* queries[] = {"patel", "ward 1", "territory 49", "gujarati!"};
   int i = 0;
   int matched = 0;
   for (auto _ : state) {
     matched = field->search_maps(queries[i++ % 4]);
-    if (state.range(0)) lib->drawBoxesController_setSectionStats();
+    if (state.range(0)) lib->set_library_section_stats();
     benchmark::DoNotOptimize(matched);
   }
 }

@@ -15,10 +15,10 @@
 
 #include "core/catalogue.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "process_memory.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
 
 // The map viewer on photo-like scans (made by tools/make_test_scans), against libjpeg-turbo
 // decoding the same file in the same process through its own TurboJPEG interface: never the
@@ -94,19 +94,19 @@ double thread_cpu_ms() {
 // Catalogue rows that all show the same scan (decoded afresh for each row, as different scans
 // would be).
 void scan_catalogue(App& a, const std::string& path, int rows = 3) {
-  a.mapSection = Table(2, 1);
-  a.mapSection.set(0, 0, std::string("Maps"));
-  a.mapSection.set(1, 0, static_cast<double>(rows));
-  a.mapData = Table(a.mainGridWidth, rows);
+  a.catalogue_sections = Table(2, 1);
+  a.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.catalogue_sections.set(1, 0, static_cast<double>(rows));
+  a.catalogue = Table(a.catalogue_columns, rows);
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < a.mainGridWidth; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, path);
-    a.mapData.set(col::label, r, std::to_string(r + 1));
-    a.mapData.set(col::title, r, std::string("Scan ") + std::to_string(r + 1));
-    a.mapData.set(col::section, r, std::string("Maps"));
-    a.mapData.set(col::shown, r, 1.0);
+    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
+    a.catalogue.set(col::image, r, path);
+    a.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.catalogue.set(col::title, r, std::string("Scan ") + std::to_string(r + 1));
+    a.catalogue.set(col::section, r, std::string("Maps"));
+    a.catalogue.set(col::shown, r, 1.0);
   }
-  a.world.find<drawBoxes_controller>()->drawBoxesController_setSectionStats();
+  a.world.find<LibraryGrid>()->set_library_section_stats();
 }
 
 // Steps frames and keeps the longest, in time and in the frame thread's processor time (which
@@ -134,15 +134,15 @@ struct FrameClock {
   }
 };
 
-mapDisplay* map_of(AppHarness& h) { return h.app().world.find<mapDisplay>(); }
+MapView* map_of(AppHarness& h) { return h.app().world.find<MapView>(); }
 
 bool settled_with_neighbours(AppHarness& h) {
-  mapDisplay* m = map_of(h);
+  MapView* m = map_of(h);
   if (!m || !m->image_settled()) return false;
-  auto* bar = h.app().world.find<mapSlider>();
-  if (!bar || bar->X != 0) return false;
-  for (int r : {h.app().boxnumber_selected - 1, h.app().boxnumber_selected + 1}) {
-    if (r < 0 || r >= h.app().mapData.height()) continue;
+  auto* bar = h.app().world.find<MapTitleBar>();
+  if (!bar || bar->page_offset != 0) return false;
+  for (int r : {h.app().open_map_row - 1, h.app().open_map_row + 1}) {
+    if (r < 0 || r >= h.app().catalogue.height()) continue;
     const MapPicture* p = m->images().find(r);
     if (!p || !p->settled()) return false;
   }
@@ -150,7 +150,7 @@ bool settled_with_neighbours(AppHarness& h) {
 }
 
 void tap_middle_box(AppHarness& h) {
-  auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 1);
+  auto place = h.app().world.find<LibraryGrid>()->box_place(0, 1);
   h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(1);
   h.up(0);
@@ -164,10 +164,10 @@ void open_middle_and_settle(AppHarness& h, FrameClock& clock) {
 // BACK only works once the page is at rest; then the picture slides away.
 void close_map(AppHarness& h) {
   h.frames_until([&] {
-    auto* bar = h.app().world.find<mapSlider>();
-    return bar && bar->X == 0;
+    auto* bar = h.app().world.find<MapTitleBar>();
+    return bar && bar->page_offset == 0;
   });
-  if (h.app().world.exists<mapSlider>()) h.back();
+  if (h.app().world.exists<MapTitleBar>()) h.back();
   h.frames(40);
 }
 
@@ -184,7 +184,7 @@ SwipeResult swipe_left(AppHarness& h, FrameClock& clock) {
   clock.frame();
   h.move(0, 400, y);
   r.dead_zone_ms = clock.frame();
-  r.neighbour_drawn = h.app().mapDisplayRight != nullptr;
+  r.neighbour_drawn = h.app().right_map_image != nullptr;
   for (float x = 340; x >= 60; x -= 40) {
     h.move(0, x, y);
     clock.frame();
@@ -219,8 +219,8 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
     tap_middle_box(h);
     auto t = Clock::now();
     bool drawn = clock.until([&] {
-      mapDisplay* m = map_of(h);
-      return m && m->image_alpha > 0 && h.app().map_sprite_in_use;
+      MapView* m = map_of(h);
+      return m && m->image_alpha > 0 && h.app().open_map_image;
     });
     app_ms.push_back(ms_since(t));
     longest = std::max(longest, clock.longest);
@@ -267,7 +267,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
     drawn += r.neighbour_drawn ? 1 : 0;
     longest = std::max(longest, swipe_clock.longest);
     longest_cpu = std::max(longest_cpu, swipe_clock.longest_cpu);
-    if (h.app().boxnumber_selected != 2) return state.SkipWithError("the swipe did not move on");
+    if (h.app().open_map_row != 2) return state.SkipWithError("the swipe did not move on");
     close_map(h);
   }
   double n = static_cast<double>(state.iterations());
@@ -295,7 +295,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     full_ms += turbojpeg_decode_ms(path, 1);
     FrameClock clock{h};
     open_middle_and_settle(h, clock);
-    mapDisplay* m = map_of(h);
+    MapView* m = map_of(h);
     float cx = static_cast<float>(h.app().screen_w / 2.0), cy = static_cast<float>(m->correct_y);
     FrameClock zoom{h};
     // Double tap: three times the fit, then a pinch that spreads the fingers to the limit.
@@ -318,7 +318,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     h.up(0);
     auto t = Clock::now();
     bool sharp = zoom.until([&] {
-      const MapPicture* p = m->images().find(h.app().boxnumber_selected);
+      const MapPicture* p = m->images().find(h.app().open_map_row);
       return p && m->images().tiles().covers(*p, m->view()) && !m->images().tiles().busy();
     });
     tiles_ms += ms_since(t);
@@ -348,11 +348,11 @@ void PeakMemory(benchmark::State& state) {
   scan_catalogue(h.app(), scan(width), 5);
   // The map screen itself first, over a row whose file is missing: its title bar, icons and
   // drawing layer, which any map brings (the icons stay cached for the maps after it).
-  h.app().mapData.set(col::image, 4, std::string("no-such-scan.jpg"));
+  h.app().catalogue.set(col::image, 4, std::string("no-such-scan.jpg"));
   reset_peak_rss();
   long before = status_kb("VmRSS:");
   {
-    auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 4);
+    auto place = h.app().world.find<LibraryGrid>()->box_place(0, 4);
     h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     h.up(0);
@@ -368,12 +368,12 @@ void PeakMemory(benchmark::State& state) {
     FrameClock clock{h};
     // Open the first row and swipe twice, each time until the map and its neighbours are
     // decoded: the rows 1, 2 and 3 are held at the end.
-    auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 0);
+    auto place = h.app().world.find<LibraryGrid>()->box_place(0, 0);
     h.down(0, static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     h.up(0);
     clock.until([&] { return settled_with_neighbours(h); });
-    if (mapDisplay* open = map_of(h)) {
+    if (MapView* open = map_of(h)) {
       open_mb = std::max(open_mb, (status_kb("VmHWM:") - idle) / 1024.0);
       open_shown_mb = open->images().level_bytes() / double(1 << 20);
     }
@@ -381,8 +381,8 @@ void PeakMemory(benchmark::State& state) {
       swipe_left(h, clock);
       clock.until([&] { return settled_with_neighbours(h); });
     }
-    mapDisplay* m = map_of(h);
-    if (!m || h.app().boxnumber_selected != 2) return state.SkipWithError("the swipes failed");
+    MapView* m = map_of(h);
+    if (!m || h.app().open_map_row != 2) return state.SkipWithError("the swipes failed");
     peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - idle) / 1024.0);
     shown_mb = (m->images().level_bytes() + m->images().tiles().bytes()) / double(1 << 20);
     close_map(h);

@@ -35,14 +35,14 @@ struct Baseline {
 Baseline& baseline() {
   static Baseline b = [] {
     AppHarness& h = fuzz_app();
-    ini_saveKey("data", "mapsDownloaded", 1.0);
+    store_save_key("data", "mapsDownloaded", 1.0);
     Table t(11, 2);
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 11; ++c) t.set(c, r, "cell " + std::to_string(c));
     store_save_table("global.ds_mapData", t);
     h.app().request_restart();
     h.frames(2);
-    return Baseline{h.store_text(), h.app().mapData};
+    return Baseline{h.store_text(), h.app().catalogue};
   }();
   return b;
 }
@@ -61,29 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Baseline& base = baseline();
   App& a = h.app();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto catalogue = catalogue_from_clipboard(text, a.mainGridWidth);
+  const auto catalogue = catalogue_from_clipboard(text, a.catalogue_columns);
   const std::string store_before = h.store_text();
 
   a.sys().clipboard_set(text);
-  DM("before the load");
+  log_line("before the load");
   save_load_catalogue(1);
   if (!catalogue) {
     FUZZ_CHECK(last_message(a) == refused);
     h.frames(1);
-    FUZZ_CHECK(a.debugMessageList.find("before the load") != std::string::npos);
-    FUZZ_CHECK(a.mapData == base.catalogue);
+    FUZZ_CHECK(a.log_text.find("before the load") != std::string::npos);
+    FUZZ_CHECK(a.catalogue == base.catalogue);
     FUZZ_CHECK(h.store_text() == store_before);
     return 0;
   }
   FUZZ_CHECK(catalogue->width() == 11 && catalogue->height() >= 1);
   FUZZ_CHECK(last_message(a) == loaded);
   h.frames(2);
-  FUZZ_CHECK(a.debugMessageList.find("before the load") == std::string::npos);
+  FUZZ_CHECK(a.log_text.find("before the load") == std::string::npos);
   // The library shows every map again when it starts.
   Table expected = *catalogue;
   for (int r = 0; r < expected.height(); ++r) expected.set(10, r, 1.0);
-  FUZZ_CHECK(a.mapData == expected);
+  FUZZ_CHECK(a.catalogue == expected);
   back_to_baseline();
-  FUZZ_CHECK(a.mapData == base.catalogue);
+  FUZZ_CHECK(a.catalogue == base.catalogue);
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "online/ini_app_version_update_check.h"
+#include "online/app_version_check.h"
 #include "online/shortcut_list.h"
 #include "platform/json_reader.h"
 

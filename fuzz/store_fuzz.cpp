@@ -30,16 +30,17 @@ namespace {
 // a start at certain launch counts adds a notice to it.
 std::string persisted(const App& a, bool with_inbox) {
   std::ostringstream o;
-  o << a.mapsDownloaded << '|' << a.maps_downloaded_path << '|' << a.box_number_width << '|'
-    << a.showLastOpenedDate << '|' << a.userCol_theme << '|' << a.userCol_theme_light << '|'
-    << a.version_num << '|' << a.can_display_DNC << '|' << a.lastDrawingColUsed << '|' << a.rateURL
-    << '|' << a.last_map_number << '|' << a.gradientView << '|' << a.gradientCol1 << '|'
-    << a.gradientCol2 << '|' << a.gradientX1 << '|' << a.gradientX2 << '|' << a.gradientY1 << '|'
-    << a.gradientY2 << '|' << a.mandatory_PIN << '|' << a.have_set_PIN << '|' << map_write(a.PIN)
-    << '|' << a.usedJSON << '|' << a.urlJSON << '|' << a.updateID << '|' << a.secretDrawRainbow
-    << '|' << a.last_map_used_name << '|' << table_write(a.mapData) << '|'
-    << table_write(a.mapSection);
-  if (with_inbox) o << '|' << table_write(a.notify_grid);
+  o << a.maps_downloaded << '|' << a.maps_downloaded_path << '|' << a.box_number_width << '|'
+    << a.show_last_opened_date << '|' << a.theme_colour << '|' << a.theme_colour_light << '|'
+    << a.version_text << '|' << a.can_show_do_not_call << '|' << a.last_brush_colour << '|'
+    << a.rate_url << '|' << a.last_map_number << '|' << a.gradient_view << '|'
+    << a.gradient_colour_1 << '|' << a.gradient_colour_2 << '|' << a.gradient_x1 << '|'
+    << a.gradient_x2 << '|' << a.gradient_y1 << '|' << a.gradient_y2 << '|' << a.pin_required << '|'
+    << a.pin_is_set << '|' << map_write(a.pin_record) << '|' << a.used_descriptor << '|'
+    << a.descriptor_url << '|' << a.pack_edition << '|' << a.rainbow_brush << '|'
+    << a.last_map_used_name << '|' << table_write(a.catalogue) << '|'
+    << table_write(a.catalogue_sections);
+  if (with_inbox) o << '|' << table_write(a.inbox_notices);
   return o.str();
 }
 
@@ -91,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool keep = must_keep_copy(path, bytes);
 
   start();
-  FUZZ_CHECK(a.mapData.width() == 11);
-  FUZZ_CHECK(a.mapSection.width() == 2);
-  FUZZ_CHECK(a.notify_grid.width() == 6);
+  FUZZ_CHECK(a.catalogue.width() == 11);
+  FUZZ_CHECK(a.catalogue_sections.width() == 2);
+  FUZZ_CHECK(a.inbox_notices.width() == 6);
   FUZZ_CHECK(a.box_number_width >= 1 && a.box_number_width <= 20);
   std::vector<std::string> copies = kept_copies();
   if (keep) {
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(store_is_initialised(*key_file_open(path)));
 
-  const int launches = a.times_game_started;
+  const int launches = a.launch_count;
   const bool notice_due = launch_notice_count(launches + 1);
   const std::string first = persisted(a, !notice_due);
   stop();
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  second.substr(at > 40 ? at - 40 : 0, 120).c_str());
   }
   FUZZ_CHECK(second == first);
-  FUZZ_CHECK(a.times_game_started == launches + 1);
+  FUZZ_CHECK(a.launch_count == launches + 1);
   FUZZ_CHECK(kept_copies().size() == copies.size());
   return 0;
 }

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "annotations/keyboard_notes_v2.h"
-#include "annotations/map_dnc_button.h"
-#include "annotations/map_notes_button.h"
-#include "annotations/map_paint_button.h"
+#include "annotations/do_not_call_panel.h"
+#include "annotations/notes_button.h"
+#include "annotations/notes_editor.h"
+#include "annotations/painting.h"
 #include "core/catalogue.h"
 #include "core/metrics.h"
 #include "core/store.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/key_file.h"
 #include "viewer/map_back_button.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
 
 // The map screen with its notes editor and Do-Not-Call panel, driven the way a finger does:
 // icons and buttons are tapped where they are drawn, text comes in as typed keys.
@@ -37,12 +37,12 @@ class MapScreenTest : public ::testing::Test {
     h().frames(3);
   }
 
-  keyboardNotesV2* editor() { return a().world.find<keyboardNotesV2>(); }
-  map_notesButton* notes_icon() { return a().world.find<map_notesButton>(); }
-  map_DNCButton* dnc() { return a().world.find<map_DNCButton>(); }
-  map_paintButton* paint() { return a().world.find<map_paintButton>(); }
-  mapDisplay* map() { return a().world.find<mapDisplay>(); }
-  mapSlider* bar() { return a().world.find<mapSlider>(); }
+  NotesEditor* editor() { return a().world.find<NotesEditor>(); }
+  NotesButton* notes_icon() { return a().world.find<NotesButton>(); }
+  DoNotCallPanel* dnc() { return a().world.find<DoNotCallPanel>(); }
+  Painting* paint() { return a().world.find<Painting>(); }
+  MapView* map() { return a().world.find<MapView>(); }
+  MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
   double W() { return a().screen_w; }
   double H() { return a().screen_h; }
 
@@ -50,16 +50,17 @@ class MapScreenTest : public ::testing::Test {
 
   // Taps the library box of a catalogue row and waits until the map takes gestures.
   void open_row(int row) {
-    auto* l = a().world.find<drawBoxes_controller>();
+    auto* l = a().world.find<LibraryGrid>();
     for (int s = 0; s < static_cast<int>(l->sections().size()); ++s) {
       const auto& sec = l->sections()[s];
       if (row < sec.first_row || row >= sec.first_row + sec.count) continue;
       auto place = l->box_place(s, row - sec.first_row);
       h().tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
-      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->X == 0); ++i) h().frames(1);
+      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->page_offset == 0); ++i)
+        h().frames(1);
       h().frames(2);
       ASSERT_TRUE(map());
-      ASSERT_EQ(a().boxnumber_selected, row);
+      ASSERT_EQ(a().open_map_row, row);
       return;
     }
     FAIL() << "no box for row " << row;
@@ -87,16 +88,16 @@ class MapScreenTest : public ::testing::Test {
     double tw = r.text_width(e->button_font, which == "Clear"   ? e->left_text
                                              : which == "Paste" ? e->middle_text
                                                                 : e->right_text);
-    double bx = which == "Clear"   ? rmW(5) + tw / 2
+    double bx = which == "Clear"   ? layout_unit_w(5) + tw / 2
                 : which == "Paste" ? W() / 2
-                                   : W() - rmW(5) - tw / 2;
+                                   : W() - layout_unit_w(5) - tw / 2;
     h().tap(static_cast<float>(bx), static_cast<float>(e->button_y));
   }
 
   // Presses a button of the dialog on screen once it takes presses.
   enum class Answer { left, right, main };
   void answer_dialog(Answer which) {
-    auto* d = a().world.find<notification>();
+    auto* d = a().world.find<Dialog>();
     ASSERT_TRUE(d);
     for (int i = 0; i < 20 && !d->can_press; ++i) h().frames(1);
     ASSERT_EQ(d->can_press, 1);
@@ -120,16 +121,14 @@ class MapScreenTest : public ::testing::Test {
   // The catalogue on show becomes an installed pack's: the store keeps it, and the next start
   // reads it from there instead of building the demo catalogue again.
   void install_catalogue_as_pack() {
-    a().mapsDownloaded = 1;
-    ini_saveKey("data", "mapsDownloaded", 1.0);
-    store_save_table("global.ds_mapData", a().mapData);
-    store_save_table("global.ds_mapSection", a().mapSection);
+    a().maps_downloaded = 1;
+    store_save_key("data", "mapsDownloaded", 1.0);
+    store_save_table("global.ds_mapData", a().catalogue);
+    store_save_table("global.ds_mapSection", a().catalogue_sections);
   }
 
   // The library reads the catalogue it shows again when its rows change.
-  void refresh_library() {
-    a().world.find<drawBoxes_controller>()->drawBoxesController_setSectionStats();
-  }
+  void refresh_library() { a().world.find<LibraryGrid>()->set_library_section_stats(); }
 };
 
 // A Do-Not-Call list as column 6 stores it.

@@ -86,35 +86,35 @@ void make_user_data(const std::string& dir, const char* pin = nullptr) {
   AppHarness h(o);
   h.frames(3);
   App& a = h.app();
-  a.mapSection = Table(2, 1);
-  a.mapSection.set(0, 0, std::string("Maps"));
-  a.mapSection.set(1, 0, 3.0);
-  a.mapData = Table(a.mainGridWidth, 3);
+  a.catalogue_sections = Table(2, 1);
+  a.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.catalogue_sections.set(1, 0, 3.0);
+  a.catalogue = Table(a.catalogue_columns, 3);
   const char* names[] = {"north.jpg", "south.jpg", "east.jpg"};
   const char* notes[] = {"Ring twice¶Dog", "", "Gate at the back"};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < a.mainGridWidth; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, a.maps_folder + names[r]);
-    a.mapData.set(col::file, r, std::string(names[r]));
-    a.mapData.set(col::title, r, std::string(names[r]));
-    a.mapData.set(col::notes, r, std::string(notes[r]));
-    a.mapData.set(col::label, r, std::to_string(r + 1));
-    a.mapData.set(col::section, r, std::string("Maps"));
-    a.mapData.set(col::shown, r, 1.0);
+    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
+    a.catalogue.set(col::image, r, a.maps_folder + names[r]);
+    a.catalogue.set(col::file, r, std::string(names[r]));
+    a.catalogue.set(col::title, r, std::string(names[r]));
+    a.catalogue.set(col::notes, r, std::string(notes[r]));
+    a.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.catalogue.set(col::section, r, std::string("Maps"));
+    a.catalogue.set(col::shown, r, 1.0);
     files::write_atomic(a.maps_folder + names[r], std::string("jpeg bytes of ") + names[r]);
   }
   for (int r : {0, 2}) {
-    std::string drawing = a.drawingSaveLocation + std::to_string(r) + ".png";
+    std::string drawing = a.drawings_folder + std::to_string(r) + ".png";
     files::write_atomic(drawing, "png bytes " + std::to_string(r));
-    a.mapData.set(col::drawing, r, drawing);
+    a.catalogue.set(col::drawing, r, drawing);
   }
-  save_mapData();
-  store_save_table("global.ds_mapSection", a.mapSection);
-  ini_saveKey("data", "mapsDownloaded", 1.0);
-  ini_saveKey("data", "box_number_width", 5.0);
-  ini_saveKey("data", "global.userCol_theme", static_cast<double>(make_colour(21, 126, 251)));
+  save_catalogue();
+  store_save_table("global.ds_mapSection", a.catalogue_sections);
+  store_save_key("data", "mapsDownloaded", 1.0);
+  store_save_key("data", "box_number_width", 5.0);
+  store_save_key("data", "global.userCol_theme", static_cast<double>(make_colour(21, 126, 251)));
   if (!pin) return;
-  ini_saveKey("data", "mandatory_PIN", 1.0);
+  store_save_key("data", "mandatory_PIN", 1.0);
   ASSERT_TRUE(pin_record_save(pin));
   store_settle();
 }
@@ -189,13 +189,13 @@ TEST(BackupRestore, RestoringIntoAFreshFolderGivesTheSameStoreDrawingsAndNotes) 
   AppHarness h(o);
   h.frames(5);
   App& a = h.app();
-  ASSERT_EQ(a.mapData.height(), 3);
-  EXPECT_EQ(a.mapData.text(col::notes, 0), "Ring twice¶Dog");
-  EXPECT_EQ(a.mapData.text(col::notes, 2), "Gate at the back");
+  ASSERT_EQ(a.catalogue.height(), 3);
+  EXPECT_EQ(a.catalogue.text(col::notes, 0), "Ring twice¶Dog");
+  EXPECT_EQ(a.catalogue.text(col::notes, 2), "Gate at the back");
   EXPECT_EQ(a.box_number_width, 5);
-  EXPECT_TRUE(files::exists(a.mapData.text(col::image, 1)));
-  EXPECT_TRUE(files::exists(a.mapData.text(col::drawing, 2)));
-  EXPECT_EQ(a.mapData.text(col::drawing, 2).rfind(a.drawingSaveLocation, 0), 0u);
+  EXPECT_TRUE(files::exists(a.catalogue.text(col::image, 1)));
+  EXPECT_TRUE(files::exists(a.catalogue.text(col::drawing, 2)));
+  EXPECT_EQ(a.catalogue.text(col::drawing, 2).rfind(a.drawings_folder, 0), 0u);
 }
 
 TEST(BackupRestore, RestoringIntoTheSameFolderPutsBackTheStoreByteForByte) {
@@ -316,11 +316,11 @@ TEST(BackupRestore, ThePinRecordStaysOutAndTheRestoredDeviceAsksForANewPin) {
   o.data_dir = to;
   AppHarness h(o);
   h.frames(10);
-  pinScreen* pin = h.app().world.find<pinScreen>();
+  PinScreen* pin = h.app().world.find<PinScreen>();
   ASSERT_NE(pin, nullptr) << "the pack demands a PIN";
-  EXPECT_EQ(pin->actionID, "Initial-Setup");
-  EXPECT_EQ(h.app().have_set_PIN, 0);
-  EXPECT_EQ(h.app().mapData.text(col::notes, 0), "Ring twice¶Dog");
+  EXPECT_EQ(pin->action_id, "Initial-Setup");
+  EXPECT_EQ(h.app().pin_is_set, 0);
+  EXPECT_EQ(h.app().catalogue.text(col::notes, 0), "Ring twice¶Dog");
 }
 
 TEST(BackupRestore, AFolderWithoutDataHasNothingToBackUp) {

@@ -9,13 +9,13 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "library/search_bar.h"
-#include "library/search_bar_text_box.h"
+#include "library/search_field.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
 
 namespace {
 
@@ -82,17 +82,17 @@ class BigCatalogue : public ::testing::Test {
     h_.frames(2);
     App& a = h_.app();
     saved_ = big_catalogue(a.maps_folder);
-    a.mapData = saved_;
-    a.mapSection = sections_of(rows / per_section);
-    ini_saveKey("data", "mapsDownloaded", 1.0);
-    save_mapData();
-    store_save_table("global.ds_mapSection", a.mapSection);
+    a.catalogue = saved_;
+    a.catalogue_sections = sections_of(rows / per_section);
+    store_save_key("data", "mapsDownloaded", 1.0);
+    save_catalogue();
+    store_save_table("global.ds_mapSection", a.catalogue_sections);
     h_.relaunch();
     h_.frames(3);
   }
   App& a() { return h_.app(); }
-  drawBoxes_controller* library() { return a().world.find<drawBoxes_controller>(); }
-  bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
+  LibraryGrid* library() { return a().world.find<LibraryGrid>(); }
+  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
 
   AppHarness h_;
   Table saved_;
@@ -105,29 +105,29 @@ bool same_bits(const Cell& x, const Cell& y) {
 }
 
 TEST_F(BigCatalogue, EveryCellComesBackAndTheNextSaveWritesWhatAFreshEncodingWrites) {
-  ASSERT_EQ(a().mapData.height(), rows);
-  ASSERT_EQ(a().mapData.width(), 11);
+  ASSERT_EQ(a().catalogue.height(), rows);
+  ASSERT_EQ(a().catalogue.width(), 11);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < 11; ++c)
-      ASSERT_TRUE(same_bits(a().mapData.get(c, r), saved_.get(c, r)))
+      ASSERT_TRUE(same_bits(a().catalogue.get(c, r), saved_.get(c, r)))
           << "row " << r << " col " << c;
   // One changed row: the rest keep the text they were read with, which must be the text that
   // encoding them writes.
-  a().mapData.set(col::date, 4321, std::string("3 January 2027"));
-  save_mapData();
-  EXPECT_EQ(stored_catalogue(h_), table_write(fresh_copy(a().mapData)));
+  a().catalogue.set(col::date, 4321, std::string("3 January 2027"));
+  save_catalogue();
+  EXPECT_EQ(stored_catalogue(h_), table_write(fresh_copy(a().catalogue)));
   h_.relaunch();
-  EXPECT_EQ(a().mapData.text(col::date, 4321), "3 January 2027");
-  EXPECT_EQ(a().mapData.height(), rows);
+  EXPECT_EQ(a().catalogue.text(col::date, 4321), "3 January 2027");
+  EXPECT_EQ(a().catalogue.height(), rows);
 }
 
 TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
-  drawBoxes_controller* lib = library();
+  LibraryGrid* lib = library();
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(lib->sections().size(), static_cast<std::size_t>(rows / per_section));
   EXPECT_EQ(lib->sections().back().count, per_section);
   EXPECT_EQ(lib->sections().back().first_row, rows - per_section);
-  EXPECT_GT(lib->scroll.maxScroll, 100000);
+  EXPECT_GT(lib->scroll.max_scroll, 100000);
 
   // A drag up moves the boxes with the finger; a box that came into view opens its own row.
   double before = lib->box_place(1, 0).cy;
@@ -149,24 +149,24 @@ TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
   EXPECT_TRUE(logged("Opening map row " + std::to_string(section * per_section)));
   // BACK once the map's page is at rest.
   ASSERT_TRUE(h_.frames_until([&] {
-    auto* bar = a().world.find<mapSlider>();
-    return bar && bar->X == 0;
+    auto* bar = a().world.find<MapTitleBar>();
+    return bar && bar->page_offset == 0;
   }));
   h_.back();
-  ASSERT_TRUE(h_.frames_until([&] { return a().free_to_move == 1 && !map_view_exists(); }));
+  ASSERT_TRUE(h_.frames_until([&] { return a().input_free == 1 && !map_view_exists(); }));
 
   // A search among all 20,000 finds the one map and dims the rest.
-  auto* bar = a().world.find<searchBar>();
+  auto* bar = a().world.find<SearchBar>();
   ASSERT_NE(bar, nullptr);
   h_.tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
   h_.frames(1);
-  ASSERT_NE(a().world.find<searchBar_textBox>(), nullptr);
+  ASSERT_NE(a().world.find<SearchField>(), nullptr);
   h_.type("Map 19999");
   h_.frames(2);
   int shown = 0;
-  for (int r = 0; r < rows; ++r) shown += a().mapData.number(col::shown, r) == 1;
+  for (int r = 0; r < rows; ++r) shown += a().catalogue.number(col::shown, r) == 1;
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(a().mapData.number(col::shown, 19999), 1);
+  EXPECT_EQ(a().catalogue.number(col::shown, 19999), 1);
 }
 
 }  // namespace

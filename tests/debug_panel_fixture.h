@@ -18,27 +18,27 @@ class DebugPanelTest : public ::testing::Test {
 
   AppHarness h;
   App& a() { return h.app(); }
-  debugPanel* panel() { return a().world.find<debugPanel>(); }
+  DebugPanel* panel() { return a().world.find<DebugPanel>(); }
 
   // Quick presses in the top strip, one every two frames.
   void press_top(int times) {
     for (int i = 0; i < times; ++i) h.tap(a().screen_w / 2.0f, 30);
   }
   void open_panel() {
-    press_top(debugPanel::presses_to_open);
+    press_top(DebugPanel::presses_to_open);
     ASSERT_EQ(panel()->state, 1);
   }
-  void press_item(debugPanel::Item item) {
-    for (const auto& m : debugPanel::menu)
-      if (m.item == item) h.tap(a().screen_w / 2.0f, static_cast<float>(rmH(m.drawn_at)));
+  void press_item(DebugPanel::Item item) {
+    for (const auto& m : DebugPanel::menu)
+      if (m.item == item) h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(m.drawn_at)));
   }
-  integerPrompt* prompt() { return a().world.find<integerPrompt>(); }
+  IntegerPrompt* prompt() { return a().world.find<IntegerPrompt>(); }
   // Answers the prompt with a number: "+" pressed that many times from its default 0, then "Ok".
   void answer_prompt(int times_plus) {
     ASSERT_NE(prompt(), nullptr);
     for (int i = 0; i < times_plus; ++i)
-      h.tap(static_cast<float>(rmW(72)), static_cast<float>(rmH(52)));
-    h.tap(static_cast<float>(rmW(70)), static_cast<float>(rmH(58.5)));
+      h.tap(static_cast<float>(layout_unit_w(72)), static_cast<float>(layout_unit_h(52)));
+    h.tap(static_cast<float>(layout_unit_w(70)), static_cast<float>(layout_unit_h(58.5)));
   }
 
   // The message boxes shown since the test began, each "title\ntext".
@@ -47,7 +47,7 @@ class DebugPanelTest : public ::testing::Test {
     auto m = messages();
     return m.empty() ? std::string() : m.back();
   }
-  bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
 
   // Near-black pixels in a rectangle.
   int black_ink(int x1, int y1, int x2, int y2) {

@@ -9,8 +9,10 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "debug_panel_fixture.h"
-#include "diagnostics/dm_display.h"
+#include "diagnostics/log_viewer.h"
 #include "kept_copies.h"
+#include "library/library_grid.h"
+#include "online/pack_download_screen.h"
 #include "platform/password_hash.h"
 #include "screens.h"
 #include "settings/pin_screen.h"
@@ -39,21 +41,21 @@ TEST_F(DebugPanelTest, TwentyQuickPressesInTheTopStripOpenIt) {
   press_top(19);
   EXPECT_EQ(panel()->state, 0);
   EXPECT_EQ(panel()->tap_count, 19);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
   press_top(1);
   EXPECT_EQ(panel()->state, 1);
   EXPECT_EQ(panel()->tap_count, 21);
-  EXPECT_EQ(a().free_to_move, 0);
-  EXPECT_FALSE(panel()->armed(debugPanel::reset_timer));
+  EXPECT_EQ(a().input_free, 0);
+  EXPECT_FALSE(panel()->armed(DebugPanel::reset_timer));
   // Open, a press anywhere inside the panel is no count: the count stays as it was.
-  h.tap(a().screen_w / 2.0f, static_cast<float>(rmH(80)));
+  h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(80)));
   EXPECT_EQ(panel()->tap_count, 21);
 }
 
 TEST_F(DebugPanelTest, PressesOnTheSettingsGearCountToo) {
-  const float gear_x = static_cast<float>(a().settingsIconPadding);
-  const float gear_y = static_cast<float>(a().sbs + a().banner_height / 2);
-  for (int i = 0; i < debugPanel::presses_to_open; ++i) h.tap(gear_x, gear_y);
+  const float gear_x = static_cast<float>(a().settings_icon_padding);
+  const float gear_y = static_cast<float>(a().status_bar_h + a().banner_height / 2);
+  for (int i = 0; i < DebugPanel::presses_to_open; ++i) h.tap(gear_x, gear_y);
   EXPECT_EQ(panel()->state, 1);
 }
 
@@ -62,7 +64,7 @@ TEST_F(DebugPanelTest, OnlyThePressesInTheTopStripCount) {
   h.tap(100, strip_end - 1);
   EXPECT_EQ(panel()->tap_count, 1);
   h.tap(100, strip_end);
-  h.tap(100, static_cast<float>(rmH(50)));
+  h.tap(100, static_cast<float>(layout_unit_h(50)));
   EXPECT_EQ(panel()->tap_count, 1);
   // A finger held or lifted in the strip is no new press.
   h.down(0, 100, 20);
@@ -108,8 +110,8 @@ TEST_F(DebugPanelTest, TheCountIsDrawnFromTheEighteenthPressOn) {
   // Black ink where the count stands, in the banner left of the inbox badge.
   auto count_ink = [&] {
     const App& a = h.app();
-    int right = static_cast<int>(a.screen_w - 2 * a.settingsIconPadding);
-    int mid = static_cast<int>(a.sbs + a.banner_height / 2);
+    int right = static_cast<int>(a.screen_w - 2 * a.settings_icon_padding);
+    int mid = static_cast<int>(a.status_bar_h + a.banner_height / 2);
     return black_ink(right - 60, mid - 20, right, mid + 20);
   };
   const int before = count_ink();
@@ -126,12 +128,12 @@ TEST_F(DebugPanelTest, TheCountIsDrawnFromTheEighteenthPressOn) {
 // --- Drawing and closing ------------------------------------------------------------------------
 
 TEST_F(DebugPanelTest, TheOpenPanelIsDarkRedOverTheDarkenedScreen) {
-  const int ox = static_cast<int>(rmW(5)), oy = static_cast<int>(rmH(50));
+  const int ox = static_cast<int>(layout_unit_w(5)), oy = static_cast<int>(layout_unit_h(50));
   const Rgba plain = h.pixel(ox, oy);
   open_panel();
   h.frames(1);
   // The panel's red between two labels, and the screen around it darkened by half.
-  Rgba inside = h.pixel(static_cast<int>(rmW(12)), static_cast<int>(rmH(80)));
+  Rgba inside = h.pixel(static_cast<int>(layout_unit_w(12)), static_cast<int>(layout_unit_h(80)));
   EXPECT_EQ(inside.r, 128);
   EXPECT_EQ(inside.g, 0);
   EXPECT_EQ(inside.b, 0);
@@ -140,18 +142,18 @@ TEST_F(DebugPanelTest, TheOpenPanelIsDarkRedOverTheDarkenedScreen) {
   EXPECT_NEAR(outside.g, plain.g / 2, 1);
   EXPECT_NEAR(outside.b, plain.b / 2, 1);
   // Every label is drawn in white on its line, the title in orange.
-  for (const auto& m : debugPanel::menu) {
+  for (const auto& m : DebugPanel::menu) {
     int white = 0;
-    int y = static_cast<int>(rmH(m.drawn_at));
-    for (int x = static_cast<int>(rmW(15)); x < rmW(85); ++x) {
+    int y = static_cast<int>(layout_unit_h(m.drawn_at));
+    for (int x = static_cast<int>(layout_unit_w(15)); x < layout_unit_w(85); ++x) {
       Rgba p = h.pixel(x, y);
       if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
     }
     EXPECT_GT(white, 5) << m.label;
   }
   int orange = 0;
-  for (int x = static_cast<int>(rmW(15)); x < rmW(85); ++x) {
-    Rgba p = h.pixel(x, static_cast<int>(rmH(13)));
+  for (int x = static_cast<int>(layout_unit_w(15)); x < layout_unit_w(85); ++x) {
+    Rgba p = h.pixel(x, static_cast<int>(layout_unit_h(13)));
     if (p.r > 240 && p.g > 140 && p.g < 180 && p.b < 90) ++orange;
   }
   EXPECT_GT(orange, 5);
@@ -172,15 +174,15 @@ TEST_P(DebugPanelPress, APressOutsideClosesIt) {
   const PressCase& c = GetParam();
   open_panel();
   const std::size_t shown = messages().size();
-  const int debug = a().debug;
-  h.tap(static_cast<float>(rmW(c.x)), static_cast<float>(rmH(c.y)));
+  const int debug = a().debug_overlay;
+  h.tap(static_cast<float>(layout_unit_w(c.x)), static_cast<float>(layout_unit_h(c.y)));
   EXPECT_EQ(panel()->state == 1, c.stays_open);
-  EXPECT_EQ(a().free_to_move, c.stays_open ? 0 : 1);
+  EXPECT_EQ(a().input_free, c.stays_open ? 0 : 1);
   EXPECT_EQ(panel()->tap_count, c.stays_open ? 21 : 0);
   // Nothing else happened.
   EXPECT_EQ(messages().size(), shown);
-  EXPECT_EQ(a().debug, debug);
-  EXPECT_FALSE(a().world.exists<dm_display>());
+  EXPECT_EQ(a().debug_overlay, debug);
+  EXPECT_FALSE(a().world.exists<LogViewer>());
   EXPECT_EQ(prompt(), nullptr);
 }
 
@@ -208,7 +210,7 @@ TEST_F(DebugPanelTest, ClosedItCountsAgainFromNothing) {
 
 TEST_F(DebugPanelTest, ShowInfoListsTheDeviceFacts) {
   open_panel();
-  press_item(debugPanel::Item::show_info);
+  press_item(DebugPanel::Item::show_info);
   utsname u{};
   ASSERT_EQ(uname(&u), 0);
   EXPECT_EQ(last_message(),
@@ -217,7 +219,7 @@ TEST_F(DebugPanelTest, ShowInfoListsTheDeviceFacts) {
             "Room size: 540 x 960\n"
             "  \n"
             "Status bar height: " +
-                std::to_string(static_cast<int>(a().sbs)) +
+                std::to_string(static_cast<int>(a().status_bar_h)) +
                 "\n"
                 "Connected to net: 0\n"
                 "os_device: desktop\n"
@@ -235,7 +237,7 @@ TEST_F(DebugPanelTest, ShowInfoCountsTheLaunches) {
   h.relaunch();
   h.frames(3);
   open_panel();
-  press_item(debugPanel::Item::show_info);
+  press_item(DebugPanel::Item::show_info);
   EXPECT_NE(last_message().find("\nTimes app opened: 2"), std::string::npos) << last_message();
 }
 
@@ -246,11 +248,11 @@ TEST_F(DebugPanelTest, ViewLogShowsTheNewestLinesAtTheBottomAndRemovesThemAgain)
   const int plain =
       black_ink(a().screen_w / 2, a().screen_h - 60, a().screen_w - 20, a().screen_h - 20);
   open_panel();
-  press_item(debugPanel::Item::view_log);
-  EXPECT_TRUE(a().world.exists<dm_display>());
+  press_item(DebugPanel::Item::view_log);
+  EXPECT_TRUE(a().world.exists<LogViewer>());
   h.tap(a().screen_w / 2.0f, 10);
   ASSERT_EQ(panel()->state, 0);
-  DM("The newest line of the log, drawn last");
+  log_line("The newest line of the log, drawn last");
   h.frames(1);
   EXPECT_GT(black_ink(a().screen_w / 2, a().screen_h - 60, a().screen_w - 20, a().screen_h - 20),
             plain + 100);
@@ -258,45 +260,73 @@ TEST_F(DebugPanelTest, ViewLogShowsTheNewestLinesAtTheBottomAndRemovesThemAgain)
   EXPECT_EQ(black_ink(a().screen_w - 18, a().screen_h - 60, a().screen_w, a().screen_h), 0);
   // The viewer stays while the panel is shut; "View log" again removes it.
   open_panel();
-  press_item(debugPanel::Item::view_log);
-  EXPECT_FALSE(a().world.exists<dm_display>());
+  press_item(DebugPanel::Item::view_log);
+  EXPECT_FALSE(a().world.exists<LogViewer>());
+}
+
+// The log's page, open on its own, takes the touches that land on it: "Load maps" under it does
+// not open the download screen; the debug panel still opens over the page and its tap outside
+// still closes it, and with the log gone "Load maps" answers again.
+TEST_F(DebugPanelTest, TheLogsPageTakesTheTouchesOfWhatItCovers) {
+  open_panel();
+  press_item(DebugPanel::Item::view_log);
+  h.tap(a().screen_w / 2.0f, 10);
+  ASSERT_EQ(panel()->state, 0);
+  for (int i = 0; i < 200; ++i) log_line("Line " + std::to_string(i) + " of the log");
+  h.frames(1);
+  auto* lib = a().world.find<LibraryGrid>();
+  ASSERT_NE(lib, nullptr);
+  auto load_x = static_cast<float>(lib->load_x), load_y = static_cast<float>(lib->load_y);
+  h.tap(load_x, load_y);
+  h.frames(30);
+  EXPECT_FALSE(downloader_exists());
+  open_panel();
+  press_item(DebugPanel::Item::view_log);
+  EXPECT_FALSE(a().world.exists<LogViewer>());
+  h.tap(a().screen_w / 2.0f, 10);
+  ASSERT_EQ(panel()->state, 0);
+  h.tap(load_x, load_y);
+  h.frames(30);
+  EXPECT_TRUE(downloader_exists());
 }
 
 TEST_F(DebugPanelTest, ViewLogDrawsAFullLogInAFrame) {
-  for (int i = 0; i < 20000; ++i) DM("Line " + std::to_string(i) + " of a long run of the app");
-  a().world.create<dm_display>();
+  for (int i = 0; i < 20000; ++i)
+    log_line("Line " + std::to_string(i) + " of a long run of the app");
+  a().world.create<LogViewer>();
   h.frames(1);
   EXPECT_GT(black_ink(a().screen_w / 2, 40, a().screen_w - 20, a().screen_h - 20), 1000);
 }
 
 TEST_F(DebugPanelTest, SwitchDebugModeTurnsTheOverlaysOnAndOff) {
   open_panel();
-  press_item(debugPanel::Item::switch_debug);
-  EXPECT_EQ(a().debug, 1);
+  press_item(DebugPanel::Item::switch_debug);
+  EXPECT_EQ(a().debug_overlay, 1);
   h.tap(a().screen_w / 2.0f, 10);
   // The library follows: its table view is drawn where the finger is.
   auto held_ink = [&] {
-    h.down(0, 60, static_cast<float>(rmH(70)));
+    h.down(0, 60, static_cast<float>(layout_unit_h(70)));
     h.frames(2);
-    int ink = black_ink(60, static_cast<int>(rmH(70)), 260, static_cast<int>(rmH(70)) + 120);
+    int ink = black_ink(60, static_cast<int>(layout_unit_h(70)), 260,
+                        static_cast<int>(layout_unit_h(70)) + 120);
     h.up(0);
     h.frames(2);
     return ink;
   };
   const int with_debug = held_ink();
   open_panel();
-  press_item(debugPanel::Item::switch_debug);
-  EXPECT_EQ(a().debug, 0);
+  press_item(DebugPanel::Item::switch_debug);
+  EXPECT_EQ(a().debug_overlay, 0);
   h.tap(a().screen_w / 2.0f, 10);
   EXPECT_GT(with_debug, held_ink() + 50);
 }
 
 TEST_F(DebugPanelTest, CopyLogWritesEveryLineBreakAsFourCharacters) {
   open_panel();
-  DM("first");
-  DM("second");
-  const std::string log = a().debugMessageList;
-  press_item(debugPanel::Item::copy_log);
+  log_line("first");
+  log_line("second");
+  const std::string log = a().log_text;
+  press_item(DebugPanel::Item::copy_log);
   const std::string clip = a().sys().clipboard_get();
   EXPECT_EQ(clip, log_for_clipboard(log));
   EXPECT_NE(clip.find("\n\r\n\rfirst\n\r\n\rsecond"), std::string::npos);
@@ -311,7 +341,7 @@ TEST(DebugPanelLogForm, LineBreaks) {
 
 TEST_F(DebugPanelTest, SaveCopiesTheCatalogueThroughTheIntegerPrompt) {
   open_panel();
-  press_item(debugPanel::Item::save_load);
+  press_item(DebugPanel::Item::save_load);
   ASSERT_NE(prompt(), nullptr);
   EXPECT_EQ(prompt()->text, "Save or Load. Enter 0 to save, 1 to load.");
   EXPECT_EQ(prompt()->default_value, 0);
@@ -319,7 +349,7 @@ TEST_F(DebugPanelTest, SaveCopiesTheCatalogueThroughTheIntegerPrompt) {
   // "Ok" on the prompt lies in the band of "RESET ALL": the panel leaves it to the prompt.
   answer_prompt(0);
   EXPECT_EQ(prompt(), nullptr);
-  EXPECT_EQ(a().sys().clipboard_get(), table_write(a().mapData));
+  EXPECT_EQ(a().sys().clipboard_get(), table_write(a().catalogue));
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nCopied ds_mapData to clipboard");
   h.frames(2);
   EXPECT_EQ(h.store_text(), store_before);
@@ -330,7 +360,7 @@ TEST_F(DebugPanelTest, SaveCopiesTheCatalogueThroughTheIntegerPrompt) {
 TEST_F(DebugPanelTest, ANumberOtherThanZeroOrOneDoesNothing) {
   a().sys().clipboard_set("before");
   open_panel();
-  press_item(debugPanel::Item::save_load);
+  press_item(DebugPanel::Item::save_load);
   const std::size_t shown = messages().size();
   answer_prompt(2);
   EXPECT_EQ(a().sys().clipboard_get(), "before");
@@ -341,11 +371,11 @@ TEST_F(DebugPanelTest, ANumberOtherThanZeroOrOneDoesNothing) {
 TEST_F(DebugPanelTest, CancelOnTheSaveOrLoadPromptDoesNothing) {
   a().sys().clipboard_set("before");
   open_panel();
-  press_item(debugPanel::Item::save_load);
+  press_item(DebugPanel::Item::save_load);
   ASSERT_NE(prompt(), nullptr);
   const std::size_t shown = messages().size();
   const std::string store_before = h.store_text();
-  h.tap(static_cast<float>(rmW(30)), static_cast<float>(rmH(58.5)));
+  h.tap(static_cast<float>(layout_unit_w(30)), static_cast<float>(layout_unit_h(58.5)));
   EXPECT_EQ(prompt(), nullptr);
   EXPECT_EQ(a().sys().clipboard_get(), "before");
   EXPECT_EQ(messages().size(), shown);
@@ -357,14 +387,14 @@ TEST_F(DebugPanelTest, CancelOnTheSaveOrLoadPromptDoesNothing) {
 class DebugPanelLoad : public DebugPanelTest {
  protected:
   void SetUp() override {
-    ini_saveKey("data", "mapsDownloaded", 1.0);
+    store_save_key("data", "mapsDownloaded", 1.0);
     h.relaunch();
     h.frames(3);
   }
   void load_from_clipboard(const std::string& text) {
     a().sys().clipboard_set(text);
     open_panel();
-    press_item(debugPanel::Item::save_load);
+    press_item(DebugPanel::Item::save_load);
     answer_prompt(1);
   }
 };
@@ -378,7 +408,7 @@ TEST_F(DebugPanelLoad, ACatalogueReplacesTheOldOneIsSavedAndRestartsTheApp) {
   EXPECT_EQ(shown.back(), "Save/Load DS_MAP\nOverwritten data. Restarting..");
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
-  EXPECT_EQ(a().mapData, loaded);
+  EXPECT_EQ(a().catalogue, loaded);
   Table stored;
   ASSERT_TRUE(table_read(store_open().read_string("grids", "global.ds_mapData", ""), stored));
   EXPECT_EQ(stored, loaded);
@@ -396,13 +426,13 @@ class DebugPanelRefused : public DebugPanelLoad,
                           public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(DebugPanelRefused, ChangesNothingAndSaysWhy) {
-  const Table before = a().mapData;
+  const Table before = a().catalogue;
   const std::string store_before = h.store_text();
   load_from_clipboard(GetParam().text);
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nThe clipboard does not hold a catalogue");
   h.frames(3);
   EXPECT_TRUE(logged("Debug panel opened")) << "the app restarted";
-  EXPECT_EQ(a().mapData, before);
+  EXPECT_EQ(a().catalogue, before);
   EXPECT_EQ(h.store_text(), store_before);
 }
 
@@ -424,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DebugPanelLoad, AFailedSaveKeepsTheOldCatalogueAndSaysSo) {
-  const Table before = a().mapData;
+  const Table before = a().catalogue;
   // A folder where the store file was: the store cannot be written.
   const fs::path store = fs::path(h.data_dir()) / "game-data.ini";
   fs::remove(store);
@@ -433,35 +463,35 @@ TEST_F(DebugPanelLoad, AFailedSaveKeepsTheOldCatalogueAndSaysSo) {
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nCould not save the catalogue; nothing was changed");
   h.frames(3);
   EXPECT_TRUE(logged("Debug panel opened")) << "the app restarted";
-  EXPECT_EQ(a().mapData, before);
+  EXPECT_EQ(a().catalogue, before);
   fs::remove(store);
 }
 
 TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) {
-  ini_saveKey("data", "box_number_width", 5.0);
+  store_save_key("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
   write_kept_copies(h.data_dir());
   open_panel();
-  press_item(debugPanel::Item::reset_all);
+  press_item(DebugPanel::Item::reset_all);
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
   EXPECT_FALSE(fs::exists(maps / "north.jpg"));
   EXPECT_TRUE(fs::exists(maps / "Drawings"));
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
-  EXPECT_EQ(a().times_game_started, 0);
-  EXPECT_EQ(a().mapData.height(), 4) << "the demo catalogue";
+  EXPECT_EQ(a().launch_count, 0);
+  EXPECT_EQ(a().catalogue.height(), 4) << "the demo catalogue";
   EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
 TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueDeletesTheMapsToo) {
-  ini_saveKey("data", "box_number_width", 5.0);
+  store_save_key("data", "box_number_width", 5.0);
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
   write_kept_copies(h.data_dir());
-  a().mapData = Table(11, 0);
+  a().catalogue = Table(11, 0);
   open_panel();
-  press_item(debugPanel::Item::reset_all);
+  press_item(DebugPanel::Item::reset_all);
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
   EXPECT_FALSE(fs::exists(maps / "north.jpg"));
@@ -475,13 +505,13 @@ class DebugPanelPin : public DebugPanelTest {
  protected:
   void SetUp() override {
     h.frames(3);
-    a().PIN = KeyValueMap{{"PIN", password::hash("7391")}};
-    a().have_set_PIN = 1;
+    a().pin_record = KeyValueMap{{"PIN", password::hash("7391")}};
+    a().pin_is_set = 1;
   }
 };
 
 TEST_F(DebugPanelPin, NothingCountsWhileThePinScreenIsUp) {
-  create_PIN("Continue");
+  show_pin_screen("Continue");
   h.frames(2);
   ASSERT_TRUE(pin_screen_exists());
   press_top(40);
@@ -492,7 +522,7 @@ TEST_F(DebugPanelPin, NothingCountsWhileThePinScreenIsUp) {
 
 TEST_F(DebugPanelPin, PressesBeforeTheLockDoNotCountAfterIt) {
   press_top(15);
-  create_PIN("Continue");
+  show_pin_screen("Continue");
   h.frames(2);
   press_top(1);
   EXPECT_EQ(panel()->tap_count, 0);
@@ -500,12 +530,12 @@ TEST_F(DebugPanelPin, PressesBeforeTheLockDoNotCountAfterIt) {
 
 TEST_F(DebugPanelPin, TheLockShutsAnOpenPanel) {
   open_panel();
-  create_PIN("Continue");
+  show_pin_screen("Continue");
   h.frames(2);
   EXPECT_EQ(panel()->state, 0);
-  EXPECT_EQ(a().free_to_move, 0) << "the PIN screen holds the input";
+  EXPECT_EQ(a().input_free, 0) << "the PIN screen holds the input";
   // The items are out of reach: "RESET ALL" where it was changes nothing.
-  press_item(debugPanel::Item::reset_all);
+  press_item(DebugPanel::Item::reset_all);
   h.frames(2);
   EXPECT_TRUE(pin_screen_exists());
   EXPECT_FALSE(logged("RESET ALL"));
@@ -519,20 +549,20 @@ TEST_P(DebugPanelScreens, OpensAndClosesOnEveryScreen) {
   AppHarness h(GetParam().options());
   h.frames(3);
   App& a = h.app();
-  auto* panel = a.world.find<debugPanel>();
+  auto* panel = a.world.find<DebugPanel>();
   ASSERT_NE(panel, nullptr);
-  for (int i = 0; i < debugPanel::presses_to_open; ++i)
+  for (int i = 0; i < DebugPanel::presses_to_open; ++i)
     h.tap(a.screen_w / 2.0f, static_cast<float>(a.banner_height / 2));
   EXPECT_EQ(panel->state, 1);
-  Rgba inside = h.pixel(static_cast<int>(rmW(12)), static_cast<int>(rmH(80)));
+  Rgba inside = h.pixel(static_cast<int>(layout_unit_w(12)), static_cast<int>(layout_unit_h(80)));
   EXPECT_EQ(inside.r, 128);
-  h.tap(a.screen_w / 2.0f, static_cast<float>(rmH(21)));
+  h.tap(a.screen_w / 2.0f, static_cast<float>(layout_unit_h(21)));
   auto shown = a.sys().shown_messages();
   ASSERT_FALSE(shown.empty());
   EXPECT_NE(shown.back().find("Room size: " + std::to_string(a.screen_w) + " x " +
                               std::to_string(a.screen_h)),
             std::string::npos);
-  h.tap(a.screen_w / 2.0f, static_cast<float>(rmH(95)));
+  h.tap(a.screen_w / 2.0f, static_cast<float>(layout_unit_h(95)));
   EXPECT_EQ(panel->state, 0);
 }
 

@@ -6,23 +6,23 @@
 #include <optional>
 #include <typeinfo>
 
-#include "annotations/keyboard_notes_v2.h"
-#include "annotations/map_dnc_button.h"
+#include "annotations/do_not_call_panel.h"
+#include "annotations/notes_editor.h"
 #include "core/integer_prompt.h"
-#include "diagnostics/dm_display.h"
-#include "dialogs/display_notification.h"
+#include "diagnostics/log_viewer.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
-#include "library/last_used_map.h"
+#include "library/last_used_map_banner.h"
+#include "library/library_grid.h"
 #include "library/search_bar.h"
-#include "library/search_bar_text_box.h"
-#include "online/ini_map_updater.h"
-#include "online/init_map_downloader.h"
-#include "online/map_downloader_text_box.h"
+#include "library/search_field.h"
+#include "online/download_link_field.h"
+#include "online/pack_download_screen.h"
+#include "online/pack_updater.h"
 #include "settings/pin_screen.h"
-#include "settings/settings_sidebar.h"
-#include "viewer/map_display.h"
+#include "settings/settings_sheet.h"
 #include "viewer/map_images.h"
+#include "viewer/map_view.h"
 
 // Every component is drawn with the screen it belongs to: a screen laid over another covers all
 // of that screen's parts. From the top the drawing order is: the drawn keyboard and status bar,
@@ -49,33 +49,33 @@ const char* layer_name(Layer l) {
 
 // Each component kind and the screen it belongs to; no layer for one that never draws.
 const std::map<std::string, std::optional<Layer>> kinds = {
-    {"drawBoxes_controller", Layer::library},
-    {"lastUsedMap", Layer::library},
-    {"notificationController", Layer::library},
-    {"searchBar", Layer::library},
-    {"searchBar_textBox", Layer::library},
-    {"mapDisplay", Layer::map_screen},
-    {"mapSlider", Layer::map_screen},
-    {"map_backButton", Layer::map_screen},
-    {"map_notesButton", Layer::map_screen},
-    {"map_paintButton", Layer::map_screen},
-    {"map_DNCButton", Layer::map_screen},
-    {"keyboardNotesV2", Layer::map_screen},
-    {"surfaceCapture", Layer::map_screen},
-    {"init_mapDownloader", Layer::screens},
-    {"mapDownloader_textBox", Layer::screens},
-    {"ini_mapUpdater", Layer::screens},
-    {"settingsSidebar", Layer::settings},
-    {"debugPanel", Layer::settings},
-    {"dm_display", Layer::settings},
-    {"pinScreen", Layer::pin},
-    {"notification", Layer::dialog},
-    {"integerPrompt", Layer::dialog},
-    {"notificationInputText", Layer::dialog_field},
-    {"phoneKeyboard", Layer::system},
-    {"statusBarTEST", Layer::system},
-    {"ini_game", std::nullopt},
-    {"storeSaver", std::nullopt},
+    {"LibraryGrid", Layer::library},
+    {"LastUsedMapBanner", Layer::library},
+    {"Inbox", Layer::library},
+    {"SearchBar", Layer::library},
+    {"SearchField", Layer::library},
+    {"MapView", Layer::map_screen},
+    {"MapTitleBar", Layer::map_screen},
+    {"MapBackButton", Layer::map_screen},
+    {"NotesButton", Layer::map_screen},
+    {"Painting", Layer::map_screen},
+    {"DoNotCallPanel", Layer::map_screen},
+    {"NotesEditor", Layer::map_screen},
+    {"ScreenCapture", Layer::map_screen},
+    {"PackDownloadScreen", Layer::screens},
+    {"DownloadLinkField", Layer::screens},
+    {"PackUpdater", Layer::screens},
+    {"SettingsSheet", Layer::settings},
+    {"DebugPanel", Layer::settings},
+    {"LogViewer", Layer::settings},
+    {"PinScreen", Layer::pin},
+    {"Dialog", Layer::dialog},
+    {"IntegerPrompt", Layer::dialog},
+    {"DialogField", Layer::dialog_field},
+    {"PhoneKeyboard", Layer::system},
+    {"DesktopStatusBar", Layer::system},
+    {"StartUp", std::nullopt},
+    {"StoreSaver", std::nullopt},
 };
 
 std::string kind_of(const Component& c) {
@@ -116,11 +116,11 @@ TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
     App& a = h.app();
     h.frames(3);
     seen.collect(a);
-    auto* bar = a.world.find<searchBar>();
+    auto* bar = a.world.find<SearchBar>();
     h.tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
     h.type("town");
     seen.collect(a);
-    auto* lib = a.world.find<drawBoxes_controller>();
+    auto* lib = a.world.find<LibraryGrid>();
     auto b = lib->box_place(0, 0);
     h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
     h.frames(40);
@@ -131,21 +131,21 @@ TEST(DepthOrder, EveryComponentKindHasTheDepthOfItsScreen) {
       seen.collect(a);
     }
     h.frames(60);
-    display_notification("input", "Enter Password", "This URL requires a password:");
+    show_dialog("input", "Enter Password", "This URL requires a password:");
     h.frames(3);
     seen.collect(a);
     ask_integer("How many?", 3, [](int) {});
     // Seen now: the PIN screen below closes the prompt, as it closes the debug panel.
     seen.collect(a);
-    a.world.create<lastUsedMap>("Town 1");
-    a.world.create<map_DNCButton>();
-    a.world.create<keyboardNotesV2>();
-    a.world.create<init_mapDownloader>();
-    a.world.create<mapDownloader_textBox>(10, 10, 200, 40);
-    a.world.create<ini_mapUpdater>();
-    a.world.create<settingsSidebar>();
-    a.world.create<pinScreen>();
-    a.world.create<dm_display>();
+    a.world.create<LastUsedMapBanner>("Town 1");
+    a.world.create<DoNotCallPanel>();
+    a.world.create<NotesEditor>();
+    a.world.create<PackDownloadScreen>();
+    a.world.create<DownloadLinkField>(10, 10, 200, 40);
+    a.world.create<PackUpdater>();
+    a.world.create<SettingsSheet>();
+    a.world.create<PinScreen>();
+    a.world.create<LogViewer>();
     h.frames(1);
     seen.collect(a);
   }
@@ -177,13 +177,13 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     AppHarness h;
     App& a = h.app();
     h.frames(3);
-    auto* bar = a.world.find<searchBar>();
-    auto* lib = a.world.find<drawBoxes_controller>();
+    auto* bar = a.world.find<SearchBar>();
+    auto* lib = a.world.find<LibraryGrid>();
     if (with_search) {
       h.tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
       h.type("town");
       h.frames(2);
-      auto* field = a.world.find<searchBar_textBox>();
+      auto* field = a.world.find<SearchField>();
       ASSERT_NE(field, nullptr);
       // The field's whole box with its clear button.
       x1 = static_cast<int>(field->x), y1 = static_cast<int>(field->y);
@@ -193,7 +193,7 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     auto b = lib->box_place(0, 0);
     h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
     ASSERT_TRUE(h.frames_until([&] {
-      auto* m = a.world.find<mapDisplay>();
+      auto* m = a.world.find<MapView>();
       return m && m->image_settled() && m->can_pinch;
     }));
     // Zoomed in, so that the map itself lies under the field.
@@ -202,15 +202,15 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     // The zoomed view's tiles too, every one of them, so that both runs draw the same pixels: a
     // decode may end between two of the requests the view makes.
     ASSERT_TRUE(h.frames_until([&] {
-      auto* m = a.world.find<mapDisplay>();
-      const MapPicture* p = m->images().find(a.boxnumber_selected);
+      auto* m = a.world.find<MapView>();
+      const MapPicture* p = m->images().find(a.open_map_row);
       if (!m->image_settled() || !p || m->images().tiles().busy()) return false;
       return MapTiles::wanted_reduction(*p, m->view().scale) == 0 ||
              m->images().tiles().covers(*p, m->view());
     }));
     h.frames(2);
-    ASSERT_EQ(a.map_out, 1);
-    ASSERT_EQ(with_search, a.world.exists<searchBar_textBox>());
+    ASSERT_EQ(a.map_open, 1);
+    ASSERT_EQ(with_search, a.world.exists<SearchField>());
     out.clear();
     for (int y = y1; y < y2; ++y)
       for (int x = x1; x < x2; ++x) out.push_back(h.pixel(x, y));

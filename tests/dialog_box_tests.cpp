@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_field.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
 #include "settings/pin_screen.h"
-#include "settings/settings_sidebar.h"
+#include "settings/settings_sheet.h"
 
 namespace {
 
@@ -17,36 +17,34 @@ class DialogBox : public ::testing::Test {
  protected:
   void SetUp() override { h.frames(3); }
 
-  notification* only_dialog() {
-    auto all = h.app().world.all<notification>();
+  Dialog* only_dialog() {
+    auto all = h.app().world.all<Dialog>();
     return all.size() == 1 ? all[0] : nullptr;
   }
-  double row_middle(const notification* d) { return d->y + d->body_height + d->button_height / 2; }
-  void tap_left(const notification* d) {
+  double row_middle(const Dialog* d) { return d->y + d->body_height + d->button_height / 2; }
+  void tap_left(const Dialog* d) {
     h.tap(static_cast<float>(d->x + d->body_width * 0.25), static_cast<float>(row_middle(d)));
   }
-  void tap_right(const notification* d) {
+  void tap_right(const Dialog* d) {
     h.tap(static_cast<float>(d->x + d->body_width * 0.75), static_cast<float>(row_middle(d)));
   }
-  bool logged(const std::string& s) {
-    return h.app().debugMessageList.find(s) != std::string::npos;
-  }
+  bool logged(const std::string& s) { return h.app().log_text.find(s) != std::string::npos; }
 
   AppHarness h;
 };
 
 TEST_F(DialogBox, BareRequestTakesTheDefaults) {
-  notification* d = display_notification();
+  Dialog* d = show_dialog();
   EXPECT_EQ(d->style, "message");
   EXPECT_EQ(d->body_title, "error");
   EXPECT_EQ(d->body_text, "[undefined]");
-  EXPECT_EQ(d->myURL, "");
-  EXPECT_EQ(d->actionID, "");
+  EXPECT_EQ(d->link_url, "");
+  EXPECT_EQ(d->action_id, "");
   EXPECT_EQ(d->red_text, "none");
-  EXPECT_EQ(d->leftButton_text, "Cancel");
-  EXPECT_EQ(d->rightButton_text, "Ok");
-  EXPECT_EQ(d->mainButton_text, "Ok");
-  EXPECT_EQ(h.app().free_to_move, 0);
+  EXPECT_EQ(d->left_button_text, "Cancel");
+  EXPECT_EQ(d->right_button_text, "Ok");
+  EXPECT_EQ(d->main_button_text, "Ok");
+  EXPECT_EQ(h.app().input_free, 0);
 }
 
 struct StyleCase {
@@ -63,17 +61,17 @@ class DialogStyles : public DialogBox, public ::testing::WithParamInterface<Styl
 
 TEST_P(DialogStyles, SetUpOneFrameAfterTheRequest) {
   const StyleCase& c = GetParam();
-  notification* d = display_notification(c.style, "Title", "Text", "", "", "prefilled", "none",
-                                         c.left_asked, c.right_asked);
+  Dialog* d = show_dialog(c.style, "Title", "Text", "", "", "prefilled", "none", c.left_asked,
+                          c.right_asked);
   EXPECT_EQ(d->body, "normal");
   EXPECT_EQ(d->field(), nullptr);
   h.frames(1);
   EXPECT_EQ(d->body, c.body);
-  EXPECT_EQ(d->leftButton_text, c.left_shown);
-  EXPECT_EQ(d->rightButton_text, c.right_shown);
+  EXPECT_EQ(d->left_button_text, c.left_shown);
+  EXPECT_EQ(d->right_button_text, c.right_shown);
   ASSERT_EQ(d->field() != nullptr, c.has_field);
   if (c.has_field) {
-    notificationInputText* f = d->field();
+    DialogField* f = d->field();
     EXPECT_EQ(f->Text, "prefilled");
     EXPECT_NEAR(f->Width, 0.9 * d->body_width, 0.01);
     EXPECT_NEAR(f->Height, 0.2 * d->tall_height, 0.01);
@@ -83,9 +81,9 @@ TEST_P(DialogStyles, SetUpOneFrameAfterTheRequest) {
   // Every style starts at the same height, worked out from the tall body; an input dialog's
   // field takes the focus with the keyboard and lifts the dialog above it.
   App& a = h.app();
-  EXPECT_EQ(d->y, c.has_field ? d->keyboardShowingOffsetY : d->keyboardHiddenOffsetY);
-  EXPECT_EQ(d->keyboardHiddenOffsetY, std::round(0.5 * a.screen_h - d->tall_height / 1.5));
-  EXPECT_EQ(d->keyboardShowingOffsetY, std::round(0.38 * a.screen_h - d->tall_height / 1.5));
+  EXPECT_EQ(d->y, c.has_field ? d->keyboard_shown_offset_y : d->keyboard_hidden_offset_y);
+  EXPECT_EQ(d->keyboard_hidden_offset_y, std::round(0.5 * a.screen_h - d->tall_height / 1.5));
+  EXPECT_EQ(d->keyboard_shown_offset_y, std::round(0.38 * a.screen_h - d->tall_height / 1.5));
   EXPECT_LE(d->body_width, 0.65 * a.screen_w);
   EXPECT_GT(d->body_width, 0.65 * a.screen_w - 6.01);
 }
@@ -102,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
-  notification* d = display_notification("question", "Delete All?", "Sure?", "", "deleteAll");
+  Dialog* d = show_dialog("question", "Delete All?", "Sure?", "", "deleteAll");
   double px = d->x + d->body_width * 0.25, py = row_middle(d);
   // A tap released on the ninth frame is ignored.
   h.down(0, static_cast<float>(px), static_cast<float>(py));
@@ -116,7 +114,7 @@ TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
   h.frames(1);
   EXPECT_DOUBLE_EQ(d->alpha, 1);
   EXPECT_EQ(d->can_press, 1);
-  EXPECT_EQ(d->leftButton_pressed, 1);
+  EXPECT_EQ(d->left_button_pressed, 1);
   h.up(0);
   h.frames(1);
   EXPECT_TRUE(d->closing());
@@ -125,7 +123,7 @@ TEST_F(DialogBox, PressesCountFromTheFrameTheFadeInEnds) {
 }
 
 TEST_F(DialogBox, ReleaseOutsideTheButtonsDoesNothing) {
-  notification* d = display_notification("question", "Q", "T", "", "deleteAll");
+  Dialog* d = show_dialog("question", "Q", "T", "", "deleteAll");
   h.frames(10);
   h.tap(static_cast<float>(d->x + d->body_width / 2), static_cast<float>(d->y + 10));
   h.tap(5, 5);
@@ -137,16 +135,16 @@ TEST_F(DialogBox, ReleaseOutsideTheButtonsDoesNothing) {
 }
 
 TEST_F(DialogBox, FadesOutOverTenFramesThenGivesTheInputGateBack) {
-  notification* d = display_notification("message", "Hello", "World");
+  Dialog* d = show_dialog("message", "Hello", "World");
   h.frames(10);
   tap_right(d);  // the single button spans the whole row
   EXPECT_TRUE(d->closing());
   h.frames(8);
   EXPECT_NE(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().free_to_move, 0);
+  EXPECT_EQ(h.app().input_free, 0);
   h.frames(2);
   EXPECT_EQ(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().free_to_move, 1);
+  EXPECT_EQ(h.app().input_free, 1);
 }
 
 struct GateCase {
@@ -159,12 +157,12 @@ class DialogInputGate : public DialogBox, public ::testing::WithParamInterface<G
 
 TEST_P(DialogInputGate, IsGivenBackOnlyWhenNothingElseHoldsIt) {
   GetParam().arrange(h.app());
-  notification* d = display_notification("message", "Hello", "World");
+  Dialog* d = show_dialog("message", "Hello", "World");
   h.frames(10);
   tap_right(d);
   h.frames(12);
   EXPECT_EQ(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().free_to_move, GetParam().expected);
+  EXPECT_EQ(h.app().input_free, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,17 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GateCase{"nothing_else", [](App&) {}, 1},
         GateCase{"settings_open",
-                 [](App& a) { a.world.create<settingsSidebar>()->settState = "Shown"; }, 0},
+                 [](App& a) { a.world.create<SettingsSheet>()->sheet_state = "Shown"; }, 0},
         GateCase{"settings_hidden",
-                 [](App& a) { a.world.create<settingsSidebar>()->settState = "Hidden"; }, 1},
-        GateCase{"pin_screen", [](App& a) { a.world.create<pinScreen>(); }, 0}),
+                 [](App& a) { a.world.create<SettingsSheet>()->sheet_state = "Hidden"; }, 1},
+        GateCase{"pin_screen", [](App& a) { a.world.create<PinScreen>(); }, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
   App& a = h.app();
-  a.world.create<pinScreen>();
-  notification* d = display_notification("question", "Delete All?", "Really?", "", "not-listed", "",
-                                         "right", "Cancel", "Ok");
+  a.world.create<PinScreen>();
+  Dialog* d = show_dialog("question", "Delete All?", "Really?", "", "not-listed", "", "right",
+                          "Cancel", "Ok");
   h.frames(11);
   // The library's white, dimmed by 60 % black.
   Rgba corner = h.pixel(2, a.screen_h - 2);
@@ -208,8 +206,8 @@ TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
 }
 
 TEST_F(DialogBox, InputDialogOutlinesItsFieldUnderTheText) {
-  notification* d = display_notification("input", "Enter Password",
-                                         "This URL requires a password:", "", "url_password_1");
+  Dialog* d =
+      show_dialog("input", "Enter Password", "This URL requires a password:", "", "url_password_1");
   h.frames(11);
   int mid = static_cast<int>(d->y + d->textbox_y + d->field_height / 2);
   Rgba outline = h.pixel(static_cast<int>(d->field_x - 4), mid);

@@ -2,24 +2,23 @@
 
 #include <cstdint>
 
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_field.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
-#include "online/init_map_downloader.h"
+#include "online/pack_download_screen.h"
 
 namespace {
 
 // An input dialog on an emulated phone, with the drawn keyboard.
 struct InputDialog : ::testing::Test {
   AppHarness h{{DeviceKind::android, 540, 960}};
-  notification* dialog = nullptr;
+  Dialog* dialog = nullptr;
   void SetUp() override {
     h.frames(3);
-    display_notification("input", "Enter Password", "This URL requires a password:", "",
-                         "url_password_1");
+    show_dialog("input", "Enter Password", "This URL requires a password:", "", "url_password_1");
     h.frames(12);
-    dialog = h.app().world.find<notification>();
+    dialog = h.app().world.find<Dialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->field(), nullptr);
   }
@@ -30,8 +29,8 @@ struct InputDialog : ::testing::Test {
 TEST_F(InputDialog, FieldTakesTheKeyboardAndTheDialogMovesUp) {
   EXPECT_TRUE(h.app().keyboard.visible);
   EXPECT_EQ(dialog->field()->Active, 1);
-  EXPECT_EQ(dialog->y, dialog->keyboardShowingOffsetY);
-  EXPECT_LT(dialog->keyboardShowingOffsetY, dialog->keyboardHiddenOffsetY);
+  EXPECT_EQ(dialog->y, dialog->keyboard_shown_offset_y);
+  EXPECT_LT(dialog->keyboard_shown_offset_y, dialog->keyboard_hidden_offset_y);
   EXPECT_EQ(dialog->field()->y, dialog->y + dialog->textbox_y);
 }
 
@@ -42,8 +41,7 @@ TEST_F(InputDialog, AFieldThatHasGoneIsNotTakenForALaterOne) {
   h.app().world.destroy(dialog->field());
   h.frames(2);  // swept: its memory is freed
   EXPECT_EQ(dialog->field(), nullptr);
-  notification* later =
-      display_notification("input", "Enter Password", "Once more:", "", "url_password_1");
+  Dialog* later = show_dialog("input", "Enter Password", "Once more:", "", "url_password_1");
   h.frames(2);
   ASSERT_NE(later->field(), nullptr);
   EXPECT_EQ(dialog->field(), nullptr)
@@ -55,7 +53,7 @@ TEST_F(InputDialog, AFieldThatHasGoneIsNotTakenForALaterOne) {
 TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {
   h.type("s3cret");
   h.frames(2);
-  notificationInputText* field = dialog->field();
+  DialogField* field = dialog->field();
   EXPECT_EQ(field->Text, "s3cret");
   // Dots are black; letters would be drawn in the text colour, never pure black.
   int dark = 0;
@@ -64,11 +62,11 @@ TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {
     if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
   }
   EXPECT_GT(dark, 20);
-  EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
+  EXPECT_EQ(h.app().log_text.find("s3cret"), std::string::npos);
 }
 
 TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
-  auto* screen = h.app().world.create<init_mapDownloader>();
+  auto* screen = h.app().world.create<PackDownloadScreen>();
   screen->map_password_text = "s3cret";
   h.type("s3cret");
   // The right half of the button row.
@@ -81,7 +79,7 @@ TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
   h.tap(bx, by);
   // Read on the answer's frame: the screen, finding no descriptor, restarts the app on the next.
   EXPECT_EQ(screen->received_correct_password, 1);
-  EXPECT_EQ(h.app().debugMessageList.find("s3cret"), std::string::npos);
+  EXPECT_EQ(h.app().log_text.find("s3cret"), std::string::npos);
 }
 
 // The keyboard is up while the password is typed. A tap on a button acts on that tap, although
@@ -100,11 +98,11 @@ TEST_P(InputDialogFirstTap, AnswersWhileTheKeyboardIsUp) {
   const FirstTapCase& c = GetParam();
   AppHarness h({.device = c.device, .width = c.width, .height = c.height});
   h.frames(3);
-  auto* screen = h.app().world.create<init_mapDownloader>();
+  auto* screen = h.app().world.create<PackDownloadScreen>();
   screen->map_password_text = "s3cret";
   h.frames(12);
-  notification* dialog = display_notification(
-      "input", "Enter Password", "This URL requires a password:", "", "url_password_1");
+  Dialog* dialog =
+      show_dialog("input", "Enter Password", "This URL requires a password:", "", "url_password_1");
   h.frames(12);
   ASSERT_NE(dialog->field(), nullptr);
   h.type("s3cret");

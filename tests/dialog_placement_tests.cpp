@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_field.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
 
 // A dialog lies wholly on the screen and above the keyboard. On a screen too short for that it
@@ -24,22 +24,21 @@ struct Room {
 
 Room room_of(App& a) {
   double bottom = a.keyboard.visible ? a.screen_h - a.keyboard.height : a.screen_h;
-  return {a.sbs, bottom};
+  return {a.status_bar_h, bottom};
 }
 
 struct DialogPlacement : ::testing::TestWithParam<Screen> {
   std::unique_ptr<AppHarness> h;
-  notification* d = nullptr;
+  Dialog* d = nullptr;
   void open(const Screen& s) {
     HarnessOptions o;
     o.device = DeviceKind::android;
     o.width = s.width, o.height = s.height;
     h = std::make_unique<AppHarness>(o);
     h->frames(3);
-    display_notification(s.style, "Enter Password", "This URL requires a password:", "",
-                         "url_password_1");
+    show_dialog(s.style, "Enter Password", "This URL requires a password:", "", "url_password_1");
     h->frames(15);
-    d = h->app().world.find<notification>();
+    d = h->app().world.find<Dialog>();
     ASSERT_NE(d, nullptr);
   }
   // The whole dialog, buttons included, inside the room and across the screen.
@@ -96,11 +95,10 @@ TEST(DialogOnAShortScreen, KeepsItsButtonsAndItsFieldAboveTheKeyboard) {
   o.width = 960, o.height = 320;
   AppHarness h(o);
   h.frames(3);
-  display_notification("input", "Enter Password", "This URL requires a password:", "",
-                       "url_password_1");
+  show_dialog("input", "Enter Password", "This URL requires a password:", "", "url_password_1");
   h.frames(15);
   App& a = h.app();
-  auto* d = a.world.find<notification>();
+  auto* d = a.world.find<Dialog>();
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(a.keyboard.visible);
   Room room = room_of(a);
@@ -134,12 +132,12 @@ TEST(DialogOnAShortScreen, ScrollsItsBodyAboveItsButtons) {
   o.width = 800, o.height = 150;
   AppHarness h(o);
   h.frames(3);
-  display_notification("question", "Delete All?",
-                       "Are you sure you want to delete everything? This action cannot be undone.",
-                       "", "deleteAll", "", "right");
+  show_dialog("question", "Delete All?",
+              "Are you sure you want to delete everything? This action cannot be undone.", "",
+              "deleteAll", "", "right");
   h.frames(15);
   App& a = h.app();
-  auto* d = a.world.find<notification>();
+  auto* d = a.world.find<Dialog>();
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->scrolls());
   double row = d->button_row_top();

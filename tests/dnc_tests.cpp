@@ -28,16 +28,16 @@ class DncTest : public MapScreenTest {
  protected:
   void SetUp() override {
     MapScreenTest::SetUp();
-    a().can_display_DNC = 1;
+    a().can_show_do_not_call = 1;
   }
   void open_with(const Rows& rows, int row = 1) {
-    a().mapData.set(col::dnc, row, dnc_list(rows));
+    a().catalogue.set(col::dnc, row, dnc_list(rows));
     open_row(row);
   }
   void show() {
     tap_on(*dnc());
     h().frames(10);
-    ASSERT_EQ(dnc()->dnc_alpha, 1);
+    ASSERT_EQ(dnc()->panel_alpha, 1);
   }
   // The texts of the list in the order the walk hands them out.
   struct Piece {
@@ -72,7 +72,7 @@ struct ExistsCase {
 class DncIcon : public DncTest, public ::testing::WithParamInterface<ExistsCase> {};
 
 TEST_P(DncIcon, IsThereOnlyWhenThePackAllowsIt) {
-  a().can_display_DNC = GetParam().allowed;
+  a().can_show_do_not_call = GetParam().allowed;
   open_row(1);
   EXPECT_EQ(dnc() != nullptr, GetParam().exists);
 }
@@ -126,7 +126,7 @@ TEST_F(DncTest, LongEntryWrapsAndTheNextStartsBelowAllItsLines) {
   Renderer& r = a().r();
   double row = d->look.body_row;
   double wrapped =
-      r.text_height(d->look.body_font, long_entry, static_cast<float>(d->dnc_text_body_wrap_width));
+      r.text_height(d->look.body_font, long_entry, static_cast<float>(d->body_wrap_width));
   ASSERT_GT(wrapped, 2 * r.text_height(d->look.body_font, "No. 9")) << "the entry must wrap";
   auto p = pieces();
   ASSERT_EQ(p.size(), 8u);
@@ -138,7 +138,7 @@ TEST_F(DncTest, LongEntryWrapsAndTheNextStartsBelowAllItsLines) {
   double after_nine = p[3].top + 1.2 * r.text_height(d->look.body_font, "No. 9");
   EXPECT_DOUBLE_EQ(p[5].top, after_nine + row) << "a blank line before a new street";
   EXPECT_DOUBLE_EQ(p[6].top, after_nine + 2 * row);
-  EXPECT_DOUBLE_EQ(d->maxScroll, p[6].top + 1.2 * r.text_height(d->look.body_font, "No. 2") + row);
+  EXPECT_DOUBLE_EQ(d->max_scroll, p[6].top + 1.2 * r.text_height(d->look.body_font, "No. 2") + row);
 }
 
 TEST_F(DncTest, HashStartsANewLineInAnEntry) {
@@ -152,20 +152,20 @@ TEST_F(DncTest, HashStartsANewLineInAnEntry) {
 TEST_F(DncTest, ShowingFadesInAndTurnsTheMapsGesturesOff) {
   open_with({{"Oak", "No. 1", "a"}});
   tap_on(*dnc());
-  EXPECT_EQ(a().displayingDNC, 1);
+  EXPECT_EQ(a().do_not_call_shown, 1);
   EXPECT_EQ(dnc()->pressed, 1);
-  EXPECT_EQ(dnc()->col, iOS_blue);
-  double before = dnc()->dnc_alpha;
+  EXPECT_EQ(dnc()->col, bar_icon_blue);
+  double before = dnc()->panel_alpha;
   h().frames(1);
-  EXPECT_NEAR(dnc()->dnc_alpha - before, 0.1, 1e-9);
+  EXPECT_NEAR(dnc()->panel_alpha - before, 0.1, 1e-9);
   h().frames(10);
-  EXPECT_EQ(dnc()->dnc_alpha, 1);
+  EXPECT_EQ(dnc()->panel_alpha, 1);
   // A drag on the panel moves the list, not the map.
   double map_x = map()->x;
   h().drag(static_cast<float>(W() * 0.8), static_cast<float>(H() / 2),
            static_cast<float>(W() * 0.2), static_cast<float>(H() / 2), 8);
   h().frames(30);
-  EXPECT_EQ(a().boxnumber_selected, 1);
+  EXPECT_EQ(a().open_map_row, 1);
   EXPECT_EQ(map()->x, map_x);
 }
 
@@ -173,14 +173,14 @@ TEST_F(DncTest, ShownPanelIsDrawnWhiteWithABlackBorderAndItsTitle) {
   open_with({{"Oak Street", "No. 1", "01/01/20"}});
   show();
   auto* d = dnc();
-  int mid_y = static_cast<int>((d->box_Y1 + d->box_Y2) / 2);
-  Rgba border = h().pixel(static_cast<int>(d->box_X1 - 1), mid_y);
+  int mid_y = static_cast<int>((d->panel_y1 + d->panel_y2) / 2);
+  Rgba border = h().pixel(static_cast<int>(d->panel_x1 - 1), mid_y);
   EXPECT_LT(border.r + border.g + border.b, 60);
-  Rgba inside = h().pixel(static_cast<int>(d->box_X1 + 3), mid_y);
+  Rgba inside = h().pixel(static_cast<int>(d->panel_x1 + 3), mid_y);
   EXPECT_EQ(inside.r + inside.g + inside.b, 3 * 255);
   int darkest = 255;
-  int title_y = static_cast<int>(d->textTitleY);
-  for (int px = static_cast<int>(d->box_X1); px < d->box_X2; ++px)
+  int title_y = static_cast<int>(d->list_title_y);
+  for (int px = static_cast<int>(d->panel_x1); px < d->panel_x2; ++px)
     darkest = std::min(darkest, h().pixel(px, title_y).r);
   EXPECT_LT(darkest, 80) << "the title is drawn";
   // The heading's letters in the body.
@@ -215,11 +215,11 @@ TEST_P(DncHiding, HidesAndFadesOut) {
   }
   h().frames(1);
   EXPECT_EQ(dnc()->pressed, 0);
-  EXPECT_EQ(a().displayingDNC, 0);
+  EXPECT_EQ(a().do_not_call_shown, 0);
   EXPECT_EQ(dnc()->col, c_grey);
-  EXPECT_GT(dnc()->dnc_alpha, 0) << "fading, not gone at once";
+  EXPECT_GT(dnc()->panel_alpha, 0) << "fading, not gone at once";
   h().frames(12);
-  EXPECT_EQ(dnc()->dnc_alpha, 0);
+  EXPECT_EQ(dnc()->panel_alpha, 0);
   EXPECT_EQ(dnc()->scroll.offset, 0);
   EXPECT_TRUE(bar()) << "BACK only hid the panel";
 }
@@ -236,7 +236,7 @@ TEST_F(DncTest, PressInsideThePanelKeepsItShown) {
   h().tap(static_cast<float>(W() / 2), static_cast<float>(H() / 2));
   h().frames(3);
   EXPECT_EQ(dnc()->pressed, 1);
-  EXPECT_EQ(dnc()->dnc_alpha, 1);
+  EXPECT_EQ(dnc()->panel_alpha, 1);
 }
 
 struct SpringCase {
@@ -255,14 +255,14 @@ TEST_P(DncSpringBack, ListReturnsInsideItsBounds) {
   open_with(c.long_list ? long_list() : Rows{{"Oak", "No. 1", "a"}});
   show();
   auto* d = dnc();
-  ASSERT_EQ(d->maxScroll > d->body_height, c.long_list);
+  ASSERT_EQ(d->max_scroll > d->body_height, c.long_list);
   drag_body(c.drag);
   double released = d->scroll.offset;
   EXPECT_NE(released, 0);
   h().frames(60);
-  double end = c.to_end ? -(d->maxScroll - d->body_height) : 0;
+  double end = c.to_end ? -(d->max_scroll - d->body_height) : 0;
   EXPECT_NEAR(d->scroll.offset, end, 2);
-  EXPECT_GE(d->scroll.offset, -(std::max(0.0, d->maxScroll - d->body_height)) - 2)
+  EXPECT_GE(d->scroll.offset, -(std::max(0.0, d->max_scroll - d->body_height)) - 2)
       << "never left past the end of the list";
 }
 
@@ -289,29 +289,29 @@ TEST_F(DncTest, LongListGlidesAfterTheFingerLifts) {
 
 TEST_F(DncTest, SwipeReadsTheNextMapsListAndMeasuresItAgain) {
   Rows next = {{"High Street", "No. 1", "01/01/23"}};
-  a().mapData.set(col::dnc, 2, dnc_list(next));
+  a().catalogue.set(col::dnc, 2, dnc_list(next));
   open_with(long_list());
-  double first_height = dnc()->maxScroll;
+  double first_height = dnc()->max_scroll;
   float y = static_cast<float>(map()->correct_y);
   h().drag(static_cast<float>(W() * 0.9), y, static_cast<float>(W() * 0.1), y, 10);
   h().frames(40);
-  ASSERT_EQ(a().boxnumber_selected, 2);
+  ASSERT_EQ(a().open_map_row, 2);
   auto* d = dnc();
-  ASSERT_EQ(d->dnc_data.height(), 1);
-  EXPECT_EQ(d->dnc_data.text(0, 0), "High Street");
-  EXPECT_LT(d->maxScroll, first_height);
-  EXPECT_DOUBLE_EQ(d->maxScroll, d->dnc_countMaxHeight());
+  ASSERT_EQ(d->list_rows.height(), 1);
+  EXPECT_EQ(d->list_rows.text(0, 0), "High Street");
+  EXPECT_LT(d->max_scroll, first_height);
+  EXPECT_DOUBLE_EQ(d->max_scroll, d->list_max_scroll());
   show();
   EXPECT_EQ(d->scroll.offset, 0);
   EXPECT_EQ(pieces().front().text, "High Street");
 }
 
 TEST_F(DncTest, UnreadableListShowsOnlyTheTitle) {
-  a().mapData.set(col::dnc, 1, std::string("this is not a table"));
+  a().catalogue.set(col::dnc, 1, std::string("this is not a table"));
   open_row(1);
-  EXPECT_EQ(dnc()->dnc_data.height(), 0);
-  EXPECT_NE(a().debugMessageList.find("cannot be read"), std::string::npos);
-  EXPECT_DOUBLE_EQ(dnc()->maxScroll, dnc()->look.body_row);
+  EXPECT_EQ(dnc()->list_rows.height(), 0);
+  EXPECT_NE(a().log_text.find("cannot be read"), std::string::npos);
+  EXPECT_DOUBLE_EQ(dnc()->max_scroll, dnc()->look.body_row);
   show();
   EXPECT_TRUE(pieces().empty());
 }
@@ -319,12 +319,12 @@ TEST_F(DncTest, UnreadableListShowsOnlyTheTitle) {
 TEST_F(DncTest, ShowingWhilePaintingEndsPaintingAndSavesTheDrawing) {
   open_with({{"Oak", "No. 1", "a"}});
   tap_on(*paint());
-  if (!a().drawing) GTEST_SKIP() << "the paint icon does not start painting in this build";
+  if (!a().painting_on) GTEST_SKIP() << "the paint icon does not start painting in this build";
   tap_on(*dnc());
-  EXPECT_EQ(a().drawing, 0);
-  EXPECT_EQ(a().displayingDNC, 1);
+  EXPECT_EQ(a().painting_on, 0);
+  EXPECT_EQ(a().do_not_call_shown, 1);
   h().frames(3);
-  EXPECT_NE(a().mapData.text(col::drawing, 1), "") << "the drawing was saved";
+  EXPECT_NE(a().catalogue.text(col::drawing, 1), "") << "the drawing was saved";
 }
 
 TEST_F(DncTest, ShowingWhileTypingClosesTheNotesAndKeepsThem) {
@@ -334,13 +334,13 @@ TEST_F(DncTest, ShowingWhileTypingClosesTheNotesAndKeepsThem) {
   h().type("gate code 12");
   tap_on(*dnc());
   EXPECT_FALSE(editor());
-  EXPECT_EQ(a().displayingDNC, 1);
-  EXPECT_EQ(a().notes, 0);
+  EXPECT_EQ(a().do_not_call_shown, 1);
+  EXPECT_EQ(a().notes_open, 0);
   EXPECT_EQ(stored_notes(1), "gate code 12");
   // Opening the notes again hides the panel.
   h().frames(10);
   open_notes();
-  EXPECT_EQ(a().displayingDNC, 0);
+  EXPECT_EQ(a().do_not_call_shown, 0);
   EXPECT_EQ(dnc()->pressed, 0);
   EXPECT_EQ(editor()->value, "gate code 12");
 }

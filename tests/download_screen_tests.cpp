@@ -11,10 +11,10 @@
 
 #include "core/catalogue.h"
 #include "core/store.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
 #include "harness.h"
-#include "online/init_map_downloader.h"
-#include "online/map_downloader_text_box.h"
+#include "online/download_link_field.h"
+#include "online/pack_download_screen.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
 #include "service_fixture.h"
@@ -61,7 +61,7 @@ class DownloadScreen : public ::testing::Test {
 
   AppHarness& h() { return *h_; }
   App& a() { return h_->app(); }
-  init_mapDownloader* screen() { return a().world.find<init_mapDownloader>(); }
+  PackDownloadScreen* screen() { return a().world.find<PackDownloadScreen>(); }
 
   // Runs frames until `done` holds, for at most `limit`; true when it held.
   bool frames_until(const std::function<bool()>& done, std::chrono::seconds limit = 10s) {
@@ -72,7 +72,7 @@ class DownloadScreen : public ::testing::Test {
     }
     return true;
   }
-  bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
 
   // "Load maps", then the fade-in and the shortcut list.
   void open_screen() {
@@ -81,7 +81,7 @@ class DownloadScreen : public ::testing::Test {
     ASSERT_TRUE(
         frames_until([&] { return screen()->alpha >= 1 && screen()->show_loading_gif == 0; }));
   }
-  void tap_place(const init_mapDownloader::Place& p) {
+  void tap_place(const PackDownloadScreen::Place& p) {
     h().tap(static_cast<float>(p.x), static_cast<float>(p.y));
   }
   void paste(const std::string& text) {
@@ -92,10 +92,10 @@ class DownloadScreen : public ::testing::Test {
   // Waits for the password dialog and answers it.
   void answer_password(const std::string& typed, bool ok = true) {
     ASSERT_TRUE(frames_until([&] {
-      notification* d = a().world.find<notification>();
+      Dialog* d = a().world.find<Dialog>();
       return d && d->can_press == 1 && d->field();
     }));
-    notification* d = a().world.find<notification>();
+    Dialog* d = a().world.find<Dialog>();
     if (!typed.empty()) h().type(typed);
     h().tap(static_cast<float>(d->x + d->body_width * (ok ? 0.75 : 0.25)),
             static_cast<float>(d->y + d->body_height + d->button_height / 2));
@@ -180,9 +180,9 @@ TEST_F(DownloadScreen, CancelClosesAndTheLibraryTakesTouchesAgain) {
   h().up(0);
   h().frames(2);
   EXPECT_EQ(screen(), nullptr);
-  EXPECT_FALSE(a().world.exists<mapDownloader_textBox>());
+  EXPECT_FALSE(a().world.exists<DownloadLinkField>());
   h().frames(12);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_EQ(a().keyboard.text, "");
 }
 
@@ -217,12 +217,12 @@ TEST_P(DownloadLeft, ByTheUserStopsTheDownloadAndReturnsToLinkEntry) {
   h().frames(2);
   ASSERT_NE(screen(), nullptr);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(screen()->buttonText, "Download");
+  EXPECT_EQ(screen()->button_text, "Download");
   EXPECT_EQ(screen()->show_loading_gif, 0);
   EXPECT_EQ(a().http().active(), 0u);
   EXPECT_FALSE(fs::exists(part));
   EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
-  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().maps_downloaded, 0);
   tap_place(screen()->cancel_place());
   h().frames(2);
   EXPECT_EQ(screen(), nullptr);
@@ -247,7 +247,7 @@ TEST_F(DownloadScreen, ATricklingDownloadReturnsToLinkEntryWithTheReason) {
   ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }, 20s));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(screen()->debugMessage, "The connection to the server broke off. Try again later.");
+  EXPECT_EQ(screen()->failure_message, "The connection to the server broke off. Try again later.");
   EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
   std::size_t downloads = 0;
   for (const std::string& line : screen_requests(6))
@@ -274,11 +274,11 @@ TEST_F(DownloadScreen, HelpLinkOpensTheHelpPage) {
 
 TEST_F(DownloadScreen, ClosesAtOnceWhenAPackIsInstalled) {
   start();
-  a().mapsDownloaded = 1;
-  a().world.create<init_mapDownloader>();
+  a().maps_downloaded = 1;
+  a().world.create<PackDownloadScreen>();
   h().frames(2);
   EXPECT_EQ(screen(), nullptr);
-  EXPECT_FALSE(a().world.exists<mapDownloader_textBox>());
+  EXPECT_FALSE(a().world.exists<DownloadLinkField>());
   EXPECT_FALSE(logged("Download screen opened"));
 }
 
@@ -308,11 +308,11 @@ TEST_P(DownloadProgress, FollowsThePackKind) {
   std::vector<int> seen;
   ASSERT_TRUE(frames_until([&] {
     if (!screen()) return true;
-    if (screen()->buttonText == "Downloading...") seen.push_back(screen()->percentage);
-    return screen()->buttonText != "Downloading...";
+    if (screen()->button_text == "Downloading...") seen.push_back(screen()->percentage);
+    return screen()->button_text != "Downloading...";
   }));
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().mapsDownloaded, 1);
+  EXPECT_EQ(a().maps_downloaded, 1);
   ASSERT_GT(seen.size(), 3u);
   for (std::size_t i = 1; i < seen.size(); ++i)
     ASSERT_GE(seen[i], seen[i - 1]) << "the percentage went back at sample " << i;
@@ -362,9 +362,9 @@ TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
   ASSERT_TRUE(
       frames_until([&] { return screen() == nullptr || logged("Could not validate URL"); }));
   EXPECT_FALSE(logged("Could not validate URL"));
-  EXPECT_EQ(a().mapsDownloaded, 1);
-  EXPECT_EQ(a().mapData.height(), 3);
-  EXPECT_EQ(a().urlJSON, service_.url("/packs/a%2541/north.trvo"));
+  EXPECT_EQ(a().maps_downloaded, 1);
+  EXPECT_EQ(a().catalogue.height(), 3);
+  EXPECT_EQ(a().descriptor_url, service_.url("/packs/a%2541/north.trvo"));
 }
 
 TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
@@ -378,7 +378,7 @@ TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_TRUE(logged("Downloading http://" + host + "/packs/north.zip?v="));
-  EXPECT_EQ(a().mapsDownloaded, 1);
+  EXPECT_EQ(a().maps_downloaded, 1);
   auto log = screen_requests(2);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("GET /0/assets/shortcuts.json"), std::string::npos);
@@ -394,10 +394,10 @@ TEST_F(DownloadScreen, DirectContentLinksAreFetchedAsTheyAre) {
   paste("http://" + host + "/packs/north.zip");
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().mapsDownloaded, 1);
+  EXPECT_EQ(a().maps_downloaded, 1);
   auto log = screen_requests(2);
   EXPECT_EQ(log.size(), 2u);
-  EXPECT_EQ(a().mapData.height(), 3);
+  EXPECT_EQ(a().catalogue.height(), 3);
 }
 
 TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
@@ -411,10 +411,10 @@ TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
   ASSERT_TRUE(frames_until([&] { return logged("Download screen: Not enough free space"); }));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(screen()->debugMessage.rfind("Not enough free space: the pack needs ", 0), 0u);
+  EXPECT_EQ(screen()->failure_message.rfind("Not enough free space: the pack needs ", 0), 0u);
   for (const auto& line : service_.request_log())
     EXPECT_EQ(line.find("north.zip"), std::string::npos) << line;
-  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().maps_downloaded, 0);
 }
 
 // The archive stays on the disk until the maps are unpacked beside it, so a pack needs room for
@@ -437,13 +437,13 @@ TEST_P(DownloadRoom, CountsTheArchiveAndTheUnpackedMaps) {
   ASSERT_TRUE(frames_until([&] { return logged("Download screen: Not enough free space"); }));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  const std::string& said = screen()->debugMessage;
+  const std::string& said = screen()->failure_message;
   const std::string lead = "Not enough free space: the pack needs ";
   ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
   EXPECT_GE(std::stoll(said.substr(lead.size())) * 1'000'000, 2 * archive) << said;
   EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
   EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
-  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().maps_downloaded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadRoom, ::testing::Values("north.trvo", "north.zip"),
@@ -460,7 +460,7 @@ TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) 
   paste(link("locked.trvo"));
   press_download();
   answer_password("", false);
-  ASSERT_TRUE(frames_until([&] { return link_entry() && !a().world.exists<notification>(); }));
+  ASSERT_TRUE(frames_until([&] { return link_entry() && !a().world.exists<Dialog>(); }));
   std::size_t before = screen_requests(4).size();
   press_download();
   ASSERT_TRUE(frames_until([&] { return logged("Asking for the pack's password (attempt 1)"); }));
@@ -468,13 +468,13 @@ TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) 
   answer_password("open-sesame");
   h().frames(2);
   EXPECT_EQ(screen()->can_download, 0);
-  EXPECT_EQ(screen()->buttonText, "Downloading...");
+  EXPECT_EQ(screen()->button_text, "Downloading...");
   ASSERT_TRUE(frames_until([&] { return logged("Downloading "); }));
   press_download();
   EXPECT_FALSE(logged("Download attempt 2"));
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_EQ(screen_requests(before + 1).size(), before + 1) << "only the archive was added";
-  EXPECT_EQ(a().mandatory_PIN, 1);
+  EXPECT_EQ(a().pin_required, 1);
   EXPECT_TRUE(logged("PIN screen requested: Initial-Setup"));
 }
 
@@ -486,8 +486,8 @@ TEST_F(DownloadScreen, ACorrectPasswordCountsForItsAttemptOnly) {
   press_download();
   answer_password("open-sesame");
   ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }));
-  ASSERT_TRUE(frames_until([&] { return link_entry() && !a().world.exists<notification>(); }));
-  EXPECT_EQ(screen()->debugMessage, "Could not reach the server (HTTP 500). Try again later.");
+  ASSERT_TRUE(frames_until([&] { return link_entry() && !a().world.exists<Dialog>(); }));
+  EXPECT_EQ(screen()->failure_message, "Could not reach the server (HTTP 500). Try again later.");
   press_download();
   EXPECT_TRUE(frames_until([&] { return logged("Asking for the pack's password (attempt 2)"); }));
 }
@@ -496,7 +496,7 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   make_pack("broken", "--dnc-button");
   make_pack("north");
   start({"--fault-status", "500", "/packs/broken.zip"});
-  Table demo = a().mapData, demo_sections = a().mapSection;
+  Table demo = a().catalogue, demo_sections = a().catalogue_sections;
   std::string stored = store_open().read_string("grids", "global.ds_mapData", "");
   open_screen();
   paste(link("broken.trvo"));
@@ -504,9 +504,9 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }));
   h().frames(2);
   ASSERT_TRUE(link_entry());
-  EXPECT_EQ(a().mapData, demo);
-  EXPECT_EQ(a().mapSection, demo_sections);
-  EXPECT_EQ(a().can_display_DNC, 0);
+  EXPECT_EQ(a().catalogue, demo);
+  EXPECT_EQ(a().catalogue_sections, demo_sections);
+  EXPECT_EQ(a().can_show_do_not_call, 0);
   EXPECT_EQ(store_open().read_string("grids", "global.ds_mapData", ""), stored);
   EXPECT_EQ(store_open().read_real("data", "updateID", -1), 0);
   EXPECT_FALSE(files::exists(a().maps_folder + "data.zip"));
@@ -515,9 +515,9 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_FALSE(logged("Restarting"));
-  EXPECT_EQ(a().mapsDownloaded, 1);
-  EXPECT_EQ(a().mapData.height(), 3);
-  EXPECT_EQ(a().mapData.text(col::image, 0), a().maps_folder + "town-1.jpg");
+  EXPECT_EQ(a().maps_downloaded, 1);
+  EXPECT_EQ(a().catalogue.height(), 3);
+  EXPECT_EQ(a().catalogue.text(col::image, 0), a().maps_folder + "town-1.jpg");
 }
 
 // The disk is full when the installed pack is saved: the screen says so, and the store keeps
@@ -535,12 +535,12 @@ TEST_F(DownloadScreen, AFailedSaveInstallsNothingLater) {
   bool told = frames_until(
       [&] { return logged("Download screen: The maps could not be saved on this device"); });
   files::clear_faults();
-  ASSERT_TRUE(told) << a().debugMessageList;
+  ASSERT_TRUE(told) << a().log_text;
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(a().mapsDownloaded, 0);
+  EXPECT_EQ(a().maps_downloaded, 0);
   // A later save of the store (here a setting) reaches the disk.
-  ini_saveKey("data", "box_number_width", 7.0);
+  store_save_key("data", "box_number_width", 7.0);
   store_settle();
   ASSERT_TRUE(a().store.write_failure.empty()) << a().store.write_failure;
   auto disk = key_file_open(a().store_path());
@@ -558,7 +558,7 @@ TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
   ASSERT_TRUE(frames_until([&] { return logged("Download screen: Could not validate URL"); }));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(a().urlJSON, link("missing.trvo"));
+  EXPECT_EQ(a().descriptor_url, link("missing.trvo"));
   EXPECT_EQ(store_open().read_string("data", "urlJSON", ""), link("missing.trvo"));
 }
 
@@ -578,8 +578,8 @@ TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {
   paste(link("north.trvo"));
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().mapData.text(col::image, 1), "");
-  EXPECT_EQ(a().mapData.text(col::image, 2), a().maps_folder + "town-3.jpg");
+  EXPECT_EQ(a().catalogue.text(col::image, 1), "");
+  EXPECT_EQ(a().catalogue.text(col::image, 2), a().maps_folder + "town-3.jpg");
   EXPECT_TRUE(logged("Map 1 names \"Town-2.jpg\", which the archive does not hold"));
   EXPECT_TRUE(logged("No map names the file town-2.jpg"));
 }
@@ -592,16 +592,16 @@ TEST_F(DownloadScreen, ADescriptorWithoutRowsIsRefused) {
   make_pack("north");
   set_descriptor_key("north", "trvo_dsGridToRead", table_write(Table(11, 0)));
   start();
-  Table demo = a().mapData;
+  Table demo = a().catalogue;
   open_screen();
   paste(link("north.trvo"));
   press_download();
   ASSERT_TRUE(frames_until([&] { return logged("Download screen: No maps found in .trvo file"); }));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(screen()->debugMessage, "No maps found in .trvo file");
-  EXPECT_EQ(a().mapsDownloaded, 0);
-  EXPECT_EQ(a().mapData, demo);
+  EXPECT_EQ(screen()->failure_message, "No maps found in .trvo file");
+  EXPECT_EQ(a().maps_downloaded, 0);
+  EXPECT_EQ(a().catalogue, demo);
   EXPECT_EQ(store_open().read_real("data", "mapsDownloaded", -1), 0);
   for (const std::string& line : screen_requests(4))
     EXPECT_EQ(line.find("/packs/north.zip?"), std::string::npos) << line;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_controller.h"
-#include "dialogs/notifications.h"
+#include "dialogs/dialog.h"
+#include "dialogs/inbox.h"
+#include "dialogs/notices.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
 #include "settings/pin_screen.h"
 
@@ -18,16 +18,15 @@ class InboxBadge : public ::testing::Test {
   void SetUp() override {
     h.frames(3);  // the first run's welcome notice arrives on the first frame
     App& a = h.app();
-    a.mapsDownloaded = 1;
-    addNotification("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
-                    "https://example.org/rate");
-    addNotification("03",
-                    "Did you know:", "Terravo is available for both Apple and Android platforms.",
-                    "message", "https://example.org/rate");
-    request_notification_recount();
+    a.maps_downloaded = 1;
+    add_notice("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
+               "https://example.org/rate");
+    add_notice("03", "Did you know:", "Terravo is available for both Apple and Android platforms.",
+               "message", "https://example.org/rate");
+    request_inbox_recount();
     h.frames(1);
   }
-  notificationController& badge() { return *h.app().world.find<notificationController>(); }
+  Inbox& badge() { return *h.app().world.find<Inbox>(); }
   void press_badge() { h.tap(static_cast<float>(badge().x), static_cast<float>(badge().y)); }
   bool badge_drawn() {
     // Left of the count, well inside the circle.
@@ -35,9 +34,9 @@ class InboxBadge : public ::testing::Test {
                      static_cast<int>(badge().y));
     return p.r > 200 && p.g < 110 && p.b < 120;
   }
-  int dialogs() { return static_cast<int>(h.app().world.all<notification>().size()); }
+  int dialogs() { return static_cast<int>(h.app().world.all<Dialog>().size()); }
   // Presses a dialog's left half (or its single button) once it accepts presses.
-  void dismiss(notification* d) {
+  void dismiss(Dialog* d) {
     h.frames(10);
     h.tap(static_cast<float>(d->x + d->body_width * 0.25),
           static_cast<float>(d->y + d->body_height + d->button_height / 2));
@@ -58,27 +57,27 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
       {3, "Welcome", "message"}, {2, "Rate App?", "question"}, {1, "Did you know:", "message"}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(order[i].title);
-    EXPECT_EQ(badge().iconNum, order[i].count);
+    EXPECT_EQ(badge().unread_count, order[i].count);
     EXPECT_TRUE(badge_drawn());
     press_badge();
-    EXPECT_EQ(badge().iconNum, order[i].count - 1);
+    EXPECT_EQ(badge().unread_count, order[i].count - 1);
     ASSERT_EQ(dialogs(), 1);
-    notification* d = a.world.find<notification>();
+    Dialog* d = a.world.find<Dialog>();
     EXPECT_EQ(d->body_title, order[i].title);
     EXPECT_EQ(d->style, order[i].style);
-    EXPECT_EQ(d->actionID, "url");
-    EXPECT_EQ(a.notify_grid.number(4, i), 1);
+    EXPECT_EQ(d->action_id, "url");
+    EXPECT_EQ(a.inbox_notices.number(4, i), 1);
     // The notice keeps the component's own labels.
     h.frames(1);
     if (std::string(order[i].style) == "question") {
-      EXPECT_EQ(d->leftButton_text, "No");
-      EXPECT_EQ(d->rightButton_text, "Yes");
+      EXPECT_EQ(d->left_button_text, "No");
+      EXPECT_EQ(d->right_button_text, "Yes");
     }
     dismiss(d);
     EXPECT_EQ(dialogs(), 0);
-    EXPECT_EQ(a.free_to_move, 1);
+    EXPECT_EQ(a.input_free, 1);
   }
-  EXPECT_EQ(badge().iconNum, 0);
+  EXPECT_EQ(badge().unread_count, 0);
   EXPECT_FALSE(badge_drawn());
   press_badge();
   EXPECT_EQ(dialogs(), 0);
@@ -88,18 +87,18 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
   // The read flags are stored.
   h.relaunch();
   h.frames(2);
-  const Table& g = h.app().notify_grid;
+  const Table& g = h.app().inbox_notices;
   ASSERT_EQ(g.height(), 3);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(g.number(4, r), 1) << r;
 }
 
 TEST_F(InboxBadge, QuestionAnsweredYesOpensItsLink) {
   App& a = h.app();
-  a.notify_grid.set(4, 0, 1.0);  // the welcome has been read
-  request_notification_recount();
+  a.inbox_notices.set(4, 0, 1.0);  // the welcome has been read
+  request_inbox_recount();
   h.frames(1);
   press_badge();
-  notification* d = a.world.find<notification>();
+  Dialog* d = a.world.find<Dialog>();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->body_title, "Rate App?");
   h.frames(10);
@@ -122,43 +121,41 @@ TEST_P(InboxBadgeGuards, PressDoesNothing) {
   h.frames(12);
   int before = dialogs();
   press_badge();
-  EXPECT_EQ(badge().iconNum, 3);
+  EXPECT_EQ(badge().unread_count, 3);
   EXPECT_EQ(dialogs(), before);
-  EXPECT_EQ(a.notify_grid.number(4, 0), 0);
+  EXPECT_EQ(a.inbox_notices.number(4, 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, InboxBadgeGuards,
-    ::testing::Values(GuardCase{"dialog_up",
-                                [](App&) { display_notification("message", "Busy", "Wait"); }},
-                      GuardCase{"pin_screen_up", [](App& a) { a.world.create<pinScreen>(); }},
-                      GuardCase{"map_open", [](App& a) { a.map_out = 1; }},
-                      GuardCase{"input_gate_held", [](App& a) { a.free_to_move = 0; }},
-                      GuardCase{"demo_maps_only", [](App& a) { a.mapsDownloaded = 0; }}),
+    ::testing::Values(GuardCase{"dialog_up", [](App&) { show_dialog("message", "Busy", "Wait"); }},
+                      GuardCase{"pin_screen_up", [](App& a) { a.world.create<PinScreen>(); }},
+                      GuardCase{"map_open", [](App& a) { a.map_open = 1; }},
+                      GuardCase{"input_gate_held", [](App& a) { a.input_free = 0; }},
+                      GuardCase{"demo_maps_only", [](App& a) { a.maps_downloaded = 0; }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InboxBadge, HiddenWhileOnlyTheDemoMapsAreInstalled) {
-  h.app().mapsDownloaded = 0;
+  h.app().maps_downloaded = 0;
   h.frames(1);
-  EXPECT_EQ(badge().iconNum, 3);
+  EXPECT_EQ(badge().unread_count, 3);
   EXPECT_FALSE(badge_drawn());
 }
 
 TEST_F(InboxBadge, AdditionsShowOnlyAfterARecount) {
   App& a = h.app();
-  addNotification("02", "App Update", "App update available. Would you like to update?", "question",
-                  "");
+  add_notice("02", "App Update", "App update available. Would you like to update?", "question", "");
   h.frames(1);
-  EXPECT_EQ(badge().iconNum, 3);
-  request_notification_recount();
+  EXPECT_EQ(badge().unread_count, 3);
+  request_inbox_recount();
   h.frames(1);
-  EXPECT_EQ(badge().iconNum, 4);
+  EXPECT_EQ(badge().unread_count, 4);
   // A known id, even read, is not added again; the table is still saved.
-  a.notify_grid.set(4, 1, 1.0);
-  addNotification("01", "Rate App?", "again", "question", "");
-  EXPECT_EQ(a.notify_grid.height(), 4);
-  EXPECT_EQ(a.notify_grid.text(2, 1), "Would you like to help by rating Terravo?");
-  EXPECT_NE(a.debugMessageList.find("Doubled up message 1"), std::string::npos);
+  a.inbox_notices.set(4, 1, 1.0);
+  add_notice("01", "Rate App?", "again", "question", "");
+  EXPECT_EQ(a.inbox_notices.height(), 4);
+  EXPECT_EQ(a.inbox_notices.text(2, 1), "Would you like to help by rating Terravo?");
+  EXPECT_NE(a.log_text.find("Doubled up message 1"), std::string::npos);
   EXPECT_NE(h.store_text().find("rating Terravo?\",\"question\",1"), std::string::npos)
       << h.store_text();
 }

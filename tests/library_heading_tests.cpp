@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "pack_catalogue.h"
 #include "screens.h"
 
@@ -33,7 +33,7 @@ TEST_P(SectionHeadings, LongTitlesAreCutAndKeepTheirRule) {
   install_catalogue(h, {3, 3, 3}, names);
   h.frames(3);
   App& a = h.app();
-  auto* lib = a.world.find<drawBoxes_controller>();
+  auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(lib->sections().size(), 3u);
   double room = a.screen_w - 3 * lib->side_margin - lib->small_spacing;

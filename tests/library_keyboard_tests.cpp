@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "library/search_bar.h"
 #include "screens.h"
 
@@ -32,14 +32,14 @@ TEST_P(LibraryUnderKeyboard, NoTextPeeksAboveTheKeyboard) {
   AppHarness h(o);
   App& a = h.app();
   h.frames(3);
-  auto* lib = a.world.find<drawBoxes_controller>();
+  auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   // The band just above where the keyboard's top edge will be shows the info text now.
   int kb_top =
       static_cast<int>(a.screen_h - std::round((s.width > s.height ? 0.45 : 0.34) * a.screen_h));
   int line = static_cast<int>(a.r().text_height(lib->info_font, "W"));
 
-  auto* bar = a.world.find<searchBar>();
+  auto* bar = a.world.find<SearchBar>();
   h.tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
   h.type("town");
   h.frames(2);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/metrics.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "screens.h"
 
 // Box labels of one to five characters, in every box size from 1 to 20 boxes a row, are drawn in
-// the box-number family, each inside its box, and a longer label never in a larger size than a
-// shorter one beside it.
+// the box-number family, never under 11 points, leaving a tenth of the box free on each side
+// wherever an 11-point label leaves it, and a longer label never in a larger size than a shorter
+// one beside it.
 
 namespace {
 
@@ -20,17 +22,23 @@ TEST_P(BoxLabels, OneFamilyInsideTheBoxInEveryBoxSize) {
   AppHarness h(o);
   h.frames(3);
   App& a = h.app();
-  auto* lib = a.world.find<drawBoxes_controller>();
+  auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   const char* labels[] = {"A", "A1", "B22", "C333", "D4444"};
   for (int n = 1; n <= 20; ++n) {
     a.box_number_width = n;
-    lib->drawBoxesController_setBoxWidth();
+    lib->set_library_box_width();
     int previous_size = -1;
     for (const char* label : labels) {
       Font f = lib->label_font_for(label);
       EXPECT_EQ(f.family, 0) << n << " a row, label " << label;
-      EXPECT_LE(a.r().text_width(f, label), lib->box_width) << n << " a row, label " << label;
+      EXPECT_GE(font_pixels(f), pt(11)) << n << " a row, label " << label;
+      double room = 0.8 * lib->box_width;
+      if (a.r().text_width(lib->least_label_font(), label) <= room &&
+          a.r().text_height(lib->least_label_font(), label) <= room) {
+        EXPECT_LE(a.r().text_width(f, label), room) << n << " a row, label " << label;
+        EXPECT_LE(a.r().text_height(f, label), room) << n << " a row, label " << label;
+      }
       EXPECT_GE(f.size, previous_size) << n << " a row, label " << label;
       previous_size = f.size;
     }

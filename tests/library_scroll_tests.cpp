@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "library/search_bar.h"
-#include "library/search_bar_text_box.h"
+#include "library/search_field.h"
 #include "pack_catalogue.h"
 
 // The library's box grid must reach its last box by dragging, from the first frame after
@@ -25,23 +25,23 @@ std::ostream& operator<<(std::ostream& o, const ScrollCase& c) { return o << c.n
 
 struct LibraryScroll : ::testing::TestWithParam<ScrollCase> {
   AppHarness h;
-  drawBoxes_controller* lib = nullptr;
+  LibraryGrid* lib = nullptr;
 
   void start(const std::vector<int>& sections) {
     h.frames(1);
     install_catalogue(h, sections);
     h.frames(3);
-    lib = h.app().world.find<drawBoxes_controller>();
+    lib = h.app().world.find<LibraryGrid>();
     ASSERT_NE(lib, nullptr);
   }
   void search(const std::string& text) {
-    auto* bar = h.app().world.find<searchBar>();
+    auto* bar = h.app().world.find<SearchBar>();
     h.tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
     h.type(text);
     h.frames(2);
   }
   void cancel_search() {
-    auto* bar = h.app().world.find<searchBar>();
+    auto* bar = h.app().world.find<SearchBar>();
     h.tap(static_cast<float>(bar->cancel_x), static_cast<float>(bar->y));
     h.frames(2);
   }
@@ -51,7 +51,7 @@ struct LibraryScroll : ::testing::TestWithParam<ScrollCase> {
     h.drag(W / 2, H * 0.85f, W / 2, H * 0.35f, 6);
     h.frames(45);
   }
-  drawBoxes_controller::BoxPlace last_box() {
+  LibraryGrid::BoxPlace last_box() {
     int s = static_cast<int>(lib->sections().size()) - 1;
     return lib->box_place(s, lib->sections()[s].count - 1);
   }
@@ -68,7 +68,7 @@ TEST_P(LibraryScroll, FlingsReachTheLastBoxAndItStaysThere) {
     case Before::nothing: break;
     case Before::box_size_change:
       a.box_number_width = 5;
-      lib->drawBoxesController_setBoxWidth();
+      lib->set_library_box_width();
       h.frames(1);
       break;
     case Before::search_typed: search("street 1"); break;
@@ -77,7 +77,7 @@ TEST_P(LibraryScroll, FlingsReachTheLastBoxAndItStaysThere) {
       cancel_search();
       break;
   }
-  EXPECT_EQ(lib->scroll.maxScroll, max_scroll_of_layout());
+  EXPECT_EQ(lib->scroll.max_scroll, max_scroll_of_layout());
 
   // Enough flings for the whole content, with a bound.
   int flings = std::min(60, static_cast<int>(lib->total_height / (0.5 * a.screen_h)) + 3);
@@ -91,8 +91,8 @@ TEST_P(LibraryScroll, FlingsReachTheLastBoxAndItStaysThere) {
   // And it is drawn there: a point of the box left of its label has the box colour, at half
   // opacity when the search dims it.
   Rgba px = h.pixel(static_cast<int>(b.cx - half * 0.7), static_cast<int>(b.cy + half * 0.7));
-  Colour theme = a.userCol_theme;
-  bool dimmed = a.mapData.number(col::shown, b.row) == 0;
+  Colour theme = a.theme_colour;
+  bool dimmed = a.catalogue.number(col::shown, b.row) == 0;
   auto expect = [&](int channel) { return dimmed ? (channel + 255) / 2 : channel; };
   EXPECT_NEAR(px.r, expect(colour_red(theme)), 4);
   EXPECT_NEAR(px.g, expect(colour_green(theme)), 4);
@@ -117,11 +117,11 @@ TEST(LibraryScrollLimit, HoldsTheContentHeightFromTheFirstFrameOfALargeCatalogue
   h.frames(1);
   install_catalogue(h, std::vector<int>(40, 500));
   h.frames(1);
-  auto* lib = h.app().world.find<drawBoxes_controller>();
+  auto* lib = h.app().world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(lib->sections().size(), 40u);
   EXPECT_GT(lib->total_height, 100000);
-  EXPECT_EQ(lib->scroll.maxScroll, std::round(lib->total_height - h.app().screen_h + 80));
+  EXPECT_EQ(lib->scroll.max_scroll, std::round(lib->total_height - h.app().screen_h + 80));
 }
 
 }  // namespace
@@ -135,14 +135,14 @@ TEST(LibraryFades, TheCutEdgeFadesWhereTheListGoesOn) {
   h.frames(1);
   install_catalogue(h, {200});
   h.frames(3);
-  auto* lib = h.app().world.find<drawBoxes_controller>();
+  auto* lib = h.app().world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   const int H = h.app().screen_h;
   const double band = std::round(lib->small_spacing * 2);  // the fade's depth: 4 % of the height
   const double half = lib->box_width / 2;
   // A box that the bottom edge cuts, tall enough above the fade to show its own colour.
-  const drawBoxes_controller::BoxPlace* cut = nullptr;
-  drawBoxes_controller::BoxPlace b{};
+  const LibraryGrid::BoxPlace* cut = nullptr;
+  LibraryGrid::BoxPlace b{};
   for (int k = 0; k < lib->sections()[0].count && !cut; ++k) {
     b = lib->box_place(0, k);
     if (b.cy - half < H - band - 4 && b.cy + half > H) cut = &b;

@@ -4,45 +4,46 @@
 #include <filesystem>
 
 #include "core/catalogue.h"
+#include "core/metrics.h"
 #include "core/store.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
 
 namespace {
 
 // Fills the catalogue with sections of the given sizes, labels 1.. in each, titles "Map ROW".
-void fill_catalogue(App& a, drawBoxes_controller& lib, const std::vector<int>& counts) {
+void fill_catalogue(App& a, LibraryGrid& lib, const std::vector<int>& counts) {
   int rows = 0;
   for (int c : counts) rows += c;
-  a.mapSection = Table(2, static_cast<int>(counts.size()));
-  a.mapData = Table(11, rows);
+  a.catalogue_sections = Table(2, static_cast<int>(counts.size()));
+  a.catalogue = Table(11, rows);
   int r = 0;
   for (std::size_t s = 0; s < counts.size(); ++s) {
     std::string name = "Section " + std::to_string(s);
-    a.mapSection.set(0, static_cast<int>(s), name);
-    a.mapSection.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
+    a.catalogue_sections.set(0, static_cast<int>(s), name);
+    a.catalogue_sections.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
     for (int k = 0; k < counts[s]; ++k, ++r) {
-      for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
-      a.mapData.set(col::label, r, std::to_string(k + 1));
-      a.mapData.set(col::title, r, "Map " + std::to_string(r));
-      a.mapData.set(col::section, r, name);
-      a.mapData.set(col::shown, r, 1.0);
+      for (int c = 0; c < 11; ++c) a.catalogue.set(c, r, std::string());
+      a.catalogue.set(col::label, r, std::to_string(k + 1));
+      a.catalogue.set(col::title, r, "Map " + std::to_string(r));
+      a.catalogue.set(col::section, r, name);
+      a.catalogue.set(col::shown, r, 1.0);
     }
   }
-  lib.drawBoxesController_setSectionStats();
+  lib.set_library_section_stats();
 }
 
 struct Library : ::testing::Test {
   AppHarness h;
-  drawBoxes_controller* lib = nullptr;
+  LibraryGrid* lib = nullptr;
   void SetUp() override {
     h.frames(3);
-    lib = h.app().world.find<drawBoxes_controller>();
+    lib = h.app().world.find<LibraryGrid>();
     ASSERT_NE(lib, nullptr);
   }
-  drawBoxes_controller::BoxPlace box(int s, int k) { return lib->box_place(s, k); }
+  LibraryGrid::BoxPlace box(int s, int k) { return lib->box_place(s, k); }
   void tap_box(int s, int k, float dx = 0, float dy = 0) {
     auto b = box(s, k);
     h.down(0, static_cast<float>(b.cx), static_cast<float>(b.cy));
@@ -63,7 +64,7 @@ TEST_F(Library, DemoCatalogueShowsItsSectionsAndLabels) {
   EXPECT_EQ(s[0].count, 3);
   EXPECT_EQ(s[1].title, "Blank");
   EXPECT_EQ(s[1].count, 1) << "the stored count 0 is not used";
-  EXPECT_EQ(h.app().mapData.text(col::label, box(1, 0).row), "1");
+  EXPECT_EQ(h.app().catalogue.text(col::label, box(1, 0).row), "1");
   EXPECT_EQ(box(1, 0).row, 3);
 }
 
@@ -82,12 +83,12 @@ TEST_F(Library, SectionsReserveOneRowMoreThanFullRows) {
 TEST_F(Library, TapOnABoxOpensItsRow) {
   tap_box(0, 1);
   App& a = h.app();
-  EXPECT_EQ(a.boxnumber_selected, 1);
+  EXPECT_EQ(a.open_map_row, 1);
   EXPECT_EQ(a.last_map_number, 1);
   EXPECT_EQ(a.last_map_used_name, "Town 2");
-  EXPECT_EQ(a.map_out, 1);
-  EXPECT_EQ(a.free_to_move, 0);
-  EXPECT_NE(a.debugMessageList.find("Opening map row 1"), std::string::npos);
+  EXPECT_EQ(a.map_open, 1);
+  EXPECT_EQ(a.input_free, 0);
+  EXPECT_NE(a.log_text.find("Opening map row 1"), std::string::npos);
   auto kf = key_file_open(h.data_dir() + "/game-data.ini");
   EXPECT_EQ(kf->read_real("data", "last_map_number", -1), 1);
   EXPECT_EQ(kf->read_string("msg", "last_map_used_name", ""), "Town 2");
@@ -101,7 +102,7 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
   for (auto c : cases) {
     AppHarness fresh;
     fresh.frames(3);
-    auto* l = fresh.app().world.find<drawBoxes_controller>();
+    auto* l = fresh.app().world.find<LibraryGrid>();
     auto b = l->box_place(0, 0);
     // A press, then the release moved by (dx, dy) but still inside the box.
     float x = static_cast<float>(b.cx - c.dx / 2), y = static_cast<float>(b.cy - c.dy / 2);
@@ -110,7 +111,7 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
     fresh.move(0, x + c.dx, y + c.dy);
     fresh.up(0);
     fresh.frames(2);
-    EXPECT_EQ(fresh.app().map_out, c.opens ? 1 : 0) << c.dx << "," << c.dy;
+    EXPECT_EQ(fresh.app().map_open, c.opens ? 1 : 0) << c.dx << "," << c.dy;
   }
 }
 
@@ -130,7 +131,7 @@ TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
     for (const Case& c : cases) {
       AppHarness h;
       h.frames(3);
-      auto* lib = h.app().world.find<drawBoxes_controller>();
+      auto* lib = h.app().world.find<LibraryGrid>();
       ASSERT_NE(lib, nullptr);
       fill_catalogue(h.app(), *lib, {5, 9});
       h.frames(1);
@@ -142,14 +143,13 @@ TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
       App& a = h.app();
       std::string at = std::string(c.where) + " of box " + std::to_string(k);
       if (!c.opens) {
-        EXPECT_EQ(a.map_out, 0) << at;
+        EXPECT_EQ(a.map_open, 0) << at;
         continue;
       }
-      EXPECT_EQ(a.map_out, 1) << at;
-      EXPECT_EQ(a.boxnumber_selected, 5 + k) << at;
+      EXPECT_EQ(a.map_open, 1) << at;
+      EXPECT_EQ(a.open_map_row, 5 + k) << at;
       EXPECT_EQ(a.last_map_used_name, "Map " + std::to_string(5 + k)) << at;
-      EXPECT_NE(a.debugMessageList.find("Pressed section 1 box " + std::to_string(k)),
-                std::string::npos)
+      EXPECT_NE(a.log_text.find("Pressed section 1 box " + std::to_string(k)), std::string::npos)
           << at;
     }
   }
@@ -162,25 +162,25 @@ TEST_F(Library, TapAboveTheGridTopOpensNothing) {
   ASSERT_LT(b.cy, lib->grid_top);
   h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
   h.frames(1);
-  EXPECT_EQ(h.app().map_out, 0);
+  EXPECT_EQ(h.app().map_open, 0);
 }
 
 TEST_F(Library, ASecondTapWhileAMapIsOutOpensNothing) {
   tap_box(0, 0);
-  ASSERT_EQ(h.app().boxnumber_selected, 0);
-  h.app().free_to_move = 1;  // even with the gate open, the map screen holds the boxes
+  ASSERT_EQ(h.app().open_map_row, 0);
+  h.app().input_free = 1;  // even with the gate open, the map screen holds the boxes
   tap_box(0, 2);
-  EXPECT_EQ(h.app().boxnumber_selected, 0);
+  EXPECT_EQ(h.app().open_map_row, 0);
 }
 
 TEST_F(Library, DimmedBoxesStillOpen) {
-  h.app().mapData.set(col::shown, 2, 0.0);
+  h.app().catalogue.set(col::shown, 2, 0.0);
   tap_box(0, 2);
-  EXPECT_EQ(h.app().boxnumber_selected, 2);
+  EXPECT_EQ(h.app().open_map_row, 2);
 }
 
 TEST_F(Library, BoxesAreDrawnInTheThemeAndDimmedAtHalfOpacity) {
-  h.app().mapData.set(col::shown, 1, 0.0);
+  h.app().catalogue.set(col::shown, 1, 0.0);
   h.frames(1);
   auto near_corner = [&](int k) {
     auto b = box(0, k);
@@ -196,13 +196,17 @@ TEST_F(Library, BoxesAreDrawnInTheThemeAndDimmedAtHalfOpacity) {
   EXPECT_NEAR(dim.b, (40 + 255) / 2, 2);
 }
 
-TEST_F(Library, LabelFontFollowsTheLabelLength) {
-  EXPECT_EQ(lib->label_font_for("12"), lib->label_font[0]);
+// A label keeps the font its length gives it where that leaves a tenth of the box free on each
+// side and is readable; a four-character label, which would be 13 pixels, gets 11 points.
+TEST_F(Library, LabelFontFollowsTheLabelLengthWhileItKeepsTheRules) {
+  EXPECT_EQ(lib->label_font_for("1"), lib->label_font[0]);
   EXPECT_EQ(lib->label_font_for("123"), lib->label_font[1]);
-  EXPECT_EQ(lib->label_font_for("1234"), lib->label_font[2]);
-  EXPECT_EQ(lib->label_font_for("12345"), lib->label_font[2]);
+  EXPECT_NE(lib->label_font_for("1234"), lib->label_font[2]);
+  EXPECT_EQ(lib->label_font_for("1234"), lib->least_label_font());
+  EXPECT_EQ(lib->label_font_for("12345"), lib->least_label_font());
+  EXPECT_GE(font_pixels(lib->label_font_for("1234")), pt(11));
   Renderer& r = h.app().r();
-  EXPECT_LE(r.text_width(lib->label_font[2], "MMMM"), lib->box_width * 0.95);
+  EXPECT_LE(r.text_width(lib->label_font_for("88"), "88"), lib->box_width * 0.8);
 }
 
 // A row's labels read as one set: a long label in a row takes its whole row to its size, and the
@@ -211,17 +215,59 @@ TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
   catalogue({20});
   App& a = h.app();
   int N = h.app().box_number_width;
-  a.mapData.set(col::label, box(0, 2).row, std::string("C333"));
-  a.mapData.set(col::label, box(0, N + 1).row, std::string("12"));
+  a.catalogue.set(col::label, box(0, 2).row, std::string("C333"));
+  a.catalogue.set(col::label, box(0, N + 1).row, std::string("12"));
   h.frames(1);
-  for (int k = 0; k < N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[2]) << k;
-  for (int k = N; k < 2 * N; ++k) EXPECT_EQ(lib->row_label_font(0, k), lib->label_font[0]) << k;
+  for (int k = 0; k < N; ++k)
+    EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("C333")) << k;
+  for (int k = N; k < 2 * N; ++k)
+    EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("12")) << k;
+  EXPECT_NE(lib->label_font_for("C333"), lib->label_font_for("12"));
+}
+
+// Scrolled through the whole list a few pixels at a time, every heading on the screen is whole:
+// at its full height, below the search bar, in its full colour (not faded), and a heading is
+// always pinned under the search bar once the list is scrolled.
+TEST_F(Library, HeadingsAreShownWholeOrNotAtAll) {
+  catalogue({20, 20, 20, 20});
+  App& a = h.app();
+  a.maps_downloaded = 1;
+  lib->set_library_section_stats();
+  a.record_layout();
+  h.frames(1);
+  double full = 0;
+  for (const LayoutElement& e : a.last_layout()->elements())
+    if (e.text == "Section 0") full = e.rect.h;
+  ASSERT_GT(full, 0);
+  for (double offset = -1; offset > -lib->scroll.max_scroll; offset -= 7) {
+    lib->scroll.offset = offset;
+    a.record_layout();
+    h.frames(1);
+    lib->scroll.offset = offset;
+    int headings = 0;
+    for (const LayoutElement& e : a.last_layout()->elements()) {
+      if (e.text.rfind("Section ", 0) != 0) continue;
+      ++headings;
+      EXPECT_EQ(e.rect.h, full) << e.text << " at " << offset;
+      EXPECT_GE(e.rect.y, lib->grid_top) << e.text << " at " << offset;
+      bool full_colour = false;
+      for (int y = static_cast<int>(e.rect.y); y < e.rect.bottom() && !full_colour; ++y)
+        for (int x = static_cast<int>(e.rect.x); x < e.rect.right() && !full_colour; ++x) {
+          Rgba p = h.pixel(x, y);
+          full_colour = std::abs(p.r - 15) < 8 && std::abs(p.g - 196) < 8 && std::abs(p.b - 40) < 8;
+        }
+      EXPECT_TRUE(full_colour) << e.text << " faded at " << offset;
+    }
+    EXPECT_GE(headings, 1) << offset;
+    EXPECT_TRUE(a.last_layout()->faults(44).empty())
+        << offset << ": " << a.last_layout()->faults(44)[0];
+  }
 }
 
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {
   catalogue({2, 2});
-  h.app().mapData.set(col::section, 1, std::string("Elsewhere"));
-  lib->drawBoxesController_setSectionStats();
+  h.app().catalogue.set(col::section, 1, std::string("Elsewhere"));
+  lib->set_library_section_stats();
   EXPECT_EQ(lib->sections()[0].count, 1);
   EXPECT_EQ(lib->sections()[1].count, 2);
   EXPECT_EQ(box(1, 0).row, 1) << "boxes are assigned by position";
@@ -234,20 +280,20 @@ TEST_F(Library, DraggingScrollsAndDoesNotOpen) {
   h.drag(static_cast<float>(b.cx), static_cast<float>(b.cy), static_cast<float>(b.cx),
          static_cast<float>(b.cy - 300), 10);
   EXPECT_LT(lib->scroll.offset, before - 250);
-  EXPECT_EQ(h.app().map_out, 0);
+  EXPECT_EQ(h.app().map_open, 0);
 }
 
 TEST_F(Library, BackKeyDoesNothingOnTheLibrary) {
   h.back();
   h.frames(2);
-  EXPECT_EQ(h.app().map_out, 0);
-  EXPECT_EQ(h.app().free_to_move, 1);
-  EXPECT_EQ(lib->canPressBox, 1);
+  EXPECT_EQ(h.app().map_open, 0);
+  EXPECT_EQ(h.app().input_free, 1);
+  EXPECT_EQ(lib->can_press_box, 1);
 }
 
 TEST_F(Library, BoxesPerRowChangeRebuildsAndIsStored) {
   h.app().box_number_width = 4;
-  lib->drawBoxesController_setBoxWidth();
+  lib->set_library_box_width();
   EXPECT_GT(lib->box_width, 100);
   EXPECT_LE(lib->box_width * 4 + lib->box_gap * 5, h.app().screen_w + 1);
   store_settle();
@@ -261,19 +307,19 @@ TEST(LibraryPaths, MovedImagesAreRepairedShortlyAfterStart) {
   App& a = h.app();
   std::string moved = a.maps_folder + "north.jpg";
   ASSERT_TRUE(files::write_atomic(moved, "x"));
-  a.mapData = Table(11, 2);
-  a.mapData.set(col::image, 0, std::string("\\old\\place\\Maps\\north.jpg"));
-  a.mapData.set(col::file, 0, std::string("north.jpg"));
-  a.mapData.set(col::image, 1, std::string("\\old\\place\\Maps\\south.jpg"));
-  a.mapData.set(col::file, 1, std::string(""));
-  save_mapData();
-  ini_saveKey("data", "mapsDownloaded", 1.0);
+  a.catalogue = Table(11, 2);
+  a.catalogue.set(col::image, 0, std::string("\\old\\place\\Maps\\north.jpg"));
+  a.catalogue.set(col::file, 0, std::string("north.jpg"));
+  a.catalogue.set(col::image, 1, std::string("\\old\\place\\Maps\\south.jpg"));
+  a.catalogue.set(col::file, 1, std::string(""));
+  save_catalogue();
+  store_save_key("data", "mapsDownloaded", 1.0);
   h.relaunch();
-  EXPECT_EQ(h.app().mapData.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
+  EXPECT_EQ(h.app().catalogue.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
   // The look-ups run on a worker; the repair comes in a frame's poll step after them.
-  ASSERT_TRUE(h.frames_until([&] { return h.app().mapData.text(col::image, 0) == moved; }));
-  EXPECT_EQ(h.app().mapData.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
-  EXPECT_NE(h.app().debugMessageList.find("Repaired 1 map paths"), std::string::npos);
+  ASSERT_TRUE(h.frames_until([&] { return h.app().catalogue.text(col::image, 0) == moved; }));
+  EXPECT_EQ(h.app().catalogue.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
+  EXPECT_NE(h.app().log_text.find("Repaired 1 map paths"), std::string::npos);
 }
 
 TEST(Catalogue, ShortTitleDropsOneFinalImageExtension) {
@@ -296,23 +342,23 @@ TEST(Catalogue, DeleteAllRemovesMapsAndStoreAndRestarts) {
   h.frames(2);
   App& a = h.app();
   ASSERT_TRUE(files::write_atomic(a.maps_folder + "x.png", "x"));
-  settDeleteMaps();
+  delete_all_maps();
   h.frames(2);
   EXPECT_FALSE(std::filesystem::exists(h.data_dir() + "/Maps/x.png"));
   EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/Update"));
   // Start-up ran again as a first run: a fresh store and a new welcome notice.
-  EXPECT_EQ(h.app().times_game_started, 0);
-  ASSERT_EQ(h.app().notify_grid.height(), 1);
-  EXPECT_EQ(h.app().notify_grid.text(1, 0), "Welcome");
+  EXPECT_EQ(h.app().launch_count, 0);
+  ASSERT_EQ(h.app().inbox_notices.height(), 1);
+  EXPECT_EQ(h.app().inbox_notices.text(1, 0), "Welcome");
 }
 
 TEST(Catalogue, DeleteAllWithAnEmptyCatalogueDoesNothing) {
   AppHarness h;
   h.frames(2);
-  h.app().mapData = Table(11, 0);
-  h.app().notify_grid.set(4, 0, 1.0);
-  settDeleteMaps();
+  h.app().catalogue = Table(11, 0);
+  h.app().inbox_notices.set(4, 0, 1.0);
+  delete_all_maps();
   h.frames(2);
   EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/game-data.ini"));
-  EXPECT_EQ(h.app().notify_grid.number(4, 0), 1) << "no restart happened";
+  EXPECT_EQ(h.app().inbox_notices.number(4, 0), 1) << "no restart happened";
 }

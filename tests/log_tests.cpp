@@ -4,10 +4,10 @@
 #include <string>
 
 #include "debug_panel_fixture.h"
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
+#include "dialogs/show_dialog.h"
 #include "harness.h"
-#include "online/init_map_downloader.h"
+#include "online/pack_download_screen.h"
 #include "pin_fixture.h"
 
 namespace {
@@ -67,11 +67,11 @@ TEST(LogBound, TheAppsLogKeepsItsNewestMegabyte) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  const long before = lines_in(a.debugMessageList);
+  const long before = lines_in(a.log_text);
   const std::string filler(90, '-');
   const int messages = 15000;
-  for (int i = 0; i < messages; ++i) DM("Line " + std::to_string(i) + " " + filler);
-  const std::string& log = a.debugMessageList;
+  for (int i = 0; i < messages; ++i) log_line("Line " + std::to_string(i) + " " + filler);
+  const std::string& log = a.log_text;
   EXPECT_LE(log.size(), log_limit);
   EXPECT_GT(log.size(), log_limit / 2);
   const long dropped = dropped_count(log);
@@ -90,22 +90,21 @@ TEST_F(Secrets, NeverReachTheLog) {
   // frame: a right one restarts the app here, where the screen has no descriptor to read.
   std::string answer_logs;
   for (const char* typed : {"Tr0ub4dor&3", "Tr0ub4dor&3-not"}) {
-    auto* screen = a().world.create<init_mapDownloader>();
+    auto* screen = a().world.create<PackDownloadScreen>();
     const ComponentId screen_id = screen->id();
     screen->map_password_text = password;
-    display_notification("input", "Enter Password", "This URL requires a password:", "",
-                         "url_password_1");
+    show_dialog("input", "Enter Password", "This URL requires a password:", "", "url_password_1");
     h.frames(12);
     ASSERT_NE(dialog(), nullptr);
     h.type(typed);
     a().keyboard.hide();
     h.frames(2);
-    notification* d = dialog();
+    Dialog* d = dialog();
     h.tap(static_cast<float>(d->x + d->body_width * 0.75),
           static_cast<float>(d->y + d->body_height + d->button_height / 2));
-    answer_logs += a().debugMessageList;
+    answer_logs += a().log_text;
     h.frames(15);
-    answer_logs += a().debugMessageList;
+    answer_logs += a().log_text;
     if (auto* still = a().world.get(screen_id)) a().world.destroy(still);
     h.frames(2);
   }
@@ -133,13 +132,13 @@ TEST_F(Secrets, NeverReachTheLog) {
 
   // The log as the debug panel copies it.
   for (int i = 0; i < 20; ++i) h.tap(a().screen_w / 2.0f, 30);
-  auto* panel = a().world.find<debugPanel>();
+  auto* panel = a().world.find<DebugPanel>();
   ASSERT_EQ(panel->state, 1);
-  h.tap(a().screen_w / 2.0f, static_cast<float>(rmH(45)));
+  h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(45)));
   const std::string copied = a().sys().clipboard_get();
   ASSERT_NE(copied.find("PIN saved"), std::string::npos);
 
-  for (const std::string& where : {answer_logs, a().debugMessageList, copied}) {
+  for (const std::string& where : {answer_logs, a().log_text, copied}) {
     EXPECT_EQ(where.find("Tr0ub4dor"), std::string::npos);
     EXPECT_EQ(where.find(pin_set), std::string::npos);
     EXPECT_EQ(where.find(pin_wrong), std::string::npos);

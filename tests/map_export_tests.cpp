@@ -95,7 +95,7 @@ TEST(MapExport, ShowsTheMapAndItsDrawingAsTheMapScreenDidWithTheTitleStripBelow)
     PaintFixture f(HarnessOptions{.data_dir = data.path()});
     f.open_row(1);
     f.start_painting();
-    f.paint()->brushCol = magenta;
+    f.paint()->brush_colour = magenta;
     f.stroke(f.W() * 0.2, 500, f.W() * 0.8, 500, 16);
     f.stroke(f.W() * 0.5, 300, f.W() * 0.5, 800, 16);
     f.end_painting();
@@ -106,7 +106,7 @@ TEST(MapExport, ShowsTheMapAndItsDrawingAsTheMapScreenDidWithTheTitleStripBelow)
     // Leave out the rotate button and the date line, which the screen draws over the map.
     for (int y = top; y < H - 60; y += 3)
       for (int x = 0; x < W; x += 3) screen.emplace_back(x, y, f.h().pixel(x, y));
-    auto* back = f.a().world.find<map_backButton>();
+    auto* back = f.a().world.find<MapBackButton>();
     f.h().tap(static_cast<float>(back->x), static_cast<float>(back->y));
     f.h().frames(30);
   }
@@ -174,7 +174,7 @@ TEST(MapExport, TakesTheScreenTheDrawingWasMadeOnOrTheSizeGiven) {
         .device = DeviceKind::ios, .width = 750, .height = 1334, .data_dir = data.path()});
     f.open_row(0);
     f.start_painting();
-    f.paint()->brushCol = magenta;
+    f.paint()->brush_colour = magenta;
     f.stroke(100, 700, 650, 700, 16);
     f.end_painting();
   }

@@ -3,14 +3,14 @@
 // rest), as a user who looks at the map for a moment finds them. The decoder works off the frame
 // thread, at whatever speed the build and the machine allow.
 #include "core/app.h"
-#include "viewer/map_display.h"
+#include "viewer/map_view.h"
 
 inline bool map_images_ready(App& a) {
-  auto* m = a.world.find<mapDisplay>();
+  auto* m = a.world.find<MapView>();
   if (!m || !m->image_settled()) return false;
-  if (!a.canSwipeMaps) return true;
-  for (int r : {a.boxnumber_selected - 1, a.boxnumber_selected + 1}) {
-    if (r < 0 || r >= a.mapData.height()) continue;
+  if (!a.can_swipe_maps) return true;
+  for (int r : {a.open_map_row - 1, a.open_map_row + 1}) {
+    if (r < 0 || r >= a.catalogue.height()) continue;
     const MapPicture* p = m->images().find(r);
     if (!p || !p->settled()) return false;
   }

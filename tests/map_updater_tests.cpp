@@ -8,7 +8,7 @@
 
 #include "core/maps_replacement.h"
 #include "core/store.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/files.h"
 #include "settings/pin_screen.h"
 #include "update_fixture.h"
@@ -47,17 +47,17 @@ class MapUpdate : public UpdateFixture {
 
   // The edition 1 library, intact and usable: its catalogue, its notes, its files, its store.
   void expect_edition1_intact() {
-    EXPECT_EQ(a().updateID, 1);
+    EXPECT_EQ(a().pack_edition, 1);
     EXPECT_EQ(files_of_catalogue(), v1_files);
     EXPECT_TRUE(every_image_exists());
-    EXPECT_EQ(a().mapData.text(col::notes, 1), "Gate code 4411");
+    EXPECT_EQ(a().catalogue.text(col::notes, 1), "Gate code 4411");
     EXPECT_TRUE(exists("Maps/Drawings/0.png"));
     EXPECT_FALSE(exists("Maps/town-4.jpg"));
     EXPECT_FALSE(exists("data.zip"));
     EXPECT_TRUE(entries("Update").empty());
     // The store says the same at the next start.
     relaunch();
-    EXPECT_EQ(a().updateID, 1);
+    EXPECT_EQ(a().pack_edition, 1);
     EXPECT_EQ(files_of_catalogue(), v1_files);
     EXPECT_TRUE(every_image_exists());
   }
@@ -65,28 +65,28 @@ class MapUpdate : public UpdateFixture {
 
 TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFile) {
   install_then_serve_edition2();
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->body_text, "Map update found, would you like to download it?");
-  EXPECT_EQ(ask->leftButton_text, "No");
-  EXPECT_EQ(ask->rightButton_text, "Yes");
+  EXPECT_EQ(ask->left_button_text, "No");
+  EXPECT_EQ(ask->right_button_text, "Yes");
   press(ask, true);
   ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
   ASSERT_TRUE(wait_updater_gone());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
 
-  EXPECT_EQ(a().updateID, 2);
+  EXPECT_EQ(a().pack_edition, 2);
   EXPECT_EQ(files_of_catalogue(), v2_files);
-  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
-  EXPECT_EQ(a().mapData.text(col::notes, 1), "") << "town-2.jpg became town-2-west.jpg";
-  EXPECT_EQ(a().mapData.text(col::notes, 2), "Ask for Ann");
-  EXPECT_EQ(a().mapData.text(col::notes, 3), "");
-  EXPECT_EQ(a().mapData.text(col::drawing, 0), "");
-  EXPECT_EQ(a().mapData.text(col::title, 3), "Riverside");
+  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().catalogue.text(col::notes, 1), "") << "town-2.jpg became town-2-west.jpg";
+  EXPECT_EQ(a().catalogue.text(col::notes, 2), "Ask for Ann");
+  EXPECT_EQ(a().catalogue.text(col::notes, 3), "");
+  EXPECT_EQ(a().catalogue.text(col::drawing, 0), "");
+  EXPECT_EQ(a().catalogue.text(col::title, 3), "Riverside");
   EXPECT_TRUE(every_image_exists());
-  ASSERT_EQ(a().mapSection.height(), 3);
-  EXPECT_EQ(a().mapSection.text(0, 2), "River");
-  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  ASSERT_EQ(a().catalogue_sections.height(), 3);
+  EXPECT_EQ(a().catalogue_sections.text(0, 2), "River");
+  EXPECT_EQ(a().catalogue.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
 
   EXPECT_FALSE(exists("data.zip"));
   EXPECT_TRUE(exists("Update"));
@@ -118,21 +118,21 @@ TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFil
 
   // The next start finds the same version: nothing is asked.
   relaunch();
-  EXPECT_EQ(a().updateID, 2);
-  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().pack_edition, 2);
+  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
   ASSERT_TRUE(wait_updater_gone());
   EXPECT_TRUE(logged("the maps are up to date (version 2)"));
-  EXPECT_FALSE(a().world.exists<notification>());
+  EXPECT_FALSE(a().world.exists<Dialog>());
 }
 
 TEST_F(MapUpdate, NoKeepsTheInstalledEditionAndAsksAgainAtTheNextStart) {
   install_then_serve_edition2();
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, false);
-  EXPECT_FALSE(a().world.exists<ini_mapUpdater>()) << "the dialog removes the updater";
+  EXPECT_FALSE(a().world.exists<PackUpdater>()) << "the dialog removes the updater";
   h().frames(12);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
   expect_edition1_intact();
   EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "offered again at the following start";
 }
@@ -173,8 +173,8 @@ TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   ASSERT_TRUE(wait_updater_gone());
   EXPECT_TRUE(logged("the maps are up to date"));
   h().frames(20);
-  EXPECT_FALSE(a().world.exists<notification>());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(a().world.exists<Dialog>());
+  EXPECT_EQ(a().input_free, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +191,7 @@ TEST_F(UpdateFixture, APackInstalledFromAnArchiveIsNeverChecked) {
   build_pack("north", 1, edition1);
   ASSERT_TRUE(service.start()) << service.error();
   install("north", 0, "", ".zip");
-  EXPECT_EQ(a().usedJSON, 0);
+  EXPECT_EQ(a().used_descriptor, 0);
   build_pack("north", 2, edition2);
   std::size_t before = service.request_log().size();
   relaunch();
@@ -216,13 +216,13 @@ class UpdatePassword : public MapUpdate, public ::testing::WithParamInterface<Pa
 TEST_P(UpdatePassword, IsAskedAfterYes) {
   const PasswordCase& c = GetParam();
   install_then_serve_edition2({"--password", "open-sesame"});
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
-  notification* pw = wait_dialog("Password Required");
+  Dialog* pw = wait_dialog("Password Required");
   ASSERT_NE(pw, nullptr);
   EXPECT_EQ(pw->body_text, "Update found and it requires a password:");
-  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_EQ(a().input_free, 0);
   if (c.typed)
     answer(pw, c.typed);
   else
@@ -231,21 +231,21 @@ TEST_P(UpdatePassword, IsAskedAfterYes) {
     ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
     ASSERT_TRUE(wait_updater_gone());
     EXPECT_EQ(files_of_catalogue(), v2_files);
-    EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+    EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
   } else if (c.typed) {
-    notification* wrong = wait_dialog("Wrong Password");
+    Dialog* wrong = wait_dialog("Wrong Password");
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->body_text, "Incorrect Password.");
     ASSERT_TRUE(wait_updater_gone(30));
-    EXPECT_EQ(a().free_to_move, 0) << "the message holds the screen";
+    EXPECT_EQ(a().input_free, 0) << "the message holds the screen";
     press(wrong, true);
     h().frames(12);
-    EXPECT_EQ(a().free_to_move, 1);
+    EXPECT_EQ(a().input_free, 1);
     expect_edition1_intact();
   } else {
-    EXPECT_FALSE(a().world.exists<ini_mapUpdater>());
+    EXPECT_FALSE(a().world.exists<PackUpdater>());
     h().frames(12);
-    EXPECT_EQ(a().free_to_move, 1);
+    EXPECT_EQ(a().input_free, 1);
     expect_edition1_intact();
   }
   EXPECT_FALSE(logged("open-sesame"));
@@ -301,7 +301,7 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
     spoil(c.spoil);
     if (!c.service_options.empty()) restart_service(c.service_options);
   });
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   if (c.installs) {
@@ -318,13 +318,13 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
     }
     return;
   }
-  notification* told = wait_dialog(c.title, 3000);
+  Dialog* told = wait_dialog(c.title, 3000);
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->body_text, c.text);
   ASSERT_TRUE(wait_updater_gone(30)) << "the updater ends; it never holds the screen";
   press(told, true);
   h().frames(12);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(std::filesystem::exists(data("../escaped.jpg")));
   EXPECT_TRUE(entries("Backups").size() <= 1u);
@@ -375,15 +375,15 @@ TEST_F(MapUpdate, AMapWhoseFileIsMissingIsLoggedAndHasNoImage) {
                     {"town-1.jpg=" + scan("town-1.jpg"), "town-3.jpg=" + scan("town-3.jpg"),
                      "town-4.jpg=" + scan("town-4.jpg"), "notes.txt=" + scan("town-1.jpg")});
   });
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
   EXPECT_TRUE(logged("Map 1 names \"town-2-west.jpg\", which the archive does not hold"));
   EXPECT_TRUE(logged("Not a map image: notes.txt"));
-  EXPECT_EQ(a().mapData.text(col::image, 1), "");
-  EXPECT_EQ(a().mapData.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
-  EXPECT_EQ(a().mapData.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().catalogue.text(col::image, 1), "");
+  EXPECT_EQ(a().catalogue.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
 }
 
 // Failures once the archive is unpacked, while the maps are being replaced: each leaves the
@@ -409,16 +409,16 @@ class UpdateReplacement : public MapUpdate, public ::testing::WithParamInterface
 TEST_P(UpdateReplacement, AFailureLeavesTheInstalledEdition) {
   const ReplaceCase& c = GetParam();
   install_then_serve_edition2();
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   ASSERT_TRUE(wait_log(c.after_log, 3000));
   c.fault(h().data_dir());
-  notification* told = wait_dialog(c.title, 600);
+  Dialog* told = wait_dialog(c.title, 600);
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->body_text, c.text);
   ASSERT_TRUE(wait_updater_gone(30));
-  EXPECT_EQ(a().updateID, 1);
+  EXPECT_EQ(a().pack_edition, 1);
   EXPECT_EQ(files_of_catalogue(), v1_files);
   EXPECT_TRUE(every_image_exists());
   c.mend(h().data_dir());
@@ -463,11 +463,11 @@ class UpdateOnAFullDisk : public MapUpdate {
   }
   // Answers "Yes" with `free` bytes left on the disk and returns the message shown.
   std::string text_shown(const std::string& title, std::int64_t free) {
-    notification* ask = wait_dialog("Update maps?");
+    Dialog* ask = wait_dialog("Update maps?");
     if (!ask) return "no question";
     files::inject_free_space(free);
     press(ask, true);
-    notification* told = wait_dialog(title, 3000);
+    Dialog* told = wait_dialog(title, 3000);
     return told ? told->body_text : "no \"" + title + "\" message";
   }
 };
@@ -524,10 +524,10 @@ TEST_P(UpdateCheckFailure, EndsTheUpdater) {
   relaunch();
   ASSERT_TRUE(wait_updater_gone(600));
   h().frames(20);
-  EXPECT_FALSE(a().world.exists<notification>());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(a().world.exists<Dialog>());
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_TRUE(logged("HTTP 500"));
-  EXPECT_EQ(a().updateID, 1);
+  EXPECT_EQ(a().pack_edition, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateCheckFailure,
@@ -554,8 +554,8 @@ TEST_P(UpdateUnusableCatalogue, IsNotOffered) {
   ASSERT_TRUE(wait_updater_gone());
   EXPECT_TRUE(logged("Map update check: the new catalogue cannot be read or holds no maps"));
   h().frames(20);
-  EXPECT_FALSE(a().world.exists<notification>());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(a().world.exists<Dialog>());
+  EXPECT_EQ(a().input_free, 1);
   expect_edition1_intact();
 }
 
@@ -567,27 +567,27 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateUnusableCatalogue,
 
 TEST_F(MapUpdate, APackThatDemandsAPinOpensThePinSetUp) {
   install_then_serve_edition2({"--require-pin"});
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
-  auto* pin = a().world.find<pinScreen>();
+  auto* pin = a().world.find<PinScreen>();
   ASSERT_NE(pin, nullptr);
   h().frames(2);
-  EXPECT_EQ(pin->actionID, "Initial-Setup");
-  EXPECT_EQ(a().mandatory_PIN, 1);
+  EXPECT_EQ(pin->action_id, "Initial-Setup");
+  EXPECT_EQ(a().pin_required, 1);
   ASSERT_TRUE(wait_updater_gone());
-  EXPECT_EQ(a().free_to_move, 0) << "the PIN screen holds the screen";
+  EXPECT_EQ(a().input_free, 0) << "the PIN screen holds the screen";
   EXPECT_NE(h().store_text().find("mandatory_PIN = 1"), std::string::npos);
 }
 
 TEST_F(MapUpdate, TheQuestionWaitsWhileAPinScreenIsOpen) {
   install_then_serve_edition2();
-  create_PIN("Initial-Setup");
+  show_pin_screen("Initial-Setup");
   ASSERT_TRUE(wait_log("Map update found", 600));
   h().frames(150);
   EXPECT_EQ(wait_dialog("Update maps?", 0), nullptr);
-  a().world.find<pinScreen>()->close();
+  a().world.find<PinScreen>()->close();
   h().frames(12);
   ASSERT_FALSE(pin_screen_exists());
   EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr)
@@ -600,7 +600,7 @@ TEST_F(MapUpdate, TheQuestionWaitsWhileAMapIsOpen) {
   restart_service({"--slow-bytes-per-second", "2000"});
   relaunch();
   h().frames(3);
-  auto box = a().world.find<drawBoxes_controller>()->box_place(0, 0);
+  auto box = a().world.find<LibraryGrid>()->box_place(0, 0);
   h().tap(static_cast<float>(box.cx), static_cast<float>(box.cy));
   ASSERT_TRUE(wait_log("Opening map row 0", 30));
   for (int i = 0; i < 600 && !logged("Map update found"); ++i) h().frames(1);
@@ -608,8 +608,8 @@ TEST_F(MapUpdate, TheQuestionWaitsWhileAMapIsOpen) {
   h().frames(150);
   EXPECT_EQ(wait_dialog("Update maps?", 0), nullptr);
   h().back();
-  for (int i = 0; i < 120 && a().map_out == 1; ++i) h().frames(1);
-  ASSERT_EQ(a().map_out, 0);
+  for (int i = 0; i < 120 && a().map_open == 1; ++i) h().frames(1);
+  ASSERT_EQ(a().map_open, 0);
   EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr);
 }
 
@@ -627,15 +627,15 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
   // Slow enough that a loaded machine still draws frames in the middle of the download.
   restart_service({"--slow-bytes-per-second", "400000"});
   relaunch();
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   ASSERT_TRUE(wait_log("Downloading the map update", 30));
-  auto* u = a().world.find<ini_mapUpdater>();
+  auto* u = a().world.find<PackUpdater>();
   ASSERT_NE(u, nullptr);
   int highest = 0;
   bool checked_pixels = false;
-  while (a().world.exists<ini_mapUpdater>() && !logged("Installed version 2")) {
+  while (a().world.exists<PackUpdater>() && !logged("Installed version 2")) {
     h().frames(1);
     highest = std::max(highest, u->progress);
     EXPECT_LE(u->progress, 100);
@@ -671,11 +671,11 @@ TEST_P(UpdateLeft, DuringTheDownloadKeepsTheInstalledEdition) {
   // Below the client's floor of 1 KiB a second: the descriptor still comes within seconds.
   restart_service({"--slow-bytes-per-second", "900"});
   relaunch();
-  notification* ask = wait_dialog("Update maps?", 200000);
+  Dialog* ask = wait_dialog("Update maps?", 200000);
   ASSERT_NE(ask, nullptr);
   press(ask, true);
   ASSERT_TRUE(wait_log("Downloading the map update", 30));
-  auto* u = a().world.find<ini_mapUpdater>();
+  auto* u = a().world.find<PackUpdater>();
   ASSERT_NE(u, nullptr);
   for (int i = 0; i < 600 && !exists("data.zip.part"); ++i) h().frames(1);
   ASSERT_TRUE(exists("data.zip.part"));
@@ -694,7 +694,7 @@ TEST_P(UpdateLeft, DuringTheDownloadKeepsTheInstalledEdition) {
   EXPECT_EQ(a().http().active(), 0u);
   ASSERT_TRUE(wait_updater_gone(100));
   EXPECT_TRUE(logged("Map update cancelled"));
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(exists("data.zip"));
   EXPECT_FALSE(files::exists(incoming_maps_folder(a().save_location)));
@@ -707,11 +707,11 @@ INSTANTIATE_TEST_SUITE_P(By, UpdateLeft, ::testing::Bool(),
 TEST_F(MapUpdate, NothingIsOfferedWhileTheSettingsCannotReachTheDisk) {
   install_then_serve_edition2();
   ASSERT_NE(wait_dialog("Update maps?"), nullptr);
-  for (notification* d : a().world.all<notification>()) a().world.destroy(d);
-  for (ini_mapUpdater* u : a().world.all<ini_mapUpdater>()) a().world.destroy(u);
+  for (Dialog* d : a().world.all<Dialog>()) a().world.destroy(d);
+  for (PackUpdater* u : a().world.all<PackUpdater>()) a().world.destroy(u);
   a().store.write_to_disk = false;
-  a().world.create<ini_mapUpdater>()->check();
-  EXPECT_FALSE(a().world.exists<ini_mapUpdater>());
+  a().world.create<PackUpdater>()->check();
+  EXPECT_FALSE(a().world.exists<PackUpdater>());
   EXPECT_TRUE(logged("the settings cannot be saved until the next start"));
 }
 
@@ -723,9 +723,9 @@ TEST_F(MapUpdate, TheValidationFormCarriesTheLinkAsItIs) {
   for (const char* f : {"north.trvo", "north.zip"})
     std::filesystem::copy_file(service.packs_dir() + "/" + f, service.packs_dir() + "/a%41/" + f);
   std::string moved = service.url("/packs/a%2541/north.trvo");
-  ini_saveKey("data", "urlJSON", moved);
+  store_save_key("data", "urlJSON", moved);
   relaunch();
-  ASSERT_EQ(a().urlJSON, moved);
+  ASSERT_EQ(a().descriptor_url, moved);
   EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "the service found the link's pack";
 }
 

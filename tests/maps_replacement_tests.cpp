@@ -76,7 +76,7 @@ TEST_P(StoppedReplacement, TheNextStartLeavesOneWholeEdition) {
   touch(d + "/Maps/old.jpg");
   touch(d + "/Maps/Drawings/0.png");
   c.arrange(d);
-  ini_saveKey("data", "updateID", static_cast<double>(c.stored_version));
+  store_save_key("data", "updateID", static_cast<double>(c.stored_version));
   h.relaunch();
   EXPECT_TRUE(fs::exists(d + "/Maps/" + c.survivor));
   bool old_kept = std::string(c.survivor) == "old.jpg";
@@ -86,11 +86,11 @@ TEST_P(StoppedReplacement, TheNextStartLeavesOneWholeEdition) {
   EXPECT_TRUE(fs::is_empty(d + "/Update"));
   EXPECT_FALSE(fs::exists(d + "/data.zip"));
   EXPECT_FALSE(fs::exists(d + "/data.zip.part"));
-  EXPECT_NE(h.app().debugMessageList.find(c.log), std::string::npos) << h.app().debugMessageList;
+  EXPECT_NE(h.app().log_text.find(c.log), std::string::npos) << h.app().log_text;
   // A second start finds nothing more to do.
   h.relaunch();
   EXPECT_TRUE(fs::exists(d + "/Maps/" + c.survivor));
-  EXPECT_EQ(h.app().debugMessageList.find("map update"), std::string::npos);
+  EXPECT_EQ(h.app().log_text.find("map update"), std::string::npos);
 }
 
 const char* const rolled_back = "was stopped half-way; the previous maps are back";

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/modal_layers.h"
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_controller.h"
-#include "dialogs/notifications.h"
-#include "online/ini_map_updater.h"
+#include "dialogs/dialog.h"
+#include "dialogs/inbox.h"
+#include "dialogs/notices.h"
+#include "dialogs/show_dialog.h"
+#include "online/pack_updater.h"
 #include "settings/pin_screen.h"
-#include "settings/settings_sidebar.h"
+#include "settings/settings_sheet.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -19,10 +19,10 @@ struct Layer {
 };
 
 const Layer layers[] = {
-    {"dialog", [](App&) { display_notification("message", "Hello", "World"); }},
-    {"pin_screen", [](App& a) { a.world.create<pinScreen>(); }},
-    {"settings_panel", [](App& a) { a.world.create<settingsSidebar>()->settState = "Shown"; }},
-    {"updater", [](App& a) { a.world.create<ini_mapUpdater>()->holds_screen = 1; }},
+    {"dialog", [](App&) { show_dialog("message", "Hello", "World"); }},
+    {"pin_screen", [](App& a) { a.world.create<PinScreen>(); }},
+    {"settings_panel", [](App& a) { a.world.create<SettingsSheet>()->sheet_state = "Shown"; }},
+    {"updater", [](App& a) { a.world.create<PackUpdater>()->holds_screen = 1; }},
 };
 
 class ModalLayer : public ViewerTest, public ::testing::WithParamInterface<Layer> {
@@ -45,7 +45,7 @@ TEST_P(ModalLayer, TheLibraryOpensNoMap) {
 TEST_P(ModalLayer, TheTitleBarKeepsTheMapOpen) {
   open_row(1);
   raise();
-  auto* back = a().world.find<map_backButton>();
+  auto* back = a().world.find<MapBackButton>();
   ASSERT_NE(back, nullptr);
   h.tap(static_cast<float>(back->x), static_cast<float>(back->y));
   h.back();
@@ -53,7 +53,7 @@ TEST_P(ModalLayer, TheTitleBarKeepsTheMapOpen) {
          10);
   h.frames(40);
   EXPECT_NE(map(), nullptr);
-  EXPECT_EQ(bar()->X, 0);
+  EXPECT_EQ(bar()->page_offset, 0);
 }
 
 TEST_P(ModalLayer, TheMapViewIgnoresADoubleTap) {
@@ -68,20 +68,20 @@ TEST_P(ModalLayer, TheMapViewIgnoresADoubleTap) {
 }
 
 TEST_P(ModalLayer, TheInboxOpensNoNotice) {
-  a().mapsDownloaded = 1;
-  addNotification("07", "Notice", "A notice for the badge", "message", "");
-  request_notification_recount();
+  a().maps_downloaded = 1;
+  add_notice("07", "Notice", "A notice for the badge", "message", "");
+  request_inbox_recount();
   h.frames(2);
-  auto* inbox = a().world.find<notificationController>();
+  auto* inbox = a().world.find<Inbox>();
   ASSERT_NE(inbox, nullptr);
-  int unread = inbox->iconNum;
+  int unread = inbox->unread_count;
   ASSERT_GE(unread, 1);
   raise();
-  auto dialogs_before = a().world.all<notification>().size();
+  auto dialogs_before = a().world.all<Dialog>().size();
   h.tap(static_cast<float>(inbox->x), static_cast<float>(inbox->y));
   h.frames(5);
-  EXPECT_EQ(a().world.all<notification>().size(), dialogs_before);
-  EXPECT_EQ(inbox->iconNum, unread);
+  EXPECT_EQ(a().world.all<Dialog>().size(), dialogs_before);
+  EXPECT_EQ(inbox->unread_count, unread);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayer, ModalLayer, ::testing::ValuesIn(layers),
@@ -91,9 +91,9 @@ TEST(ModalLayerQuestion, IsAnsweredByTheComponentsThemselves) {
   AppHarness h;
   h.frames(2);
   EXPECT_FALSE(modal_layer_up());
-  auto* panel = h.app().world.create<settingsSidebar>();
+  auto* panel = h.app().world.create<SettingsSheet>();
   EXPECT_FALSE(modal_layer_up());
-  panel->settState = "Shown";
+  panel->sheet_state = "Shown";
   EXPECT_TRUE(modal_layer_up());
   h.app().world.destroy(panel);
   EXPECT_FALSE(modal_layer_up());

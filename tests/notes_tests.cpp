@@ -30,7 +30,7 @@ class NotesTest : public MapScreenTest {
  protected:
   // Opens row 1 with the notes given in its cell, then the editor.
   void open_with(const Cell& notes) {
-    a().mapData.set(col::notes, 1, notes);
+    a().catalogue.set(col::notes, 1, notes);
     open_row(1);
     open_notes();
   }
@@ -61,7 +61,7 @@ TEST_P(NotesRoundTrip, StoresLineFeedsAsPilcrowsAndReadsThemBack) {
   c.write(h());
   close_notes_with_icon();
   EXPECT_EQ(stored_notes(1), c.stored);
-  EXPECT_EQ(a().mapData.text(col::notes, 1), c.stored);
+  EXPECT_EQ(a().catalogue.text(col::notes, 1), c.stored);
   open_notes();
   EXPECT_EQ(editor()->value, c.read_back);
 }
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"CarriageReturnIsStoredAsItIs",
                       [](AppHarness& h) {
                         h.app().sys().clipboard_set("x\ry");
-                        auto* e = h.app().world.find<keyboardNotesV2>();
+                        auto* e = h.app().world.find<NotesEditor>();
                         h.tap(static_cast<float>(h.app().screen_w / 2.0),
                               static_cast<float>(e->button_y));
                       },
@@ -146,12 +146,12 @@ TEST_F(NotesTest, NoteSurvivesARelaunchOfAnInstalledPack) {
   h().type("first");
   h().key("return");
   h().type("second");
-  auto* back = a().world.find<map_backButton>();
+  auto* back = a().world.find<MapBackButton>();
   tap_on(*back);
   h().frames(30);
   h().relaunch();
   h().frames(3);
-  EXPECT_EQ(a().mapData.text(col::notes, 1), "first" + pilcrow + "second");
+  EXPECT_EQ(a().catalogue.text(col::notes, 1), "first" + pilcrow + "second");
   open_row(1);
   open_notes();
   EXPECT_EQ(editor()->value, "first\nsecond");
@@ -162,7 +162,7 @@ TEST_F(NotesTest, NoteSurvivesARelaunchOfAnInstalledPack) {
 TEST_F(NotesTest, NoteIsInTheStoreWhenTheAppIsKilledThirtyFramesAfterTyping) {
   install_catalogue_as_pack();
   // Where the finger goes, measured on the same screen as the child's.
-  auto* l = a().world.find<drawBoxes_controller>();
+  auto* l = a().world.find<LibraryGrid>();
   auto box = l->box_place(0, 1);
   open_row(1);
   double icon_x = notes_icon()->x, icon_y = notes_icon()->y;
@@ -268,7 +268,7 @@ TEST_F(NotesTest, PasteWithAnEmptyClipboardDoesNothing) {
 TEST_F(NotesTest, ClearAsksFirstAndYesEmptiesTheNotes) {
   open_with(std::string("keep me"));
   tap_button("Clear");
-  auto* d = a().world.find<notification>();
+  auto* d = a().world.find<Dialog>();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->body_title, "Clear Notes");
   EXPECT_EQ(d->body_text, "Are you sure you want to delete these notes?");
@@ -295,17 +295,17 @@ TEST_F(NotesTest, ClearAndCopyDoNothingOnEmptyNotes) {
   tap_button("Clear");
   tap_button("Copy");
   h().frames(2);
-  EXPECT_FALSE(a().world.exists<notification>());
+  EXPECT_FALSE(a().world.exists<Dialog>());
 }
 
 TEST_F(NotesTest, CopyPutsTheNotesWithTheirLineFeedsOnTheClipboard) {
   open_with(std::string("a") + pilcrow + "b");
   tap_button("Copy");
   EXPECT_EQ(a().sys().clipboard_get(), "a\nb");
-  auto* d = a().world.find<notification>();
+  auto* d = a().world.find<Dialog>();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->body_title, "Copied");
-  EXPECT_EQ(d->actionID, "notes-copy");
+  EXPECT_EQ(d->action_id, "notes-copy");
   EXPECT_EQ(editor()->right_selected, 1);
   answer_dialog(Answer::main);
   EXPECT_EQ(editor()->right_selected, 0);
@@ -335,23 +335,23 @@ struct IconCase {
 class NotesClosedByIcon : public NotesTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(NotesClosedByIcon, WhileTypingClosesTheEditorAtOnceAndKeepsTheText) {
-  a().can_display_DNC = 1;
+  a().can_show_do_not_call = 1;
   open_with(std::string());
   start_editing();
   h().type("half a sen");
   ASSERT_TRUE(a().keyboard.visible);
   if (GetParam().icon == Icon::dnc) {
     tap_on(*dnc());
-    EXPECT_EQ(a().displayingDNC, 1);
+    EXPECT_EQ(a().do_not_call_shown, 1);
   } else {
     tap_on(*paint());
-    if (!a().drawing && editor() && a().notes)
+    if (!a().painting_on && editor() && a().notes_open)
       GTEST_SKIP() << "the paint icon does not start painting in this build";
-    EXPECT_EQ(a().drawing, 1);
+    EXPECT_EQ(a().painting_on, 1);
   }
   EXPECT_FALSE(editor()) << "closed at once, without fading";
   EXPECT_FALSE(a().keyboard.visible);
-  EXPECT_EQ(a().notes, 0);
+  EXPECT_EQ(a().notes_open, 0);
   EXPECT_EQ(notes_icon()->can, 1);
   EXPECT_EQ(notes_icon()->col, c_grey);
   EXPECT_EQ(stored_notes(1), "half a sen");
@@ -366,7 +366,7 @@ TEST_F(NotesTest, ClosingTheMapScreenSavesTheNotes) {
   open_with(std::string());
   start_editing();
   h().type("door 5");
-  tap_on(*a().world.find<map_backButton>());
+  tap_on(*a().world.find<MapBackButton>());
   h().frames(2);
   EXPECT_FALSE(editor());
   EXPECT_EQ(stored_notes(1), "door 5");
@@ -375,7 +375,7 @@ TEST_F(NotesTest, ClosingTheMapScreenSavesTheNotes) {
 
 TEST_F(NotesTest, NotesIconAgainFadesTheEditorOutAndGivesTheMapBack) {
   open_with(std::string("x"));
-  EXPECT_EQ(a().notes, 1);
+  EXPECT_EQ(a().notes_open, 1);
   EXPECT_EQ(map()->can_pinch, 0);
   tap_on(*notes_icon());
   EXPECT_EQ(editor()->fade, "out");
@@ -384,10 +384,10 @@ TEST_F(NotesTest, NotesIconAgainFadesTheEditorOutAndGivesTheMapBack) {
   EXPECT_LT(editor()->textbox_alpha, 1);
   h().frames(8);
   EXPECT_FALSE(editor());
-  EXPECT_EQ(a().notes, 0);
+  EXPECT_EQ(a().notes_open, 0);
   EXPECT_EQ(notes_icon()->can, 1);
   EXPECT_EQ(map()->can_pinch, 1);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
 }
 
 class NotesOnAndroid : public NotesTest {
@@ -413,7 +413,7 @@ TEST_F(NotesOnAndroid, BackFirstClosesTheKeyboardThenTheEditor) {
 }
 
 TEST_F(NotesOnAndroid, BackDoesNothingInTheFirstTenFrames) {
-  a().mapData.set(col::notes, 1, std::string("x"));
+  a().catalogue.set(col::notes, 1, std::string("x"));
   open_row(1);
   tap_on(*notes_icon());
   h().frames(3);

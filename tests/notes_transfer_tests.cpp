@@ -6,7 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/store.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
 #include "harness.h"
 #include "platform/key_file.h"
 #include "settings/notes_transfer.h"
@@ -58,16 +58,16 @@ class NotesTransfer : public ::testing::Test {
 
   void catalogue(const std::vector<MapRow>& rows) {
     App& app = a();
-    app.mapData = Table(app.mainGridWidth, static_cast<int>(rows.size()));
-    for (int r = 0; r < app.mapData.height(); ++r) {
-      for (int c = 0; c < app.mainGridWidth; ++c) app.mapData.set(c, r, std::string());
-      app.mapData.set(col::image, r, rows[r].image);
-      app.mapData.set(col::file, r, rows[r].key);
-      app.mapData.set(col::title, r, rows[r].title);
-      app.mapData.set(col::notes, r, rows[r].notes);
-      app.mapData.set(col::label, r, std::to_string(r + 1));
-      app.mapData.set(col::section, r, std::string("Maps"));
-      app.mapData.set(col::shown, r, 1.0);
+    app.catalogue = Table(app.catalogue_columns, static_cast<int>(rows.size()));
+    for (int r = 0; r < app.catalogue.height(); ++r) {
+      for (int c = 0; c < app.catalogue_columns; ++c) app.catalogue.set(c, r, std::string());
+      app.catalogue.set(col::image, r, rows[r].image);
+      app.catalogue.set(col::file, r, rows[r].key);
+      app.catalogue.set(col::title, r, rows[r].title);
+      app.catalogue.set(col::notes, r, rows[r].notes);
+      app.catalogue.set(col::label, r, std::to_string(r + 1));
+      app.catalogue.set(col::section, r, std::string("Maps"));
+      app.catalogue.set(col::shown, r, 1.0);
     }
   }
   // Three maps of a pack installed from its descriptor.
@@ -76,21 +76,21 @@ class NotesTransfer : public ::testing::Test {
                {"Maps\\south.jpg", "south.jpg", "South", ""},
                {"Maps\\east.jpg", "east.jpg", "East", "Gate | side door"}});
   }
-  std::string notes(int row) { return a().mapData.text(col::notes, row); }
+  std::string notes(int row) { return a().catalogue.text(col::notes, row); }
   std::vector<std::string> all_notes() {
     std::vector<std::string> out;
-    for (int r = 0; r < a().mapData.height(); ++r) out.push_back(notes(r));
+    for (int r = 0; r < a().catalogue.height(); ++r) out.push_back(notes(r));
     return out;
   }
-  notification* message() {
-    auto all = a().world.all<notification>();
+  Dialog* message() {
+    auto all = a().world.all<Dialog>();
     return all.empty() ? nullptr : all.back();
   }
   void import(const std::string& text) {
     a().sys().clipboard_set(text);
-    settings_importAllNotes();
+    import_all_notes();
   }
-  bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
   std::string stored_catalogue() {
     store_settle();
     auto kf = key_file_open(h.data_dir() + "/game-data.ini");
@@ -100,7 +100,7 @@ class NotesTransfer : public ::testing::Test {
 
 TEST_F(NotesTransfer, ExportWritesOneRecordPerMapWithNotes) {
   pack_catalogue();
-  settings_exportAllNotes();
+  export_all_notes();
   EXPECT_EQ(a().sys().clipboard_get(), "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
   ASSERT_NE(message(), nullptr);
   EXPECT_EQ(message()->style, "message");
@@ -111,7 +111,7 @@ TEST_F(NotesTransfer, ExportWritesOneRecordPerMapWithNotes) {
 TEST_F(NotesTransfer, ExportOfNoNotesIsTheEmptyText) {
   catalogue({{"Maps\\north.jpg", "north.jpg", "North", ""}});
   a().sys().clipboard_set("something else");
-  settings_exportAllNotes();
+  export_all_notes();
   EXPECT_EQ(a().sys().clipboard_get(), "");
   ASSERT_NE(message(), nullptr);
   EXPECT_EQ(message()->body_text, "Copied 0 notes to clipboard. Paste somewhere to save.");
@@ -120,8 +120,8 @@ TEST_F(NotesTransfer, ExportOfNoNotesIsTheEmptyText) {
 // A row whose notes were never written holds the number 0 (a table's empty cell), not a text.
 TEST_F(NotesTransfer, ExportSkipsNotesNeverWritten) {
   pack_catalogue();
-  a().mapData.set(col::notes, 1, 0.0);
-  settings_exportAllNotes();
+  a().catalogue.set(col::notes, 1, 0.0);
+  export_all_notes();
   EXPECT_EQ(a().sys().clipboard_get(), "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
   ASSERT_NE(message(), nullptr);
   EXPECT_EQ(message()->body_text, "Copied 2 notes to clipboard. Paste somewhere to save.");
@@ -129,11 +129,11 @@ TEST_F(NotesTransfer, ExportSkipsNotesNeverWritten) {
 
 TEST_F(NotesTransfer, ExportThenImportBringsEveryNoteBackWithoutItsBars) {
   pack_catalogue();
-  settings_exportAllNotes();
+  export_all_notes();
   std::string text = a().sys().clipboard_get();
-  for (int r = 0; r < a().mapData.height(); ++r) a().mapData.set(col::notes, r, std::string());
+  for (int r = 0; r < a().catalogue.height(); ++r) a().catalogue.set(col::notes, r, std::string());
   a().sys().clipboard_set(text);
-  settings_importAllNotes();
+  import_all_notes();
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"Ring twice¶Dog", "", "Gate  side door"}));
   EXPECT_EQ(message()->body_title, "Import Complete");
   EXPECT_EQ(message()->body_text, "Successfully imported 2 map notes.");
@@ -202,7 +202,7 @@ TEST_F(NotesTransfer, AnEmptyClipboardChangesNothing) {
   pack_catalogue();
   std::string before = stored_catalogue();
   a().sys().clipboard_set("");
-  settings_importAllNotes();
+  import_all_notes();
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"Ring twice¶Dog", "", "Gate | side door"}));
   ASSERT_NE(message(), nullptr);
   EXPECT_EQ(message()->body_title, "Empty Clipboard");
@@ -218,14 +218,14 @@ TEST_F(NotesTransfer, MapsOfAPlainArchiveTravelUnderTheirImageFileName) {
   catalogue({{maps + "001 Hill.jpg", "", "001 Hill.jpg", "Steep¶Bring water"},
              {maps + "002 Lake.png", "", "002 Lake.png", ""},
              {maps + "003 Wood.jpg", "", "003 Wood.jpg", "Closed on Sunday"}});
-  settings_exportAllNotes();
+  export_all_notes();
   std::string text = a().sys().clipboard_get();
   EXPECT_EQ(text, "001 Hill.jpg|Steep¶Bring water|\r\n003 Wood.jpg|Closed on Sunday|");
-  for (int r = 0; r < 3; ++r) a().mapData.set(col::notes, r, std::string());
+  for (int r = 0; r < 3; ++r) a().catalogue.set(col::notes, r, std::string());
   import(text);
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"Steep¶Bring water", "", "Closed on Sunday"}));
   EXPECT_EQ(message()->body_text, "Successfully imported 2 map notes.");
-  EXPECT_TRUE(a().mapData.text(col::file, 0).empty()) << "the key column stays as it was";
+  EXPECT_TRUE(a().catalogue.text(col::file, 0).empty()) << "the key column stays as it was";
 }
 
 TEST_F(NotesTransfer, AKeyOfTheCatalogueWinsOverAnImageFileName) {

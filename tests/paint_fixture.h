@@ -5,17 +5,17 @@
 #include <memory>
 #include <string>
 
-#include "annotations/map_paint_button.h"
+#include "annotations/painting.h"
 #include "core/catalogue.h"
 #include "core/metrics.h"
 #include "harness.h"
+#include "library/library_grid.h"
 #include "map_images_ready.h"
-#include "library/draw_boxes_controller.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
 #include "platform/table.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
 
 // The app on a device of a given size, with a map opened from the library and helpers to paint
 // on it the way fingers do: the paint icon, the tools, strokes and multi-finger taps.
@@ -27,27 +27,28 @@ class PaintFixture {
 
   AppHarness& h() { return *h_; }
   App& a() { return h_->app(); }
-  map_paintButton* paint() { return a().world.find<map_paintButton>(); }
-  mapDisplay* map() { return a().world.find<mapDisplay>(); }
-  mapSlider* bar() { return a().world.find<mapSlider>(); }
+  Painting* paint() { return a().world.find<Painting>(); }
+  MapView* map() { return a().world.find<MapView>(); }
+  MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
   double W() { return a().screen_w; }
   double H() { return a().screen_h; }
 
   // Taps the library box of a catalogue row and waits until the page is at rest.
   void open_row(int row) {
-    auto* lib = a().world.find<drawBoxes_controller>();
+    auto* lib = a().world.find<LibraryGrid>();
     ASSERT_TRUE(lib);
     for (int s = 0; s < static_cast<int>(lib->sections().size()); ++s) {
       const auto& sec = lib->sections()[s];
       if (row < sec.first_row || row >= sec.first_row + sec.count) continue;
       auto place = lib->box_place(s, row - sec.first_row);
       h().tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
-      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar() && bar()->X == 0); ++i)
+      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar() && bar()->page_offset == 0);
+           ++i)
         h().frames(1);
       h().frames(2);
       ASSERT_TRUE(map());
       ASSERT_TRUE(wait_for_images());
-      ASSERT_EQ(a().boxnumber_selected, row);
+      ASSERT_EQ(a().open_map_row, row);
       return;
     }
     FAIL() << "no box for row " << row;
@@ -72,7 +73,7 @@ class PaintFixture {
     ASSERT_EQ(paint()->active, 0);
     h().frames(2);
   }
-  void tap_tool(double x) { h().tap(static_cast<float>(x), static_cast<float>(tools().tools_Y)); }
+  void tap_tool(double x) { h().tap(static_cast<float>(x), static_cast<float>(tools().tools_y)); }
   const PaintTools& tools() { return paint()->tools; }
 
   // A finger held still at (x, y) for `frames`, then moved to (x2, y2) over `steps` frames and
@@ -100,13 +101,11 @@ class PaintFixture {
     auto* p = paint();
     if (!p || !p->layer) return {};
     return a().r().read_pixel(p->layer.get(), static_cast<int>(sx - p->layer_x()),
-                              static_cast<int>(sy - p->my_surfY));
+                              static_cast<int>(sy - p->layer_top));
   }
   bool painted_at(double sx, double sy) { return layer_pixel(sx, sy).a == 255; }
 
-  std::string drawing_file(int row) {
-    return a().drawingSaveLocation + std::to_string(row) + ".png";
-  }
+  std::string drawing_file(int row) { return a().drawings_folder + std::to_string(row) + ".png"; }
   // Column 1 of a row as the store on disk keeps it.
   Cell stored_drawing_cell(int row) {
     store_settle();
@@ -115,9 +114,7 @@ class PaintFixture {
     if (!table_read(kf->read_string("grids", "global.ds_mapData", ""), stored)) return Cell{};
     return stored.get(col::drawing, row);
   }
-  bool log_has(const std::string& text) {
-    return a().debugMessageList.find(text) != std::string::npos;
-  }
+  bool log_has(const std::string& text) { return a().log_text.find(text) != std::string::npos; }
 
  private:
   std::unique_ptr<AppHarness> h_;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
 #include "paint_fixture.h"
 
 namespace {
@@ -77,14 +77,14 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 
 class SaveFailureFixture : public PaintFixture {
  public:
-  std::vector<notification*> not_saved_dialogs() {
-    std::vector<notification*> out;
-    for (auto* d : a().world.all<notification>())
+  std::vector<Dialog*> not_saved_dialogs() {
+    std::vector<Dialog*> out;
+    for (auto* d : a().world.all<Dialog>())
       if (d->body_title == not_saved_title && d->body_text.find(not_saved) != std::string::npos)
         out.push_back(d);
     return out;
   }
-  void dismiss(notification* d) {
+  void dismiss(Dialog* d) {
     h().frames(12);
     h().tap(static_cast<float>(d->x + d->body_width / 2),
             static_cast<float>(d->y + d->body_height + d->button_height / 2));
@@ -123,7 +123,7 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   SaveFailureFixture f;
   f.open_row(1);
   f.start_painting();
-  f.paint()->brushCol = magenta;
+  f.paint()->brush_colour = magenta;
   std::string path = f.drawing_file(1);
   if (c.had_drawing) {
     f.line(400);
@@ -132,9 +132,9 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
     f.start_painting();
   }
   std::string old_bytes = f.file_bytes(path);
-  Cell old_cell = f.a().mapData.get(col::drawing, 1);
+  Cell old_cell = f.a().catalogue.get(col::drawing, 1);
   Cell old_stored = f.stored_drawing_cell(1);
-  std::size_t saves_before = count_of(f.a().debugMessageList, "Saved the drawing");
+  std::size_t saves_before = count_of(f.a().log_text, "Saved the drawing");
   f.line(600);
   {
     std::unique_ptr<FileSizeLimit> limit;
@@ -149,7 +149,7 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
         fault = std::make_unique<InjectedFault>(files::Fault::rename, EIO);
         break;
       case FailureCase::folder_unusable:
-        unusable = std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().drawingSaveLocation));
+        unusable = std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().drawings_folder));
         break;
     }
     f.press_paint_icon();
@@ -163,12 +163,12 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   // No part of the new file is left beside the old one.
   std::vector<std::string> expected;
   if (c.had_drawing) expected.push_back("1.png");
-  EXPECT_EQ(folder_entries(files::to_fs(f.a().drawingSaveLocation)), expected);
-  EXPECT_EQ(f.a().mapData.get(col::drawing, 1), old_cell);
+  EXPECT_EQ(folder_entries(files::to_fs(f.a().drawings_folder)), expected);
+  EXPECT_EQ(f.a().catalogue.get(col::drawing, 1), old_cell);
   EXPECT_EQ(f.stored_drawing_cell(1), old_stored);
   EXPECT_TRUE(f.log_has(std::string("The drawing of map row 1 could not be saved: ") + c.reason))
-      << f.a().debugMessageList;
-  EXPECT_EQ(count_of(f.a().debugMessageList, "Saved the drawing"), saves_before);
+      << f.a().log_text;
+  EXPECT_EQ(count_of(f.a().log_text, "Saved the drawing"), saves_before);
   // The new stroke is still on screen, to be saved when painting ends again.
   EXPECT_TRUE(f.painted_at(f.W() / 2, 600));
 
@@ -178,15 +178,15 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   ASSERT_TRUE(f.not_saved_dialogs().empty());
   f.start_painting();
   f.end_painting();
-  EXPECT_EQ(count_of(f.a().debugMessageList, "Saved the drawing"), saves_before + 1);
-  EXPECT_EQ(f.a().mapData.text(col::drawing, 1), path);
+  EXPECT_EQ(count_of(f.a().log_text, "Saved the drawing"), saves_before + 1);
+  EXPECT_EQ(f.a().catalogue.text(col::drawing, 1), path);
   ImageRef saved = f.a().r().load_image(files::to_fs(path));
   ASSERT_TRUE(saved);
   SurfaceRef back = f.a().r().create_surface(saved->width(), saved->height());
   f.a().r().set_target(back.get());
   f.a().r().draw_image(*saved, saved->origin_x, saved->origin_y, 1, 1, 0, c_white, 1);
   f.a().r().set_target(nullptr);
-  int y = static_cast<int>(600 - f.paint()->my_surfY);
+  int y = static_cast<int>(600 - f.paint()->layer_top);
   EXPECT_EQ(f.a().r().read_pixel(back.get(), static_cast<int>(f.W() / 2), y).a, 255);
 }
 
@@ -209,7 +209,7 @@ TEST(DrawingSave, ClearsAwayWhatACrashedWriterLeftOfTheFile) {
   f.open_row(1);
   f.start_painting();
   f.line(600);
-  std::string folder = files::to_fs(f.a().drawingSaveLocation);
+  std::string folder = files::to_fs(f.a().drawings_folder);
   // A temporary of a writer that no longer runs, and the store's, which is not the drawing's.
   files::write_atomic(folder + "1.png.999999999-1.tmp", "half a picture");
   f.end_painting();
@@ -223,14 +223,14 @@ TEST(DrawingSaveFailureForAnotherPanel, TheDrawingStaysInsteadOfFadingIntoTheOld
   f.line(600);
   {
     FileSizeLimit full(64);
-    f.a().drawing = 0;
-    f.paint()->arm(map_paintButton::end_for_panel_timer, 1);
+    f.a().painting_on = 0;
+    f.paint()->arm(Painting::end_for_panel_timer, 1);
     f.h().frames(2);
   }
   f.h().frames(30);
   EXPECT_TRUE(f.paint()->layer);
   EXPECT_EQ(f.paint()->fading, 0);
-  EXPECT_EQ(f.paint()->sA, 1);
+  EXPECT_EQ(f.paint()->layer_alpha, 1);
   EXPECT_TRUE(f.painted_at(f.W() / 2, 600));
   EXPECT_EQ(f.not_saved_dialogs().size(), 1u);
 }
@@ -245,10 +245,10 @@ TEST(DrawingClear, LeavesNoFileAndNothingHalfWrittenBeforeTheSave) {
   f.start_painting();
   f.tap_tool(f.tools().clear_x);
   // What a crash now would leave: no file at all, and a catalogue that names none.
-  EXPECT_TRUE(folder_entries(files::to_fs(f.a().drawingSaveLocation)).empty());
+  EXPECT_TRUE(folder_entries(files::to_fs(f.a().drawings_folder)).empty());
   EXPECT_EQ(f.stored_drawing_cell(1), Cell(0.0));
   f.paint()->free_layer();
-  EXPECT_FALSE(f.paint()->mapPaint_surfaceCreate());
+  EXPECT_FALSE(f.paint()->create_paint_surface());
 }
 
 }  // namespace

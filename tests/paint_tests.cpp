@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "annotations/keyboard_notes_v2.h"
-#include "annotations/map_dnc_button.h"
-#include "annotations/map_notes_button.h"
+#include "annotations/do_not_call_panel.h"
+#include "annotations/notes_button.h"
+#include "annotations/notes_editor.h"
 #include "paint_fixture.h"
 #include "viewer/map_back_button.h"
 #include "viewer/map_images.h"
@@ -30,7 +30,7 @@ class PaintTest : public ::testing::Test, public PaintFixture {
   void SetUp() override {
     open_row(1);
     start_painting();
-    paint()->brushCol = magenta;
+    paint()->brush_colour = magenta;
   }
   // A horizontal stroke across the middle of the screen at height y.
   void across(double y) { stroke(W() * 0.2, y, W() * 0.8, y, 16); }
@@ -52,10 +52,10 @@ TEST_P(StrokePlacement, LandsExactlyUnderTheFinger) {
   PaintFixture f(HarnessOptions{.device = s.device, .width = s.width, .height = s.height});
   f.open_row(1);
   f.start_painting();
-  f.paint()->brushCol = magenta;
+  f.paint()->brush_colour = magenta;
   double y = std::round(f.H() * 0.6), mid = std::round(f.W() / 2);
   f.stroke(f.W() * 0.2, y, f.W() * 0.8, y, 20);
-  EXPECT_EQ(f.paint()->my_surfY, std::round(2 + f.a().sbs + f.a().banner_height));
+  EXPECT_EQ(f.paint()->layer_top, std::round(2 + f.a().status_bar_h + f.a().banner_height));
   double r = f.paint()->width / 2;
   // The layer holds the stroke at the finger's height, no higher and no lower ...
   EXPECT_TRUE(f.painted_at(mid, y));
@@ -104,10 +104,10 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
   end_painting();
   std::string path = drawing_file(1);
   EXPECT_TRUE(files::exists(path));
-  EXPECT_EQ(a().mapData.text(col::drawing, 1), path);
+  EXPECT_EQ(a().catalogue.text(col::drawing, 1), path);
   EXPECT_EQ(cell_text(stored_drawing_cell(1)), path);
   EXPECT_TRUE(log_has("Saved the drawing of map row 1"));
-  EXPECT_EQ(a().lastDrawingColUsed, magenta);
+  EXPECT_EQ(a().last_brush_colour, magenta);
   EXPECT_NE(h().store_text().find("global.lastDrawingColUsed = " + std::to_string(magenta)),
             std::string::npos);
 
@@ -118,7 +118,7 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
   EXPECT_TRUE(painted_at(W() / 2, 500));
   EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(W() / 2), 500), magenta));
   // The brush starts with the colour last used.
-  EXPECT_EQ(paint()->brushCol, magenta);
+  EXPECT_EQ(paint()->brush_colour, magenta);
   h().back();
   h().frames(40);
   // Another row has a drawing of its own, none yet.
@@ -128,27 +128,27 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
 
 TEST_F(PaintTest, WithoutSavingTheDrawingFadesOutOverTwentyFramesAndNothingIsWritten) {
   across(500);
-  a().saveMapDrawings = 0;
+  a().save_map_drawings = 0;
   press_paint_icon();
   auto* p = paint();
   EXPECT_EQ(p->fading, 1);
-  EXPECT_NEAR(p->sA, 0.95, 1e-9);
+  EXPECT_NEAR(p->layer_alpha, 0.95, 1e-9);
   h().frames(18);
-  EXPECT_NEAR(p->sA, 0.05, 1e-9);
+  EXPECT_NEAR(p->layer_alpha, 0.05, 1e-9);
   EXPECT_TRUE(painted_at(W() / 2, 500));
   // While it fades, the icon does not start painting again.
   h().down(0, static_cast<float>(p->x), static_cast<float>(p->y));
   h().frames(1);
   EXPECT_EQ(p->active, 0);
-  EXPECT_EQ(p->sA, 0);
+  EXPECT_EQ(p->layer_alpha, 0);
   EXPECT_TRUE(p->layer);
   h().up(0);
   h().frames(1);
   EXPECT_FALSE(p->layer);
   EXPECT_EQ(p->fading, 0);
-  EXPECT_EQ(p->sA, 1);
-  EXPECT_TRUE(folder_entries(a().drawingSaveLocation).empty());
-  EXPECT_EQ(a().mapData.text(col::drawing, 1), "");
+  EXPECT_EQ(p->layer_alpha, 1);
+  EXPECT_TRUE(folder_entries(a().drawings_folder).empty());
+  EXPECT_EQ(a().catalogue.text(col::drawing, 1), "");
 }
 
 TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
@@ -161,17 +161,17 @@ TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
   // Gone before painting ends: nothing on disk, column 1 is 0 in memory and in the store, and
   // the reader finds nothing to load.
   EXPECT_FALSE(files::exists(path));
-  EXPECT_TRUE(folder_entries(a().drawingSaveLocation).empty());
-  EXPECT_EQ(a().mapData.get(col::drawing, 1), Cell(0.0));
+  EXPECT_TRUE(folder_entries(a().drawings_folder).empty());
+  EXPECT_EQ(a().catalogue.get(col::drawing, 1), Cell(0.0));
   EXPECT_EQ(stored_drawing_cell(1), Cell(0.0));
   EXPECT_FALSE(painted_at(W() / 2, 500));
   EXPECT_EQ(paint()->empty_surface, 1);
-  auto loaded = paint()->mapPaint_surfaceCreate();
+  auto loaded = paint()->create_paint_surface();
   EXPECT_EQ(loaded, paint()->layer);
 
   end_painting();
   EXPECT_FALSE(files::exists(path));
-  EXPECT_EQ(a().mapData.text(col::drawing, 1), path);
+  EXPECT_EQ(a().catalogue.text(col::drawing, 1), path);
   h().back();
   h().frames(40);
   open_row(1);
@@ -184,7 +184,7 @@ TEST_F(PaintTest, BackEndsPaintingAndSavesWithoutClosingTheMap) {
   across(500);
   h().back();
   EXPECT_EQ(paint()->active, 0);
-  EXPECT_EQ(a().drawing, 0);
+  EXPECT_EQ(a().painting_on, 0);
   h().frames(2);
   EXPECT_TRUE(bar());
   EXPECT_TRUE(files::exists(drawing_file(1)));
@@ -192,12 +192,12 @@ TEST_F(PaintTest, BackEndsPaintingAndSavesWithoutClosingTheMap) {
 
 TEST_F(PaintTest, ClosingTheMapWhilePaintingSavesBeforeTheToolGoes) {
   across(500);
-  auto* back = a().world.find<map_backButton>();
+  auto* back = a().world.find<MapBackButton>();
   h().tap(static_cast<float>(back->x), static_cast<float>(back->y));
   h().frames(2);
   EXPECT_FALSE(paint());
   EXPECT_TRUE(files::exists(drawing_file(1)));
-  EXPECT_EQ(a().lastDrawingColUsed, magenta);
+  EXPECT_EQ(a().last_brush_colour, magenta);
 }
 
 TEST_F(PaintTest, QuittingWhilePaintingKeepsTheDrawing) {
@@ -209,10 +209,10 @@ TEST_F(PaintTest, QuittingWhilePaintingKeepsTheDrawing) {
 
 TEST_F(PaintTest, OpeningTheNotesEndsPaintingWithASaveAndTheSavedDrawingComesBack) {
   across(500);
-  auto* notes_icon = a().world.find<map_notesButton>();
+  auto* notes_icon = a().world.find<NotesButton>();
   h().tap(static_cast<float>(notes_icon->x), static_cast<float>(notes_icon->y));
-  EXPECT_EQ(a().notes, 1);
-  EXPECT_EQ(a().drawing, 0);
+  EXPECT_EQ(a().notes_open, 1);
+  EXPECT_EQ(a().painting_on, 0);
   EXPECT_EQ(paint()->active, 0);
   EXPECT_EQ(paint()->fading, 1);
   h().frames(1);
@@ -227,15 +227,15 @@ TEST_F(PaintTest, OpeningTheNotesEndsPaintingWithASaveAndTheSavedDrawingComesBac
 TEST(PaintPanels, StartingToPaintClosesTheNotesEditor) {
   PaintFixture f;
   f.open_row(1);
-  auto* notes_icon = f.a().world.find<map_notesButton>();
+  auto* notes_icon = f.a().world.find<NotesButton>();
   f.h().tap(static_cast<float>(notes_icon->x), static_cast<float>(notes_icon->y));
   f.h().frames(20);
-  ASSERT_TRUE(f.a().world.exists<keyboardNotesV2>());
+  ASSERT_TRUE(f.a().world.exists<NotesEditor>());
   f.start_painting();
-  EXPECT_EQ(f.a().notes, 0);
-  EXPECT_EQ(f.a().drawing, 1);
+  EXPECT_EQ(f.a().notes_open, 0);
+  EXPECT_EQ(f.a().painting_on, 1);
   f.h().frames(2);
-  EXPECT_FALSE(f.a().world.exists<keyboardNotesV2>());
+  EXPECT_FALSE(f.a().world.exists<NotesEditor>());
   EXPECT_EQ(notes_icon->can, 1);
 }
 
@@ -249,7 +249,7 @@ TEST_F(PaintTest, RainbowSegmentsTakeTheSeventeenColoursInOrderAndStartAgain) {
       make_colour(55, 215, 255), make_colour(55, 140, 255), make_colour(70, 55, 255),
       make_colour(93, 55, 255),  make_colour(182, 55, 255), make_colour(248, 55, 255),
       make_colour(255, 55, 159), make_colour(255, 55, 93)};
-  a().secretDrawRainbow = 1;
+  a().rainbow_brush = 1;
   paint()->width = 6;
   const double x0 = 60, y = 500, step = 20;
   const int segments = 19;
@@ -266,7 +266,7 @@ TEST_F(PaintTest, RainbowSegmentsTakeTheSeventeenColoursInOrderAndStartAgain) {
     EXPECT_TRUE(same_colour(p, expected[k % 17]))
         << "segment " << k << ": (" << p.r << ", " << p.g << ", " << p.b << ")";
   }
-  EXPECT_EQ(paint()->rCount, segments % 17);
+  EXPECT_EQ(paint()->rainbow_step, segments % 17);
 }
 
 struct SizeCase {
@@ -283,7 +283,7 @@ TEST_P(BrushSize, FactorFollowsTheFingerWithinItsLimits) {
   f.open_row(1);
   f.start_painting();
   auto* p = f.paint();
-  float y = static_cast<float>(f.tools().tools_Y);
+  float y = static_cast<float>(f.tools().tools_y);
   f.h().down(0, static_cast<float>(f.tools().size_x), y);
   f.h().frames(1);
   EXPECT_EQ(p->sizing, 1);
@@ -307,13 +307,13 @@ INSTANTIATE_TEST_SUITE_P(Edges, BrushSize,
 TEST_F(PaintTest, PickingFromTheStripSetsTheBrushAndTheSizeIconTakesIt) {
   double x = tools().strip_x + tools().strip_w * 0.3;
   tap_tool(x);
-  Colour picked = paint()->brushCol;
+  Colour picked = paint()->brush_colour;
   EXPECT_NE(picked, magenta);
   // The screen shows that very colour on the strip's centre line.
   EXPECT_TRUE(
-      same_colour(h().pixel(static_cast<int>(x), static_cast<int>(tools().tools_Y)), picked, 2));
+      same_colour(h().pixel(static_cast<int>(x), static_cast<int>(tools().tools_y)), picked, 2));
   EXPECT_TRUE(same_colour(
-      h().pixel(static_cast<int>(tools().size_x), static_cast<int>(tools().tools_Y)), picked, 2));
+      h().pixel(static_cast<int>(tools().size_x), static_cast<int>(tools().tools_y)), picked, 2));
 }
 
 // --- The layer and the map ---
@@ -353,8 +353,8 @@ TEST_F(PaintTest, TheLayerFollowsThePageSideways) {
   h().move(0, 60, 600);
   h().frames(1);
   EXPECT_EQ(bar()->hold, 1);
-  EXPECT_NEAR(paint()->layer_x(), bar()->X, 1e-9);
-  int shifted = static_cast<int>(W() / 2 + bar()->X);
+  EXPECT_NEAR(paint()->layer_x(), bar()->page_offset, 1e-9);
+  int shifted = static_cast<int>(W() / 2 + bar()->page_offset);
   EXPECT_TRUE(same_colour(h().pixel(shifted, 500), magenta));
   h().up(0);
   h().frames(30);
@@ -376,15 +376,15 @@ TEST_P(StrokeStart, OnlyTouchesBelowTheToolsStartAStroke) {
   f.open_row(1);
   f.start_painting();
   App& a = f.a();
-  double tools_Y = a.sbs + a.banner_height * 1.5, limit = tools_Y + rmW(8) / 2;
+  double tools_y = a.status_bar_h + a.banner_height * 1.5, limit = tools_y + layout_unit_w(8) / 2;
   double x = f.W() * 0.70, y = 0;
   switch (GetParam().where) {
-    case StartCase::row: y = tools_Y; break;
+    case StartCase::row: y = tools_y; break;
     case StartCase::above_limit: y = std::floor(limit) - 1; break;
     case StartCase::below_limit: y = std::ceil(limit) + 1; break;
     case StartCase::title_bar:
       x = f.W() / 2;
-      y = f.a().sbs + f.a().banner_height / 2;
+      y = f.a().status_bar_h + f.a().banner_height / 2;
       break;
   }
   f.stroke(x, y, x, y + 300, 15);
@@ -419,7 +419,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   PaintFixture f;
   f.open_row(2);
   f.start_painting();
-  f.paint()->brushCol = magenta;
+  f.paint()->brush_colour = magenta;
   f.stroke(f.W() * 0.2, 500, f.W() * 0.8, 500, 16);
   f.end_painting();
   f.h().back();
@@ -439,7 +439,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   }
   auto* m = f.map();
   ASSERT_EQ(m->swiped_past_deadzone, 1);
-  ASSERT_TRUE(f.a().drawingDisplayRight);
+  ASSERT_TRUE(f.a().right_drawing_image);
   // The drawing's left edge stands at the neighbour page's left edge.
   double left = m->x + f.W() / 2;
   int x = static_cast<int>(left + f.W() * 0.3);
@@ -449,7 +449,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   f.h().up(0);
   f.h().frames(40);
   // The swipe went through: the layer now is row 2's drawing, in place.
-  EXPECT_EQ(f.a().boxnumber_selected, 2);
+  EXPECT_EQ(f.a().open_map_row, 2);
   EXPECT_TRUE(f.painted_at(f.W() / 2, 500));
   EXPECT_TRUE(same_colour(f.h().pixel(static_cast<int>(f.W() / 2), 500), magenta));
 }

@@ -14,7 +14,7 @@ class PaintUndoTest : public ::testing::Test, public PaintFixture {
   void SetUp() override {
     open_row(1);
     start_painting();
-    paint()->brushCol = magenta;
+    paint()->brush_colour = magenta;
   }
   void line(double y) { stroke(W() * 0.2, y, W() * 0.8, y, 12); }
   bool line_at(double y) { return painted_at(W() / 2, y); }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/store.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
 #include "harness.h"
 #include "platform/password_hash.h"
 #include "settings/pin_screen.h"
@@ -19,7 +19,7 @@ class PinTest : public ::testing::Test {
   std::time_t clock = 1'000'000'000;
 
   App& a() { return h.app(); }
-  pinScreen* pin() { return a().world.find<pinScreen>(); }
+  PinScreen* pin() { return a().world.find<PinScreen>(); }
 
   void SetUp() override {
     use_test_clock();
@@ -32,7 +32,7 @@ class PinTest : public ::testing::Test {
   // The logs of the launches before the current one.
   std::string earlier_logs;
   void relaunch() {
-    earlier_logs += a().debugMessageList;
+    earlier_logs += a().log_text;
     h.relaunch();
     use_test_clock();
     h.frames(3);
@@ -40,17 +40,17 @@ class PinTest : public ::testing::Test {
 
   // The stored PIN record and flags, in memory and in the store, as an earlier run left them.
   void store_pin(const Cell& entry, int mandatory = 0, int have_set = 1) {
-    a().PIN = KeyValueMap{{"PIN", entry}};
-    a().mandatory_PIN = mandatory;
-    a().have_set_PIN = have_set;
+    a().pin_record = KeyValueMap{{"PIN", entry}};
+    a().pin_required = mandatory;
+    a().pin_is_set = have_set;
     KeyFile& kf = store_open();
     kf.write_real("data", "mandatory_PIN", mandatory);
     kf.write_real("data", "have_set_PIN", have_set);
-    kf.write_string("data", "PIN", map_write(a().PIN));
+    kf.write_string("data", "PIN", map_write(a().pin_record));
     store_close(kf);
   }
   // A pack is installed, so that the library asks for the PIN at the next launch.
-  void pack_installed() { ini_saveKey("data", "mapsDownloaded", 1.0); }
+  void pack_installed() { store_save_key("data", "mapsDownloaded", 1.0); }
   // The entry as the store file holds it.
   Cell stored_entry() {
     KeyValueMap m;
@@ -58,13 +58,13 @@ class PinTest : public ::testing::Test {
     return m.count("PIN") ? m["PIN"] : Cell(std::string("missing"));
   }
 
-  pinScreen* open(const std::string& mode) {
-    create_PIN(mode);
+  PinScreen* open(const std::string& mode) {
+    show_pin_screen(mode);
     h.frames(2);
     return pin();
   }
 
-  static int key_of(char digit) { return digit == '0' ? pinScreen::zero_key : digit - '1'; }
+  static int key_of(char digit) { return digit == '0' ? PinScreen::zero_key : digit - '1'; }
   void press_key(int key) {
     auto p = pin()->key_place(key);
     h.tap(static_cast<float>(p.x), static_cast<float>(p.y));
@@ -72,17 +72,17 @@ class PinTest : public ::testing::Test {
   void enter(const std::string& digits) {
     for (char c : digits) press_key(key_of(c));
   }
-  void tap_at(pinScreen::Place p) { h.tap(static_cast<float>(p.x), static_cast<float>(p.y)); }
+  void tap_at(PinScreen::Place p) { h.tap(static_cast<float>(p.x), static_cast<float>(p.y)); }
   void tap_save() { tap_at(pin()->save_place()); }
   void tap_cancel() { tap_at(pin()->cancel_place()); }
 
   // Lets the entry be compared and the screen fade away (or the message fade in).
   void settle() { h.frames(14); }
 
-  notification* dialog() { return a().world.find<notification>(); }
+  Dialog* dialog() { return a().world.find<Dialog>(); }
   // "Ok" on the message, once it takes presses; then its fade-out.
   void dismiss_dialog() {
-    notification* d = dialog();
+    Dialog* d = dialog();
     ASSERT_NE(d, nullptr);
     for (int i = 0; i < 20 && d->can_press != 1; ++i) h.frames(1);
     h.tap(static_cast<float>(d->x + d->body_width / 2),
@@ -100,7 +100,7 @@ class PinTest : public ::testing::Test {
     dismiss_dialog();
   }
 
-  bool logged(const std::string& s) { return a().debugMessageList.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
 
   // Pixels in a rectangle that are not the screen's white: whether something is drawn there.
   int ink(double cx, double cy, double half_w, double half_h) {

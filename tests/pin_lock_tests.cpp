@@ -9,9 +9,9 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "debug_panel_fixture.h"
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_field.h"
+#include "dialogs/show_dialog.h"
 #include "platform/password_hash.h"
 #include "settings/pin_screen.h"
 #include "settings_fixture.h"
@@ -22,9 +22,9 @@ constexpr const char* the_pin = "2468";
 
 // A pack is installed and its PIN set, so that a return from the background brings the lock.
 void set_pin(App& a) {
-  a.mapsDownloaded = 1;
-  a.have_set_PIN = 1;
-  a.PIN = KeyValueMap{{"PIN", password::hash(the_pin)}};
+  a.maps_downloaded = 1;
+  a.pin_is_set = 1;
+  a.pin_record = KeyValueMap{{"PIN", password::hash(the_pin)}};
 }
 
 // Goes to the background and back: the PIN screen comes up.
@@ -35,7 +35,7 @@ void leave_and_return(AppHarness& h) {
   h.frames(12);
 }
 
-pinScreen* pin_of(AppHarness& h) { return h.app().world.find<pinScreen>(); }
+PinScreen* pin_of(AppHarness& h) { return h.app().world.find<PinScreen>(); }
 
 void press_pin_key(AppHarness& h, int key) {
   auto p = pin_of(h)->key_place(key);
@@ -44,9 +44,9 @@ void press_pin_key(AppHarness& h, int key) {
 
 // The right PIN, typed from a cleared entry; then the screen's fade.
 void unlock(AppHarness& h) {
-  press_pin_key(h, pinScreen::clear_key);
+  press_pin_key(h, PinScreen::clear_key);
   for (const char* c = the_pin; *c; ++c)
-    press_pin_key(h, *c == '0' ? pinScreen::zero_key : *c - '1');
+    press_pin_key(h, *c == '0' ? PinScreen::zero_key : *c - '1');
   h.frames(20);
 }
 
@@ -58,7 +58,7 @@ bool corner_dimmed(AppHarness& h) {
 }
 
 // Presses both buttons of a two-button dialog where they are drawn.
-void press_both_buttons(AppHarness& h, const notification& d) {
+void press_both_buttons(AppHarness& h, const Dialog& d) {
   float row = static_cast<float>(d.y + d.body_height + d.button_height / 2);
   h.tap(static_cast<float>(d.x + d.body_width * 0.75), row);
   h.frames(2);
@@ -84,31 +84,31 @@ TEST_P(PinLockQuestion, WaitsUnderTheLockAndAnswersNothing) {
   std::string store_before = store_open().read_string("grids", "global.ds_mapData", "");
   open_panel();
   tap_row(c.row);
-  notification* d = dialog();
+  Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->body_title, c.title);
 
   leave_and_return(h);
   ASSERT_NE(pin_of(h), nullptr);
-  EXPECT_EQ(pin_of(h)->actionID, "Continue");
+  EXPECT_EQ(pin_of(h)->action_id, "Continue");
   EXPECT_TRUE(d->under_pin_lock());
   EXPECT_FALSE(corner_dimmed(h)) << "the question is not drawn over the PIN screen";
   press_both_buttons(h, *d);
   EXPECT_FALSE(logged(c.sign_of_answer));
   EXPECT_FALSE(logged("Restarting"));
-  ASSERT_TRUE(a().world.get<notification>(d->id())) << "the question waits";
+  ASSERT_TRUE(a().world.get<Dialog>(d->id())) << "the question waits";
 
   // The PIN screen still takes the PIN, and the question comes back as it was.
   unlock(h);
   ASSERT_EQ(pin_of(h), nullptr);
   EXPECT_TRUE(logged("PIN accepted"));
-  ASSERT_EQ(a().world.get<notification>(d->id()), d);
+  ASSERT_EQ(a().world.get<Dialog>(d->id()), d);
   EXPECT_FALSE(d->under_pin_lock());
   EXPECT_TRUE(corner_dimmed(h));
-  EXPECT_EQ(a().free_to_move, 0) << "the question holds the input";
+  EXPECT_EQ(a().input_free, 0) << "the question holds the input";
   press_dialog(d, 0.25);  // "Cancel"
   h.frames(15);
-  EXPECT_TRUE(a().world.all<notification>().empty());
+  EXPECT_TRUE(a().world.all<Dialog>().empty());
   EXPECT_FALSE(logged(c.sign_of_answer));
   EXPECT_EQ(store_open().read_string("grids", "global.ds_mapData", ""), store_before);
 }
@@ -125,9 +125,9 @@ class PinLockInput : public SettingsTest {};
 // A password dialog's field takes no keys under the lock, and its dialog no answer.
 TEST_F(PinLockInput, ThePasswordFieldWaitsWithItsDialog) {
   set_pin(a());
-  notification* d = display_notification("input", "Password Required",
-                                         "Update found and it requires a password:", "",
-                                         "url_password_updating", "", "none");
+  Dialog* d =
+      show_dialog("input", "Password Required", "Update found and it requires a password:", "",
+                  "url_password_updating", "", "none");
   h.frames(15);
   ASSERT_NE(d->field(), nullptr);
   h.type("ab");
@@ -145,7 +145,7 @@ TEST_F(PinLockInput, ThePasswordFieldWaitsWithItsDialog) {
 
   unlock(h);
   ASSERT_EQ(pin_of(h), nullptr);
-  ASSERT_EQ(a().world.get<notification>(d->id()), d);
+  ASSERT_EQ(a().world.get<Dialog>(d->id()), d);
   EXPECT_EQ(d->field()->Text, "ab");
   // Back in front, the field takes keys again.
   h.type("c");
@@ -157,11 +157,11 @@ class PinLockNotes : public MapScreenTest {};
 
 TEST_F(PinLockNotes, ClearNotesWaitsUnderTheLock) {
   set_pin(a());
-  a().mapData.set(col::notes, 1, std::string("keep me"));
+  a().catalogue.set(col::notes, 1, std::string("keep me"));
   open_row(1);
   open_notes();
   tap_button("Clear");
-  notification* d = a().world.find<notification>();
+  Dialog* d = a().world.find<Dialog>();
   ASSERT_NE(d, nullptr);
   for (int i = 0; i < 20 && !d->can_press; ++i) h().frames(1);
   ASSERT_EQ(d->body_title, "Clear Notes");
@@ -171,12 +171,11 @@ TEST_F(PinLockNotes, ClearNotesWaitsUnderTheLock) {
   EXPECT_FALSE(corner_dimmed(h()));
   press_both_buttons(h(), *d);
   EXPECT_EQ(editor()->value, "keep me");
-  EXPECT_FALSE(a().debugMessageList.find("Dialog answer \"notes-clear-button\"") !=
-               std::string::npos);
+  EXPECT_FALSE(a().log_text.find("Dialog answer \"notes-clear-button\"") != std::string::npos);
 
   unlock(h());
   ASSERT_EQ(pin_of(h()), nullptr);
-  ASSERT_EQ(a().world.get<notification>(d->id()), d);
+  ASSERT_EQ(a().world.get<Dialog>(d->id()), d);
   answer_dialog(Answer::left);  // "No"
   h().frames(12);
   EXPECT_EQ(editor()->value, "keep me");
@@ -189,7 +188,7 @@ TEST_F(PinLockPrompt, TheSaveOrLoadPromptClosesWithThePanel) {
   set_pin(a());
   a().sys().clipboard_set("kept");
   open_panel();
-  press_item(debugPanel::Item::save_load);
+  press_item(DebugPanel::Item::save_load);
   ASSERT_NE(prompt(), nullptr);
 
   leave_and_return(h);
@@ -198,8 +197,8 @@ TEST_F(PinLockPrompt, TheSaveOrLoadPromptClosesWithThePanel) {
   EXPECT_EQ(panel()->state, 0);
   EXPECT_FALSE(corner_dimmed(h));
   // Where the prompt's "Ok" and "Cancel" were, and its number typed, nothing answers.
-  h.tap(static_cast<float>(rmW(70)), static_cast<float>(rmH(58.5)));
-  h.tap(static_cast<float>(rmW(30)), static_cast<float>(rmH(58.5)));
+  h.tap(static_cast<float>(layout_unit_w(70)), static_cast<float>(layout_unit_h(58.5)));
+  h.tap(static_cast<float>(layout_unit_w(30)), static_cast<float>(layout_unit_h(58.5)));
   h.frames(3);
   EXPECT_EQ(a().sys().clipboard_get(), "kept");
   EXPECT_TRUE(messages().empty());
@@ -208,7 +207,7 @@ TEST_F(PinLockPrompt, TheSaveOrLoadPromptClosesWithThePanel) {
   ASSERT_EQ(pin_of(h), nullptr);
   EXPECT_EQ(prompt(), nullptr);
   EXPECT_EQ(a().sys().clipboard_get(), "kept");
-  EXPECT_EQ(a().free_to_move, 1) << "the library takes touches again";
+  EXPECT_EQ(a().input_free, 1) << "the library takes touches again";
 }
 
 }  // namespace

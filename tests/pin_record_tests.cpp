@@ -86,7 +86,7 @@ TEST_F(PinTest, ARewrittenNumericPinUnlocksAfterARelaunch) {
   EXPECT_TRUE(logged("PIN record rewritten in hashed form"));
   relaunch();
   ASSERT_NE(pin(), nullptr);
-  ASSERT_TRUE(password::is_hash(std::get<std::string>(a().PIN.at("PIN"))));
+  ASSERT_TRUE(password::is_hash(std::get<std::string>(a().pin_record.at("PIN"))));
   enter("0815");
   settle();
   EXPECT_EQ(pin(), nullptr);
@@ -120,7 +120,7 @@ TEST_F(PinTest, ThePinIsNeverLoggedOrStoredInClear) {
   ASSERT_EQ(pin(), nullptr);
 
   const std::regex hashed(R"(\$argon2id\$[^"]*)");
-  std::string log = earlier_logs + a().debugMessageList;
+  std::string log = earlier_logs + a().log_text;
   for (const auto& f : std::filesystem::recursive_directory_iterator(h.data_dir())) {
     if (!f.is_regular_file()) continue;
     std::string text;
@@ -239,8 +239,8 @@ TEST_F(PinRateLimitTest, AClockSetBackNeverLengthensTheWait) {
 TEST_F(PinRateLimitTest, ALastTryStoredInTheFutureCountsAsNow) {
   store_pin(password::hash("2468"), 1, 1);
   pack_installed();
-  ini_saveKey("data", "PIN_wrong_tries", 5.0);
-  ini_saveKey("data", "PIN_last_try", static_cast<double>(clock + 3600));
+  store_save_key("data", "PIN_wrong_tries", 5.0);
+  store_save_key("data", "PIN_last_try", static_cast<double>(clock + 3600));
   relaunch();
   ASSERT_NE(pin(), nullptr);
   h.frames(1);

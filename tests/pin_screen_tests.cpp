@@ -5,7 +5,7 @@
 
 #include "core/modal_layers.h"
 #include "pin_fixture.h"
-#include "settings/settings_sidebar.h"
+#include "settings/settings_sheet.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ class PinModes : public PinTest, public ::testing::WithParamInterface<ModeCase> 
 TEST_P(PinModes, TitleAndButtons) {
   const ModeCase& c = GetParam();
   store_pin(std::string(), c.mandatory, c.have_set);
-  create_PIN(c.mode);
+  show_pin_screen(c.mode);
   // The frame of the opening shows the unlocking title; the mode's own comes one frame later.
   EXPECT_EQ(pin()->title_text, "Please enter PIN");
   h.frames(1);
   EXPECT_EQ(pin()->title_text, c.title);
   EXPECT_EQ(pin()->save_shown(), c.save);
   EXPECT_EQ(pin()->cancel_active(), c.cancel);
-  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_EQ(a().input_free, 0);
   // What is drawn: a label where a button is offered, plain white where none is.
   auto save = pin()->save_place(), cancel = pin()->cancel_place();
   EXPECT_EQ(ink(save.x, save.y, 20, 8) > 0, c.save);
@@ -79,20 +79,20 @@ TEST_P(PinButtons, Outcome) {
   EXPECT_EQ(pin() == nullptr, c.screen_left);
   EXPECT_EQ(dialog(), nullptr);
   if (c.screen_left) {
-    EXPECT_EQ(a().free_to_move, 1);
+    EXPECT_EQ(a().input_free, 1);
   }
   Cell entry = stored_entry();
   const std::string* text = std::get_if<std::string>(&entry);
   ASSERT_NE(text, nullptr);
   if (c.pin_is_the_typed) {
     EXPECT_TRUE(password::verify(*text, c.typed));
-    EXPECT_EQ(a().have_set_PIN, 1);
+    EXPECT_EQ(a().pin_is_set, 1);
     EXPECT_EQ(store_open().read_real("data", "have_set_PIN", 0), 1);
   } else if (had_pin) {
     EXPECT_TRUE(password::verify(*text, old_pin));
   } else {
     EXPECT_EQ(*text, "");
-    EXPECT_EQ(a().have_set_PIN, 0);
+    EXPECT_EQ(a().pin_is_set, 0);
   }
 }
 
@@ -122,14 +122,14 @@ TEST_F(PinTest, KeysEditTheEntryAndNeverTakeAFifthDigit) {
   enter("12345");
   EXPECT_EQ(pin()->pin_number, "1234");
   // The clear key works after four digits; the delete key takes one digit.
-  press_key(pinScreen::clear_key);
+  press_key(PinScreen::clear_key);
   EXPECT_EQ(pin()->pin_number, "");
   enter("907");
-  press_key(pinScreen::delete_key);
+  press_key(PinScreen::delete_key);
   EXPECT_EQ(pin()->pin_number, "90");
   enter("12");
   EXPECT_EQ(pin()->pin_number, "9012");
-  press_key(pinScreen::delete_key);
+  press_key(PinScreen::delete_key);
   enter("3");
   EXPECT_EQ(pin()->pin_number, "9013");
 }
@@ -193,7 +193,7 @@ TEST_F(PinTest, WrongPinMessageHoldsTheKeysUntilOk) {
   settle();
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->body_text, "Incorrect PIN. Please try again.");
-  EXPECT_EQ(dialog()->actionID, "pinMessage");
+  EXPECT_EQ(dialog()->action_id, "pinMessage");
   ASSERT_NE(pin(), nullptr);
   // While the message is up, neither the keys nor BACK change the entry.
   auto one = pin()->key_place(0);
@@ -208,16 +208,16 @@ TEST_F(PinTest, WrongPinMessageHoldsTheKeysUntilOk) {
   enter("5555");
   settle();
   EXPECT_EQ(pin(), nullptr);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
 }
 
 TEST_F(PinTest, ASecondScreenIsRefused) {
   store_pin(password::hash("5555"), 0, 1);
   open("Continue");
-  create_PIN("Change-PIN");
+  show_pin_screen("Change-PIN");
   h.frames(2);
-  EXPECT_EQ(a().world.all<pinScreen>().size(), 1u);
-  EXPECT_EQ(pin()->actionID, "Continue");
+  EXPECT_EQ(a().world.all<PinScreen>().size(), 1u);
+  EXPECT_EQ(pin()->action_id, "Continue");
   EXPECT_TRUE(logged("PIN SCREEN ALREADY EXISTS"));
 }
 
@@ -235,12 +235,12 @@ TEST_F(PinTest, StandsAboveTheSettingsAndScreensAndBelowTheDialog) {
 
 TEST_F(PinTest, ClosingOverTheOpenSettingsLeavesTheGateShut) {
   store_pin(password::hash("5555"), 0, 1);
-  a().world.create<settingsSidebar>()->settState = "Shown";
+  a().world.create<SettingsSheet>()->sheet_state = "Shown";
   open("Continue");
   enter("5555");
   settle();
   EXPECT_EQ(pin(), nullptr);
-  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_EQ(a().input_free, 0);
 }
 
 TEST_F(PinTest, TheClosingFadeTakesTenFrames) {
@@ -273,13 +273,13 @@ class PinOnEntry : public PinTest, public ::testing::WithParamInterface<EntryCas
     const EntryCase& c = GetParam();
     store_pin(c.have_set ? Cell(password::hash("5555")) : Cell(std::string()), c.mandatory,
               c.have_set);
-    ini_saveKey("data", "mapsDownloaded", static_cast<double>(c.maps_downloaded));
+    store_save_key("data", "mapsDownloaded", static_cast<double>(c.maps_downloaded));
   }
   void expect_mode() {
     const char* mode = GetParam().mode;
     if (*mode) {
       ASSERT_NE(pin(), nullptr);
-      EXPECT_EQ(pin()->actionID, mode);
+      EXPECT_EQ(pin()->action_id, mode);
     } else {
       EXPECT_EQ(pin(), nullptr);
     }
@@ -303,7 +303,7 @@ TEST_P(PinOnEntry, OnResume) {
   // A second return while the screen is up opens no other.
   a().events.push(Event{EventKind::resume});
   h.frames(2);
-  EXPECT_LE(a().world.all<pinScreen>().size(), 1u);
+  EXPECT_LE(a().world.all<PinScreen>().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,24 +2,24 @@
 
 #include "core/catalogue.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "library/search_bar.h"
-#include "library/search_bar_text_box.h"
+#include "library/search_field.h"
 
 namespace {
 
 struct SearchTest : ::testing::Test {
   std::unique_ptr<AppHarness> h;
-  searchBar* bar = nullptr;
+  SearchBar* bar = nullptr;
   void start(DeviceKind d = DeviceKind::desktop) {
     HarnessOptions o;
     o.device = d;
     h = std::make_unique<AppHarness>(o);
     h->frames(3);
-    bar = h->app().world.find<searchBar>();
+    bar = h->app().world.find<SearchBar>();
     ASSERT_NE(bar, nullptr);
   }
-  searchBar_textBox* field() { return h->app().world.find<searchBar_textBox>(); }
+  SearchField* field() { return h->app().world.find<SearchField>(); }
   void open_field() {
     h->tap(static_cast<float>(bar->box_x1 + 60), static_cast<float>(bar->y));
     h->frames(1);
@@ -27,13 +27,13 @@ struct SearchTest : ::testing::Test {
   void tap_cancel() { h->tap(static_cast<float>(bar->cancel_x), static_cast<float>(bar->y)); }
   std::vector<int> shown() {
     std::vector<int> out;
-    for (int r = 0; r < h->app().mapData.height(); ++r)
-      out.push_back(static_cast<int>(h->app().mapData.number(col::shown, r)));
+    for (int r = 0; r < h->app().catalogue.height(); ++r)
+      out.push_back(static_cast<int>(h->app().catalogue.number(col::shown, r)));
     return out;
   }
   // A pixel inside box k of section s, left of its label.
   Rgba box_pixel(int s, int k) {
-    auto* lib = h->app().world.find<drawBoxes_controller>();
+    auto* lib = h->app().world.find<LibraryGrid>();
     auto b = lib->box_place(s, k);
     return h->pixel(static_cast<int>(b.cx - lib->box_width * 0.3), static_cast<int>(b.cy));
   }
@@ -51,7 +51,7 @@ TEST_F(SearchTest, TownInCapitalsDimsOnlyTheBlankMap) {
   EXPECT_EQ(field()->last_searched_text, "TOWN");
 
   // The dimmed box is drawn at half opacity over white.
-  Colour theme = h->app().userCol_theme;
+  Colour theme = h->app().theme_colour;
   Rgba full = box_pixel(0, 0), dim = box_pixel(1, 0);
   EXPECT_NEAR(full.r, colour_red(theme), 3);
   EXPECT_NEAR(dim.r, (colour_red(theme) + 255) / 2, 4);
@@ -69,13 +69,13 @@ struct SearchMatches : SearchTest, ::testing::WithParamInterface<MatchCase> {};
 TEST_P(SearchMatches, NotesSupplementaryTextAndTitle) {
   start();
   App& a = h->app();
-  a.mapData.set(col::notes, 3,
-                std::string("Corner house\xC2\xB6"
-                            "Dog"));
-  a.mapData.set(col::extra, 1, std::string("Mill Lane"));
-  a.mapData.set(col::extra, 2,
-                std::string("\xC3\x96lgasse Stra\xC3\x9F"
-                            "e"));  // Ölgasse Straße
+  a.catalogue.set(col::notes, 3,
+                  std::string("Corner house\xC2\xB6"
+                              "Dog"));
+  a.catalogue.set(col::extra, 1, std::string("Mill Lane"));
+  a.catalogue.set(col::extra, 2,
+                  std::string("\xC3\x96lgasse Stra\xC3\x9F"
+                              "e"));  // Ölgasse Straße
   open_field();
   h->type(GetParam().query);
   h->frames(1);
@@ -111,15 +111,15 @@ TEST_F(SearchTest, ChangesToTheCatalogueBetweenKeystrokesAreSearched) {
   h->type("gat");
   h->frames(1);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
-  a.mapData.set(col::notes, 2, std::string("Back GATE locked"));
+  a.catalogue.set(col::notes, 2, std::string("Back GATE locked"));
   h->type("e");
   h->frames(1);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0}));
-  a.mapData.resize(a.mapData.width(), 5);
-  a.mapData.set(col::title, 4, std::string("Gate Street"));
+  a.catalogue.resize(a.catalogue.width(), 5);
+  a.catalogue.set(col::title, 4, std::string("Gate Street"));
   EXPECT_EQ(field()->search_maps("gate"), 2);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0, 1}));
-  a.mapData.resize(a.mapData.width(), 2);
+  a.catalogue.resize(a.catalogue.width(), 2);
   EXPECT_EQ(field()->search_maps("gate"), 0);
 }
 
@@ -155,12 +155,11 @@ TEST_F(SearchTest, CancelWithTextRemovesTheFieldAndUndims) {
 TEST_F(SearchTest, CancelWithAnEmptyFieldClosesItThroughTheLostFocus) {
   start(DeviceKind::android);
   open_field();
-  std::size_t log_before = h->app().debugMessageList.size();
+  std::size_t log_before = h->app().log_text.size();
   tap_cancel();
   EXPECT_EQ(field(), nullptr);
   EXPECT_FALSE(h->app().keyboard.visible);
-  EXPECT_EQ(h->app().debugMessageList.substr(log_before).find("Search cancelled"),
-            std::string::npos);
+  EXPECT_EQ(h->app().log_text.substr(log_before).find("Search cancelled"), std::string::npos);
 }
 
 TEST_F(SearchTest, EmptyFieldGoesAwayWhenItLosesTheFocus) {
@@ -201,14 +200,14 @@ TEST_F(SearchTest, DimmedBoxStillOpensItsMap) {
   open_field();
   h->type("town");
   h->frames(1);
-  auto* lib = h->app().world.find<drawBoxes_controller>();
+  auto* lib = h->app().world.find<LibraryGrid>();
   auto b = lib->box_place(1, 0);
   h->tap(static_cast<float>(b.cx), static_cast<float>(b.cy));  // takes the focus away
   h->frames(5);
   h->tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
   h->frames(3);
-  EXPECT_EQ(h->app().map_out, 1);
-  EXPECT_EQ(h->app().boxnumber_selected, 3);
+  EXPECT_EQ(h->app().map_open, 1);
+  EXPECT_EQ(h->app().open_map_row, 3);
 }
 
 TEST_F(SearchTest, DimmingIsClearedAtTheNextStart) {
@@ -216,7 +215,7 @@ TEST_F(SearchTest, DimmingIsClearedAtTheNextStart) {
   open_field();
   h->type("town");
   h->frames(1);
-  save_mapData();
+  save_catalogue();
   h->relaunch();
   h->frames(3);
   EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1, 1}));

@@ -25,10 +25,10 @@ class ServiceAddress : public ::testing::TestWithParam<Base> {};
 TEST_P(ServiceAddress, NamesEveryServiceUrl) {
   AppHarness h({.service_base = GetParam().given});
   std::string base = GetParam().expected;
-  EXPECT_EQ(h.app().PHP_validation_URL, base + "/0/assets/validateURL.php?");
-  EXPECT_EQ(h.app().shortcutURL, base + "/0/assets/shortcuts.json");
-  EXPECT_EQ(h.app().info_url, base + "/0/assets/trInfoV3.json");
-  EXPECT_EQ(h.app().helpURL, base + "/");
+  EXPECT_EQ(h.app().link_validation_url, base + "/0/assets/validateURL.php?");
+  EXPECT_EQ(h.app().shortcuts_url, base + "/0/assets/shortcuts.json");
+  EXPECT_EQ(h.app().app_info_url, base + "/0/assets/trInfoV3.json");
+  EXPECT_EQ(h.app().help_url, base + "/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, ServiceAddress,
@@ -84,10 +84,9 @@ TEST_P(ServiceAtLaunch, ReceivesTheVersionCheck) {
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 200"), std::string::npos) << log[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Binary, ServiceAtLaunch,
-    ::testing::Values(Launch{"FromTheEnvironment", true, false},
-                      Launch{"OptionBeforeTheEnvironment", false, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Binary, ServiceAtLaunch,
+                         ::testing::Values(Launch{"FromTheEnvironment", true, false},
+                                           Launch{"OptionBeforeTheEnvironment", false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

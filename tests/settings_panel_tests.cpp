@@ -8,7 +8,7 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "kept_copies.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
 #include "settings/pin_screen.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Kind = settingsSidebar::RowKind;
+using Kind = SettingsSheet::RowKind;
 
 double stored(AppHarness& h, const char* section, const char* key) {
   store_settle();
@@ -36,7 +36,7 @@ struct ScreenCase {
   DeviceKind device;
   int width, height;
   // What the rows must come out as on this screen, in whole pixels.
-  double hText, hGap, first_row_top;
+  double row_height, row_gap, first_row_top;
 };
 [[maybe_unused]] void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -79,12 +79,12 @@ const RowShape expected_rows[] = {
 TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
   const ScreenCase& c = GetParam();
   open_panel();
-  settingsSidebar* p = panel();
-  EXPECT_EQ(p->hText, c.hText);
-  EXPECT_EQ(p->hGap, c.hGap);
+  SettingsSheet* p = panel();
+  EXPECT_EQ(p->row_height, c.row_height);
+  EXPECT_EQ(p->row_gap, c.row_gap);
   EXPECT_EQ(p->sheet_top(), std::round(0.35 * c.height));
-  EXPECT_DOUBLE_EQ(p->content_height, 10.3 * c.hText + 7 * c.hGap);
-  std::vector<settingsSidebar::Row> rows = p->rows();
+  EXPECT_DOUBLE_EQ(p->content_height, 10.3 * c.row_height + 7 * c.row_gap);
+  std::vector<SettingsSheet::Row> rows = p->rows();
   ASSERT_EQ(rows.size(), std::size(expected_rows));
   double top = c.first_row_top;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -97,9 +97,9 @@ TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
     EXPECT_EQ(rows[i].icon, want.icon);
     EXPECT_EQ(rows[i].icon_colour, want.icon_colour);
     EXPECT_EQ(rows[i].top, top);
-    double height = want.kind == Kind::gap      ? c.hGap
-                    : want.kind == Kind::footer ? 5 * c.hGap
-                                                : c.hText;
+    double height = want.kind == Kind::gap      ? c.row_gap
+                    : want.kind == Kind::footer ? 5 * c.row_gap
+                                                : c.row_height;
     EXPECT_EQ(rows[i].height, height);
     top += height;
   }
@@ -109,17 +109,19 @@ TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
   ASSERT_NE(stepper(), nullptr);
   ASSERT_NE(date_switch(), nullptr);
   EXPECT_DOUBLE_EQ(stepper()->x, 0.76 * c.width);
-  EXPECT_DOUBLE_EQ(stepper()->y, rows[0].top + c.hText / 2);
-  EXPECT_DOUBLE_EQ(stepper()->art_height, 0.65 * c.hText);
+  EXPECT_DOUBLE_EQ(stepper()->y, rows[0].top + c.row_height / 2);
+  EXPECT_DOUBLE_EQ(stepper()->art_height, 0.65 * c.row_height);
   EXPECT_DOUBLE_EQ(date_switch()->x, std::round(0.825 * c.width));
-  EXPECT_DOUBLE_EQ(date_switch()->y, rows[3].top + c.hText / 2);
-  EXPECT_DOUBLE_EQ(date_switch()->art_height, 0.65 * c.hText);
+  EXPECT_DOUBLE_EQ(date_switch()->y, rows[3].top + c.row_height / 2);
+  EXPECT_DOUBLE_EQ(date_switch()->art_height, 0.65 * c.row_height);
 
   // What the screen shows: the sheet's colour in a gap, white rows, separators where the table
   // puts them, the shadow above the top and the colour circle in the theme colour.
   int x_mid = c.width / 2, x_edge = static_cast<int>(c.width * 0.98);
-  EXPECT_TRUE(near(h.pixel(x_mid, static_cast<int>(rows[2].top + c.hGap / 2)), 239, 239, 245, 0));
-  EXPECT_TRUE(near(h.pixel(x_edge, static_cast<int>(rows[4].top + c.hText / 2)), 255, 255, 255, 0));
+  EXPECT_TRUE(
+      near(h.pixel(x_mid, static_cast<int>(rows[2].top + c.row_gap / 2)), 239, 239, 245, 0));
+  EXPECT_TRUE(
+      near(h.pixel(x_edge, static_cast<int>(rows[4].top + c.row_height / 2)), 255, 255, 255, 0));
   for (int i : {0, 3, 4, 5}) {
     int bottom = static_cast<int>(rows[i].top + rows[i].height - 1);
     EXPECT_TRUE(near(h.pixel(x_mid, bottom), 170, 170, 170, 0)) << "line under row " << i;
@@ -132,9 +134,9 @@ TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
   EXPECT_LT(shadow.r, 200);
   auto colour = p->colour_places(rows[1].top);
   EXPECT_TRUE(near(h.pixel(static_cast<int>(colour.circle_x), static_cast<int>(colour.circle_y)),
-                   colour_red(a().userCol_theme), colour_green(a().userCol_theme),
-                   colour_blue(a().userCol_theme)));
-  EXPECT_DOUBLE_EQ(colour.circle_d, 0.65 * c.hText);
+                   colour_red(a().theme_colour), colour_green(a().theme_colour),
+                   colour_blue(a().theme_colour)));
+  EXPECT_DOUBLE_EQ(colour.circle_d, 0.65 * c.row_height);
   EXPECT_EQ(colour.bar_x2, std::round(0.9 * c.width));
   EXPECT_EQ(colour.bar_x1, std::round(0.15 * c.width + 1.5 * colour.circle_d));
 }
@@ -156,32 +158,32 @@ TEST_F(SettingsPanel, TheGearSlidesThePanelUpAndHoldsTheLibrary) {
       h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
   EXPECT_TRUE(near(grey, 192, 192, 192, 6));
   h.tap(gear_x(), gear_y());
-  EXPECT_EQ(panel()->settState, "slideUp");
-  EXPECT_EQ(a().free_to_move, 0);
-  EXPECT_GT(panel()->settBox_Y_offset, 0);
-  h.frames(settingsSidebar::slide_frames + 2);
-  EXPECT_EQ(panel()->settState, "Out");
-  EXPECT_EQ(panel()->settBox_Y_offset, 0);
+  EXPECT_EQ(panel()->sheet_state, "slideUp");
+  EXPECT_EQ(a().input_free, 0);
+  EXPECT_GT(panel()->sheet_offset_y, 0);
+  h.frames(SettingsSheet::slide_frames + 2);
+  EXPECT_EQ(panel()->sheet_state, "Out");
+  EXPECT_EQ(panel()->sheet_offset_y, 0);
   Rgba blue =
       h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
   EXPECT_TRUE(near(blue, 21, 126, 251, 6));
   // The library's boxes above the sheet ignore taps while it is out: the press closes the panel.
-  auto* lib = a().world.find<drawBoxes_controller>();
+  auto* lib = a().world.find<LibraryGrid>();
   auto box = lib->box_place(0, 0);
   h.tap(static_cast<float>(box.cx), static_cast<float>(box.cy));
-  EXPECT_EQ(panel()->settState, "slideHome");
+  EXPECT_EQ(panel()->sheet_state, "slideHome");
   wait_hidden();
   h.frames(5);
-  EXPECT_EQ(a().map_out, 0);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().map_open, 0);
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_EQ(date_switch(), nullptr);
   EXPECT_EQ(stepper(), nullptr);
 }
 
 TEST_F(SettingsPanel, TheGearDoesNothingWhileTheLibraryIsHeld) {
-  a().free_to_move = 0;
+  a().input_free = 0;
   h.tap(gear_x(), gear_y());
-  EXPECT_EQ(panel()->settState, "Hidden");
+  EXPECT_EQ(panel()->sheet_state, "Hidden");
 }
 
 struct PullCase {
@@ -196,14 +198,14 @@ TEST_P(SettingsPullDown, ClosesOnlyPastFifteenPercent) {
   open_panel();
   float x = static_cast<float>(W() / 2), y = middle(row("rateApp"));
   h.drag(x, y, x, y + static_cast<float>(GetParam().fraction * H()), 12);
-  h.frames(settingsSidebar::slide_frames + 40);
+  h.frames(SettingsSheet::slide_frames + 40);
   if (GetParam().closes) {
-    EXPECT_EQ(panel()->settState, "Hidden");
-    EXPECT_EQ(a().free_to_move, 1);
+    EXPECT_EQ(panel()->sheet_state, "Hidden");
+    EXPECT_EQ(a().input_free, 1);
   } else {
-    EXPECT_EQ(panel()->settState, "Out");
+    EXPECT_EQ(panel()->sheet_state, "Out");
     EXPECT_LT(std::fabs(panel()->scroll.offset), 1) << "springs back";
-    EXPECT_EQ(a().free_to_move, 0);
+    EXPECT_EQ(a().input_free, 0);
   }
   EXPECT_FALSE(logged("Settings action \"rateApp\"")) << "a drag is no tap";
 }
@@ -217,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Pulls, SettingsPullDown,
 
 TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   open_panel();
-  settingsSidebar* p = panel();
+  SettingsSheet* p = panel();
   // The end: the content's bottom reached, or the sheet up against the banner, whichever is
   // further, so that no strip of the library shows between the banner and the sheet.
   double end = -(p->scroll_height() - p->visible_height);
@@ -229,7 +231,7 @@ TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   EXPECT_LT(p->scroll.offset, at_release);
   h.frames(80);
   EXPECT_NEAR(p->scroll.offset, end, 1.5) << "rests at the end, not past it";
-  EXPECT_NEAR(p->sheet_top(), a().sbs + a().banner_height, 1.5) << "meets the banner";
+  EXPECT_NEAR(p->sheet_top(), a().status_bar_h + a().banner_height, 1.5) << "meets the banner";
   // Pushed far beyond the end, it comes back to it.
   h.drag(x, y, x, y - 400, 20);
   h.frames(5);
@@ -240,32 +242,32 @@ TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
 TEST_F(SettingsPanel, BackClosesThePanelAndLeavesItsQuestion) {
   open_panel();
   tap_row("deleteAll");
-  notification* d = dialog();
+  Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->body_title, "Delete All?");
   h.back();
-  EXPECT_EQ(panel()->settState, "slideHome");
+  EXPECT_EQ(panel()->sheet_state, "slideHome");
   wait_hidden();
   d = dialog();
   ASSERT_NE(d, nullptr) << "the question stays";
   EXPECT_EQ(d->body_title, "Delete All?");
   press_dialog(d, 0.25);  // "Cancel"
   h.frames(15);
-  EXPECT_TRUE(a().world.all<notification>().empty());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_TRUE(a().world.all<Dialog>().empty());
+  EXPECT_EQ(a().input_free, 1);
   EXPECT_FALSE(logged("Deleting all"));
 }
 
 TEST_F(SettingsPanel, AQuestionClosedOverThePanelLeavesTheLibraryHeld) {
   open_panel();
   tap_row("importNotes");
-  notification* d = dialog();
+  Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   press_dialog(d, 0.25);
   h.frames(15);
-  EXPECT_TRUE(a().world.all<notification>().empty());
-  EXPECT_EQ(panel()->settState, "Out");
-  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_TRUE(a().world.all<Dialog>().empty());
+  EXPECT_EQ(panel()->sheet_state, "Out");
+  EXPECT_EQ(a().input_free, 0);
 }
 
 // ---- Taps on rows ----
@@ -333,14 +335,14 @@ class SettingsAction : public SettingsTest, public ::testing::WithParamInterface
  public:
   void expect_question(const char* title, const char* text, const char* action, const char* left,
                        const char* right, const char* red) {
-    notification* d = dialog();
+    Dialog* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->style, "question");
     EXPECT_EQ(d->body_title, title);
     EXPECT_EQ(d->body_text, text);
-    EXPECT_EQ(d->actionID, action);
-    EXPECT_EQ(d->leftButton_text, left);
-    EXPECT_EQ(d->rightButton_text, right);
+    EXPECT_EQ(d->action_id, action);
+    EXPECT_EQ(d->left_button_text, left);
+    EXPECT_EQ(d->right_button_text, right);
     EXPECT_EQ(d->red_text, red);
   }
 };
@@ -351,7 +353,7 @@ TEST_P(SettingsAction, DoesWhatItsRowSays) {
   open_panel();
   tap_row(c.action);
   if (c.restarts)
-    EXPECT_EQ(a().times_game_started, 1) << "start-up ran again, as a later run";
+    EXPECT_EQ(a().launch_count, 1) << "start-up ran again, as a later run";
   else
     EXPECT_TRUE(logged(std::string("Settings action \"") + c.action + "\": 0"));
   c.check(*this);
@@ -363,52 +365,52 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"set_up_a_pin_opens_the_set_up", "changePIN", nullptr,
                    [](SettingsAction& s) {
                      EXPECT_TRUE(s.logged("PIN screen requested: Initial-Setup"));
-                     EXPECT_EQ(s.a().have_set_PIN, 0);
+                     EXPECT_EQ(s.a().pin_is_set, 0);
                    }},
         ActionCase{"change_pin_when_it_is_demanded", "changePIN",
                    [](App& app) {
-                     app.have_set_PIN = 1;
-                     app.mandatory_PIN = 1;
+                     app.pin_is_set = 1;
+                     app.pin_required = 1;
                    },
                    [](SettingsAction& s) {
-                     EXPECT_EQ(s.panel()->pinTEXT, "Change PIN");
+                     EXPECT_EQ(s.panel()->pin_row_label, "Change PIN");
                      EXPECT_TRUE(s.logged("PIN screen requested: Change-PIN"));
                    }},
-        ActionCase{"change_or_delete_pin_asks", "changePIN", [](App& app) { app.have_set_PIN = 1; },
+        ActionCase{"change_or_delete_pin_asks", "changePIN", [](App& app) { app.pin_is_set = 1; },
                    [](SettingsAction& s) {
-                     EXPECT_EQ(s.panel()->pinTEXT, "Change / Delete PIN");
+                     EXPECT_EQ(s.panel()->pin_row_label, "Change / Delete PIN");
                      s.expect_question("Delete/Change PIN",
                                        "Would you like to change or delete your PIN?",
                                        "changeDeletePIN", "Delete", "Change", "left");
                    }},
         ActionCase{"rate_opens_the_store_link_and_restarts", "rateApp",
-                   [](App& app) { app.rateURL = "https://example.org/store/terravo"; },
+                   [](App& app) { app.rate_url = "https://example.org/store/terravo"; },
                    [](SettingsAction& s) {
                      s.h.frames(2);
                      ASSERT_EQ(s.a().sys().opened_urls().size(), 1u);
                      EXPECT_EQ(s.a().sys().opened_urls()[0], "https://example.org/store/terravo");
-                     EXPECT_EQ(s.panel()->settState, "Hidden");
-                     EXPECT_EQ(s.a().free_to_move, 1);
+                     EXPECT_EQ(s.panel()->sheet_state, "Hidden");
+                     EXPECT_EQ(s.a().input_free, 1);
                    },
                    true},
         ActionCase{"rate_without_a_link_says_so", "rateApp", nullptr,
                    [](SettingsAction& s) {
-                     notification* d = s.dialog();
+                     Dialog* d = s.dialog();
                      ASSERT_NE(d, nullptr);
                      EXPECT_EQ(d->style, "message");
                      EXPECT_TRUE(s.a().sys().opened_urls().empty());
-                     EXPECT_EQ(s.a().times_game_started, 0) << "no restart";
+                     EXPECT_EQ(s.a().launch_count, 0) << "no restart";
                    }},
         ActionCase{"help_opens_the_website_and_restarts", "TR_WebLink", nullptr,
                    [](SettingsAction& s) {
                      s.h.frames(2);
                      ASSERT_EQ(s.a().sys().opened_urls().size(), 1u);
-                     EXPECT_EQ(s.a().sys().opened_urls()[0], s.a().helpURL);
+                     EXPECT_EQ(s.a().sys().opened_urls()[0], s.a().help_url);
                    },
                    true},
         ActionCase{"export_copies_the_notes", "exportNotes", nullptr,
                    [](SettingsAction& s) {
-                     notification* d = s.dialog();
+                     Dialog* d = s.dialog();
                      ASSERT_NE(d, nullptr);
                      EXPECT_EQ(d->body_title, "Exported Notes");
                    }},
@@ -429,17 +431,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsPanel, DeletingThePinShowsSetUpOnTheNextFrame) {
-  a().have_set_PIN = 1;
+  a().pin_is_set = 1;
   open_panel();
-  EXPECT_EQ(panel()->pinTEXT, "Change / Delete PIN");
+  EXPECT_EQ(panel()->pin_row_label, "Change / Delete PIN");
   tap_row("changePIN");
-  notification* d = dialog();
+  Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   press_dialog(d, 0.25);  // "Delete"
-  EXPECT_EQ(a().have_set_PIN, 0);
+  EXPECT_EQ(a().pin_is_set, 0);
   EXPECT_EQ(stored(h, "data", "have_set_PIN"), 0);
   h.frames(1);
-  EXPECT_EQ(panel()->pinTEXT, "Set up a PIN");
+  EXPECT_EQ(panel()->pin_row_label, "Set up a PIN");
   EXPECT_EQ(row("changePIN").text, "Set up a PIN");
 }
 
@@ -449,29 +451,29 @@ TEST_F(SettingsPanel, APinSetUpFromThePanelReturnsToIt) {
   open_panel();
   tap_row("changePIN");
   h.frames(2);
-  pinScreen* pin = a().world.find<pinScreen>();
+  PinScreen* pin = a().world.find<PinScreen>();
   ASSERT_NE(pin, nullptr);
-  EXPECT_EQ(pin->actionID, "Initial-Setup");
+  EXPECT_EQ(pin->action_id, "Initial-Setup");
   EXPECT_LT(pin->depth, panel()->depth) << "drawn above the panel";
   // The panel and its controls ignore touches under the PIN screen: BACK neither closes it.
   h.back();
-  EXPECT_EQ(panel()->settState, "Out");
+  EXPECT_EQ(panel()->sheet_state, "Out");
   for (char digit : std::string("2580")) {
-    auto k = pin->key_place(digit == '0' ? pinScreen::zero_key : digit - '1');
+    auto k = pin->key_place(digit == '0' ? PinScreen::zero_key : digit - '1');
     h.tap(static_cast<float>(k.x), static_cast<float>(k.y));
   }
   auto save = pin->save_place();
   h.tap(static_cast<float>(save.x), static_cast<float>(save.y));
-  for (int i = 0; i < 30 && a().world.exists<pinScreen>(); ++i) h.frames(1);
-  ASSERT_FALSE(a().world.exists<pinScreen>());
-  EXPECT_EQ(a().have_set_PIN, 1);
-  EXPECT_EQ(panel()->settState, "Out");
-  EXPECT_EQ(a().free_to_move, 0);
-  EXPECT_EQ(panel()->pinTEXT, "Change / Delete PIN");
+  for (int i = 0; i < 30 && a().world.exists<PinScreen>(); ++i) h.frames(1);
+  ASSERT_FALSE(a().world.exists<PinScreen>());
+  EXPECT_EQ(a().pin_is_set, 1);
+  EXPECT_EQ(panel()->sheet_state, "Out");
+  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(panel()->pin_row_label, "Change / Delete PIN");
   EXPECT_FALSE(logged("2580")) << "the PIN never reaches the log";
   h.back();
   wait_hidden();
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_EQ(a().input_free, 1);
 }
 
 struct DeleteCase {
@@ -482,23 +484,23 @@ struct DeleteCase {
 class SettingsDeleteAll : public SettingsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(SettingsDeleteAll, OkStartsOverAsAFirstRun) {
-  ini_saveKey("data", "have_set_PIN", 1.0);
-  ini_saveKey("data", "box_number_width", 5.0);
-  files::write_atomic(a().drawingSaveLocation + "0.png", "drawing");
+  store_save_key("data", "have_set_PIN", 1.0);
+  store_save_key("data", "box_number_width", 5.0);
+  files::write_atomic(a().drawings_folder + "0.png", "drawing");
   write_kept_copies(h.data_dir());
   open_panel();
   tap_row("deleteAll");
-  notification* d = dialog();
+  Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   // The catalogue is emptied under the open question, as a damaged store would leave it.
-  if (GetParam().empty_catalogue) a().mapData = Table(a().mainGridWidth, 0);
+  if (GetParam().empty_catalogue) a().catalogue = Table(a().catalogue_columns, 0);
   press_dialog(d, 0.75);  // "Ok"
   h.frames(3);
   EXPECT_TRUE(logged("Save location")) << "start-up ran again and made the folders anew";
-  EXPECT_EQ(a().times_game_started, 0) << "a first run";
+  EXPECT_EQ(a().launch_count, 0) << "a first run";
   EXPECT_EQ(stored(h, "data", "have_set_PIN"), 0);
   EXPECT_EQ(stored(h, "data", "box_number_width"), 8);
-  EXPECT_FALSE(files::exists(a().drawingSaveLocation + "0.png"));
+  EXPECT_FALSE(files::exists(a().drawings_folder + "0.png"));
   EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
@@ -520,13 +522,13 @@ class SettingsStepper : public SettingsTest, public ::testing::WithParamInterfac
 
 TEST_P(SettingsStepper, ChangesTheBoxesPerRowWithinOneAndTwenty) {
   const StepCase& c = GetParam();
-  auto* lib = a().world.find<drawBoxes_controller>();
+  auto* lib = a().world.find<LibraryGrid>();
   a().box_number_width = c.start;
-  lib->drawBoxesController_setBoxWidth();
+  lib->set_library_box_width();
   // A mark in the store that only the library's recomputation overwrites.
-  ini_saveKey("data", "box_number_width", 99.0);
+  store_save_key("data", "box_number_width", 99.0);
   open_panel();
-  upDown_button* s = stepper();
+  BoxSizeStepper* s = stepper();
   ASSERT_NE(s, nullptr);
   float x = static_cast<float>(s->x + c.half * s->art_width / 4);
   h.tap(x, static_cast<float>(s->y));
@@ -538,7 +540,7 @@ TEST_P(SettingsStepper, ChangesTheBoxesPerRowWithinOneAndTwenty) {
   // The pressed half shows, then fades from five frames later.
   double& alpha = c.half < 0 ? s->left_alpha : s->right_alpha;
   EXPECT_EQ(alpha, 1);
-  h.frames(upDown_button::fade_delay);
+  h.frames(BoxSizeStepper::fade_delay);
   EXPECT_LT(alpha, 1);
   h.frames(12);
   EXPECT_EQ(alpha, 0);
@@ -553,16 +555,16 @@ INSTANTIATE_TEST_SUITE_P(Presses, SettingsStepper,
 
 TEST_F(SettingsPanel, TheStepperTakesEveryPress) {
   open_panel();
-  upDown_button* s = stepper();
+  BoxSizeStepper* s = stepper();
   for (int i = 0; i < 3; ++i)
     h.tap(static_cast<float>(s->x - s->art_width / 4), static_cast<float>(s->y));
   EXPECT_EQ(a().box_number_width, 11);
 }
 
 TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
-  ASSERT_EQ(a().showLastOpenedDate, 1);
+  ASSERT_EQ(a().show_last_opened_date, 1);
   open_panel();
-  settingsSwitch* sw = date_switch();
+  SettingsSwitch* sw = date_switch();
   ASSERT_NE(sw, nullptr);
   EXPECT_EQ(sw->state, 1);
   EXPECT_EQ(sw->knob, 1) << "an on switch starts on, without moving";
@@ -571,7 +573,7 @@ TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
   h.down(0, x, y);
   h.frames(1);
   EXPECT_EQ(sw->state, 0);
-  EXPECT_EQ(a().showLastOpenedDate, 0);
+  EXPECT_EQ(a().show_last_opened_date, 0);
   EXPECT_EQ(stored(h, "data", "showLastOpenedDate"), 0);
   EXPECT_TRUE(logged("Settings action \"showLastDate\": 0"));
   for (int i = 1; i <= 10; ++i) {
@@ -582,7 +584,7 @@ TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
   h.frames(1);
   EXPECT_EQ(sw->state, 0);
   // The knob travels over half a second, and presses wait as long.
-  h.frames(settingsSwitch::move_frames - 14);
+  h.frames(SettingsSwitch::move_frames - 14);
   EXPECT_GT(sw->knob, 0);
   EXPECT_TRUE(sw->moving());
   h.frames(20);
@@ -593,17 +595,17 @@ TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
 
 TEST_F(SettingsPanel, TheSwitchIgnoresPressesForHalfASecond) {
   open_panel();
-  settingsSwitch* sw = date_switch();
+  SettingsSwitch* sw = date_switch();
   float x = static_cast<float>(sw->x), y = static_cast<float>(sw->y);
   h.tap(x, y);
   EXPECT_EQ(sw->state, 0);
   h.frames(10);
   h.tap(x, y);
   EXPECT_EQ(sw->state, 0) << "still locked";
-  h.frames(settingsSwitch::move_frames);
+  h.frames(SettingsSwitch::move_frames);
   h.tap(x, y);
   EXPECT_EQ(sw->state, 1);
-  EXPECT_EQ(a().showLastOpenedDate, 1);
+  EXPECT_EQ(a().show_last_opened_date, 1);
   EXPECT_EQ(stored(h, "data", "showLastOpenedDate"), 1);
 }
 
@@ -611,8 +613,8 @@ TEST_F(SettingsPanel, AQuestionUpStopsRowsSwitchAndStepper) {
   open_panel();
   tap_row("importNotes");
   ASSERT_NE(dialog(), nullptr);
-  settingsSwitch* sw = date_switch();
-  upDown_button* s = stepper();
+  SettingsSwitch* sw = date_switch();
+  BoxSizeStepper* s = stepper();
   // Presses beside the dialog's box, where the controls are.
   h.tap(static_cast<float>(sw->x), static_cast<float>(sw->y));
   h.tap(static_cast<float>(s->x + s->art_width / 4), static_cast<float>(s->y));
@@ -624,41 +626,40 @@ TEST_F(SettingsPanel, AQuestionUpStopsRowsSwitchAndStepper) {
 
 TEST_F(SettingsPanel, TheColourBarSetsTheThemeAndStoresItAtTheRelease) {
   open_panel();
-  settingsSidebar* p = panel();
+  SettingsSheet* p = panel();
   auto places = p->colour_places(row_of(Kind::bar_colour).top);
   float y = static_cast<float>((places.bar_y1 + places.bar_y2) / 2);
   float x = static_cast<float>(places.bar_x1 + 0.74 * (places.bar_x2 - places.bar_x1));
-  Colour before = a().userCol_theme;
+  Colour before = a().theme_colour;
   double offset = p->scroll.offset;
   h.down(0, x, y);
   h.frames(1);
   // The picked colour is the bar's as drawn on the screen.
   Rgba shown = h.pixel(static_cast<int>(x), static_cast<int>(y));
-  Colour picked = a().userCol_theme;
+  Colour picked = a().theme_colour;
   EXPECT_NE(picked, before);
   EXPECT_TRUE(near(shown, colour_red(picked), colour_green(picked), colour_blue(picked), 1));
-  EXPECT_EQ(p->needToSaveColour, 1);
+  EXPECT_EQ(p->colour_unsaved, 1);
   EXPECT_EQ(p->can_scroll, 0);
   // Moving along the bar keeps picking, and the content stays where it is.
   h.move(0, x - 40, y + 3);
   h.frames(1);
-  EXPECT_NE(a().userCol_theme, picked);
+  EXPECT_NE(a().theme_colour, picked);
   EXPECT_EQ(p->scroll.offset, offset);
   EXPECT_EQ(stored(h, "data", "global.userCol_theme"), before) << "stored only at the release";
-  Colour last = a().userCol_theme;
+  Colour last = a().theme_colour;
   h.up(0);
   h.frames(1);
   EXPECT_EQ(stored(h, "data", "global.userCol_theme"), last);
-  EXPECT_EQ(p->needToSaveColour, 0);
+  EXPECT_EQ(p->colour_unsaved, 0);
   EXPECT_EQ(p->can_scroll, 1);
   // The library draws its boxes in it.
   h.back();
   wait_hidden();
   h.frames(1);
-  auto box = a().world.find<drawBoxes_controller>()->box_place(0, 0);
-  Rgba px =
-      h.pixel(static_cast<int>(box.cx - 0.4 * a().world.find<drawBoxes_controller>()->box_width),
-              static_cast<int>(box.cy));
+  auto box = a().world.find<LibraryGrid>()->box_place(0, 0);
+  Rgba px = h.pixel(static_cast<int>(box.cx - 0.4 * a().world.find<LibraryGrid>()->box_width),
+                    static_cast<int>(box.cy));
   EXPECT_TRUE(near(px, colour_red(last), colour_green(last), colour_blue(last), 2));
 }
 

@@ -24,8 +24,8 @@ void set_launch_count(AppHarness& h, int n) {
 }
 
 bool inbox_has(const App& a, const std::string& id) {
-  for (int r = 0; r < a.notify_grid.height(); ++r)
-    if (a.notify_grid.text(0, r) == id) return true;
+  for (int r = 0; r < a.inbox_notices.height(); ++r)
+    if (a.inbox_notices.text(0, r) == id) return true;
   return false;
 }
 
@@ -99,16 +99,16 @@ TEST(Startup, FirstRunWritesEveryKeyWithItsFirstRunValue) {
 TEST(Startup, FirstRunStateDemoCatalogueAndWelcomeNotice) {
   AppHarness h;
   App& a = h.app();
-  EXPECT_EQ(a.free_to_move, 1);
-  EXPECT_EQ(a.map_out, 0);
-  EXPECT_EQ(a.drawing + a.notes + a.displayingDNC, 0);
-  EXPECT_EQ(a.mapData.height(), 4);
-  EXPECT_EQ(a.notify_grid.height(), 0) << "the welcome notice comes one frame later";
+  EXPECT_EQ(a.input_free, 1);
+  EXPECT_EQ(a.map_open, 0);
+  EXPECT_EQ(a.painting_on + a.notes_open + a.do_not_call_shown, 0);
+  EXPECT_EQ(a.catalogue.height(), 4);
+  EXPECT_EQ(a.inbox_notices.height(), 0) << "the welcome notice comes one frame later";
   h.frames(1);
-  ASSERT_EQ(a.notify_grid.height(), 1);
-  EXPECT_EQ(a.notify_grid.text(1, 0), "Welcome");
-  EXPECT_EQ(a.notify_grid.number(4, 0), 0);
-  EXPECT_EQ(a.times_game_started, 0);
+  ASSERT_EQ(a.inbox_notices.height(), 1);
+  EXPECT_EQ(a.inbox_notices.text(1, 0), "Welcome");
+  EXPECT_EQ(a.inbox_notices.number(4, 0), 0);
+  EXPECT_EQ(a.launch_count, 0);
 }
 
 TEST(Startup, SecondStartCountsTheLaunchAndAddsNoWelcome) {
@@ -118,8 +118,8 @@ TEST(Startup, SecondStartCountsTheLaunchAndAddsNoWelcome) {
   h.relaunch();
   h.frames(3);
   App& a = h.app();
-  EXPECT_EQ(a.times_game_started, 1);
-  EXPECT_EQ(a.notify_grid.height(), 1);
+  EXPECT_EQ(a.launch_count, 1);
+  EXPECT_EQ(a.inbox_notices.height(), 1);
   auto kf = store_of(h);
   EXPECT_EQ(kf->read_real("data", "times_game_started", -1), 1);
   // Everything else is as the first run left it.
@@ -146,7 +146,7 @@ TEST(Startup, LaunchNoticesAtTheirCounts) {
     h.frames(2);
     EXPECT_EQ(inbox_has(h.app(), c.id), c.added) << c.stored_count;
     // A notice, once added, outlives the next save of another key and the next start.
-    ini_saveKey("data", "box_number_width", 5.0);
+    store_save_key("data", "box_number_width", 5.0);
     h.relaunch();
     h.frames(2);
     EXPECT_EQ(inbox_has(h.app(), c.id), c.added) << c.stored_count << " after a later save";
@@ -159,12 +159,12 @@ TEST(Startup, RatingNoticeIsAddedOnlyOnce) {
   set_launch_count(h, 49);
   h.relaunch();
   h.frames(2);
-  int rows = h.app().notify_grid.height();
+  int rows = h.app().inbox_notices.height();
   set_launch_count(h, 124);
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().notify_grid.height(), rows);
-  EXPECT_NE(h.app().debugMessageList.find("Doubled up message"), std::string::npos);
+  EXPECT_EQ(h.app().inbox_notices.height(), rows);
+  EXPECT_NE(h.app().log_text.find("Doubled up message"), std::string::npos);
 }
 
 TEST(Startup, DeletedStoreStartsAsAFirstRun) {
@@ -174,8 +174,8 @@ TEST(Startup, DeletedStoreStartsAsAFirstRun) {
   fs::remove(h.data_dir() + "/game-data.ini");
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().times_game_started, 0);
-  EXPECT_EQ(h.app().notify_grid.text(1, 0), "Welcome");
+  EXPECT_EQ(h.app().launch_count, 0);
+  EXPECT_EQ(h.app().inbox_notices.text(1, 0), "Welcome");
 }
 
 // What a download broken off by a crash leaves: the download screen's in "Maps", the updater's
@@ -210,25 +210,25 @@ INSTANTIATE_TEST_SUITE_P(Startup, LeftoverDownload,
 TEST(Startup, DemoNotesAreGoneAfterARestart) {
   AppHarness h;
   h.frames(2);
-  addSave_mapData(col::notes, 1, std::string("Dog at 12"));
+  save_catalogue_cell(col::notes, 1, std::string("Dog at 12"));
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().mapData.text(col::notes, 1), "");
+  EXPECT_EQ(h.app().catalogue.text(col::notes, 1), "");
 }
 
 TEST(Startup, InstalledPackSurvivesARestart) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  a.mapData.set(col::notes, 2,
-                std::string("Gate code 4411\xC2\xB6"
-                            "Blue door"));
-  save_mapData();
-  ini_saveKey("data", "mapsDownloaded", 1.0);
+  a.catalogue.set(col::notes, 2,
+                  std::string("Gate code 4411\xC2\xB6"
+                              "Blue door"));
+  save_catalogue();
+  store_save_key("data", "mapsDownloaded", 1.0);
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().mapsDownloaded, 1);
-  EXPECT_EQ(h.app().mapData.text(col::notes, 2),
+  EXPECT_EQ(h.app().maps_downloaded, 1);
+  EXPECT_EQ(h.app().catalogue.text(col::notes, 2),
             "Gate code 4411\xC2\xB6"
             "Blue door");
 }
@@ -245,18 +245,18 @@ TEST(Store, MissingKeysTakeTheirDefaults) {
   }
   ASSERT_TRUE(files::write_atomic(h.data_dir() + "/game-data.ini", text));
   h.relaunch();
-  EXPECT_EQ(h.app().userCol_theme, make_colour(0, 166, 21));
-  EXPECT_EQ(h.app().lastDrawingColUsed, 128);
+  EXPECT_EQ(h.app().theme_colour, make_colour(0, 166, 21));
+  EXPECT_EQ(h.app().last_brush_colour, 128);
   EXPECT_EQ(h.app().box_number_width, 8);
 }
 
 TEST(Store, GameVersionKeepsTheFirstRunsVersion) {
   AppHarness h;
   h.frames(2);
-  ini_saveKey("data", "game_version", std::string("3.0.1"));
+  store_save_key("data", "game_version", std::string("3.0.1"));
   h.relaunch();
-  EXPECT_EQ(h.app().version_num, "3.0.1");
-  EXPECT_EQ(h.app().settingsEndNotes, "TERRAVO  3.4.8");
+  EXPECT_EQ(h.app().version_text, "3.0.1");
+  EXPECT_EQ(h.app().settings_footer, "TERRAVO  3.4.8");
 }
 
 TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
@@ -278,8 +278,8 @@ TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
     }
   }
   EXPECT_EQ(copies, 1);
-  EXPECT_NE(h.app().debugMessageList.find("a copy was kept"), std::string::npos);
-  EXPECT_EQ(h.app().times_game_started, 0);
+  EXPECT_NE(h.app().log_text.find("a copy was kept"), std::string::npos);
+  EXPECT_EQ(h.app().launch_count, 0);
 }
 
 TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
@@ -291,8 +291,8 @@ TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
   ASSERT_TRUE(kf->close());
   h.relaunch();
   App& a = h.app();
-  EXPECT_EQ(a.mapData.height(), 0);
-  EXPECT_NE(a.debugMessageList.find("global.ds_mapData: breaks off"), std::string::npos);
+  EXPECT_EQ(a.catalogue.height(), 0);
+  EXPECT_NE(a.log_text.find("global.ds_mapData: breaks off"), std::string::npos);
   bool copy = false;
   for (auto& e : fs::directory_iterator(h.data_dir()))
     copy = copy || e.path().filename().string().ends_with(".bak");
@@ -302,7 +302,7 @@ TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
 TEST(Store, NoTemporaryFileIsLeftBehind) {
   AppHarness h;
   h.frames(2);
-  save_mapData();
+  save_catalogue();
   store_settle();
   for (auto& e : fs::directory_iterator(h.data_dir()))
     EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();

@@ -12,7 +12,7 @@
 #include "core/catalogue.h"
 #include "core/store.h"
 #include "harness.h"
-#include "library/draw_boxes_controller.h"
+#include "library/library_grid.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
 
@@ -40,7 +40,7 @@ std::vector<fs::path> copies(const std::string& dir) { return entries_ending(dir
 std::vector<std::string> store_log_lines(const App& a) {
   std::vector<std::string> out;
   std::size_t p = 0;
-  const std::string& log = a.debugMessageList;
+  const std::string& log = a.log_text;
   while (p < log.size()) {
     std::size_t e = log.find('\n', p);
     if (e == std::string::npos) e = log.size();
@@ -53,29 +53,29 @@ std::vector<std::string> store_log_lines(const App& a) {
 
 int store_notices(const App& a) {
   int n = 0;
-  for (int r = 0; r < a.notify_grid.height(); ++r)
-    n += a.notify_grid.text(1, r) == "Settings could not be read";
+  for (int r = 0; r < a.inbox_notices.height(); ++r)
+    n += a.inbox_notices.text(1, r) == "Settings could not be read";
   return n;
 }
 
 // A small installed pack: three maps in one section, with notes.
 void install_pack(App& a) {
-  a.mapSection = Table(2, 1);
-  a.mapSection.set(0, 0, std::string("Area 1"));
-  a.mapSection.set(1, 0, 3.0);
-  a.mapData = Table(11, 3);
+  a.catalogue_sections = Table(2, 1);
+  a.catalogue_sections.set(0, 0, std::string("Area 1"));
+  a.catalogue_sections.set(1, 0, 3.0);
+  a.catalogue = Table(11, 3);
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 11; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::notes, r, "Gate code 44" + std::to_string(r));
-    a.mapData.set(col::label, r, std::to_string(r + 1));
-    a.mapData.set(col::title, r, "Street " + std::to_string(r + 1));
-    a.mapData.set(col::file, r, "street-" + std::to_string(r + 1) + ".jpg");
-    a.mapData.set(col::section, r, std::string("Area 1"));
-    a.mapData.set(col::shown, r, 1.0);
+    for (int c = 0; c < 11; ++c) a.catalogue.set(c, r, std::string());
+    a.catalogue.set(col::notes, r, "Gate code 44" + std::to_string(r));
+    a.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.catalogue.set(col::title, r, "Street " + std::to_string(r + 1));
+    a.catalogue.set(col::file, r, "street-" + std::to_string(r + 1) + ".jpg");
+    a.catalogue.set(col::section, r, std::string("Area 1"));
+    a.catalogue.set(col::shown, r, 1.0);
   }
-  save_mapData();
-  store_save_table("global.ds_mapSection", a.mapSection);
-  ini_saveKey("data", "mapsDownloaded", 1.0);
+  save_catalogue();
+  store_save_table("global.ds_mapSection", a.catalogue_sections);
+  store_save_key("data", "mapsDownloaded", 1.0);
   store_settle();
 }
 
@@ -154,9 +154,9 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
   if (c.while_running) {
     h.relaunch();
     h.frames(2);
-    h.app().debugMessageList.clear();
+    h.app().log_text.clear();
     c.damage(h);
-    ini_saveKey("data", "box_number_width", 5.0);
+    store_save_key("data", "box_number_width", 5.0);
   } else {
     files::clear_faults();
     c.damage(h);
@@ -168,7 +168,7 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
   App& a = h.app();
 
   auto lines = store_log_lines(a);
-  ASSERT_EQ(lines.size(), 1u) << a.debugMessageList;
+  ASSERT_EQ(lines.size(), 1u) << a.log_text;
   EXPECT_NE(lines[0].find(c.log), std::string::npos) << lines[0];
 
   switch (c.kept) {
@@ -197,13 +197,13 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
   EXPECT_EQ(store_notices(a), c.notice ? 1 : 0);
 
   // The library is up and draws a box for every map it could read.
-  auto* lib = a.world.find<drawBoxes_controller>();
+  auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   if (!lib->sections().empty() && lib->sections()[0].count > 0) {
     auto b = lib->box_place(0, 0);
     Rgba px = h.pixel(static_cast<int>(b.cx - lib->box_width / 3),
                       static_cast<int>(b.cy + lib->box_width / 3));
-    EXPECT_EQ(make_colour(px.r, px.g, px.b), a.userCol_theme);
+    EXPECT_EQ(make_colour(px.r, px.g, px.b), a.theme_colour);
   }
 
   // The next start on a working disk keeps no second copy of the same damage.
@@ -371,14 +371,14 @@ TEST(StoreDamage, AFailedSaveIsRetriedOnTheNextFrames) {
   AppHarness h;
   h.frames(2);
   files::inject_fault(files::Fault::write, ENOSPC, 2);
-  ini_saveKey("data", "box_number_width", 6.0);
+  store_save_key("data", "box_number_width", 6.0);
   EXPECT_NE(h.store_text().find("box_number_width = 8"), std::string::npos);
   h.frames(1);  // the retry on the next frame fails too
   EXPECT_NE(h.store_text().find("box_number_width = 8"), std::string::npos);
   h.frames(3);  // the next retry, two frames later, finds room
   EXPECT_NE(h.store_text().find("box_number_width = 6"), std::string::npos);
   auto lines = store_log_lines(h.app());
-  ASSERT_EQ(lines.size(), 2u) << h.app().debugMessageList;
+  ASSERT_EQ(lines.size(), 2u) << h.app().log_text;
   EXPECT_NE(lines[0].find("No space left on device"), std::string::npos);
   EXPECT_NE(lines[1].find("written after an earlier write failed"), std::string::npos);
   files::clear_faults();
@@ -431,7 +431,7 @@ TEST(StoreDamage, ARealFullDiskKeepsTheStoreAndLeavesNoPartialCopy) {
     EXPECT_TRUE(copies(dir).empty()) << "no partial copy";
     EXPECT_TRUE(entries_ending(dir, ".tmp").empty());
     auto lines = store_log_lines(h.app());
-    ASSERT_EQ(lines.size(), 1u) << h.app().debugMessageList;
+    ASSERT_EQ(lines.size(), 1u) << h.app().log_text;
     EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
   }
   ::umount(dir.c_str());

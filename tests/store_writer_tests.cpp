@@ -24,8 +24,8 @@ double on_disk(AppHarness& h, const char* key, double def = -1) {
 
 int store_lines_with(const App& a, const std::string& text) {
   int n = 0;
-  for (std::size_t p = a.debugMessageList.find(text); p != std::string::npos;
-       p = a.debugMessageList.find(text, p + 1))
+  for (std::size_t p = a.log_text.find(text); p != std::string::npos;
+       p = a.log_text.find(text, p + 1))
     ++n;
   return n;
 }
@@ -90,8 +90,7 @@ struct WaitCase {
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
-class StoreWriteWaitedFor : public HeldStoreWrite,
-                            public testing::WithParamInterface<WaitCase> {};
+class StoreWriteWaitedFor : public HeldStoreWrite, public testing::WithParamInterface<WaitCase> {};
 
 TEST_P(StoreWriteWaitedFor, TheFileHoldsTheLastSave) {
   GetParam().act(h);
@@ -130,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              5},
                     WaitCase{"TheAppsEnd", [](AppHarness& h) { h.relaunch(); }, 5},
-                    WaitCase{"DeletingTheStore",
-                             [](AppHarness&) { EXPECT_TRUE(store_delete()); }, -1}),
+                    WaitCase{"DeletingTheStore", [](AppHarness&) { EXPECT_TRUE(store_delete()); },
+                             -1}),
     [](const testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
 // A write that fails on the writer is logged once, the store in memory keeps the change, the
@@ -146,7 +145,7 @@ TEST(StoreWriterFailure, AWriteThatFailsIsRetriedLoggedOnceAndTheStoreKeepsTheCh
   EXPECT_EQ(store_open().read_real("data", "box_number_width", -1), 6);
   EXPECT_TRUE(store_open().unsaved());
   EXPECT_EQ(store_lines_with(h.app(), "could not be written (No space left on device)"), 1)
-      << h.app().debugMessageList;
+      << h.app().log_text;
   files::clear_faults();
   h.frames(40);  // the next retry, at most 32 frames later, finds room
   files::clear_faults();

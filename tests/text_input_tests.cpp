@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog_field.h"
 #include "harness.h"
-#include "online/map_downloader_text_box.h"
+#include "online/download_link_field.h"
 #include "text/input_box.h"
 #include "text/phone_keyboard.h"
 
@@ -303,13 +303,13 @@ TEST_F(InputBoxTest, ScrollsOnlyAsFarAsTheMovingEndNeeds) {
 
 struct FieldTest : ::testing::Test {
   std::unique_ptr<AppHarness> h;
-  mapDownloader_textBox* field = nullptr;
+  DownloadLinkField* field = nullptr;
   void start(DeviceKind d) {
     HarnessOptions o;
     o.device = d;
     h = std::make_unique<AppHarness>(o);
     h->frames(3);
-    field = h->app().world.create<mapDownloader_textBox>(20, 520, 400, 50);
+    field = h->app().world.create<DownloadLinkField>(20, 520, 400, 50);
     h->frames(2);
     field->Active = 1;
     h->app().keyboard.show();
@@ -333,7 +333,7 @@ TEST_F(FieldTest, TypingInsertsAtTheFieldsCaretWhileTheServiceTextGrows) {
   EXPECT_EQ(field->Text, "abXcd");
   EXPECT_EQ(field->CursorPosition, 3);
   EXPECT_EQ(h->app().keyboard.text, "abcdX");
-  EXPECT_EQ(h->app().lastKeyboardText, "abcdX");
+  EXPECT_EQ(h->app().last_keyboard_text, "abcdX");
 }
 
 struct MultiCase {
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhoneBackspace,
 TEST_F(FieldTest, BackspaceAfterTheServiceTextWasEmptiedStillDeletes) {
   start(DeviceKind::android);
   h->app().keyboard.text = "";
-  h->app().lastKeyboardText = "";
+  h->app().last_keyboard_text = "";
   set("pasted", 6, 6);
   h->key("backspace");
   EXPECT_EQ(field->Text, "paste");
@@ -463,7 +463,7 @@ TEST_F(FieldTest, ClearButtonEmptiesTheTextWithoutLosingTheFocus) {
 
 TEST_F(FieldTest, DialogFieldTakesTheTypingFromTheLinkField) {
   start(DeviceKind::android);
-  h->app().world.create<notificationInputText>(nullptr, 20, 300, 400, 50, "");
+  h->app().world.create<DialogField>(nullptr, 20, 300, 400, 50, "");
   h->frames(2);
   h->type("pw");
   EXPECT_EQ(field->Text, "");
@@ -477,9 +477,9 @@ TEST(PhoneKeyboard, KeysTypeAndTheirTouchesStayOnTheKeyboard) {
   o.device = DeviceKind::android;
   AppHarness h(o);
   h.frames(3);
-  auto* kbd = h.app().world.find<phoneKeyboard>();
+  auto* kbd = h.app().world.find<PhoneKeyboard>();
   ASSERT_NE(kbd, nullptr);
-  auto* field = h.app().world.create<mapDownloader_textBox>(20, 520, 400, 50);
+  auto* field = h.app().world.create<DownloadLinkField>(20, 520, 400, 50);
   h.frames(2);
   h.tap(30, 545);  // focus by touch
   ASSERT_EQ(field->Active, 1);
@@ -515,7 +515,7 @@ TEST(PhoneKeyboard, KeysTypeAndTheirTouchesStayOnTheKeyboard) {
 TEST(PhoneKeyboard, DesktopHasNone) {
   AppHarness h;
   h.frames(3);
-  EXPECT_FALSE(h.app().world.exists<phoneKeyboard>());
+  EXPECT_FALSE(h.app().world.exists<PhoneKeyboard>());
   h.app().keyboard.show();
   h.frames(1);
   EXPECT_EQ(h.app().keyboard.height, 0);
@@ -528,7 +528,7 @@ TEST(PhoneKeyboard, ComesBackAfterARestart) {
   h.frames(3);
   h.app().request_restart();
   h.frames(3);
-  EXPECT_EQ(h.app().world.all<phoneKeyboard>().size(), 1u);
+  EXPECT_EQ(h.app().world.all<PhoneKeyboard>().size(), 1u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "annotations_fixture.h"
-#include "settings/settings_sidebar.h"
+#include "settings/settings_sheet.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class TitleBarTouch : public MapScreenTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     launch({.device = DeviceKind::ios, .width = 1242, .height = 2208});
-    a().can_display_DNC = 1;
+    a().can_show_do_not_call = 1;
     open_row(0);
   }
 };
@@ -36,15 +36,15 @@ double press_y(const App& a, Row row, double icon_y, double icon_height) {
   switch (row) {
     case Row::icon_top: return std::ceil(icon_y - icon_height / 2) + 1;
     case Row::icon_bottom: return std::floor(icon_y + icon_height / 2) - 1;
-    case Row::status_bar: return a.sbs / 2;
+    case Row::status_bar: return a.status_bar_h / 2;
   }
   return 0;
 }
 
 TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
   const TouchCase& c = GetParam();
-  ASSERT_GT(a().sbs, 20) << "the iOS status bar lies above the title bar";
-  auto* back = a().world.find<map_backButton>();
+  ASSERT_GT(a().status_bar_h, 20) << "the iOS status bar lies above the title bar";
+  auto* back = a().world.find<MapBackButton>();
   const BarIcon* icon = c.icon == Icon::notes   ? static_cast<const BarIcon*>(notes_icon())
                         : c.icon == Icon::paint ? static_cast<const BarIcon*>(paint())
                         : c.icon == Icon::dnc   ? static_cast<const BarIcon*>(dnc())
@@ -56,7 +56,7 @@ TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
   h().tap(static_cast<float>(icon->x), static_cast<float>(y));
   h().frames(2);
   // The back button closes the map screen, itself with it.
-  auto* still = a().world.get<map_backButton>(back_id);
+  auto* still = a().world.get<MapBackButton>(back_id);
   bool answered = c.icon == Icon::notes   ? editor() != nullptr
                   : c.icon == Icon::paint ? paint()->active == 1
                   : c.icon == Icon::dnc   ? dnc()->pressed == 1
@@ -89,13 +89,13 @@ TEST_P(GearTouch, AnswersOverTheDrawnIconOnly) {
   AppHarness h({.device = DeviceKind::ios, .width = 1242, .height = 2208});
   h.frames(3);
   App& a = h.app();
-  double size = a.banner_height / 2, centre = a.sbs + a.banner_height / 2;
+  double size = a.banner_height / 2, centre = a.status_bar_h + a.banner_height / 2;
   double y = press_y(a, c.row, centre, size);
-  h.tap(static_cast<float>(a.settingsIconPadding), static_cast<float>(y));
+  h.tap(static_cast<float>(a.settings_icon_padding), static_cast<float>(y));
   h.frames(2);
-  auto* panel = a.world.find<settingsSidebar>();
+  auto* panel = a.world.find<SettingsSheet>();
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->settState != "Hidden", c.answers) << "press at y " << y;
+  EXPECT_EQ(panel->sheet_state != "Hidden", c.answers) << "press at y " << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GearTouch,

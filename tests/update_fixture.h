@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/catalogue.h"
-#include "dialogs/notification.h"
-#include "dialogs/notification_input_text.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_field.h"
 #include "harness.h"
-#include "online/ini_map_updater.h"
+#include "online/pack_updater.h"
 #include "service_fixture.h"
 
 // A pack served by the real terravo-service and made by the real terravo-pack, installed
@@ -107,7 +107,7 @@ class UpdateFixture : public ::testing::Test {
   // Runs frames until the log, since the launch or the last wait, holds `text`.
   bool wait_log(const std::string& text, int max_frames) {
     for (int i = 0; i <= max_frames; ++i) {
-      std::size_t at = a().debugMessageList.find(text, log_from_);
+      std::size_t at = a().log_text.find(text, log_from_);
       if (at != std::string::npos) {
         log_from_ = at + text.size();
         return true;
@@ -117,19 +117,19 @@ class UpdateFixture : public ::testing::Test {
     return false;
   }
   bool logged(const std::string& text) const {
-    return app_->app().debugMessageList.find(text) != std::string::npos;
+    return app_->app().log_text.find(text) != std::string::npos;
   }
 
   // The first dialog with this title once it takes presses, or nullptr after `max_frames`.
-  notification* wait_dialog(const std::string& title, int max_frames = 600) {
+  Dialog* wait_dialog(const std::string& title, int max_frames = 600) {
     for (int i = 0; i <= max_frames; ++i) {
-      for (notification* d : a().world.all<notification>())
+      for (Dialog* d : a().world.all<Dialog>())
         if (d->body_title == title && d->can_press == 1) return d;
       if (i < max_frames) h().frames(1);
     }
     return nullptr;
   }
-  void press(notification* d, bool right) {
+  void press(Dialog* d, bool right) {
     double row = d->y + d->body_height + d->button_height / 2;
     double x = d->style == "message" ? d->x + d->body_width / 2
                : right               ? d->x + d->body_width * 0.75
@@ -137,7 +137,7 @@ class UpdateFixture : public ::testing::Test {
     h().tap(static_cast<float>(x), static_cast<float>(row));
   }
   // Types into an input dialog's field and presses "Ok".
-  void answer(notification* d, const std::string& text) {
+  void answer(Dialog* d, const std::string& text) {
     ASSERT_NE(d->field(), nullptr);
     d->field()->Text = text;
     press(d, true);
@@ -145,7 +145,7 @@ class UpdateFixture : public ::testing::Test {
   // Frames until the updater is gone.
   bool wait_updater_gone(int max_frames = 3000) {
     for (int i = 0; i < max_frames; ++i) {
-      if (!a().world.exists<ini_mapUpdater>()) return true;
+      if (!a().world.exists<PackUpdater>()) return true;
       h().frames(1);
     }
     return false;
@@ -164,22 +164,22 @@ class UpdateFixture : public ::testing::Test {
     h().tap(486, 403);
     h().tap(351, 509);
     if (!password.empty()) {
-      notification* d = wait_dialog("Enter Password", 3000);
+      Dialog* d = wait_dialog("Enter Password", 3000);
       ASSERT_NE(d, nullptr);
       answer(d, password);
     }
     ASSERT_TRUE(wait_log("Installed 3 maps", 20000));
     h().frames(20);
-    ASSERT_EQ(a().updateID, version);
+    ASSERT_EQ(a().pack_edition, version);
   }
 
   // Notes as the notes editor saves them, and a drawing as the paint tool saves it.
-  void write_note(int row, const std::string& text) { addSave_mapData(col::notes, row, text); }
+  void write_note(int row, const std::string& text) { save_catalogue_cell(col::notes, row, text); }
   void write_drawing(int row) {
-    std::string path = a().drawingSaveLocation + std::to_string(row) + ".png";
+    std::string path = a().drawings_folder + std::to_string(row) + ".png";
     std::filesystem::copy_file(TERRAVO_ASSETS "/Blank.png", files_path(path),
                                std::filesystem::copy_options::overwrite_existing);
-    addSave_mapData(col::drawing, row, path);
+    save_catalogue_cell(col::drawing, row, path);
   }
   static std::string files_path(std::string app_path) {
     for (char& c : app_path)
@@ -190,13 +190,14 @@ class UpdateFixture : public ::testing::Test {
   // The catalogue's file names in row order.
   std::vector<std::string> files_of_catalogue() {
     std::vector<std::string> out;
-    for (int r = 0; r < a().mapData.height(); ++r) out.push_back(a().mapData.text(col::file, r));
+    for (int r = 0; r < a().catalogue.height(); ++r)
+      out.push_back(a().catalogue.text(col::file, r));
     return out;
   }
   // Every image path of the catalogue names a file that exists.
   bool every_image_exists() {
-    for (int r = 0; r < a().mapData.height(); ++r)
-      if (!std::filesystem::exists(files_path(a().mapData.text(col::image, r)))) return false;
+    for (int r = 0; r < a().catalogue.height(); ++r)
+      if (!std::filesystem::exists(files_path(a().catalogue.text(col::image, r)))) return false;
     return true;
   }
   // Entries of a folder of the data folder (files and folders).

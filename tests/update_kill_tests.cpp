@@ -96,7 +96,7 @@ class Child {
 };
 
 struct Stored {
-  int updateID = -1;
+  int pack_edition = -1;
   Table catalogue;
 };
 
@@ -105,7 +105,7 @@ Stored read_store(const std::string& dir) {
   bool loaded = false;
   auto kf = key_file_open(dir + "/game-data.ini", &loaded);
   if (!loaded) return s;
-  s.updateID = static_cast<int>(kf->read_real("data", "updateID", -1));
+  s.pack_edition = static_cast<int>(kf->read_real("data", "updateID", -1));
   table_read(kf->read_string("grids", "global.ds_mapData", ""), s.catalogue);
   return s;
 }
@@ -124,11 +124,11 @@ class UpdateKilled : public UpdateFixture {
     Stored s = read_store(dir);
     std::vector<std::string> names;
     for (int r = 0; r < s.catalogue.height(); ++r) names.push_back(s.catalogue.text(col::file, r));
-    if (s.updateID == 1) {
+    if (s.pack_edition == 1) {
       EXPECT_EQ(names, v1_files) << when;
       ++v1;
     } else {
-      EXPECT_EQ(s.updateID, 2) << when;
+      EXPECT_EQ(s.pack_edition, 2) << when;
       EXPECT_EQ(names, v2_files) << when;
       ++v2;
     }
@@ -144,7 +144,7 @@ class UpdateKilled : public UpdateFixture {
     for (auto& e : fs::directory_iterator(dir + "/Maps"))
       if (e.is_regular_file()) on_disk.push_back(e.path().filename().string());
     std::sort(on_disk.begin(), on_disk.end());
-    EXPECT_EQ(on_disk, s.updateID == 1 ? v1_files : v2_files) << when;
+    EXPECT_EQ(on_disk, s.pack_edition == 1 ? v1_files : v2_files) << when;
     EXPECT_TRUE(fs::is_empty(dir + "/Update")) << when;
     EXPECT_FALSE(fs::exists(dir + "/data.zip")) << when;
   }
@@ -160,7 +160,7 @@ TEST_F(UpdateKilled, EveryStartAfterAKillShowsOneWholeEdition) {
   build_pack("north", 2, edition2);
   // Where the question puts "Yes", learnt from the app itself.
   relaunch();
-  notification* ask = wait_dialog("Update maps?");
+  Dialog* ask = wait_dialog("Update maps?");
   ASSERT_NE(ask, nullptr);
   float yes_x = static_cast<float>(ask->x + ask->body_width * 0.75);
   float yes_y = static_cast<float>(ask->y + ask->body_height + ask->button_height / 2);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "online/ini_app_version_update_check.h"
+#include "online/app_version_check.h"
 #include "service_fixture.h"
 
 namespace {
@@ -12,11 +12,11 @@ TEST(UserAgent, IsTerravoAndTheAppsVersion) {
   ASSERT_TRUE(service.start({"--log-user-agent"})) << service.error();
   AppHarness h({.network = true, .service_base = service.base_url()});
   // The version check asks for the app-info file at start-up.
-  for (int i = 0; i < 600 && h.app().world.exists<ini_appVersionUpdateCheck>(); ++i) h.frames(1);
+  for (int i = 0; i < 600 && h.app().world.exists<AppVersionCheck>(); ++i) h.frames(1);
   auto log = service.wait_for_log(1);
   ASSERT_FALSE(log.empty());
   for (const std::string& line : log)
-    EXPECT_TRUE(line.ends_with(" ua=\"Terravo/" + h.app().version_num + "\"")) << line;
+    EXPECT_TRUE(line.ends_with(" ua=\"Terravo/" + h.app().version_text + "\"")) << line;
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 200"), std::string::npos) << log[0];
 }
 

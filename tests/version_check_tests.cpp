@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/notifications.h"
+#include "dialogs/notices.h"
 #include "harness.h"
-#include "online/ini_app_version_update_check.h"
+#include "online/app_version_check.h"
 #include "service_fixture.h"
 
 namespace {
@@ -63,15 +63,14 @@ class VersionCheck : public ::testing::TestWithParam<InfoCase> {
     o.service_base = service.base_url();
     o.data_dir = data_dir;
     auto h = std::make_unique<AppHarness>(o);
-    for (int i = 0; i < 600 && h->app().world.exists<ini_appVersionUpdateCheck>(); ++i)
-      h->frames(1);
+    for (int i = 0; i < 600 && h->app().world.exists<AppVersionCheck>(); ++i) h->frames(1);
     h->frames(2);
     return h;
   }
 
   static int update_notices(App& a) {
     int n = 0;
-    for (int r = 0; r < a.notify_grid.height(); ++r) n += a.notify_grid.text(0, r) == "02";
+    for (int r = 0; r < a.inbox_notices.height(); ++r) n += a.inbox_notices.text(0, r) == "02";
     return n;
   }
 };
@@ -79,9 +78,9 @@ class VersionCheck : public ::testing::TestWithParam<InfoCase> {
 TEST_P(VersionCheck, StoresTheStorePageAndAnnouncesOnlyANewerRelease) {
   auto h = start_app();
   App& a = h->app();
-  EXPECT_FALSE(a.world.exists<ini_appVersionUpdateCheck>()) << "the check ends itself";
+  EXPECT_FALSE(a.world.exists<AppVersionCheck>()) << "the check ends itself";
   EXPECT_EQ(update_notices(a), GetParam().notice ? 1 : 0);
-  EXPECT_EQ(a.rateURL, GetParam().rate_url);
+  EXPECT_EQ(a.rate_url, GetParam().rate_url);
   std::string store = h->store_text();
   auto key = store.find("global.rateURL");
   ASSERT_NE(key, std::string::npos);
@@ -123,8 +122,7 @@ TEST_P(VersionCheckAcrossStarts, AddsTheNoticeOnce) {
   first.reset();
   for (int start = 0; start < 2; ++start) {
     AppHarness again(o);
-    for (int i = 0; i < 600 && again.app().world.exists<ini_appVersionUpdateCheck>(); ++i)
-      again.frames(1);
+    for (int i = 0; i < 600 && again.app().world.exists<AppVersionCheck>(); ++i) again.frames(1);
     EXPECT_EQ(update_notices(again.app()), 1);
   }
 }
@@ -145,13 +143,13 @@ TEST(VersionCheckFailure, EndsOnAServerError) {
   o.network = true;
   o.service_base = service.base_url();
   AppHarness h(o);
-  for (int i = 0; i < 6000 && h.app().world.exists<ini_appVersionUpdateCheck>(); ++i) h.frames(1);
-  EXPECT_FALSE(h.app().world.exists<ini_appVersionUpdateCheck>()) << "the check ends itself";
+  for (int i = 0; i < 6000 && h.app().world.exists<AppVersionCheck>(); ++i) h.frames(1);
+  EXPECT_FALSE(h.app().world.exists<AppVersionCheck>()) << "the check ends itself";
   h.frames(2);
-  EXPECT_EQ(h.app().rateURL, "");
-  for (int r = 0; r < h.app().notify_grid.height(); ++r)
-    EXPECT_NE(h.app().notify_grid.text(0, r), "02");
-  EXPECT_NE(h.app().debugMessageList.find("App info: no answer (500)"), std::string::npos);
+  EXPECT_EQ(h.app().rate_url, "");
+  for (int r = 0; r < h.app().inbox_notices.height(); ++r)
+    EXPECT_NE(h.app().inbox_notices.text(0, r), "02");
+  EXPECT_NE(h.app().log_text.find("App info: no answer (500)"), std::string::npos);
   auto log = service.wait_for_log(1);
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 500"), std::string::npos) << log[0];
@@ -160,7 +158,7 @@ TEST(VersionCheckFailure, EndsOnAServerError) {
 TEST(VersionCheckWithoutNetwork, IsNotCreated) {
   AppHarness h;  // no network
   h.frames(2);
-  EXPECT_FALSE(h.app().world.exists<ini_appVersionUpdateCheck>());
+  EXPECT_FALSE(h.app().world.exists<AppVersionCheck>());
 }
 
 }  // namespace

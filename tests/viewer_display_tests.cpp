@@ -20,7 +20,7 @@ class ViewerFit : public ViewerTest, public ::testing::WithParamInterface<FitCas
 TEST_P(ViewerFit, FitsTheViewportInBothOrientations) {
   const FitCase& c = GetParam();
   open_row(c.row);
-  EXPECT_EQ(map()->my_orientation, c.orientation);
+  EXPECT_EQ(map()->orientation, c.orientation);
   EXPECT_NEAR(map()->correct_scale, c.fitted, 1e-9);
   EXPECT_NEAR(map()->image_xscale, c.fitted, 1e-9);
   EXPECT_NEAR(map()->rot_scale, c.turned, 1e-9);
@@ -38,11 +38,11 @@ TEST(ViewerFitWide, LandscapeMapOnALandscapeScreenFitsItsHeight) {
   o.width = 1280, o.height = 720;
   AppHarness h(o);
   h.frames(3);
-  auto* lib = h.app().world.find<drawBoxes_controller>();
+  auto* lib = h.app().world.find<LibraryGrid>();
   auto place = lib->box_place(0, 0);
   h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(40);
-  auto* map = h.app().world.find<mapDisplay>();
+  auto* map = h.app().world.find<MapView>();
   ASSERT_TRUE(map);
   ASSERT_TRUE(h.frames_until([&] { return map->image_settled(); }));
   // Fitting the width (0.5334) would make the map 960 high in a viewport of 720 - 78.
@@ -91,7 +91,7 @@ TEST_F(ViewerTest, FarSecondPressStartsANewFirstTap) {
   h.down(0, cx() + 40, cy());
   h.frames(1);
   EXPECT_EQ(map()->tap_number, 1);
-  EXPECT_EQ(map()->firstTap_X, cx() + 40);
+  EXPECT_EQ(map()->first_tap_x, cx() + 40);
   h.up(0);
   h.frames(1);
 }
@@ -148,7 +148,7 @@ TEST_P(ViewerStraighten, DoubleTapStraightensByTheTable) {
   const StraightenCase& c = GetParam();
   open_row(0);
   if (c.turned) {
-    h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+    h.tap(static_cast<float>(map()->turn_x), static_cast<float>(map()->turn_y));
     h.frames(d + 2);
     ASSERT_EQ(map()->turned, 1);
     ASSERT_EQ(map()->image_angle, -90);
@@ -178,7 +178,7 @@ TEST_P(ViewerSpringBack, PinchBelowTheFitSpringsBackInATenthOfASecond) {
   int turned = GetParam();
   open_row(0);
   if (turned) {
-    h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+    h.tap(static_cast<float>(map()->turn_x), static_cast<float>(map()->turn_y));
     h.frames(d + 2);
   }
   double fitted = map()->correct_scale;
@@ -201,16 +201,16 @@ INSTANTIATE_TEST_SUITE_P(Turned, ViewerSpringBack, ::testing::Values(0, 1),
 
 TEST_F(ViewerTest, QuarterTurnAndBack) {
   open_row(0);
-  h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+  h.tap(static_cast<float>(map()->turn_x), static_cast<float>(map()->turn_y));
   h.frames(2);
   EXPECT_EQ(map()->auto_turning, 1);
-  EXPECT_EQ(map()->turnCol, iOS_blue);
+  EXPECT_EQ(map()->turn_colour, bar_icon_blue);
   h.frames(d);
   EXPECT_EQ(map()->auto_turning, 0);
   EXPECT_EQ(map()->image_angle, -90);
   EXPECT_NEAR(map()->correct_scale, map()->rot_scale, 1e-12);
-  EXPECT_EQ(map()->turnCol, c_ltgrey);
-  h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+  EXPECT_EQ(map()->turn_colour, c_ltgrey);
+  h.tap(static_cast<float>(map()->turn_x), static_cast<float>(map()->turn_y));
   h.frames(d + 2);
   EXPECT_EQ(map()->image_angle, 0);
   EXPECT_NEAR(map()->correct_scale, map()->hor_scale, 1e-12);
@@ -222,7 +222,7 @@ TEST_F(ViewerTest, PinchAfterAQuarterTurnStartsFromTheTurnedFit) {
   pinch(100, 200);
   release_pinch();
   h.frames(d);
-  h.tap(static_cast<float>(map()->turnX), static_cast<float>(map()->turnY));
+  h.tap(static_cast<float>(map()->turn_x), static_cast<float>(map()->turn_y));
   h.frames(d + 2);
   ASSERT_EQ(map()->image_angle, -90);
   double turned_fit = map()->image_xscale;
@@ -263,25 +263,25 @@ class ViewerSwipe : public ViewerTest, public ::testing::WithParamInterface<Swip
 TEST_P(ViewerSwipe, ChangesTheMapOnlyBeyondTheRegisterAmount) {
   const SwipeCase& c = GetParam();
   open_row(1);
-  float x1 = static_cast<float>(rmW(c.from_pct));
-  float x2 = static_cast<float>(rmW(c.from_pct + c.travel_pct));
+  float x1 = static_cast<float>(layout_unit_w(c.from_pct));
+  float x2 = static_cast<float>(layout_unit_w(c.from_pct + c.travel_pct));
   h.drag(x1, cy(), x2, cy(), 8);
   h.frames(d + 2);
-  EXPECT_EQ(a().boxnumber_selected, c.row_after);
-  EXPECT_EQ(bar()->myTitle, c.title_after);
+  EXPECT_EQ(a().open_map_row, c.row_after);
+  EXPECT_EQ(bar()->map_title, c.title_after);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swiping, 0);
   EXPECT_EQ(map()->auto_swiping, 0);
-  EXPECT_FALSE(a().mapDisplayLeft);
-  EXPECT_FALSE(a().mapDisplayRight);
+  EXPECT_FALSE(a().left_map_image);
+  EXPECT_FALSE(a().right_map_image);
   // The row now on screen is stamped and its date shows; one swiped away from is not.
-  EXPECT_EQ(a().mapData.text(col::date, c.row_after), today());
-  EXPECT_EQ(bar()->dateMapUsedLast, today());
+  EXPECT_EQ(a().catalogue.text(col::date, c.row_after), today());
+  EXPECT_EQ(bar()->last_opened_date, today());
   if (c.row_after != 1) {
-    EXPECT_EQ(a().mapData.text(col::date, 1), "");
+    EXPECT_EQ(a().catalogue.text(col::date, 1), "");
     EXPECT_EQ(a().last_map_number, c.row_after);
-    ASSERT_TRUE(a().map_sprite_in_use);
-    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().map_sprite_in_use), 1e-12);
+    ASSERT_TRUE(a().open_map_image);
+    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().open_map_image), 1e-12);
     EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   }
 }
@@ -306,15 +306,15 @@ TEST_P(ViewerSwipeEnds, SwipePastTheEndGlidesBack) {
   const EndRowCase& c = GetParam();
   if (c.rows == 1) set_catalogue({"Only map"});
   open_row(c.row);
-  float x1 = static_cast<float>(rmW(c.travel_pct < 0 ? 85 : 15));
-  h.drag(x1, cy(), x1 + static_cast<float>(rmW(c.travel_pct)), cy(), 8);
+  float x1 = static_cast<float>(layout_unit_w(c.travel_pct < 0 ? 85 : 15));
+  h.drag(x1, cy(), x1 + static_cast<float>(layout_unit_w(c.travel_pct)), cy(), 8);
   h.frames(3);
   EXPECT_EQ(map()->auto_swiping, 1);
   h.frames(d);
-  EXPECT_EQ(a().boxnumber_selected, c.row);
+  EXPECT_EQ(a().open_map_row, c.row);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swipe_move, "none");
-  EXPECT_EQ(a().mapData.text(col::date, c.row), today());
+  EXPECT_EQ(a().catalogue.text(col::date, c.row), today());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewerSwipeEnds,
@@ -326,11 +326,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, ViewerSwipeEnds,
 
 TEST_F(ViewerTest, PlainTapEndsASwipeCycleWithTheDateStamped) {
   open_row(1);
-  EXPECT_EQ(a().mapData.text(col::date, 1), "");
+  EXPECT_EQ(a().catalogue.text(col::date, 1), "");
   h.tap(cx(), cy());
   h.frames(d + 2);
-  EXPECT_EQ(a().mapData.text(col::date, 1), today());
-  EXPECT_EQ(bar()->dateMapUsedLast, today());
+  EXPECT_EQ(a().catalogue.text(col::date, 1), today());
+  EXPECT_EQ(bar()->last_opened_date, today());
 }
 
 TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
@@ -338,7 +338,7 @@ TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
   float x1 = 400;
   h.down(0, x1, cy());
   h.frames(1);
-  h.move(0, x1 - static_cast<float>(rmW(3)), cy());
+  h.move(0, x1 - static_cast<float>(layout_unit_w(3)), cy());
   h.frames(1);
   EXPECT_EQ(map()->swiping, 1);
   EXPECT_EQ(map()->swiped_past_deadzone, 0);
@@ -347,11 +347,11 @@ TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
   h.frames(1);
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
   EXPECT_EQ(map()->map_swipe_init_dir, 1);
-  EXPECT_NEAR(map()->x, W() / 2 - 100 + rmW(4), 1e-9);
-  EXPECT_TRUE(a().mapDisplayLeft);
-  EXPECT_TRUE(a().mapDisplayRight);
-  EXPECT_EQ(a().mapDisplayLeft_num, 0);
-  EXPECT_EQ(a().mapDisplayRight_num, 2);
+  EXPECT_NEAR(map()->x, W() / 2 - 100 + layout_unit_w(4), 1e-9);
+  EXPECT_TRUE(a().left_map_image);
+  EXPECT_TRUE(a().right_map_image);
+  EXPECT_EQ(a().left_map_row, 0);
+  EXPECT_EQ(a().right_map_row, 2);
   // Town 1 and Town 3 are both wide: width to W.
   EXPECT_NEAR(map()->map_swipe_left_scale, 0.225, 1e-9);
   EXPECT_NEAR(map()->map_swipe_right_scale, 0.225, 1e-9);
@@ -370,15 +370,16 @@ class ViewerLeftStrip : public ViewerTest, public ::testing::WithParamInterface<
 TEST_P(ViewerLeftStrip, FingerInTheLeftStripNeitherSwipesNorPans) {
   const StripCase& c = GetParam();
   open_row(1);
-  h.down(0, static_cast<float>(rmW(c.start_pct)), cy());
+  h.down(0, static_cast<float>(layout_unit_w(c.start_pct)), cy());
   h.frames(1);
   for (int i = 1; i <= 6; ++i) {
-    h.move(0, static_cast<float>(rmW(c.start_pct + (c.end_pct - c.start_pct) * i / 6)), cy());
+    h.move(0, static_cast<float>(layout_unit_w(c.start_pct + (c.end_pct - c.start_pct) * i / 6)),
+           cy());
     h.frames(1);
   }
   EXPECT_EQ(map()->swiping, c.swipes ? 1 : 0);
   if (c.swipes) {
-    EXPECT_GT(map()->swipe_firstX, rmW(10));
+    EXPECT_GT(map()->swipe_first_x, layout_unit_w(10));
   }
   EXPECT_EQ(bar()->hold, 0);
   h.up(0);
@@ -391,11 +392,11 @@ INSTANTIATE_TEST_SUITE_P(Strip, ViewerLeftStrip,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ViewerTest, WithoutSwipingADragAtTheFitDoesNothingButPansWhenZoomed) {
-  a().canSwipeMaps = 0;
+  a().can_swipe_maps = 0;
   open_row(1);
   h.drag(400, cy(), 100, cy(), 8);
   h.frames(d + 2);
-  EXPECT_EQ(a().boxnumber_selected, 1);
+  EXPECT_EQ(a().open_map_row, 1);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swiping, 0);
   double_tap(cx(), cy(), cx(), cy());
@@ -459,8 +460,8 @@ TEST_F(ViewerTest, MouseWheelStopsAtThePinchLimits) {
 TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   set_catalogue({"Big scan"}, std::string(TERRAVO_TEST_INPUTS) + "/map-8000x6000.jpg");
   open_row(0);
-  ASSERT_TRUE(a().map_sprite_in_use);
-  EXPECT_EQ(a().map_sprite_in_use->width(), 8000);
+  ASSERT_TRUE(a().open_map_image);
+  EXPECT_EQ(a().open_map_image->width(), 8000);
   double fitted = map()->correct_scale;
   EXPECT_NEAR(8000 * fitted, W(), 1);
   double_tap(cx(), cy(), cx(), cy());
@@ -485,9 +486,9 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
   ASSERT_LT(a().r().max_texture_size(), 17000);
   set_catalogue({"Long road"}, strip);
   open_row(0);
-  ASSERT_TRUE(a().map_sprite_in_use);
-  EXPECT_EQ(a().map_sprite_in_use->width(), 17000);
-  EXPECT_EQ(a().map_sprite_in_use->height(), 100);
+  ASSERT_TRUE(a().open_map_image);
+  EXPECT_EQ(a().open_map_image->width(), 17000);
+  EXPECT_EQ(a().open_map_image->height(), 100);
   EXPECT_NEAR(17000 * map()->correct_scale, W(), 1);
   int y = static_cast<int>(cy());
   Rgba left = h.pixel(static_cast<int>(W() * 0.25), y);
@@ -500,9 +501,9 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
 
 TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   set_catalogue({"Lost", "Found"});
-  a().mapData.set(col::image, 0, std::string("no-such-map.jpg"));
+  a().catalogue.set(col::image, 0, std::string("no-such-map.jpg"));
   open_row(0);
-  EXPECT_FALSE(a().map_sprite_in_use);
+  EXPECT_FALSE(a().open_map_image);
   Rgba p = h.pixel(static_cast<int>(cx()), static_cast<int>(cy()));
   EXPECT_EQ(p.r + p.g + p.b, 3 * 255);
   // Zoom in and out again on the empty page, then swipe to the next row.
@@ -515,9 +516,10 @@ TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   release_pinch();
   h.frames(10);
   EXPECT_EQ(map()->image_xscale, map()->correct_scale);
-  h.drag(static_cast<float>(rmW(85)), cy(), static_cast<float>(rmW(20)), cy(), 8);
+  h.drag(static_cast<float>(layout_unit_w(85)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
+         8);
   h.frames(d + 2);
-  EXPECT_EQ(a().boxnumber_selected, 1);
+  EXPECT_EQ(a().open_map_row, 1);
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().map_sprite_in_use);
+  EXPECT_TRUE(a().open_map_image);
 }

@@ -7,12 +7,12 @@
 #include "core/catalogue.h"
 #include "core/metrics.h"
 #include "harness.h"
+#include "library/library_grid.h"
 #include "map_images_ready.h"
-#include "library/draw_boxes_controller.h"
 #include "viewer/map_back_button.h"
-#include "viewer/map_display.h"
-#include "viewer/map_slider.h"
-#include "viewer/surface_capture.h"
+#include "viewer/map_title_bar.h"
+#include "viewer/map_view.h"
+#include "viewer/screen_capture.h"
 
 // The app started on the demo catalogue, with helpers to open a map from the library the way a
 // finger does and to reach the map screen's components.
@@ -21,9 +21,9 @@ class ViewerTest : public ::testing::Test {
   explicit ViewerTest(HarnessOptions o = {}) : h(std::move(o)) {}
   AppHarness h;
   App& a() { return h.app(); }
-  mapDisplay* map() { return a().world.find<mapDisplay>(); }
-  mapSlider* bar() { return a().world.find<mapSlider>(); }
-  drawBoxes_controller* lib() { return a().world.find<drawBoxes_controller>(); }
+  MapView* map() { return a().world.find<MapView>(); }
+  MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
+  LibraryGrid* lib() { return a().world.find<LibraryGrid>(); }
   double W() { return a().screen_w; }
   double H() { return a().screen_h; }
 
@@ -33,19 +33,19 @@ class ViewerTest : public ::testing::Test {
   void set_catalogue(const std::vector<std::string>& titles,
                      const std::string& image = "town-1.jpg") {
     App& app = a();
-    app.mapSection = Table(2, 1);
-    app.mapSection.set(0, 0, std::string("Maps"));
-    app.mapSection.set(1, 0, static_cast<double>(titles.size()));
-    app.mapData = Table(app.mainGridWidth, static_cast<int>(titles.size()));
-    for (int r = 0; r < app.mapData.height(); ++r) {
-      for (int c = 0; c < app.mainGridWidth; ++c) app.mapData.set(c, r, std::string());
-      app.mapData.set(col::image, r, image);
-      app.mapData.set(col::label, r, std::to_string(r + 1));
-      app.mapData.set(col::title, r, titles[r]);
-      app.mapData.set(col::section, r, std::string("Maps"));
-      app.mapData.set(col::shown, r, 1.0);
+    app.catalogue_sections = Table(2, 1);
+    app.catalogue_sections.set(0, 0, std::string("Maps"));
+    app.catalogue_sections.set(1, 0, static_cast<double>(titles.size()));
+    app.catalogue = Table(app.catalogue_columns, static_cast<int>(titles.size()));
+    for (int r = 0; r < app.catalogue.height(); ++r) {
+      for (int c = 0; c < app.catalogue_columns; ++c) app.catalogue.set(c, r, std::string());
+      app.catalogue.set(col::image, r, image);
+      app.catalogue.set(col::label, r, std::to_string(r + 1));
+      app.catalogue.set(col::title, r, titles[r]);
+      app.catalogue.set(col::section, r, std::string("Maps"));
+      app.catalogue.set(col::shown, r, 1.0);
     }
-    lib()->drawBoxesController_setSectionStats();
+    lib()->set_library_section_stats();
   }
 
   bool wait_for_images() {
@@ -61,11 +61,12 @@ class ViewerTest : public ::testing::Test {
       if (row < sec.first_row || row >= sec.first_row + sec.count) continue;
       auto place = l->box_place(s, row - sec.first_row);
       h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
-      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->X == 0); ++i) h.frames(1);
+      for (int i = 0; i < 120 && !(map() && map()->can_pinch && bar()->page_offset == 0); ++i)
+        h.frames(1);
       h.frames(2);  // the bar comes to rest one frame after it arrives
       ASSERT_TRUE(map());
       ASSERT_TRUE(wait_for_images());
-      ASSERT_EQ(a().boxnumber_selected, row);
+      ASSERT_EQ(a().open_map_row, row);
       return;
     }
     FAIL() << "no box for row " << row;
@@ -107,5 +108,5 @@ class ViewerTest : public ::testing::Test {
     h.frames(1);
   }
 
-  std::string today() { return createDateString(0); }
+  std::string today() { return make_date_string(0); }
 };

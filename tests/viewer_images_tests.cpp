@@ -102,17 +102,17 @@ class ViewerImagesTest : public ViewerTest {
   void tap_row(int row) {
     auto place = lib()->box_place(0, row);
     h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
-    ASSERT_TRUE(
-        h.frames_until([&] { return map() && bar() && bar()->X == 0 && map()->can_pinch; }, 200));
+    ASSERT_TRUE(h.frames_until(
+        [&] { return map() && bar() && bar()->page_offset == 0 && map()->can_pinch; }, 200));
     h.frames(2);
   }
 
   // Screen position of a pixel of the map on screen, drawn upright about its centre.
   double sx(double ix) {
-    return map()->x + (ix - a().map_sprite_in_use->width() / 2.0) * map()->image_xscale;
+    return map()->x + (ix - a().open_map_image->width() / 2.0) * map()->image_xscale;
   }
   double sy(double iy) {
-    return map()->y + (iy - a().map_sprite_in_use->height() / 2.0) * map()->image_xscale;
+    return map()->y + (iy - a().open_map_image->height() / 2.0) * map()->image_xscale;
   }
 
   // Zooms to 15 times the fit about the viewport's middle (a double tap, then a pinch to the
@@ -125,7 +125,7 @@ class ViewerImagesTest : public ViewerTest {
     h.frames(30);
     ASSERT_NEAR(map()->image_xscale, 15 * map()->correct_scale, 1e-9);
     ASSERT_TRUE(h.frames_until([&] {
-      const MapPicture* p = map()->images().find(a().boxnumber_selected);
+      const MapPicture* p = map()->images().find(a().open_map_row);
       return !map()->images().tiles().busy() && map()->images().tiles().covers(*p, map()->view());
     }));
   }
@@ -210,7 +210,7 @@ TEST_F(ViewerImagesTest, ThinLinesAndSmallTextKeepTheirInkAtTheFit) {
   std::string path = scan_file("scan-8000x6000.jpg");
   set_catalogue({"Scan"}, path);
   open_row(0);
-  ASSERT_TRUE(a().map_sprite_in_use);
+  ASSERT_TRUE(a().open_map_image);
   const double s = map()->correct_scale;
   ASSERT_LT(s, 0.07);
   const int cx = 4000, cy = 3000;
@@ -277,7 +277,7 @@ TEST_F(ViewerImagesTest, AZoomedViewAtRestIsDrawnFromItsOwnPicture) {
   zoom_to_fifteen();
   const MapTiles& tiles = map()->images().tiles();
   auto shown = [&] {
-    const MapPicture* p = map()->images().find(a().boxnumber_selected);
+    const MapPicture* p = map()->images().find(a().open_map_row);
     return p && tiles.still_shown(*p, map()->view());
   };
   ASSERT_TRUE(shown());
@@ -292,8 +292,8 @@ TEST_F(ViewerImagesTest, AZoomedViewAtRestIsDrawnFromItsOwnPicture) {
   };
   int k = 0;
   // One that stays on the screen when the view moves 97 pixels to the left.
-  while (k < test_scan::line_count && (sx(test_scan::line_x(8000, k)) < 160 ||
-                                       sx(test_scan::line_x(8000, k)) > W() - 60))
+  while (k < test_scan::line_count &&
+         (sx(test_scan::line_x(8000, k)) < 160 || sx(test_scan::line_x(8000, k)) > W() - 60))
     ++k;
   ASSERT_LT(k, test_scan::line_count);
   auto [off, dark] = line_at(k);
@@ -358,14 +358,14 @@ TEST_F(ViewerImagesTest, SlowDecodeKeepsFramesRunningAndShowsTheMapWhenReady) {
   h.frames(30);
   EXPECT_EQ(a().frame_number(), frame + 30);
   EXPECT_GE(held->started(), 1);
-  EXPECT_FALSE(a().map_sprite_in_use);
-  EXPECT_EQ(bar()->X, 0);
+  EXPECT_FALSE(a().open_map_image);
+  EXPECT_EQ(bar()->page_offset, 0);
   EXPECT_EQ(map()->can_pinch, 1);
   EXPECT_EQ(grey(h.pixel(static_cast<int>(cx()), 380)), 255);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  ASSERT_TRUE(a().map_sprite_in_use);
-  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().map_sprite_in_use), 1e-12);
+  ASSERT_TRUE(a().open_map_image);
+  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().open_map_image), 1e-12);
   EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   h.frames(1);
   for (int y : {300, 500, 700}) EXPECT_LT(grey(h.pixel(static_cast<int>(cx()), y)), 250);
@@ -389,7 +389,7 @@ TEST_F(ViewerImagesTest, TheDecodeStartsOnTheTapAndTheMapViewTakesItOver) {
   EXPECT_EQ(held->started(), 1);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().map_sprite_in_use);
+  EXPECT_TRUE(a().open_map_image);
   EXPECT_EQ(held->results().front(), DecodeStatus::ok);
 }
 
@@ -404,9 +404,9 @@ TEST_F(ViewerImagesTest, ClosingWhileDecodingFreesEverything) {
   EXPECT_FALSE(map());
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return a().background_work.idle(); }));
-  EXPECT_FALSE(a().map_sprite_in_use);
-  EXPECT_FALSE(a().mapDisplayLeft);
-  EXPECT_FALSE(a().mapDisplayRight);
+  EXPECT_FALSE(a().open_map_image);
+  EXPECT_FALSE(a().left_map_image);
+  EXPECT_FALSE(a().right_map_image);
   auto results = held->results();
   ASSERT_FALSE(results.empty());
   for (DecodeStatus s : results) EXPECT_EQ(s, DecodeStatus::cancelled);
@@ -487,21 +487,22 @@ TEST_P(ViewerBadFile, LeavesThePageEmpty) {
   fs::create_directories(dir);
   std::string path = GetParam().make(dir);
   set_catalogue({"Bad", "Good"});
-  a().mapData.set(col::image, 0, path);
+  a().catalogue.set(col::image, 0, path);
   long before = status_kb("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";
   open_row(0);
-  EXPECT_FALSE(a().map_sprite_in_use);
+  EXPECT_FALSE(a().open_map_image);
   const MapPicture* p = map()->images().find(0);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->state, MapPicture::State::failed);
   EXPECT_EQ(p->bytes(), 0u);
   EXPECT_LT(status_kb("VmHWM:") - before, 64 * 1024);
   EXPECT_EQ(grey(h.pixel(static_cast<int>(cx()), static_cast<int>(cy()))), 255);
-  h.drag(static_cast<float>(rmW(85)), cy(), static_cast<float>(rmW(20)), cy(), 8);
+  h.drag(static_cast<float>(layout_unit_w(85)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
+         8);
   h.frames(d + 2);
-  EXPECT_EQ(a().boxnumber_selected, 1);
-  EXPECT_TRUE(a().map_sprite_in_use);
+  EXPECT_EQ(a().open_map_row, 1);
+  EXPECT_TRUE(a().open_map_image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ViewerBadFile, ::testing::ValuesIn(bad_files),
@@ -514,15 +515,16 @@ TEST_F(ViewerImagesTest, RefusedPathsAsNeighboursAreEmptyPages) {
   fs::create_directories(dir);
   fs::create_symlink(dir + "/loop", dir + "/loop");
   set_catalogue({"Long", "Good", "Loop"});
-  a().mapData.set(col::image, 0, std::string(300, 'm') + ".jpg");
-  a().mapData.set(col::image, 2, relative(dir + "/loop/map.jpg"));
+  a().catalogue.set(col::image, 0, std::string(300, 'm') + ".jpg");
+  a().catalogue.set(col::image, 2, relative(dir + "/loop/map.jpg"));
   open_row(1);
-  ASSERT_TRUE(a().map_sprite_in_use);
+  ASSERT_TRUE(a().open_map_image);
   for (int row : {0, 2}) EXPECT_EQ(map()->images().find(row)->state, MapPicture::State::failed);
-  h.drag(static_cast<float>(rmW(20)), cy(), static_cast<float>(rmW(80)), cy(), 8);
+  h.drag(static_cast<float>(layout_unit_w(20)), cy(), static_cast<float>(layout_unit_w(80)), cy(),
+         8);
   h.frames(d + 2);
-  EXPECT_EQ(a().boxnumber_selected, 0);
-  EXPECT_FALSE(a().map_sprite_in_use);
+  EXPECT_EQ(a().open_map_row, 0);
+  EXPECT_FALSE(a().open_map_image);
 }
 
 // The swipe-direction neighbour is there on the frame the swipe leaves its dead zone, decoded
@@ -537,14 +539,14 @@ TEST_F(ViewerImagesTest, NeighboursArePrefetchedAndTheMapLeftIsKept) {
   h.move(0, 300, cy());
   h.frames(1);
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
-  EXPECT_TRUE(a().mapDisplayRight);
+  EXPECT_TRUE(a().right_map_image);
   for (float x = 260; x >= 60; x -= 40) {
     h.move(0, x, cy());
     h.frames(1);
   }
   h.up(0);
   h.frames(d + 2);
-  ASSERT_EQ(a().boxnumber_selected, 2);
+  ASSERT_EQ(a().open_map_row, 2);
   const MapPicture* left = map()->images().find(1);
   ASSERT_TRUE(left && left->ready());
   EXPECT_EQ(left->levels[0].image, shown);
@@ -593,9 +595,10 @@ TEST_F(ViewerImagesTest, OpeningAndSwipingSaveTheStoreOnce) {
     return key_file_open(a().store_path())->read_string(section, key, "");
   };
   EXPECT_EQ(stored("data", "last_map_number"), "1");
-  h.drag(static_cast<float>(rmW(80)), cy(), static_cast<float>(rmW(20)), cy(), 8);
+  h.drag(static_cast<float>(layout_unit_w(80)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
+         8);
   h.frames(d + 2);
-  ASSERT_EQ(a().boxnumber_selected, 2);
+  ASSERT_EQ(a().open_map_row, 2);
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(stored("data", "last_map_number"), "2");
   EXPECT_EQ(stored("msg", "last_map_used_name"), "Town 3");

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "annotations/keyboard_notes_v2.h"
-#include "annotations/map_dnc_button.h"
-#include "annotations/map_notes_button.h"
-#include "annotations/map_paint_button.h"
+#include "annotations/do_not_call_panel.h"
+#include "annotations/notes_button.h"
+#include "annotations/notes_editor.h"
+#include "annotations/painting.h"
 #include "core/script_player.h"
-#include "dialogs/display_notification.h"
-#include "dialogs/notification.h"
+#include "dialogs/dialog.h"
+#include "dialogs/show_dialog.h"
 #include "platform/key_file.h"
 #include "viewer_fixture.h"
 
@@ -23,49 +23,49 @@ TEST_F(ViewerTest, PageSlidesInAndLendsTheMapItsOpacity) {
   h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(1);
   ASSERT_TRUE(bar());
-  EXPECT_EQ(a().map_out, 1);
-  EXPECT_EQ(a().free_to_move, 0);
-  EXPECT_EQ(bar()->X, W() + 3);
+  EXPECT_EQ(a().map_open, 1);
+  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(bar()->page_offset, W() + 3);
   h.frames(10);
-  EXPECT_GT(bar()->X, 0);
-  EXPECT_LT(bar()->X, W());
+  EXPECT_GT(bar()->page_offset, 0);
+  EXPECT_LT(bar()->page_offset, W());
   EXPECT_NEAR(map()->image_alpha, bar()->bg_a, 1e-12);
-  EXPECT_NEAR(map()->x, W() / 2 + bar()->X, 1e-9);
+  EXPECT_NEAR(map()->x, W() / 2 + bar()->page_offset, 1e-9);
   EXPECT_EQ(map()->can_pinch, 0);
   h.frames(slide);
-  EXPECT_EQ(bar()->X, 0);
+  EXPECT_EQ(bar()->page_offset, 0);
   EXPECT_EQ(bar()->can_hold, 1);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->image_alpha, 1);
   EXPECT_EQ(map()->can_pinch, 1);
-  EXPECT_EQ(a().world.find<map_paintButton>()->sA, 1);
+  EXPECT_EQ(a().world.find<Painting>()->layer_alpha, 1);
 }
 
 TEST_F(ViewerTest, IconsFollowTheBar) {
   open_row(1);
   double w = bar_icon_size();
-  auto* back = a().world.find<map_backButton>();
-  auto* notes_icon = a().world.find<map_notesButton>();
-  auto* paint = a().world.find<map_paintButton>();
+  auto* back = a().world.find<MapBackButton>();
+  auto* notes_icon = a().world.find<NotesButton>();
+  auto* paint = a().world.find<Painting>();
   EXPECT_DOUBLE_EQ(back->x, 1.6 * w);
   EXPECT_DOUBLE_EQ(notes_icon->x, W() - 2.8 * w);
   EXPECT_DOUBLE_EQ(paint->x, W() - w);
-  EXPECT_DOUBLE_EQ(back->y, a().sbs + a().banner_height / 2);
-  EXPECT_EQ(bar()->map_title_X, std::round((back->x + notes_icon->x) / 2));
+  EXPECT_DOUBLE_EQ(back->y, a().status_bar_h + a().banner_height / 2);
+  EXPECT_EQ(bar()->title_x, std::round((back->x + notes_icon->x) / 2));
 }
 
 TEST(ViewerIcons, TitleCentresBetweenTheDoNotCallAndNotesIcons) {
   AppHarness h;
   h.frames(3);
-  h.app().can_display_DNC = 1;
-  auto place = h.app().world.find<drawBoxes_controller>()->box_place(0, 0);
+  h.app().can_show_do_not_call = 1;
+  auto place = h.app().world.find<LibraryGrid>()->box_place(0, 0);
   h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(30);
-  auto* dnc = h.app().world.find<map_DNCButton>();
-  auto* notes_icon = h.app().world.find<map_notesButton>();
+  auto* dnc = h.app().world.find<DoNotCallPanel>();
+  auto* notes_icon = h.app().world.find<NotesButton>();
   ASSERT_TRUE(dnc);
   EXPECT_DOUBLE_EQ(dnc->x, 2.8 * dnc->width);
-  EXPECT_EQ(h.app().world.find<mapSlider>()->map_title_X, std::round((dnc->x + notes_icon->x) / 2));
+  EXPECT_EQ(h.app().world.find<MapTitleBar>()->title_x, std::round((dnc->x + notes_icon->x) / 2));
 }
 
 struct EdgeCase {
@@ -78,35 +78,35 @@ class ViewerEdgeDrag : public ViewerTest, public ::testing::WithParamInterface<E
 TEST_P(ViewerEdgeDrag, ReturnsBelowAFifthAndClosesAbove) {
   const EdgeCase& c = GetParam();
   open_row(1);
-  h.down(0, static_cast<float>(rmW(4)), 500);
+  h.down(0, static_cast<float>(layout_unit_w(4)), 500);
   h.frames(1);
   EXPECT_EQ(bar()->hold, 1);
   for (int i = 1; i <= 6; ++i) {
-    h.move(0, static_cast<float>(rmW(4 + (c.release_pct - 4) * i / 6)), 500);
+    h.move(0, static_cast<float>(layout_unit_w(4 + (c.release_pct - 4) * i / 6)), 500);
     h.frames(1);
   }
-  EXPECT_NEAR(bar()->X, rmW(c.release_pct), 1e-3);
+  EXPECT_NEAR(bar()->page_offset, layout_unit_w(c.release_pct), 1e-3);
   EXPECT_EQ(map()->can_pinch, 0);
-  EXPECT_NEAR(map()->x, W() / 2 + bar()->X, 1e-3);
+  EXPECT_NEAR(map()->x, W() / 2 + bar()->page_offset, 1e-3);
   h.up(0);
   h.frames(slide + 3);
   if (c.closes) {
     EXPECT_FALSE(bar());
     EXPECT_FALSE(map());
-    EXPECT_FALSE(a().world.exists<surfaceCapture>());
-    EXPECT_EQ(lib()->canPressBox, 1);
-    EXPECT_EQ(a().free_to_move, 1);
-    EXPECT_EQ(a().map_out, 0);
-    EXPECT_EQ(a().mapData.text(col::date, 1), today());
+    EXPECT_FALSE(a().world.exists<ScreenCapture>());
+    EXPECT_EQ(lib()->can_press_box, 1);
+    EXPECT_EQ(a().input_free, 1);
+    EXPECT_EQ(a().map_open, 0);
+    EXPECT_EQ(a().catalogue.text(col::date, 1), today());
     // The library takes a box press at once.
     auto place = lib()->box_place(0, 2);
     h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     EXPECT_TRUE(map());
-    EXPECT_EQ(a().boxnumber_selected, 2);
+    EXPECT_EQ(a().open_map_row, 2);
   } else {
     ASSERT_TRUE(bar());
-    EXPECT_EQ(bar()->X, 0);
+    EXPECT_EQ(bar()->page_offset, 0);
     EXPECT_EQ(map()->x, W() / 2);
     EXPECT_EQ(map()->can_pinch, 1);
   }
@@ -121,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Release, ViewerEdgeDrag,
 
 TEST_F(ViewerTest, EdgeDragUnderADialogLeavesThePage) {
   open_row(1);
-  display_notification("message", "Title", "Text");
-  h.down(0, static_cast<float>(rmW(4)), 500);
+  show_dialog("message", "Title", "Text");
+  h.down(0, static_cast<float>(layout_unit_w(4)), 500);
   h.frames(1);
   EXPECT_EQ(bar()->hold, 0);
-  h.move(0, static_cast<float>(rmW(30)), 500);
+  h.move(0, static_cast<float>(layout_unit_w(30)), 500);
   h.frames(2);
-  EXPECT_EQ(bar()->X, 0);
+  EXPECT_EQ(bar()->page_offset, 0);
   h.up(0);
   h.frames(slide + 3);
   EXPECT_TRUE(bar());
@@ -156,19 +156,21 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
     h.frames(5);
   } else if (m == Mode::dialog) {
     open_row(1);
-    display_notification("message", "Title", "Text");
+    show_dialog("message", "Title", "Text");
   } else {
     open_row(1);
-    (m == Mode::drawing ? a().drawing : m == Mode::notes ? a().notes : a().displayingDNC) = 1;
+    (m == Mode::drawing ? a().painting_on
+     : m == Mode::notes ? a().notes_open
+                        : a().do_not_call_shown) = 1;
   }
   h.back();
   h.frames(3);
   EXPECT_TRUE(bar());
   EXPECT_EQ(bar()->pressed_back, 0);
-  EXPECT_FALSE(a().world.exists<surfaceCapture>());
+  EXPECT_FALSE(a().world.exists<ScreenCapture>());
   // Once the mode is off and the page at rest, BACK works.
-  a().drawing = a().notes = a().displayingDNC = 0;
-  for (auto* d : a().world.all<notification>()) a().world.destroy(d);
+  a().painting_on = a().notes_open = a().do_not_call_shown = 0;
+  for (auto* d : a().world.all<Dialog>()) a().world.destroy(d);
   h.frames(slide + 5);
   h.back();
   h.frames(2);
@@ -184,34 +186,34 @@ TEST_F(ViewerTest, BackClosesOnceWithTheSlideAwayPicture) {
   open_row(1);
   h.back();
   EXPECT_EQ(bar()->pressed_back, 1);
-  EXPECT_EQ(a().world.find<map_backButton>()->col, iOS_blue);
+  EXPECT_EQ(a().world.find<MapBackButton>()->col, bar_icon_blue);
   h.back();
   EXPECT_FALSE(bar());
   EXPECT_FALSE(map());
-  EXPECT_FALSE(a().world.exists<map_backButton>());
-  EXPECT_FALSE(a().world.exists<map_notesButton>());
-  EXPECT_FALSE(a().world.exists<map_paintButton>());
-  EXPECT_FALSE(a().map_sprite_in_use);
-  EXPECT_EQ(a().world.all<surfaceCapture>().size(), 1u);
-  EXPECT_EQ(a().world.find<surfaceCapture>()->method, "slideRight");
-  EXPECT_EQ(a().map_out, 0);
-  EXPECT_EQ(a().mapData.text(col::date, 1), today());
+  EXPECT_FALSE(a().world.exists<MapBackButton>());
+  EXPECT_FALSE(a().world.exists<NotesButton>());
+  EXPECT_FALSE(a().world.exists<Painting>());
+  EXPECT_FALSE(a().open_map_image);
+  EXPECT_EQ(a().world.all<ScreenCapture>().size(), 1u);
+  EXPECT_EQ(a().world.find<ScreenCapture>()->method, "slideRight");
+  EXPECT_EQ(a().map_open, 0);
+  EXPECT_EQ(a().catalogue.text(col::date, 1), today());
   // While the picture slides away the library takes no touches.
-  EXPECT_EQ(a().free_to_move, 0);
-  EXPECT_EQ(lib()->canPressBox, 0);
+  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(lib()->can_press_box, 0);
   h.back();
   h.frames(10);
-  EXPECT_GT(a().world.find<surfaceCapture>()->surfX, 0);
+  EXPECT_GT(a().world.find<ScreenCapture>()->picture_x, 0);
   h.frames(slide);
-  EXPECT_FALSE(a().world.exists<surfaceCapture>());
-  EXPECT_EQ(a().free_to_move, 1);
-  EXPECT_EQ(lib()->canPressBox, 1);
-  EXPECT_EQ(a().drawing + a().notes + a().displayingDNC, 0);
+  EXPECT_FALSE(a().world.exists<ScreenCapture>());
+  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(lib()->can_press_box, 1);
+  EXPECT_EQ(a().painting_on + a().notes_open + a().do_not_call_shown, 0);
 }
 
 TEST_F(ViewerTest, BackIconClosesAndTheStoreKeepsTheDate) {
   open_row(2);
-  auto* back = a().world.find<map_backButton>();
+  auto* back = a().world.find<MapBackButton>();
   h.tap(static_cast<float>(back->x), static_cast<float>(back->y));
   EXPECT_FALSE(bar());
   h.frames(slide + 3);
@@ -223,44 +225,44 @@ TEST_F(ViewerTest, BackIconClosesAndTheStoreKeepsTheDate) {
 
 TEST_F(ViewerTest, ClosingWhilePaintingAndWithNotesOpenAsksBothToSave) {
   open_row(1);
-  a().drawing = 1;
-  auto* editor = a().world.create<keyboardNotesV2>();
+  a().painting_on = 1;
+  auto* editor = a().world.create<NotesEditor>();
   (void)editor;
-  auto* back = a().world.find<map_backButton>();
+  auto* back = a().world.find<MapBackButton>();
   h.tap(static_cast<float>(back->x), static_cast<float>(back->y));
   // The paint tool stays for its save and then goes; the editor saves and goes.
-  EXPECT_EQ(a().drawing, 0);
+  EXPECT_EQ(a().painting_on, 0);
   h.frames(3);
-  EXPECT_FALSE(a().world.exists<map_paintButton>());
-  EXPECT_FALSE(a().world.exists<keyboardNotesV2>());
+  EXPECT_FALSE(a().world.exists<Painting>());
+  EXPECT_FALSE(a().world.exists<NotesEditor>());
 }
 
 TEST_F(ViewerTest, RightButtonSlidesThePictureLeft) {
   open_row(1);
   h.back();
   h.frames(3);
-  auto* cap = a().world.find<surfaceCapture>();
+  auto* cap = a().world.find<ScreenCapture>();
   ASSERT_TRUE(cap);
   h.right_click();
   EXPECT_EQ(cap->method, "slideLeft");
   h.frames(40);
-  EXPECT_FALSE(a().world.exists<surfaceCapture>());
-  EXPECT_EQ(lib()->canPressBox, 1);
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(a().world.exists<ScreenCapture>());
+  EXPECT_EQ(lib()->can_press_box, 1);
+  EXPECT_EQ(a().input_free, 1);
 }
 
 TEST_F(ViewerTest, CaptureFadesByATenthAFrame) {
-  auto* cap = a().world.create<surfaceCapture>();
+  auto* cap = a().world.create<ScreenCapture>();
   ASSERT_TRUE(cap->picture);
-  EXPECT_EQ(a().free_to_move, 0);
+  EXPECT_EQ(a().input_free, 0);
   h.frames(3);
-  EXPECT_NEAR(cap->surfA, 0.8, 1e-9);
+  EXPECT_NEAR(cap->picture_alpha, 0.8, 1e-9);
   h.frames(7);
-  ASSERT_TRUE(a().world.exists<surfaceCapture>());
-  EXPECT_NEAR(cap->surfA, 0.1, 1e-12);
+  ASSERT_TRUE(a().world.exists<ScreenCapture>());
+  EXPECT_NEAR(cap->picture_alpha, 0.1, 1e-12);
   h.frames(1);
-  EXPECT_FALSE(a().world.exists<surfaceCapture>());
-  EXPECT_EQ(a().free_to_move, 1);
+  EXPECT_FALSE(a().world.exists<ScreenCapture>());
+  EXPECT_EQ(a().input_free, 1);
 }
 
 struct TitleCase {
@@ -275,16 +277,17 @@ TEST_P(ViewerTitle, ShowsTheTitleWithoutItsExtension) {
   const TitleCase& c = GetParam();
   set_catalogue({"First", c.title, "Third"});
   open_row(1);
-  EXPECT_EQ(bar()->myTitle, c.shown);
+  EXPECT_EQ(bar()->map_title, c.shown);
   h.back();
   h.frames(slide + 5);
   // A swipe to the row shows it the same way.
   set_catalogue({"First", "Second", c.title});
   open_row(1);
-  EXPECT_EQ(bar()->myTitle, "Second");
-  h.drag(static_cast<float>(rmW(85)), cy(), static_cast<float>(rmW(30)), cy(), 8);
+  EXPECT_EQ(bar()->map_title, "Second");
+  h.drag(static_cast<float>(layout_unit_w(85)), cy(), static_cast<float>(layout_unit_w(30)), cy(),
+         8);
   h.frames(25);
-  EXPECT_EQ(bar()->myTitle, c.shown);
+  EXPECT_EQ(bar()->map_title, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, ViewerTitle,
@@ -298,31 +301,31 @@ TEST_F(ViewerTest, LongTitleIsCutWithTwoDots) {
   std::string long_title = "Harbour district between the old mill and the north station";
   set_catalogue({long_title});
   open_row(0);
-  const std::string& shown = bar()->myTitle;
+  const std::string& shown = bar()->map_title;
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown.substr(shown.size() - 2), "..");
   EXPECT_EQ(long_title.rfind(shown.substr(0, shown.size() - 2), 0), 0u);
-  double limit = 0.7 * a().world.find<map_notesButton>()->x;
+  double limit = 0.7 * a().world.find<NotesButton>()->x;
   EXPECT_LE(a().r().text_width(bar()->title_font, shown.substr(0, shown.size() - 2)), limit);
   EXPECT_GT(a().r().text_width(bar()->title_font, long_title), limit);
 }
 
 TEST_F(ViewerTest, DateLineShowsOnlyWhenOnAndKnown) {
   open_row(1);
-  EXPECT_EQ(bar()->dateMapUsedLast, "");
-  Rgba blank = h.pixel(static_cast<int>(bar()->dateX + 3), static_cast<int>(bar()->dateY));
+  EXPECT_EQ(bar()->last_opened_date, "");
+  Rgba blank = h.pixel(static_cast<int>(bar()->date_x + 3), static_cast<int>(bar()->date_y));
   h.back();
   h.frames(30);
   open_row(1);
-  EXPECT_EQ(bar()->dateMapUsedLast, today());
+  EXPECT_EQ(bar()->last_opened_date, today());
   int dark = 0;
-  for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->dateY)).r < 150;
+  for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->date_y)).r < 150;
   EXPECT_GT(dark, 5);
   EXPECT_EQ(blank.r, 255);
-  a().showLastOpenedDate = 0;
+  a().show_last_opened_date = 0;
   h.frames(1);
   dark = 0;
-  for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->dateY)).r < 150;
+  for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->date_y)).r < 150;
   EXPECT_EQ(dark, 0);
 }
 
@@ -344,7 +347,7 @@ TEST(ViewerTour, StoreHoldsTodayForTheMapsThatWereOnScreen) {
   auto kf = key_file_open(h.app().store_path());
   Table stored;
   ASSERT_TRUE(table_read(kf->read_string("grids", "global.ds_mapData", ""), stored));
-  std::string today = createDateString(0);
+  std::string today = make_date_string(0);
   EXPECT_EQ(stored.text(col::date, 1), today);
   EXPECT_EQ(stored.text(col::date, 2), today);
   EXPECT_EQ(stored.text(col::date, 0), "");

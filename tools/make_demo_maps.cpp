@@ -39,21 +39,21 @@ V2 norm(V2 a) {
 V2 perp(V2 a) { return {-a.y, a.x}; }
 V2 lerp(V2 a, V2 b, double t) { return a + (b - a) * t; }
 
-double segDist(V2 p, V2 a, V2 b) {
+double seg_dist(V2 p, V2 a, V2 b) {
   V2 ab = b - a;
   double l2 = dot(ab, ab);
   double t = l2 > 1e-12 ? std::clamp(dot(p - a, ab) / l2, 0.0, 1.0) : 0.0;
   return len(p - (a + ab * t));
 }
 
-double polylineDist(V2 p, const std::vector<V2>& line) {
+double polyline_dist(V2 p, const std::vector<V2>& line) {
   double best = 1e18;
   for (size_t i = 0; i + 1 < line.size(); ++i)
-    best = std::min(best, segDist(p, line[i], line[i + 1]));
+    best = std::min(best, seg_dist(p, line[i], line[i + 1]));
   return best;
 }
 
-bool insidePoly(V2 p, const std::vector<V2>& poly) {
+bool inside_poly(V2 p, const std::vector<V2>& poly) {
   bool in = false;
   for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
     const V2 &a = poly[i], &b = poly[j];
@@ -70,7 +70,7 @@ V2 centroid(const std::vector<V2>& poly) {
 
 // Shrinks a convex polygon toward its centroid by `d` pixels along each edge
 // normal (approximate, good enough for near-rectangular blocks).
-std::vector<V2> insetQuad(const std::vector<V2>& q, double d) {
+std::vector<V2> inset_quad(const std::vector<V2>& q, double d) {
   size_t n = q.size();
   std::vector<V2> out(n);
   V2 c = centroid(q);
@@ -80,8 +80,8 @@ std::vector<V2> insetQuad(const std::vector<V2>& q, double d) {
     if (dot(n1, c - cur) < 0) n1 = n1 * -1;
     if (dot(n2, c - cur) < 0) n2 = n2 * -1;
     V2 bis = norm(n1 + n2);
-    double cosHalf = std::max(0.3, dot(bis, n1));
-    out[i] = cur + bis * (d / cosHalf);
+    double cos_half = std::max(0.3, dot(bis, n1));
+    out[i] = cur + bis * (d / cos_half);
   }
   return out;
 }
@@ -132,7 +132,7 @@ class Canvas {
     d = (uint32_t(dr) << 16) | (uint32_t(dg) << 8) | uint32_t(db);
   }
 
-  void fillRect(int x0, int y0, int x1, int y1, Color c) {
+  void fill_rectangle(int x0, int y0, int x1, int y1, Color c) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w_), y1 = std::min(y1, h_);
     uint32_t v = pack(c);
     for (int y = y0; y < y1; ++y)
@@ -218,13 +218,13 @@ class Canvas {
       double l = len(b - a), t = 0;
       while (t < l) {
         double period = on + off;
-        double inPeriod = std::fmod(phase, period);
-        if (inPeriod < on) {
-          double step = std::min(on - inPeriod, l - t);
+        double in_period = std::fmod(phase, period);
+        if (in_period < on) {
+          double step = std::min(on - in_period, l - t);
           line(lerp(a, b, t / l), lerp(a, b, (t + step) / l), width, c);
           t += step, phase += step;
         } else {
-          double step = std::min(period - inPeriod, l - t);
+          double step = std::min(period - in_period, l - t);
           t += step, phase += step;
         }
       }
@@ -243,7 +243,7 @@ class Canvas {
     y1 = std::min(y1, h_ - 1);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
-        double d = segDist(V2{x + 0.5, y + 0.5}, a, b);
+        double d = seg_dist(V2{x + 0.5, y + 0.5}, a, b);
         double cov = r + 0.5 - d;
         if (cov > 0) blend(x, y, c, std::min(1.0, cov));
       }
@@ -284,12 +284,12 @@ struct TownPlan {
   const char* file;
   int w, h;
   uint64_t seed;
-  double rotationDeg;
-  double bendAmp, bendLen;  // sinusoidal warp of the street grid
-  double blockW0, blockW1;  // block width range (grid spacing along x)
-  double blockH0, blockH1;  // block height range (grid spacing along y)
+  double rotation_deg;
+  double bend_amp, bend_len;  // sinusoidal warp of the street grid
+  double block_w0, block_w1;  // block width range (grid spacing along x)
+  double block_h0, block_h1;  // block height range (grid spacing along y)
   Water water;
-  bool diagonalAvenue;
+  bool diagonal_avenue;
   bool railway;
 };
 
@@ -303,38 +303,38 @@ struct Town {
   const TownPlan& plan;
   Rng rng;
   Canvas canvas;
-  std::vector<V2> river;       // centre line, empty if none
-  std::vector<double> riverR;  // half width per river point
-  std::vector<V2> lake;        // outline, empty if none
-  std::vector<V2> avenue;      // diagonal main road, empty if none
-  std::vector<V2> rail;        // railway centre line, empty if none
+  std::vector<V2> river;        // centre line, empty if none
+  std::vector<double> river_r;  // half width per river point
+  std::vector<V2> lake;         // outline, empty if none
+  std::vector<V2> avenue;       // diagonal main road, empty if none
+  std::vector<V2> rail;         // railway centre line, empty if none
 
   Town(const TownPlan& s) : plan(s), rng(s.seed), canvas(s.w, s.h, kLand) {}
 
   // Distance from p to the nearest water edge; negative inside water.
-  double waterDist(V2 p) const {
+  double water_dist(V2 p) const {
     double d = 1e18;
     for (size_t i = 0; i + 1 < river.size(); ++i)
-      d = std::min(d, segDist(p, river[i], river[i + 1]) - riverR[i]);
+      d = std::min(d, seg_dist(p, river[i], river[i + 1]) - river_r[i]);
     if (!lake.empty()) {
-      double e = polylineDist(p, lake);
-      if (insidePoly(p, lake)) e = -e;
+      double e = polyline_dist(p, lake);
+      if (inside_poly(p, lake)) e = -e;
       d = std::min(d, e);
       // the lake's outflow stream is stored as the river polyline
     }
     return d;
   }
 
-  double corridorDist(V2 p) const {
+  double corridor_dist(V2 p) const {
     double d = 1e18;
-    if (!avenue.empty()) d = std::min(d, polylineDist(p, avenue) - 20);
-    if (!rail.empty()) d = std::min(d, polylineDist(p, rail) - 6);
+    if (!avenue.empty()) d = std::min(d, polyline_dist(p, avenue) - 20);
+    if (!rail.empty()) d = std::min(d, polyline_dist(p, rail) - 6);
     return d;
   }
 
-  void buildWater() {
+  void build_water() {
     const double w = plan.w, h = plan.h;
-    auto makeRiver = [&](bool vertical, double at, double amp, double halfW) {
+    auto make_river = [&](bool vertical, double at, double amp, double half_width) {
       double p1 = rng.range(0, 2 * kPi), p2 = rng.range(0, 2 * kPi);
       double f1 = rng.range(1.2, 1.8) * 2 * kPi, f2 = rng.range(3.0, 4.5) * 2 * kPi;
       double span = vertical ? h : w;
@@ -342,12 +342,12 @@ struct Town {
         double u = t / span;
         double off = at + amp * std::sin(u * f1 + p1) + amp * 0.35 * std::sin(u * f2 + p2);
         river.push_back(vertical ? V2{off, t} : V2{t, off});
-        riverR.push_back(halfW * (1.0 + 0.18 * std::sin(u * 7.0 + p2)));
+        river_r.push_back(half_width * (1.0 + 0.18 * std::sin(u * 7.0 + p2)));
       }
     };
     switch (plan.water) {
-      case Water::RiverVertical: makeRiver(true, w * 0.68, w * 0.05, 46); break;
-      case Water::RiverHorizontal: makeRiver(false, h * 0.30, h * 0.035, 40); break;
+      case Water::RiverVertical: make_river(true, w * 0.68, w * 0.05, 46); break;
+      case Water::RiverHorizontal: make_river(false, h * 0.30, h * 0.035, 40); break;
       case Water::Lake: {
         V2 c{w * 0.20, h * 0.74};
         double R = std::min(w, h) * 0.17;
@@ -362,18 +362,18 @@ struct Town {
           V2 p{c.x + R * 0.9 + t * w * 0.16, c.y + R * 0.5 + t * (h - c.y)};
           p.x += 30 * std::sin(t * 9.0 + p1);
           river.push_back(p);
-          riverR.push_back(16);
+          river_r.push_back(16);
         }
         river.push_back(river.back() + V2{0, 120});
-        riverR.push_back(16);
+        river_r.push_back(16);
         break;
       }
     }
   }
 
-  void buildCorridors() {
+  void build_corridors() {
     const double w = plan.w, h = plan.h;
-    if (plan.diagonalAvenue)
+    if (plan.diagonal_avenue)
       for (double t = -0.1; t <= 1.1001; t += 0.05)
         avenue.push_back({w * (0.05 + 0.9 * t), h * (0.95 - 0.75 * t) + 60 * std::sin(t * 4.0)});
     if (plan.railway)
@@ -382,27 +382,27 @@ struct Town {
   }
 
   void draw() {
-    buildWater();
-    buildCorridors();
+    build_water();
+    build_corridors();
 
     const double w = plan.w, h = plan.h;
     const double diag = std::sqrt(w * w + h * h);
     const V2 centre{w * 0.5, h * 0.5};
-    const double rot = plan.rotationDeg * kPi / 180.0;
+    const double rot = plan.rotation_deg * kPi / 180.0;
     const double cr = std::cos(rot), sr = std::sin(rot);
 
     // grid lines in the unrotated local frame, covering the whole image
     std::vector<double> gx, gy;
-    for (double x = -diag * 0.6; x < diag * 0.6; x += rng.range(plan.blockW0, plan.blockW1))
+    for (double x = -diag * 0.6; x < diag * 0.6; x += rng.range(plan.block_w0, plan.block_w1))
       gx.push_back(x);
-    for (double y = -diag * 0.6; y < diag * 0.6; y += rng.range(plan.blockH0, plan.blockH1))
+    for (double y = -diag * 0.6; y < diag * 0.6; y += rng.range(plan.block_h0, plan.block_h1))
       gy.push_back(y);
     const int nx = int(gx.size()), ny = int(gy.size());
 
     auto place = [&](double lx, double ly) {
       V2 p{lx * cr - ly * sr, lx * sr + ly * cr};
-      p.x += plan.bendAmp * std::sin(p.y / plan.bendLen);
-      p.y += plan.bendAmp * 0.6 * std::sin(p.x / (plan.bendLen * 1.3));
+      p.x += plan.bend_amp * std::sin(p.y / plan.bend_len);
+      p.y += plan.bend_amp * 0.6 * std::sin(p.x / (plan.bend_len * 1.3));
       return centre + p;
     };
     std::vector<V2> node(size_t(nx) * ny);
@@ -415,56 +415,56 @@ struct Town {
       }
     auto N = [&](int i, int j) { return node[size_t(j) * nx + i]; };
 
-    auto onScreen = [&](V2 p, double m) {
+    auto on_screen = [&](V2 p, double m) {
       return p.x > -m && p.y > -m && p.x < w + m && p.y < h + m;
     };
     constexpr int kSamples = 24;
-    auto wetSamples = [&](V2 a, V2 b, double clearance) {
+    auto wet_samples = [&](V2 a, V2 b, double clearance) {
       int n = 0;
       for (int k = 0; k <= kSamples; ++k)
-        n += waterDist(lerp(a, b, double(k) / kSamples)) < clearance;
+        n += water_dist(lerp(a, b, double(k) / kSamples)) < clearance;
       return n;
     };
 
     // A few grid lines near the middle become main roads, preferring lines
     // that cross water at most briefly (never ones running along a river).
-    std::vector<bool> mainCol(nx), mainRow(ny);
-    auto pickMain = [&](std::vector<bool>& v, bool columns, int count) {
+    std::vector<bool> main_col(nx), main_row(ny);
+    auto pick_main = [&](std::vector<bool>& v, bool columns, int count) {
       int n = int(v.size());
       std::vector<int> wet(n, 0);
       for (int k = 0; k < n; ++k) {
         int m = columns ? ny : nx;
         for (int t = 0; t + 1 < m; ++t) {
           V2 a = columns ? N(k, t) : N(t, k), b = columns ? N(k, t + 1) : N(t + 1, k);
-          if (onScreen(lerp(a, b, 0.5), 0)) wet[k] += wetSamples(a, b, 0);
+          if (on_screen(lerp(a, b, 0.5), 0)) wet[k] += wet_samples(a, b, 0);
         }
       }
       for (int c = 0; c < count; ++c) {
         int best = -1;
-        double bestScore = 1e18;
+        double best_score = 1e18;
         for (int k = 1; k + 1 < n; ++k) {
           if (v[k] || v[k - 1] || v[k + 1]) continue;
           double score = std::abs(k - n / 2) + (wet[k] > 16 ? 1000 + wet[k] : 0) + rng.range(0, 4);
-          if (score < bestScore) bestScore = score, best = k;
+          if (score < best_score) best_score = score, best = k;
         }
         if (best >= 0) v[best] = true;
       }
     };
-    pickMain(mainCol, true, 1 + int(plan.seed % 2));
-    pickMain(mainRow, false, 1 + int((plan.seed / 2) % 2));
+    pick_main(main_col, true, 1 + int(plan.seed % 2));
+    pick_main(main_row, false, 1 + int((plan.seed / 2) % 2));
 
     // ---- blocks, houses, big buildings, parks
     // the park covers two neighbouring blocks, away from water and corridors
-    int parkI = -10, parkJ = -10;
+    int park_i = -10, park_j = -10;
     {
       V2 target = centre + V2{w * rng.range(-0.2, 0.2), h * rng.range(-0.2, 0.2)};
       double best = 1e18;
       for (int j = 0; j + 1 < ny; ++j)
         for (int i = 0; i + 2 < nx; ++i) {
           V2 c = centroid({N(i, j), N(i + 2, j), N(i + 2, j + 1), N(i, j + 1)});
-          if (!onScreen(c, -250) || waterDist(c) < 300 || corridorDist(c) < 220) continue;
+          if (!on_screen(c, -250) || water_dist(c) < 300 || corridor_dist(c) < 220) continue;
           double d = len(c - target);
-          if (d < best) best = d, parkI = i, parkJ = j;
+          if (d < best) best = d, park_i = i, park_j = j;
         }
     }
 
@@ -472,23 +472,23 @@ struct Town {
       for (int i = 0; i + 1 < nx; ++i) {
         std::vector<V2> q{N(i, j), N(i + 1, j), N(i + 1, j + 1), N(i, j + 1)};
         V2 c = centroid(q);
-        if (!onScreen(c, 400)) continue;
-        bool isPark = (i == parkI || i == parkI + 1) && j == parkJ;
-        if (isPark) continue;
+        if (!on_screen(c, 400)) continue;
+        bool is_park = (i == park_i || i == park_i + 1) && j == park_j;
+        if (is_park) continue;
         bool commercial = rng.chance(0.12);
-        canvas.polygon(insetQuad(q, 9), commercial ? kBlockCom : kBlockRes);
-        if (commercial && waterDist(c) > 120 && corridorDist(c) > 90)
-          bigBuildings(q);
+        canvas.polygon(inset_quad(q, 9), commercial ? kBlockCom : kBlockRes);
+        if (commercial && water_dist(c) > 120 && corridor_dist(c) > 90)
+          big_buildings(q);
         else
-          houses(q, mainCol[i], mainCol[i + 1], mainRow[j], mainRow[j + 1]);
+          houses(q, main_col[i], main_col[i + 1], main_row[j], main_row[j + 1]);
       }
 
-    if (parkI >= 0)
-      park({N(parkI, parkJ), N(parkI + 1, parkJ), N(parkI + 2, parkJ), N(parkI + 2, parkJ + 1),
-            N(parkI + 1, parkJ + 1), N(parkI, parkJ + 1)});
+    if (park_i >= 0)
+      park({N(park_i, park_j), N(park_i + 1, park_j), N(park_i + 2, park_j),
+            N(park_i + 2, park_j + 1), N(park_i + 1, park_j + 1), N(park_i, park_j + 1)});
 
     // ---- water
-    drawWater();
+    draw_water();
 
     // ---- streets
     std::vector<Segment> segs;
@@ -498,53 +498,53 @@ struct Town {
           int i2 = i + (dir == 0), j2 = j + (dir == 1);
           if (i2 >= nx || j2 >= ny) continue;
           V2 a = N(i, j), b = N(i2, j2);
-          if (!onScreen(lerp(a, b, 0.5), 400)) continue;
-          bool isMain = dir == 0 ? mainRow[j] : mainCol[i];
-          bool inPark = dir == 1 && i == parkI + 1 && j == parkJ;
-          if (inPark && !isMain) continue;
-          int wet = isMain ? 0 : wetSamples(a, b, 12);
+          if (!on_screen(lerp(a, b, 0.5), 400)) continue;
+          bool is_main = dir == 0 ? main_row[j] : main_col[i];
+          bool in_park = dir == 1 && i == park_i + 1 && j == park_j;
+          if (in_park && !is_main) continue;
+          int wet = is_main ? 0 : wet_samples(a, b, 12);
           if (wet == 0) {
-            Segment s{a, b, isMain, !isMain && rng.chance(0.06)};
+            Segment s{a, b, is_main, !is_main && rng.chance(0.06)};
             segs.push_back(s);
             continue;
           }
           // a short river crossing sometimes gets a bridge
-          bool overLake = false;
+          bool over_lake = false;
           for (int k = 0; k <= kSamples && !lake.empty(); ++k)
-            overLake |= insidePoly(lerp(a, b, double(k) / kSamples), lake);
-          if (!overLake && wet <= 10 && rng.chance(0.25)) {
+            over_lake |= inside_poly(lerp(a, b, double(k) / kSamples), lake);
+          if (!over_lake && wet <= 10 && rng.chance(0.25)) {
             segs.push_back({a, b, false, false});
             continue;
           }
           // otherwise the street ends at the shore from each side
           int ta = 0, tb = kSamples;
-          while (ta <= kSamples && waterDist(lerp(a, b, double(ta) / kSamples)) >= 12) ++ta;
-          while (tb >= 0 && waterDist(lerp(a, b, double(tb) / kSamples)) >= 12) --tb;
+          while (ta <= kSamples && water_dist(lerp(a, b, double(ta) / kSamples)) >= 12) ++ta;
+          while (tb >= 0 && water_dist(lerp(a, b, double(tb) / kSamples)) >= 12) --tb;
           if (ta >= 2) segs.push_back({a, lerp(a, b, double(ta - 1) / kSamples), false, false});
           if (tb <= kSamples - 2)
             segs.push_back({lerp(a, b, double(tb + 1) / kSamples), b, false, false});
         }
       }
 
-    auto drawSegs = [&](bool mainPass, bool edgePass) {
+    auto draw_segs = [&](bool main_pass, bool edge_pass) {
       for (const Segment& s : segs) {
-        if (s.main != mainPass) continue;
+        if (s.main != main_pass) continue;
         double wdt = s.main ? 26 : 15;
-        Color col = edgePass ? (s.main ? kMainEdge : kStreetEdge) : (s.main ? kMain : kStreet);
-        if (edgePass) wdt += 5;
+        Color col = edge_pass ? (s.main ? kMainEdge : kStreetEdge) : (s.main ? kMain : kStreet);
+        if (edge_pass) wdt += 5;
         V2 b = s.stub ? lerp(s.a, s.b, 0.55) : s.b;
         canvas.line(s.a, b, wdt, col);
         if (s.stub) canvas.circle(b, wdt * 0.95, col);
       }
     };
-    drawSegs(false, true);
-    drawSegs(false, false);
+    draw_segs(false, true);
+    draw_segs(false, false);
     if (!avenue.empty()) {
       canvas.polyline(avenue, 31, kMainEdge);
     }
-    drawSegs(true, true);
+    draw_segs(true, true);
     if (!avenue.empty()) canvas.polyline(avenue, 26, kMain);
-    drawSegs(true, false);
+    draw_segs(true, false);
 
     if (!rail.empty()) {
       canvas.polyline(rail, 9, kRail);
@@ -567,36 +567,36 @@ struct Town {
     canvas.dashed(border, true, 11, 46, 26, kBoundary);
   }
 
-  void houses(const std::vector<V2>& q, bool leftMain, bool rightMain, bool topMain,
-              bool bottomMain) {
+  void houses(const std::vector<V2>& q, bool left_main, bool right_main, bool top_main,
+              bool bottom_main) {
     V2 c = centroid(q);
     // street half width + kerb per side: top, right, bottom, left
-    const bool mainSide[4] = {topMain, rightMain, bottomMain, leftMain};
+    const bool main_side[4] = {top_main, right_main, bottom_main, left_main};
     for (int e = 0; e < 4; ++e) {
       V2 a = q[e], b = q[(e + 1) % 4];
       V2 d = norm(b - a);
       V2 n = perp(d);
       if (dot(n, c - a) < 0) n = n * -1;
-      double streetHalf = mainSide[e] ? 16 : 10;
+      double street_half = main_side[e] ? 16 : 10;
       double l = len(b - a);
-      double setback = streetHalf + rng.range(5, 9);
-      double depthMax = 30;
-      double t = setback + depthMax * 0.6;
-      while (t < l - setback - depthMax * 0.6) {
-        double hw = rng.range(15, 26), hd = rng.range(17, depthMax);
-        if (t + hw > l - setback - depthMax * 0.6) break;
+      double setback = street_half + rng.range(5, 9);
+      double depth_max = 30;
+      double t = setback + depth_max * 0.6;
+      while (t < l - setback - depth_max * 0.6) {
+        double hw = rng.range(15, 26), hd = rng.range(17, depth_max);
+        if (t + hw > l - setback - depth_max * 0.6) break;
         if (rng.chance(0.9)) {
           double sb = setback + rng.range(0, 4);
           V2 p0 = a + d * t + n * sb;
           V2 ctr = p0 + d * (hw * 0.5) + n * (hd * 0.5);
-          if (waterDist(ctr) > 24 && corridorDist(ctr) > 22) {
+          if (water_dist(ctr) > 24 && corridor_dist(ctr) > 22) {
             // slight rotation for a hand-drawn feel
             double tw = rng.range(-0.05, 0.05);
             V2 dd = norm(d + n * tw), nn = perp(dd);
             if (dot(nn, n) < 0) nn = nn * -1;
             std::vector<V2> house{p0, p0 + dd * hw, p0 + dd * hw + nn * hd, p0 + nn * hd};
             canvas.polygon(house, kHouseEdge);
-            canvas.polygon(insetQuad(house, 1.4), kHouse);
+            canvas.polygon(inset_quad(house, 1.4), kHouse);
             // occasional garage / shed behind the house
             if (rng.chance(0.25)) {
               V2 g0 = p0 + nn * (hd + 4) + dd * (hw * 0.2);
@@ -611,8 +611,8 @@ struct Town {
     }
   }
 
-  void bigBuildings(const std::vector<V2>& q) {
-    std::vector<V2> in = insetQuad(q, 22);
+  void big_buildings(const std::vector<V2>& q) {
+    std::vector<V2> in = inset_quad(q, 22);
     int count = rng.irange(1, 3);
     for (int k = 0; k < count; ++k) {
       double u0 = rng.range(0.0, 0.35), u1 = rng.range(0.6, 1.0);
@@ -622,17 +622,17 @@ struct Town {
       };
       std::vector<V2> b{at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
       canvas.polygon(b, kBigEdge);
-      canvas.polygon(insetQuad(b, 2), kBigBuilding);
+      canvas.polygon(inset_quad(b, 2), kBigBuilding);
     }
   }
 
   // Park over a (roughly convex) outline whose vertex 0 is the top-left
   // corner and vertex n/2 the bottom-right one.
   void park(const std::vector<V2>& outline) {
-    std::vector<V2> in = insetQuad(outline, 12);
+    std::vector<V2> in = inset_quad(outline, 12);
     const size_t n = in.size();
     canvas.polygon(in, kParkEdge);
-    canvas.polygon(insetQuad(in, 3), kPark);
+    canvas.polygon(inset_quad(in, 3), kPark);
 
     // winding footpath from the left side to the right side
     V2 from = lerp(in[n - 1], in[0], 0.5), to = lerp(in[n / 2 - 1], in[n / 2], 0.5);
@@ -647,19 +647,19 @@ struct Town {
     canvas.polyline(path, 7, kPath);
 
     // pond beside the path
-    V2 pondC = lerp(centroid(in), in[1], 0.45);
-    double pondR = 28;
+    V2 pond_c = lerp(centroid(in), in[1], 0.45);
+    double pond_r = 28;
     std::vector<V2> pond;
     for (int i = 0; i < 40; ++i) {
       double a = 2 * kPi * i / 40;
-      double rr = pondR * (1 + 0.2 * std::sin(3 * a + ph));
-      pond.push_back(pondC + V2{std::cos(a) * rr * 1.4, std::sin(a) * rr});
+      double rr = pond_r * (1 + 0.2 * std::sin(3 * a + ph));
+      pond.push_back(pond_c + V2{std::cos(a) * rr * 1.4, std::sin(a) * rr});
     }
     canvas.polygon(pond, kWaterEdge);
-    canvas.polygon(insetQuad(pond, 2.5), kWater);
+    canvas.polygon(inset_quad(pond, 2.5), kWater);
 
     // trees, kept off the path and the pond
-    std::vector<V2> area = insetQuad(in, 8);
+    std::vector<V2> area = inset_quad(in, 8);
     double minx = 1e18, maxx = -1e18, miny = 1e18, maxy = -1e18;
     for (V2 p : area)
       minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y),
@@ -668,8 +668,8 @@ struct Town {
     for (int k = 0, placed = 0; k < count * 8 && placed < count; ++k) {
       V2 p{rng.range(minx, maxx), rng.range(miny, maxy)};
       double r = rng.range(7, 14);
-      if (!insidePoly(p, area) || polylineDist(p, path) < r + 6 ||
-          len(p - pondC) < pondR * 1.4 + r + 4)
+      if (!inside_poly(p, area) || polyline_dist(p, path) < r + 6 ||
+          len(p - pond_c) < pond_r * 1.4 + r + 4)
         continue;
       canvas.circle(p, r + 1.5, kTreeDark);
       canvas.circle(p + V2{-1.5, -1.5}, r, kTree);
@@ -677,7 +677,7 @@ struct Town {
     }
   }
 
-  void drawWater() {
+  void draw_water() {
     if (!lake.empty()) {
       std::vector<V2> shore;
       V2 c = centroid(lake);
@@ -686,14 +686,14 @@ struct Town {
       canvas.polygon(lake, kWater);
     }
     for (size_t i = 0; i + 1 < river.size(); ++i)
-      canvas.line(river[i], river[i + 1], riverR[i] * 2 + 8, kWaterEdge);
+      canvas.line(river[i], river[i + 1], river_r[i] * 2 + 8, kWaterEdge);
     for (size_t i = 0; i + 1 < river.size(); ++i)
-      canvas.line(river[i], river[i + 1], riverR[i] * 2, kWater);
+      canvas.line(river[i], river[i + 1], river_r[i] * 2, kWater);
     if (!lake.empty()) canvas.polygon(lake, kWater);  // hide the stream's edge inside the lake
   }
 };
 
-bool saveJpg(Canvas& cv, const std::string& path) {
+bool save_jpg(Canvas& cv, const std::string& path) {
   SDL_Surface* s = SDL_CreateRGBSurfaceFrom(cv.data(), cv.w(), cv.h(), 32, cv.w() * 4, 0x00ff0000,
                                             0x0000ff00, 0x000000ff, 0);
   if (!s) {
@@ -709,13 +709,13 @@ bool saveJpg(Canvas& cv, const std::string& path) {
   return true;
 }
 
-bool saveBlank(const std::string& path) {
+bool save_blank(const std::string& path) {
   Canvas cv(1600, 1200, rgb(0xffffff));
   const Color border = rgb(0xd4d4d4);
-  cv.fillRect(0, 0, 1600, 3, border);
-  cv.fillRect(0, 1197, 1600, 1200, border);
-  cv.fillRect(0, 0, 3, 1200, border);
-  cv.fillRect(1597, 0, 1600, 1200, border);
+  cv.fill_rectangle(0, 0, 1600, 3, border);
+  cv.fill_rectangle(0, 1197, 1600, 1200, border);
+  cv.fill_rectangle(0, 0, 3, 1200, border);
+  cv.fill_rectangle(1597, 0, 1600, 1200, border);
   SDL_Surface* s = SDL_CreateRGBSurfaceFrom(cv.data(), cv.w(), cv.h(), 32, cv.w() * 4, 0x00ff0000,
                                             0x0000ff00, 0x000000ff, 0);
   if (!s) {
@@ -762,9 +762,9 @@ int main(int argc, char** argv) {
   for (const TownPlan& plan : towns) {
     Town town(plan);
     town.draw();
-    if (!saveJpg(town.canvas, (out / plan.file).string())) status = 1;
+    if (!save_jpg(town.canvas, (out / plan.file).string())) status = 1;
   }
-  if (!saveBlank((out / "Blank.png").string())) status = 1;
+  if (!save_blank((out / "Blank.png").string())) status = 1;
   IMG_Quit();
   return status;
 }

@@ -1,25 +1,24 @@
 #include "map_panels.h"
 
 #include "../core/app.h"
-#include "keyboard_notes_v2.h"
-#include "map_dnc_button.h"
-#include "map_notes_button.h"
-#include "map_paint_button.h"
+#include "do_not_call_panel.h"
+#include "notes_button.h"
+#include "notes_editor.h"
+#include "painting.h"
 
 void end_painting_for_panel() {
   App& a = app();
-  if (!a.drawing) return;
-  a.drawing = 0;
-  if (auto* paint = a.world.find<map_paintButton>())
-    paint->arm(map_paintButton::end_for_panel_timer, 1);
+  if (!a.painting_on) return;
+  a.painting_on = 0;
+  if (auto* paint = a.world.find<Painting>()) paint->arm(Painting::end_for_panel_timer, 1);
 }
 
 void close_notes_for_panel() {
   App& a = app();
-  if (a.notes != 1) return;
-  a.notes = 0;
-  if (auto* editor = a.world.find<keyboardNotesV2>()) editor->arm(keyboardNotesV2::close_timer, 1);
-  if (auto* icon = a.world.find<map_notesButton>()) {
+  if (a.notes_open != 1) return;
+  a.notes_open = 0;
+  if (auto* editor = a.world.find<NotesEditor>()) editor->arm(NotesEditor::close_timer, 1);
+  if (auto* icon = a.world.find<NotesButton>()) {
     icon->col = c_grey;
     icon->can = 1;
   }
@@ -27,8 +26,8 @@ void close_notes_for_panel() {
 
 void hide_dnc_for_panel() {
   App& a = app();
-  auto* dnc = a.world.find<map_DNCButton>();
+  auto* dnc = a.world.find<DoNotCallPanel>();
   if (!dnc || !dnc->pressed) return;
-  dnc->arm(map_DNCButton::hide_timer, 1);
-  a.displayingDNC = 0;
+  dnc->arm(DoNotCallPanel::hide_timer, 1);
+  a.do_not_call_shown = 0;
 }

@@ -21,22 +21,22 @@ int pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 void PaintTools::layout() {
   App& a = app();
   double W = a.screen_w;
-  tools_Y = a.sbs + a.banner_height + a.banner_height / 2;
-  icon = uW(8);
-  clear_x = rmW(10);
-  size_x = W - rmW(23);
-  eraser_x = W - rmW(10);
+  tools_y = a.status_bar_h + a.banner_height + a.banner_height / 2;
+  icon = size_unit_w(8);
+  clear_x = layout_unit_w(10);
+  size_x = W - layout_unit_w(23);
+  eraser_x = W - layout_unit_w(10);
   if (landscape()) {
     // The portrait row's places at the portrait width, centred.
-    double side = (W - uW(100)) / 2;
-    clear_x = side + uW(10);
-    size_x = W - side - uW(23);
-    eraser_x = W - side - uW(10);
+    double side = (W - size_unit_w(100)) / 2;
+    clear_x = side + size_unit_w(10);
+    size_x = W - side - size_unit_w(23);
+    eraser_x = W - side - size_unit_w(10);
   }
   strip_x = (clear_x + size_x) / 2;
-  strip_w = uW(47);
+  strip_w = size_unit_w(47);
   strip_h = std::round(strip_w * 40 / 470);
-  preview_width = pixels(uW(10));
+  preview_width = pixels(size_unit_w(10));
 
   int side = pixels(icon);
   clear_ = a.icon("paint_clear", side, side);
@@ -53,7 +53,7 @@ void PaintTools::layout() {
 }
 
 LayoutRect PaintTools::icon_touch(double cx) const {
-  LayoutRect t = LayoutRect::around(cx, tools_Y, icon, icon).grown_to(min_touch(), min_touch());
+  LayoutRect t = LayoutRect::around(cx, tools_y, icon, icon).grown_to(min_touch(), min_touch());
   // The size and eraser icons stand close: their areas meet halfway and grow outwards.
   double between = (size_x + eraser_x) / 2;
   if (cx == size_x) t.x = std::min(t.x, between - t.w);
@@ -62,25 +62,24 @@ LayoutRect PaintTools::icon_touch(double cx) const {
 }
 
 bool PaintTools::on_icon(double cx, double px, double py) const {
-  LayoutRect t = icon_touch(cx);
-  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
+  return icon_touch(cx).contains(px, py);
 }
 
 void PaintTools::report(LayoutReport& report) const {
-  auto icon_rect = [&](double cx) { return LayoutRect::around(cx, tools_Y, icon, icon); };
+  auto icon_rect = [&](double cx) { return LayoutRect::around(cx, tools_y, icon, icon); };
   report.add({"paint-clear", LayoutKind::icon, "", icon_rect(clear_x), icon_touch(clear_x)});
   report.add({"paint-size", LayoutKind::icon, "", icon_rect(size_x), icon_touch(size_x)});
   report.add({"paint-eraser", LayoutKind::icon, "", icon_rect(eraser_x), icon_touch(eraser_x)});
   report.add({"paint-colours", LayoutKind::image, "",
-              LayoutRect::around(strip_x, tools_Y, strip_w, strip_h),
-              LayoutRect::corners(strip_left() + 3, tools_Y - strip_h + 3,
-                                  strip_left() + strip_w - 3, tools_Y + strip_h - 3)
+              LayoutRect::around(strip_x, tools_y, strip_w, strip_h),
+              LayoutRect::corners(strip_left() + 3, tools_y - strip_h + 3,
+                                  strip_left() + strip_w - 3, tools_y + strip_h - 3)
                   .grown_to(0, min_touch())});
 }
 
 bool PaintTools::on_strip(double px, double py) const {
-  return px > strip_left() + 3 && px < strip_left() + strip_w - 3 && py > tools_Y - strip_h + 3 &&
-         py < tools_Y + strip_h - 3;
+  return px > strip_left() + 3 && px < strip_left() + strip_w - 3 && py > tools_y - strip_h + 3 &&
+         py < tools_y + strip_h - 3;
 }
 
 Colour PaintTools::colour_at(double px) {
@@ -107,7 +106,7 @@ double PaintTools::factor_at(double px) const {
 void PaintTools::draw_icon(const ImageRef& img, double cx, double scale, Colour tint,
                            float alpha) const {
   if (img)
-    app().r().draw_image(*img, static_cast<float>(cx), static_cast<float>(tools_Y),
+    app().r().draw_image(*img, static_cast<float>(cx), static_cast<float>(tools_y),
                          static_cast<float>(scale), static_cast<float>(scale), 0, tint, alpha);
 }
 
@@ -117,10 +116,11 @@ void PaintTools::draw(const Look& look) const {
   Renderer& r = a.r();
   float alpha = look.alpha;
   // A card behind the row keeps the tools readable over any map.
-  float pad = static_cast<float>(uW(1.2));
-  float left = static_cast<float>(clear_x - uW(7)), right = static_cast<float>(eraser_x + uW(7));
-  float top = static_cast<float>(tools_Y - icon / 2) - pad;
-  float bottom = static_cast<float>(tools_Y + icon / 2) + pad;
+  float pad = static_cast<float>(size_unit_w(1.2));
+  float left = static_cast<float>(clear_x - size_unit_w(7)),
+        right = static_cast<float>(eraser_x + size_unit_w(7));
+  float top = static_cast<float>(tools_y - icon / 2) - pad;
+  float bottom = static_cast<float>(tools_y + icon / 2) + pad;
   float radius = (bottom - top) / 2;
   r.fill_round_rect(left, top + 2, right, bottom + 3, radius, c_black, 0.12f * alpha);
   r.fill_round_rect(left - 1, top - 1, right + 1, bottom + 1, radius + 1, rim_colour, alpha);
@@ -142,10 +142,10 @@ void PaintTools::draw_size_preview(Colour brush, double preview_scale) const {
   App& a = app();
   Renderer& r = a.r();
   double band = preview_->width() * preview_scale + 20;
-  double cy = rmH(50) + (a.sbs + a.banner_height) / 2;
+  double cy = layout_unit_h(50) + (a.status_bar_h + a.banner_height) / 2;
   r.fill_rect(0, static_cast<float>(cy - band / 2), static_cast<float>(a.screen_w),
               static_cast<float>(cy + band / 2), c_white, 0.7f);
-  float cx = static_cast<float>(rmW(50));
+  float cx = static_cast<float>(layout_unit_w(50));
   float outline = static_cast<float>(preview_scale + 0.04);
   r.draw_image(*preview_, cx, static_cast<float>(cy), outline, outline, 0, outline_colour, 1);
   r.draw_image(*preview_, cx, static_cast<float>(cy), static_cast<float>(preview_scale),

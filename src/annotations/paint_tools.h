@@ -2,7 +2,7 @@
 #include "../core/layout_report.h"
 #include "../platform/renderer.h"
 
-// The row of painting tools under the map title bar, centred on `tools_Y`: the clear icon, the
+// The row of painting tools under the map title bar, centred on `tools_y`: the clear icon, the
 // colour strip, the brush size icon and the eraser, with their touch areas, the colour under a
 // finger on the strip, the size factor of a finger's x, and the brush size preview.
 class PaintTools {
@@ -26,7 +26,7 @@ class PaintTools {
   bool on_clear(double px, double py) const { return on_icon(clear_x, px, py); }
   bool on_size(double px, double py) const { return on_icon(size_x, px, py); }
   bool on_eraser(double px, double py) const { return on_icon(eraser_x, px, py); }
-  // The strip less 3 pixels at each end, from one strip height above `tools_Y` to one below,
+  // The strip less 3 pixels at each end, from one strip height above `tools_y` to one below,
   // less 3 pixels.
   bool on_strip(double px, double py) const;
   // The strip's colour at a finger's x, on the row's centre line.
@@ -34,11 +34,11 @@ class PaintTools {
   // The brush size factor of a finger at x: x / (0.75 W), kept within 0.1 .. 4.
   double factor_at(double px) const;
   // Strokes begin only below this line.
-  double stroke_limit() const { return tools_Y + icon / 2; }
+  double stroke_limit() const { return tools_y + icon / 2; }
   // The brush width a preview scale gives.
   double width_for(double preview_scale) const { return preview_width * preview_scale; }
 
-  double tools_Y = 0;
+  double tools_y = 0;
   double icon = 0;
   double clear_x = 0, strip_x = 0, size_x = 0, eraser_x = 0;
   double strip_w = 0, strip_h = 0;

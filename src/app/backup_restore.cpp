@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "../core/app_state.h"
+#include "../core/background_work.h"
 #include "../core/catalogue.h"
-#include "../core/ini_game.h"
 #include "../core/metrics.h"
+#include "../core/start_up.h"
 #include "../core/store.h"
 #include "../platform/archive.h"
 #include "../platform/files.h"
@@ -42,7 +43,7 @@ std::string shown_folder(const std::string& save_location) {
 bool read_catalogue(const KeyFile& kf, Table& t) {
   std::string text = kf.read_string("grids", "global.ds_mapData", "0");
   if (text == "0" || text.empty()) {
-    t = Table(AppState{}.mainGridWidth, 0);
+    t = Table(AppState{}.catalogue_columns, 0);
     return true;
   }
   return table_read(text, t);
@@ -75,8 +76,7 @@ std::vector<archive::WriteEntry> maps_entries(const std::string& maps_folder) {
        it.increment(ec)) {
     if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
-    if (ec || rel.empty() || rel == "data.zip" || rel.find(".removing-") != std::string::npos)
-      continue;
+    if (ec || rel.empty() || rel == "data.zip" || BackgroundWork::set_aside(rel)) continue;
     out.push_back({maps_prefix + rel, it->path().string(), "", !is_picture(it->path())});
   }
   return out;
@@ -88,7 +88,7 @@ std::string manifest_text(const std::string& save_location, const NotesExport& n
   auto kf = key_file_new("/nonexistent/terravo-backup.ini");
   kf->write_string("backup", "format", backup_format);
   kf->write_real("backup", "version", backup_version);
-  kf->write_string("backup", "app_version", AppState{}.version_num);
+  kf->write_string("backup", "app_version", AppState{}.version_text);
   kf->write_string("backup", "created", today());
   kf->write_string("backup", "save_location", save_location);
   kf->write_string("backup", "store", backup_store_name);

@@ -9,17 +9,17 @@
 #include <thread>
 
 #include "../annotations/drawing_layer.h"
-#include "../annotations/map_paint_button.h"
+#include "../annotations/painting.h"
 #include "../core/app.h"
 #include "../core/catalogue.h"
-#include "../core/ini_game.h"
 #include "../core/metrics.h"
+#include "../core/start_up.h"
 #include "../core/store.h"
 #include "../core/theme.h"
 #include "../platform/files.h"
 #include "../platform/key_file.h"
 #include "../platform/text_units.h"
-#include "../viewer/map_display.h"
+#include "../viewer/map_view.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ class ExportSession {
     if (!backend_) return false;
     app_ = std::make_unique<App>(*backend_, o);
     set_app(app_.get());
-    iniViewSetup();
-    iniGlobalVars();
+    set_up_screen_metrics();
+    set_initial_globals();
     read_store();
     return true;
   }
@@ -58,16 +58,16 @@ class ExportSession {
     bool loaded = false;
     auto kf = key_file_open(a.store_path(), &loaded);
     if (loaded && store_is_initialised(*kf)) {
-      a.mapsDownloaded = static_cast<int>(kf->read_real("data", "mapsDownloaded", 0));
-      a.saveMapDrawings = static_cast<int>(kf->read_real("data", "saveMapDrawings", 1));
+      a.maps_downloaded = static_cast<int>(kf->read_real("data", "mapsDownloaded", 0));
+      a.save_map_drawings = static_cast<int>(kf->read_real("data", "saveMapDrawings", 1));
       Table t;
       if (table_read(kf->read_string("grids", "global.ds_mapData", ""), t)) {
-        a.mapData = std::move(t);
-        a.mapData.resize(a.mainGridWidth, a.mapData.height());
+        a.catalogue = std::move(t);
+        a.catalogue.resize(a.catalogue_columns, a.catalogue.height());
       }
     }
     // As at every start while no pack is installed.
-    if (a.mapsDownloaded == 0) createDemoMaps();
+    if (a.maps_downloaded == 0) create_demo_maps();
   }
 
   std::unique_ptr<Backend> backend_;
@@ -75,8 +75,8 @@ class ExportSession {
 };
 
 std::string saved_drawing(App& a, int row) {
-  std::string path = a.mapData.text(col::drawing, row);
-  if (!a.saveMapDrawings || path.empty() || path == "0" || !files::exists(path)) return "";
+  std::string path = a.catalogue.text(col::drawing, row);
+  if (!a.save_map_drawings || path.empty() || path == "0" || !files::exists(path)) return "";
   return path;
 }
 
@@ -85,8 +85,8 @@ int screen_height_for_layer(App& a, int width, int layer_h) {
   for (int h = layer_h + 2; h <= 4 * layer_h + 200; ++h) {
     a.screen_w = width;
     a.screen_h = h;
-    a.banner_height = std::round(rmH(7.6));
-    a.sbs = std::round(statusBarHeight());
+    a.banner_height = std::round(layout_unit_h(7.6));
+    a.status_bar_h = std::round(status_bar_height());
     if (drawing_layer_height() == layer_h) return h;
   }
   return 0;
@@ -118,16 +118,16 @@ void draw_strip(App& a, int top, int height, int row) {
   float W = static_cast<float>(a.screen_w);
   r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + height), c_white, 1);
   r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + 2), theme::banner_rule, 1);
-  double margin = rmW(4);
-  std::string date = a.mapData.text(col::date, row);
+  double margin = layout_unit_w(4);
+  std::string date = a.catalogue.text(col::date, row);
   Font title_font = font(0, 0.34 * height, "W", 1);
-  std::string title =
-      fitted(r, title_font, short_title(a.mapData.text(col::title, row)), a.screen_w - 2 * margin);
+  std::string title = fitted(r, title_font, short_title(a.catalogue.text(col::title, row)),
+                             a.screen_w - 2 * margin);
   double title_y = top + height * (date.empty() ? 0.5 : 0.37);
   r.draw_text(title, static_cast<float>(margin), static_cast<float>(title_y), title_font,
               HAlign::left, VAlign::middle, title_colour, 1);
   if (date.empty()) return;
-  Font date_font = font(1, rmW(25), "Last opened on ", 1);
+  Font date_font = font(1, layout_unit_w(25), "Last opened on ", 1);
   r.draw_text("Last opened on " + date, static_cast<float>(margin),
               static_cast<float>(top + height * 0.75), date_font, HAlign::left, VAlign::middle,
               date_colour, 1);
@@ -141,12 +141,12 @@ bool fail(const std::string& message) {
 // Draws the card and writes it.
 bool render_card(App& a, int row, const std::string& out_path) {
   Renderer& r = a.r();
-  a.boxnumber_selected = row;
-  std::string image = a.mapData.text(col::image, row);
+  a.open_map_row = row;
+  std::string image = a.catalogue.text(col::image, row);
 
   // The map view decodes its picture on the workers and fits and fades it in on its timers, as
   // when a map opens; the rotate button is no part of a card.
-  auto* map = a.world.create<mapDisplay>();
+  auto* map = a.world.create<MapView>();
   map->can_show_turn_arrow = 0;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!(map->image_settled() && map->image_alpha >= 1) &&
@@ -155,15 +155,15 @@ bool render_card(App& a, int row, const std::string& out_path) {
     a.world.run_timers();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!a.map_sprite_in_use)
+  if (!a.open_map_image)
     return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
-  auto* paint = a.world.create<map_paintButton>();
-  paint->sA = 1;
+  auto* paint = a.world.create<Painting>();
+  paint->layer_alpha = 1;
 
   int W = a.screen_w, H = a.screen_h;
   int top = static_cast<int>(map->banner_offset);
   int view_h = H - top;
-  int strip_h = static_cast<int>(std::round(rmH(9)));
+  int strip_h = static_cast<int>(std::round(layout_unit_h(9)));
   SurfaceRef screen = r.create_surface(W, H);
   SurfaceRef card = r.create_surface(W, view_h + strip_h);
   if (!screen || !card)
@@ -205,10 +205,10 @@ int export_map(const LaunchOptions& options, int row, const std::string& out_pat
     return 1;
   }
   App& a = session.app();
-  if (row < 0 || row >= a.mapData.height()) {
+  if (row < 0 || row >= a.catalogue.height()) {
     fail("row " + std::to_string(row) + " is not in the catalogue, which has " +
-         std::to_string(a.mapData.height()) + " rows (0 to " +
-         std::to_string(a.mapData.height() - 1) + ")");
+         std::to_string(a.catalogue.height()) + " rows (0 to " +
+         std::to_string(a.catalogue.height() - 1) + ")");
     return 1;
   }
   int width = 0, height = 0;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "../platform/files.h"
-#include "ini_game.h"
 #include "metrics.h"
 #include "script_player.h"
+#include "start_up.h"
 
 namespace {
 App* g_app = nullptr;
@@ -18,10 +18,10 @@ App& app() { return *g_app; }
 
 void set_app(App* a) { g_app = a; }
 
-void DM(const std::string& message) {
+void log_line(const std::string& message) {
   if (!g_app) return;
-  g_app->debugMessageList += "\n" + message;
-  bound_log(g_app->debugMessageList, g_app->log_lines_dropped);
+  g_app->log_text += "\n" + message;
+  bound_log(g_app->log_text, g_app->log_lines_dropped);
   std::fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -61,7 +61,7 @@ App::App(Backend& backend, LaunchOptions options)
   http::Limits limits;
   if (options_.http_timeout_s > 0)
     limits.connect_timeout_s = limits.low_speed_time_s = options_.http_timeout_s;
-  http_ = http::make_client({.user_agent = "Terravo/" + version_num, .limits = limits});
+  http_ = http::make_client({.user_agent = "Terravo/" + version_text, .limits = limits});
   http_->set_network_enabled(options_.network);
 }
 
@@ -72,7 +72,7 @@ App::~App() {
   frame_end_save.flush();
   store_writer.finish();
   if (g_app == this) store_poll();
-  if (g_app == this) DM("Frame times of the run: " + frame_times.summary());
+  if (g_app == this) log_line("Frame times of the run: " + frame_times.summary());
   http_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -83,7 +83,7 @@ void App::start(std::unique_ptr<Subsystems> subsystems) {
   set_app(this);
   if (subsystems) subsystems_ = std::move(subsystems);
   create_system_components();
-  world.create<ini_game>();
+  world.create<StartUp>();
 }
 
 void App::create_system_components() { subsystems_->create_system_components(*this); }
@@ -142,7 +142,8 @@ void App::step_frame() {
   script_step([&] {
     if (script_) script_->after_draw(*this);
     if (!pending_shot_.empty()) {
-      if (!rr.save_png(nullptr, pending_shot_)) DM("Could not save screenshot " + pending_shot_);
+      if (!rr.save_png(nullptr, pending_shot_))
+        log_line("Could not save screenshot " + pending_shot_);
       pending_shot_.clear();
     }
   });
@@ -156,7 +157,7 @@ void App::step_frame() {
   using namespace std::chrono_literals;
   auto spent = std::chrono::steady_clock::now() - start - script_work;
   if (spent < 6ms)
-    mapData.write_ahead(std::min<std::chrono::steady_clock::duration>(4ms, 10ms - spent));
+    catalogue.write_ahead(std::min<std::chrono::steady_clock::duration>(4ms, 10ms - spent));
   // The system may end an app in the background at any time.
   if (input.backgrounded || quit_pending_) store_finish();
 
@@ -171,7 +172,7 @@ void App::step_frame() {
 
 void App::restart() {
   restart_pending_ = false;
-  DM("Restarting");
+  log_line("Restarting");
   world.destroy_all();
   frame_end_save.flush();
   store_finish();
@@ -181,7 +182,7 @@ void App::restart() {
   screen_w = r().screen_width();
   screen_h = r().screen_height();
   create_system_components();
-  world.create<ini_game>();
+  world.create<StartUp>();
 }
 
 http::RequestId App::http_start(Component& owner, const http::Request& r,
@@ -223,7 +224,7 @@ ImageRef App::icon(const std::string& name, int width, int height) {
   for (auto& [k, img] : icons_)
     if (k == key) return img;
   ImageRef img = r().load_svg(asset("icons/" + name + ".svg"), width, height);
-  if (!img) DM("Missing icon " + name);
+  if (!img) log_line("Missing icon " + name);
   icons_.emplace_back(key, img);
   return img;
 }

@@ -44,7 +44,7 @@ class Subsystems {
   virtual void create_online_checks(App&) {}
 };
 
-// The text drawing state that `drawReset` puts back.
+// The text drawing state that `reset_draw_state` puts back.
 struct DrawState {
   HAlign halign = HAlign::left;
   VAlign valign = VAlign::top;
@@ -160,7 +160,7 @@ void set_app(App* a);
 
 // Logs a line: appends a line break and the message to the in-memory log and writes it to the
 // platform's debug output. The log keeps its newest `log_limit` bytes at most.
-void DM(const std::string& message);
+void log_line(const std::string& message);
 
 constexpr std::size_t log_limit = 1 << 20;
 // Keeps a log text within `limit` bytes: once it is longer, its oldest lines are dropped until it

@@ -2,27 +2,28 @@
 
 #include "../platform/files.h"
 #include "app.h"
+#include "background_work.h"
 #include "store.h"
 
 void remove_app_data() {
   App& a = app();
-  DM("Deleting all files");
+  log_line("Deleting all files");
   // The updater's download ("data.zip", while it arrives "data.zip.part") sits beside the maps.
   for (const char* part : {"Maps", "Update", "Backups", "data.zip", "data.zip.part"}) {
     std::string path = a.save_location + part;
     if (files::exists(path) && !files::remove_all(path))
-      DM(std::string("Could not delete ") + part);
+      log_line(std::string("Could not delete ") + part);
   }
   // What waits, set aside, for a background worker to remove it.
   for (const std::string& name : files::list_all(a.save_location))
-    if (name.find(".removing-") != std::string::npos) files::remove_all(a.save_location + name);
+    if (BackgroundWork::set_aside(name)) files::remove_all(a.save_location + name);
   store_settle();
   bool had_store = files::exists(a.save_location + "game-data.ini");
   bool deleted = store_delete();
   if (!had_store)
-    DM("No game-data.ini to delete");
+    log_line("No game-data.ini to delete");
   else
-    DM(deleted ? "Deleted game-data.ini" : "Could not delete game-data.ini");
+    log_line(deleted ? "Deleted game-data.ini" : "Could not delete game-data.ini");
 }
 
 void delete_all_app_data() {

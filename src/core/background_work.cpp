@@ -146,5 +146,9 @@ void BackgroundWork::remove_leftovers(const std::string& app_folder) {
   std::string folder = app_folder;
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   for (const std::string& name : files::list_all(app_folder))
-    if (name.find(removing_mark) != std::string::npos) remove_aside(folder + name);
+    if (set_aside(name)) remove_aside(folder + name);
+}
+
+bool BackgroundWork::set_aside(const std::string& name) {
+  return name.find(removing_mark) != std::string::npos;
 }

@@ -63,6 +63,8 @@ class BackgroundWork {
   // Removes what earlier runs left renamed aside in `app_folder` (a process ended before its
   // workers removed it), on a worker too.
   void remove_leftovers(const std::string& app_folder);
+  // Whether `name`, a file's or folder's name or a path, is one that `remove` set aside.
+  static bool set_aside(const std::string& name);
 
  private:
   struct Job {

@@ -8,27 +8,27 @@
 #include "app_data.h"
 #include "store.h"
 
-void save_mapData() { store_save_table("global.ds_mapData", app().mapData); }
+void save_catalogue() { store_save_table("global.ds_mapData", app().catalogue); }
 
-void write_mapData(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().mapData); }
+void write_catalogue(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().catalogue); }
 
-void addSave_mapData(int column, int row, const Cell& value) {
-  app().mapData.set(column, row, value);
-  save_mapData();
+void save_catalogue_cell(int column, int row, const Cell& value) {
+  app().catalogue.set(column, row, value);
+  save_catalogue();
 }
 
-void showAllMaps() {
+void show_all_maps() {
   App& a = app();
-  for (int r = 0; r < a.mapData.height(); ++r) a.mapData.set(col::shown, r, 1.0);
+  for (int r = 0; r < a.catalogue.height(); ++r) a.catalogue.set(col::shown, r, 1.0);
 }
 
-void createDemoMaps() {
+void create_demo_maps() {
   App& a = app();
-  a.mapSection = Table(2, 2);
-  a.mapSection.set(0, 0, std::string("Maps"));
-  a.mapSection.set(1, 0, 3.0);
-  a.mapSection.set(0, 1, std::string("Blank"));
-  a.mapSection.set(1, 1, 0.0);
+  a.catalogue_sections = Table(2, 2);
+  a.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.catalogue_sections.set(1, 0, 3.0);
+  a.catalogue_sections.set(0, 1, std::string("Blank"));
+  a.catalogue_sections.set(1, 1, 0.0);
 
   struct Demo {
     const char *image, *label, *title, *section;
@@ -37,22 +37,22 @@ void createDemoMaps() {
                         {"town-2.jpg", "2", "Town 2", "Maps"},
                         {"town-3.jpg", "3", "Town 3", "Maps"},
                         {"Blank.png", "1", "Empty map", "Blank"}};
-  a.mapData = Table(a.mainGridWidth, 4);
+  a.catalogue = Table(a.catalogue_columns, 4);
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < a.mainGridWidth; ++c) a.mapData.set(c, r, std::string());
-    a.mapData.set(col::image, r, std::string(demos[r].image));
-    a.mapData.set(col::label, r, std::string(demos[r].label));
-    a.mapData.set(col::title, r, std::string(demos[r].title));
-    a.mapData.set(col::file, r, std::string(demos[r].image));
-    a.mapData.set(col::section, r, std::string(demos[r].section));
-    a.mapData.set(col::shown, r, 1.0);
+    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
+    a.catalogue.set(col::image, r, std::string(demos[r].image));
+    a.catalogue.set(col::label, r, std::string(demos[r].label));
+    a.catalogue.set(col::title, r, std::string(demos[r].title));
+    a.catalogue.set(col::file, r, std::string(demos[r].image));
+    a.catalogue.set(col::section, r, std::string(demos[r].section));
+    a.catalogue.set(col::shown, r, 1.0);
   }
   a.maps_downloaded_path = "";
 }
 
-void settDeleteMaps() {
-  if (app().mapData.height() < 1) {
-    DM("Deleting all files");
+void delete_all_maps() {
+  if (app().catalogue.height() < 1) {
+    log_line("Deleting all files");
     return;
   }
   delete_all_app_data();
@@ -61,16 +61,16 @@ void settDeleteMaps() {
 int repair_map_paths() {
   App& a = app();
   int repaired = 0;
-  for (int r = 0; r < a.mapData.height(); ++r) {
-    std::string path = a.mapData.text(col::image, r);
-    std::string name = a.mapData.text(col::file, r);
+  for (int r = 0; r < a.catalogue.height(); ++r) {
+    std::string path = a.catalogue.text(col::image, r);
+    std::string name = a.catalogue.text(col::file, r);
     std::string candidate = a.maps_folder + name;
     if (!path.empty() && !name.empty() && !files::exists(path) && files::exists(candidate)) {
-      a.mapData.set(col::image, r, candidate);
+      a.catalogue.set(col::image, r, candidate);
       ++repaired;
     }
   }
-  DM("Repaired " + std::to_string(repaired) + " map paths");
+  log_line("Repaired " + std::to_string(repaired) + " map paths");
   return repaired;
 }
 
@@ -81,8 +81,8 @@ void repair_map_paths_in_background() {
     std::string path, name;
   };
   auto rows = std::make_shared<std::vector<Row>>();
-  for (int r = 0; r < a.mapData.height(); ++r) {
-    std::string path = a.mapData.text(col::image, r), name = a.mapData.text(col::file, r);
+  for (int r = 0; r < a.catalogue.height(); ++r) {
+    std::string path = a.catalogue.text(col::image, r), name = a.catalogue.text(col::file, r);
     if (!path.empty() && !name.empty()) rows->push_back({r, std::move(path), std::move(name)});
   }
   std::string folder = a.maps_folder;
@@ -92,7 +92,7 @@ void repair_map_paths_in_background() {
     for (Row& r : *rows)
       if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
     return BackgroundWork::Completion([moved, folder] {
-      Table& catalogue = app().mapData;
+      Table& catalogue = app().catalogue;
       int repaired = 0;
       for (const Row& r : *moved) {
         if (catalogue.text(col::image, r.row) != r.path ||
@@ -101,7 +101,7 @@ void repair_map_paths_in_background() {
         catalogue.set(col::image, r.row, folder + r.name);
         ++repaired;
       }
-      DM("Repaired " + std::to_string(repaired) + " map paths");
+      log_line("Repaired " + std::to_string(repaired) + " map paths");
     });
   });
 }

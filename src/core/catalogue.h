@@ -6,23 +6,23 @@
 #include "../platform/table.h"
 #include "pack_archive.h"
 
-// The map catalogue `mapData` (one row per map; the row number is the map's identity) and the
-// section table `mapSection`, and the operations on them.
+// The map catalogue `catalogue` (one row per map; the row number is the map's identity) and the
+// section table `catalogue_sections`, and the operations on them.
 
 namespace col {
 constexpr int image = 0, drawing = 1, notes = 2, extra = 3, date = 4, label = 5, dnc = 6, title = 7,
               file = 8, section = 9, shown = 10;
 }
 
-void addSave_mapData(int column, int row, const Cell& value);
-void save_mapData();
-// Writes the catalogue into an open store, under the key `save_mapData` uses, leaving the closing
+void save_catalogue_cell(int column, int row, const Cell& value);
+void save_catalogue();
+// Writes the catalogue into an open store, under the key `save_catalogue` uses, leaving the closing
 // (the file write) to the caller.
-void write_mapData(KeyFile& kf);
-void showAllMaps();
-void createDemoMaps();
+void write_catalogue(KeyFile& kf);
+void show_all_maps();
+void create_demo_maps();
 // With a catalogue: every app data file gone and start-up run again (`delete_all_app_data`).
-void settDeleteMaps();
+void delete_all_maps();
 // Re-points column 0 of rows whose image moved into the maps folder; returns the rows repaired.
 int repair_map_paths();
 // The same with the files looked up on a worker (two look-ups a row: tens of milliseconds for a

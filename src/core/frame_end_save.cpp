@@ -22,7 +22,7 @@ void FrameEndSave::flush() {
     else
       kf.write_string(k.section, k.key, std::get<std::string>(k.value));
   }
-  if (catalogue_) write_mapData(kf);
+  if (catalogue_) write_catalogue(kf);
   keys_.clear();
   catalogue_ = false;
   store_close(kf);

@@ -11,7 +11,7 @@ class FrameEndSave {
  public:
   // Writes one key (as a number when it is one, else as a text).
   void key(const std::string& section, const std::string& key, const Cell& value);
-  // Saves the catalogue `mapData` as it is at the end of the frame.
+  // Saves the catalogue `catalogue` as it is at the end of the frame.
   void catalogue() { catalogue_ = true; }
   bool pending() const { return catalogue_ || !keys_.empty(); }
   // Saves what was collected (handed to the store writer); nothing when nothing was.

@@ -8,9 +8,9 @@
 // The integer prompt, drawn in the app because the desktop and phone systems offer none: a
 // question, a number that "-" and "+" or typed digits change, and "Cancel" / "Ok". "Ok" (or
 // Return) answers the number through the callback; "Cancel" closes the prompt with no answer.
-class integerPrompt : public Component {
+class IntegerPrompt : public Component {
  public:
-  integerPrompt(std::string text, int def, std::function<void(int)> answer);
+  IntegerPrompt(std::string text, int def, std::function<void(int)> answer);
   void create() override;
   void update() override;
   void draw() override;

@@ -111,7 +111,12 @@ void LayoutReport::add(LayoutElement e) {
     LayoutRect whole = e.rect;
     e.rect = e.rect.within(*clip_);
     e.cut = e.rect.w < whole.w || e.rect.h < whole.h;
-    if (e.touch) e.touch = e.touch->within(*clip_);
+    if (e.touch) {
+      // A touch area the list's window cuts is not judged by the part that shows either.
+      LayoutRect touch = e.touch->within(*clip_);
+      e.cut = e.cut || touch.w < e.touch->w || touch.h < e.touch->h;
+      e.touch = touch;
+    }
   }
   if (e.rect.empty() || off_screen_entirely(e.rect, screen_w_, screen_h_)) return;
   // A finger reaches only the screen.
@@ -237,7 +242,7 @@ std::vector<std::string> LayoutReport::faults(double min_touch_pt) const {
         a.rect.bottom() > screen_h_ + 0.5)
       out.push_back("off the screen: " + describe(a));
     double least = min_touch_pt * density_ - 0.5;
-    if (a.touch && !a.cut && (a.touch->w < least || a.touch->h < least))
+    if (a.touch && !a.cut && !a.covered && (a.touch->w < least || a.touch->h < least))
       out.push_back("touch area under " + number(min_touch_pt) + " pt: " + describe(a) + " touch " +
                     rect_json(*a.touch) + " (" + number(a.touch->w / density_) + " x " +
                     number(a.touch->h / density_) + " pt)");

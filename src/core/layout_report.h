@@ -12,6 +12,10 @@ struct LayoutRect {
   // The part inside `clip` (empty when there is none).
   LayoutRect within(const LayoutRect& clip) const;
   bool contains(const LayoutRect& o) const;
+  // Whether a point lies inside, its edges left out, as a touch is judged.
+  bool contains(double px, double py) const {
+    return px > x && px < right() && py > y && py < bottom();
+  }
   // A rectangle of the corners (x1, y1) and (x2, y2), in either order.
   static LayoutRect corners(double x1, double y1, double x2, double y2);
   // A rectangle of size (w, h) about a centre point.
@@ -32,7 +36,8 @@ struct LayoutElement {
   std::optional<LayoutRect> touch;
   // Cut by the window of a scrolled list: its touch area is not judged.
   bool cut = false;
-  // Its touch area lies partly under an opaque area drawn over it.
+  // Its touch area lies partly under an opaque area drawn over it: the part that shows is not
+  // judged by its size either.
   bool covered = false;
   // The order in which it was drawn.
   long order = 0;

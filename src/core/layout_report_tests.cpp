@@ -87,6 +87,25 @@ TEST(LayoutReport, KeepsOnlyWhatShows) {
   EXPECT_TRUE(r.faults().empty()) << r.faults()[0];
 }
 
+// A page drawn over the lower part of a control (the log's) leaves it the touch area that shows,
+// which is not judged by its size; a control it does not touch still is.
+TEST(LayoutReport, APartlyCoveredControlKeepsTheTouchThatShows) {
+  LayoutReport r(400, 300, 2);
+  int library = 0, page = 0;
+  r.begin_owner(&library);
+  r.add(button("box", {10, 100, 100, 100}, {0, 90, 120, 120}));
+  r.add(button("small", {300, 10, 20, 20}, {300, 10, 20, 20}));
+  r.begin_owner(&page);
+  r.cover({0, 110, 400, 190});
+  const LayoutElement* b = r.find("box");
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->touch.has_value());
+  EXPECT_EQ(b->touch->h, 20);
+  auto faults = r.faults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rfind("touch area under 44 pt: small", 0), 0u) << faults[0];
+}
+
 TEST(LayoutReport, AComponentsOwnBackingHidesOnlyWhatOthersDrew) {
   LayoutReport r(400, 300, 1);
   int library = 0, dialog = 0;

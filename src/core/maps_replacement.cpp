@@ -67,15 +67,16 @@ void recover_maps_replacement(const std::string& root, double stored_version) {
     if (target && *target == stored_version) {
       if (!files::is_dir(maps_folder(root))) move_in_new_maps(root);
       finish_maps_replacement(root);
-      DM("A map update to version " + version +
-         " was stopped after its catalogue was saved; it is now complete");
+      log_line("A map update to version " + version +
+               " was stopped after its catalogue was saved; it is now complete");
     } else {
       undo_maps_replacement(root);
-      DM("A map update to version " + version +
-         " was stopped half-way; the previous maps are back");
+      log_line("A map update to version " + version +
+               " was stopped half-way; the previous maps are back");
     }
     if (files::exists(journal(root))) {
-      DM("The stopped map update could not be put right; it is tried again at the next start");
+      log_line(
+          "The stopped map update could not be put right; it is tried again at the next start");
       return;
     }
   }
@@ -83,7 +84,7 @@ void recover_maps_replacement(const std::string& root, double stored_version) {
   if (files::is_dir(update_folder(root)) &&
       !std::filesystem::is_empty(files::to_fs(update_folder(root)), ec)) {
     files::remove_all(update_folder(root));
-    DM("Removed what an unfinished map update left in the Update folder");
+    log_line("Removed what an unfinished map update left in the Update folder");
   }
   files::make_dirs(update_folder(root));
 }

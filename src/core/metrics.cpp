@@ -5,15 +5,15 @@
 #include <ctime>
 
 #include "app.h"
-#include "status_bar_test.h"
+#include "desktop_status_bar.h"
 
-double rmW(double p) { return app().screen_w * p / 100.0; }
-double rmH(double p) { return app().screen_h * p / 100.0; }
-double uW(double p) { return std::min(app().screen_w, app().screen_h) * p / 100.0; }
-double uH(double p) { return std::max(app().screen_w, app().screen_h) * p / 100.0; }
+double layout_unit_w(double p) { return app().screen_w * p / 100.0; }
+double layout_unit_h(double p) { return app().screen_h * p / 100.0; }
+double size_unit_w(double p) { return std::min(app().screen_w, app().screen_h) * p / 100.0; }
+double size_unit_h(double p) { return std::max(app().screen_w, app().screen_h) * p / 100.0; }
 bool landscape() { return app().screen_w > app().screen_h; }
 
-double statusBarHeight() {
+double status_bar_height() {
   App& a = app();
   switch (a.device()) {
     case DeviceKind::ios:
@@ -66,7 +66,7 @@ double scale_precise(const Image& img, int axis, double length) {
   return scale_down_to_grid(axis == 1 ? img.width() : img.height(), length, 0.0001);
 }
 
-double scaleSprite(const Image& img, int axis, double length) {
+double scale_sprite(const Image& img, int axis, double length) {
   return scale_up_to_grid(axis == 0 ? img.width() : img.height(), length, 0.0001);
 }
 
@@ -101,6 +101,12 @@ Font font(int mode, double size, const std::string& sample, int family) {
   return Font{1, 6};
 }
 
+double font_pixels(Font f) {
+  double ui = std::min(size_unit_w(100) / 540, size_unit_h(100) / 960);
+  int family = std::clamp(f.family, 0, 2), size = std::clamp(f.size, 0, 6);
+  return font_sizes()[family][size] * ui;
+}
+
 std::string date_string(int day, int month, int year) {
   static const char* months[] = {"January",   "February", "March",    "April",
                                  "May",       "June",     "July",     "August",
@@ -108,7 +114,7 @@ std::string date_string(int day, int month, int year) {
   return std::to_string(day) + " " + months[(month - 1) % 12] + " " + std::to_string(year);
 }
 
-std::string createDateString(int kind) {
+std::string make_date_string(int kind) {
   if (kind != 0) return "";
   std::time_t now = app().sys().now();
   std::tm local{};
@@ -120,26 +126,21 @@ bool in_bounds(double px, double py, double x1, double y1, double x2, double y2)
   return px > x1 && px < x2 && py > y1 && py < y2;
 }
 
-bool in_title_bar(double py) {
-  const App& a = app();
-  return py >= a.sbs && py <= a.sbs + a.banner_height;
-}
-
 bool in_rectangle(double x1, double y1, double x2, double y2) {
   const Pointer& p = app().input.finger[0];
   return in_bounds(p.x, p.y, x1, y1, x2, y2);
 }
 
-void drawReset() { app().draw_state = DrawState{}; }
+void reset_draw_state() { app().draw_state = DrawState{}; }
 
-void iniViewSetup() {
+void set_up_screen_metrics() {
   App& a = app();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   a.screen_w = a.r().screen_width();
   a.screen_h = a.r().screen_height();
   a.r().set_font_sizes(font_sizes());
-  a.banner_height = std::round(uH(7.6));
-  a.sbs = std::round(statusBarHeight());
-  if (a.device() == DeviceKind::desktop && !a.world.exists<statusBarTEST>())
-    a.world.create<statusBarTEST>();
+  a.banner_height = std::round(size_unit_h(7.6));
+  a.status_bar_h = std::round(status_bar_height());
+  if (a.device() == DeviceKind::desktop && !a.world.exists<DesktopStatusBar>())
+    a.world.create<DesktopStatusBar>();
 }

@@ -8,16 +8,16 @@
 // touch-in-rectangle test and the drawing-state reset.
 
 // Percentages of the screen's width and height: for places on the screen.
-double rmW(double p);
-double rmH(double p);
+double layout_unit_w(double p);
+double layout_unit_h(double p);
 // Percentages of the screen turned upright (its short side, its long side): for sizes. On a
-// portrait screen they are rmW and rmH; a landscape screen gets the sizes of its portrait
-// layout.
-double uW(double p);
-double uH(double p);
+// portrait screen they are layout_unit_w and layout_unit_h; a landscape screen gets the sizes of
+// its portrait layout.
+double size_unit_w(double p);
+double size_unit_h(double p);
 // Whether the screen is wider than it is tall.
 bool landscape();
-double statusBarHeight();
+double status_bar_height();
 
 // Screen pixels in one point (iOS) or density-independent pixel (Android, the desktop) of a
 // device of this kind and screen size. Phones (the long side more than 1.65 times the short)
@@ -35,7 +35,7 @@ double min_touch();
 double scale(const Image& img, int axis, double length);
 double scale_precise(const Image& img, int axis, double length);
 // Axis 0 fits the width, any other the height. Rounded up to 0.0001: the image reaches the length.
-double scaleSprite(const Image& img, int axis, double length);
+double scale_sprite(const Image& img, int axis, double length);
 // The same on a bare size.
 double scale_down_to_grid(double size, double length, double step);
 double scale_up_to_grid(double size, double length, double step);
@@ -46,19 +46,19 @@ const FontSizes& font_sizes();
 // Mode 0: the largest size whose "W" is at most `size` high; mode 1: the largest size in which
 // `sample` is at most `size` wide. Family 1's smallest size when none fits.
 Font font(int mode, double size, const std::string& sample, int family);
+// The pixel size a font is opened at on this screen: its size on 540 x 960 scaled as the
+// screen turned upright allows (the lesser of its short side over 540 and its long side over 960).
+double font_pixels(Font f);
 
 // Kind 0: today's date as "22 December 2026"; "" for any other kind.
-std::string createDateString(int kind);
+std::string make_date_string(int kind);
 std::string date_string(int day, int month, int year);
 
 // True when the first touch point lies strictly inside the rectangle.
 bool in_rectangle(double x1, double y1, double x2, double y2);
 bool in_bounds(double px, double py, double x1, double y1, double x2, double y2);
-// Whether a height on the screen lies in the title bar, below the status bar: the band in which
-// the title bar's icons answer, over the whole height they are drawn.
-bool in_title_bar(double py);
 
-void drawReset();
+void reset_draw_state();
 
 // Display set-up at start: screen units, font sizes, status bar strip on the desktop.
-void iniViewSetup();
+void set_up_screen_metrics();

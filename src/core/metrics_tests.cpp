@@ -25,7 +25,7 @@ TEST(Scale, DirectGridRoundingMatchesTheSteppedResults) {
 TEST(DateString, DayMonthNameYear) {
   EXPECT_EQ(date_string(1, 1, 2026), "1 January 2026");
   EXPECT_EQ(date_string(22, 12, 2026), "22 December 2026");
-  EXPECT_EQ(createDateString(1), "");
+  EXPECT_EQ(make_date_string(1), "");
 }
 
 struct StatusBarCase {
@@ -46,8 +46,8 @@ class StatusBar : public ::testing::TestWithParam<StatusBarCase> {};
 TEST_P(StatusBar, HeightByPlatformAndDisplay) {
   auto c = GetParam();
   AppHarness h({c.device, c.w, c.h});
-  EXPECT_EQ(statusBarHeight(), c.expected);
-  EXPECT_EQ(h.app().sbs, c.expected);
+  EXPECT_EQ(status_bar_height(), c.expected);
+  EXPECT_EQ(h.app().status_bar_h, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, StatusBar,
@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, StatusBar,
 TEST(Metrics, UnitsFontsAndRectangles) {
   AppHarness h;
   App& a = h.app();
-  EXPECT_DOUBLE_EQ(rmW(50), 270);
-  EXPECT_DOUBLE_EQ(rmH(7.6), 72.96);
+  EXPECT_DOUBLE_EQ(layout_unit_w(50), 270);
+  EXPECT_DOUBLE_EQ(layout_unit_h(7.6), 72.96);
   EXPECT_EQ(a.banner_height, 73);
 
   // A sample too wide for every size falls back to family 1's smallest size.
@@ -89,5 +89,5 @@ TEST(DateString, ComesFromTheSystemClock) {
   day.tm_hour = 12;
   std::time_t when = std::mktime(&day);
   h.app().sys().now = [when] { return when; };
-  EXPECT_EQ(createDateString(0), "9 March 2027");
+  EXPECT_EQ(make_date_string(0), "9 March 2027");
 }

@@ -1,20 +1,18 @@
 #include "pack_link.h"
 
+#include <string_view>
+
 namespace {
 
-constexpr const char* descriptor_ending = ".trvo";
-constexpr std::size_t ending_size = 5;
+constexpr std::string_view descriptor_ending = ".trvo";
 
 }  // namespace
 
-bool is_descriptor_link(const std::string& link) {
-  return link.size() >= ending_size &&
-         link.compare(link.size() - ending_size, ending_size, descriptor_ending) == 0;
-}
+bool is_descriptor_link(const std::string& link) { return link.ends_with(descriptor_ending); }
 
 std::string archive_twin(const std::string& descriptor_link) {
   std::string twin = descriptor_link;
   std::size_t at = twin.rfind(descriptor_ending);
-  if (at != std::string::npos) twin.replace(at, ending_size, ".zip");
+  if (at != std::string::npos) twin.replace(at, descriptor_ending.size(), ".zip");
   return twin;
 }

@@ -80,7 +80,7 @@ bool parse_int(const std::string& s, long& out) {
 
 // The expected value with "{today}" standing for today's date as the app writes it.
 std::string expected_value(const std::string& want) {
-  const std::string token = "{today}", today = createDateString(0);
+  const std::string token = "{today}", today = make_date_string(0);
   std::string out = want;
   for (std::size_t p = out.find(token); p != std::string::npos; p = out.find(token, p))
     out.replace(p, token.size(), today), p += today.size();
@@ -242,10 +242,9 @@ bool holds(App& a, const ScriptPlayer::Condition& c, std::string& seen) {
   using C = ScriptPlayer::Condition;
   switch (c.kind) {
     case C::log: {
-      if (a.debugMessageList.find(c.text) != std::string::npos) return true;
-      std::size_t nl = a.debugMessageList.rfind('\n');
-      std::string last =
-          nl == std::string::npos ? a.debugMessageList : a.debugMessageList.substr(nl + 1);
+      if (a.log_text.find(c.text) != std::string::npos) return true;
+      std::size_t nl = a.log_text.rfind('\n');
+      std::string last = nl == std::string::npos ? a.log_text : a.log_text.substr(nl + 1);
       seen = "no such log line (the last one: " + in_quotes(last) + ")";
       return false;
     }
@@ -635,13 +634,13 @@ void ScriptPlayer::step(App& a) {
       case Step::Kind::clipboard: a.sys().clipboard_set(s.text); break;
       case Step::Kind::network:
         a.set_network(s.on);
-        DM(std::string("Network ") + (s.on ? "on" : "off"));
+        log_line(std::string("Network ") + (s.on ? "on" : "off"));
         break;
       case Step::Kind::clock: {
         auto before = a.sys().now;
         std::time_t ahead = s.seconds;
         a.sys().now = [before, ahead] { return before() + ahead; };
-        DM("Clock moved on by " + std::to_string(s.seconds) + " s");
+        log_line("Clock moved on by " + std::to_string(s.seconds) + " s");
         break;
       }
       case Step::Kind::restart: a.request_restart(); break;
@@ -687,7 +686,7 @@ void ScriptPlayer::after_draw(App& a) {
   if (!layout_file_.empty()) {
     std::ofstream out(layout_file_, std::ios::binary);
     out << a.last_layout()->json();
-    if (!out.flush()) DM("Could not save the layout " + layout_file_);
+    if (!out.flush()) log_line("Could not save the layout " + layout_file_);
     layout_file_.clear();
   }
   if (locate_step_ >= 0) locate(a);

@@ -11,14 +11,15 @@ void ScrollRegion::scroll_ini(int /*view*/, double x, double y, double width, do
   mouse_yprevious = app().input.finger[0].y;
   pressed = -1;
   released = 1000000;
-  boundX1 = x, boundY1 = y, boundX2 = x + width, boundY2 = y + height;
-  maxScroll = 0;
+  bound_x1 = x, bound_y1 = y, bound_x2 = x + width, bound_y2 = y + height;
+  max_scroll = 0;
 }
 
 void ScrollRegion::step(bool may_start, bool may_continue, Limit rule, double content_height,
                         double visible_height) {
   const Pointer& p = app().input.finger[0];
-  if (may_start && p.pressed && p.x > boundX1 && p.x < boundX2 && p.y > boundY1 && p.y < boundY2) {
+  if (may_start && p.pressed && p.x > bound_x1 && p.x < bound_x2 && p.y > bound_y1 &&
+      p.y < bound_y2) {
     mouse_yprevious = p.y;
     hold = 1;
   }
@@ -33,17 +34,17 @@ void ScrollRegion::step(bool may_start, bool may_continue, Limit rule, double co
   if (p.down) return;  // a held finger anywhere keeps the content where it is
 
   if (rule == Limit::library) {
-    if (offset < -maxScroll - 1) {
+    if (offset < -max_scroll - 1) {
       if (content_height < app().screen_h)
         offset *= 0.8;
       else
-        offset += std::round(0.3 * (-maxScroll - offset));
+        offset += std::round(0.3 * (-max_scroll - offset));
     }
   } else {
-    if (maxScroll < visible_height) {
+    if (max_scroll < visible_height) {
       if (offset < 0) offset -= std::round(0.2 * offset);
-    } else if (offset < -(maxScroll - visible_height) - 1) {
-      offset += std::round(0.3 * (-(maxScroll - visible_height) - offset));
+    } else if (offset < -(max_scroll - visible_height) - 1) {
+      offset += std::round(0.3 * (-(max_scroll - visible_height) - offset));
     }
   }
   if (offset > 0) offset *= 0.8;

@@ -10,15 +10,15 @@ struct ScrollRegion {
   int hold = 1;
   double mouse_yprevious = 0;
   double pressed = -1, released = 1000000;
-  double boundX1 = 0, boundY1 = 0, boundX2 = 0, boundY2 = 0;
-  double maxScroll = 0;
+  double bound_x1 = 0, bound_y1 = 0, bound_x2 = 0, bound_y2 = 0;
+  double max_scroll = 0;
 
   void scroll_ini(int view, double x, double y, double width, double height);
 
   enum class Limit { library, panel };
   // `may_start`: a press inside the region may start a drag this frame; `may_continue`: a drag
   // in progress may go on. `content_height` and `visible_height` serve the panel rule; the
-  // library rule reads `maxScroll` and `content_height` (content below the screen's top).
+  // library rule reads `max_scroll` and `content_height` (content below the screen's top).
   void step(bool may_start, bool may_continue, Limit rule, double content_height,
             double visible_height);
 };

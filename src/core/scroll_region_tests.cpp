@@ -13,7 +13,7 @@ struct ScrollFixture : ::testing::Test {
   ScrollRegion s;
   void SetUp() override {
     s.scroll_ini(-1, 0, 100, 540, 860);
-    s.maxScroll = 1000;
+    s.max_scroll = 1000;
   }
   void step(ScrollRegion::Limit rule = ScrollRegion::Limit::library, double content = 2000,
             double visible = 860) {
@@ -93,7 +93,7 @@ TEST_F(ScrollFixture, FingerDownOutsideTheRegionHoldsTheOvershoot) {
 }
 
 TEST_F(ScrollFixture, ShortContentReturnsToTheTop) {
-  s.maxScroll = -200;  // content 280 pixels shorter than the screen
+  s.max_scroll = -200;  // content 280 pixels shorter than the screen
   for (double start : {-150.0, 150.0}) {
     s.offset = start;
     s.dragy = 0;
@@ -103,11 +103,11 @@ TEST_F(ScrollFixture, ShortContentReturnsToTheTop) {
 }
 
 TEST_F(ScrollFixture, PanelRuleReturnsShortContentAndLimitsLongContent) {
-  s.maxScroll = 300;  // shorter than the 860 visible
+  s.max_scroll = 300;  // shorter than the 860 visible
   s.offset = -100;
   step(ScrollRegion::Limit::panel, 300, 860);
   EXPECT_EQ(s.offset, -80);
-  s.maxScroll = 1860;  // 1000 more than visible
+  s.max_scroll = 1860;  // 1000 more than visible
   s.offset = -1040;
   step(ScrollRegion::Limit::panel, 1860, 860);
   EXPECT_EQ(s.offset, -1028);

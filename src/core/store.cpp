@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 constexpr const char* copy_suffix = ".bak";
 constexpr const char* notice_title = "Settings could not be read";
 
-void log_store(const std::string& message) { DM("Settings store: " + message); }
+void log_store(const std::string& message) { log_line("Settings store: " + message); }
 
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -183,49 +183,49 @@ void read_pin(KeyFile& kf, Damage& damage) {
   std::string text = kf.read_string("data", "PIN", "");
   KeyValueMap pin;
   if (map_read(text, pin)) {
-    app().PIN = pin;
+    app().pin_record = pin;
     return;
   }
   if (text.empty()) return;
   damage.parts.push_back("the PIN record");
   damage.problems.push_back("PIN is not a key-value map");
-  kf.write_string("data", "PIN", map_write(app().PIN));
+  kf.write_string("data", "PIN", map_write(app().pin_record));
 }
 
 void read_all(KeyFile& kf, Damage& damage) {
   App& a = app();
-  a.mapsDownloaded = read_int(kf, "data", "mapsDownloaded", 0);
+  a.maps_downloaded = read_int(kf, "data", "mapsDownloaded", 0);
   a.maps_downloaded_path = kf.read_string("data", "downloaded_maps_path", "");
   a.box_number_width = std::clamp(read_int(kf, "data", "box_number_width", 8), 1, 20);
-  a.showLastOpenedDate = read_int(kf, "data", "showLastOpenedDate", 1);
-  a.userCol_theme = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
-  a.userCol_theme_light =
+  a.show_last_opened_date = read_int(kf, "data", "showLastOpenedDate", 1);
+  a.theme_colour = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
+  a.theme_colour_light =
       read_int(kf, "data", "global.userCol_theme_light", make_colour(35, 225, 58));
-  a.version_num = kf.read_string("data", "game_version", a.version_num);
-  a.can_display_DNC = read_int(kf, "data", "can_display_DNC", 0);
-  a.lastDrawingColUsed = read_int(kf, "data", "global.lastDrawingColUsed", 128);
+  a.version_text = kf.read_string("data", "game_version", a.version_text);
+  a.can_show_do_not_call = read_int(kf, "data", "can_display_DNC", 0);
+  a.last_brush_colour = read_int(kf, "data", "global.lastDrawingColUsed", 128);
   (void)kf.read_real("data", "day_update_checked", -1);
-  a.rateURL = kf.read_string("data", "global.rateURL", "");
+  a.rate_url = kf.read_string("data", "global.rateURL", "");
   a.last_map_number = read_int(kf, "data", "last_map_number", -1);
-  a.gradientView = read_int(kf, "data", "gradientView", 0);
-  a.gradientCol1 = read_int(kf, "data", "gradientCol1", 0);
-  a.gradientCol2 = read_int(kf, "data", "gradientCol2", 0);
-  a.gradientX1 = kf.read_real("data", "gradientX1", 0);
-  a.gradientX2 = kf.read_real("data", "gradientX2", 0);
-  a.gradientY1 = kf.read_real("data", "gradientY1", 0);
-  a.gradientY2 = kf.read_real("data", "gradientY2", 0);
-  a.mandatory_PIN = read_int(kf, "data", "mandatory_PIN", 0);
-  a.have_set_PIN = read_int(kf, "data", "have_set_PIN", 0);
+  a.gradient_view = read_int(kf, "data", "gradientView", 0);
+  a.gradient_colour_1 = read_int(kf, "data", "gradientCol1", 0);
+  a.gradient_colour_2 = read_int(kf, "data", "gradientCol2", 0);
+  a.gradient_x1 = kf.read_real("data", "gradientX1", 0);
+  a.gradient_x2 = kf.read_real("data", "gradientX2", 0);
+  a.gradient_y1 = kf.read_real("data", "gradientY1", 0);
+  a.gradient_y2 = kf.read_real("data", "gradientY2", 0);
+  a.pin_required = read_int(kf, "data", "mandatory_PIN", 0);
+  a.pin_is_set = read_int(kf, "data", "have_set_PIN", 0);
   read_pin(kf, damage);
-  a.usedJSON = read_int(kf, "data", "usedJSON", 0);
-  a.urlJSON = kf.read_string("data", "urlJSON", "");
-  a.updateID = read_finite(kf, "data", "updateID", 0);
-  a.secretDrawRainbow = read_int(kf, "msg", "secretDrawRainbow", 0);
+  a.used_descriptor = read_int(kf, "data", "usedJSON", 0);
+  a.descriptor_url = kf.read_string("data", "urlJSON", "");
+  a.pack_edition = read_finite(kf, "data", "updateID", 0);
+  a.rainbow_brush = read_int(kf, "msg", "secretDrawRainbow", 0);
   a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
 
-  read_table(kf, "global.ds_mapData", a.mapData, damage);
-  read_table(kf, "global.ds_mapSection", a.mapSection, damage);
-  read_table(kf, "global.notify_grid", a.notify_grid, damage);
+  read_table(kf, "global.ds_mapData", a.catalogue, damage);
+  read_table(kf, "global.ds_mapSection", a.catalogue_sections, damage);
+  read_table(kf, "global.notify_grid", a.inbox_notices, damage);
 }
 
 std::string joined(const std::vector<std::string>& items, const char* between) {
@@ -284,8 +284,8 @@ StoreStart start_later_run(const std::string& path, std::unique_ptr<KeyFile> kf)
   Damage damage;
   read_all(*kf, damage);
   s.file = std::move(kf);
-  a.times_game_started = read_int(*s.file, "data", "times_game_started", 0) + 1;
-  s.file->write_real("data", "times_game_started", a.times_game_started);
+  a.launch_count = read_int(*s.file, "data", "times_game_started", 0) + 1;
+  s.file->write_real("data", "times_game_started", a.launch_count);
   if (damage.empty()) return {true, std::nullopt};
 
   std::string problems = joined(damage.problems, "; ");
@@ -346,7 +346,7 @@ bool take_outcomes(long save = 0) {
           "the file was changed or removed by something else; the app writes its own "
           "settings over it");
     if (o.save >= save) ok = o.ok;
-    if (auto* saver = a.world.find<storeSaver>()) saver->outcome(o.save, o.ok);
+    if (auto* saver = a.world.find<StoreSaver>()) saver->outcome(o.save, o.ok);
     if (o.ok) {
       if (!s.write_failure.empty()) log_store("written after an earlier write failed");
       s.write_failure.clear();
@@ -414,7 +414,7 @@ bool store_save_all_or_nothing(const StoreKeys& keys) {
   return false;
 }
 
-void ini_saveKey(const std::string& section, const std::string& key, const Cell& value) {
+void store_save_key(const std::string& section, const std::string& key, const Cell& value) {
   KeyFile& kf = store_open();
   if (auto* d = std::get_if<double>(&value))
     kf.write_real(section, key, *d);
@@ -486,7 +486,7 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("data", "showLastOpenedDate", 1);
   kf.write_real("data", "global.userCol_theme", theme);
   kf.write_real("data", "global.userCol_theme_light", make_colour(146, 248, 164));
-  kf.write_string("data", "game_version", a.version_num);
+  kf.write_string("data", "game_version", a.version_text);
   kf.write_real("data", "can_display_DNC", 0);
   kf.write_real("data", "global.lastDrawingColUsed", theme);
   std::time_t now = std::time(nullptr);
@@ -498,10 +498,10 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("data", "gradientView", 0);
   kf.write_real("data", "gradientCol1", theme);
   kf.write_real("data", "gradientCol2", theme);
-  kf.write_real("data", "gradientX1", rmW(65));
-  kf.write_real("data", "gradientX2", rmW(66.66));
-  kf.write_real("data", "gradientY1", rmH(66.14));
-  kf.write_real("data", "gradientY2", rmH(66.14));
+  kf.write_real("data", "gradientX1", layout_unit_w(65));
+  kf.write_real("data", "gradientX2", layout_unit_w(66.66));
+  kf.write_real("data", "gradientY1", layout_unit_h(66.14));
+  kf.write_real("data", "gradientY2", layout_unit_h(66.14));
   kf.write_real("data", "mandatory_PIN", 0);
   kf.write_real("data", "have_set_PIN", 0);
   kf.write_string("data", "PIN", map_write(KeyValueMap{{"PIN", std::string()}}));
@@ -516,7 +516,7 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("msg", "show_last_used_map", 1);
   kf.write_string("msg", "last_map_used_name", "");
 
-  kf.write_string("grids", "global.ds_mapData", table_write(Table(a.mainGridWidth, 0)));
+  kf.write_string("grids", "global.ds_mapData", table_write(Table(a.catalogue_columns, 0)));
   kf.write_string("grids", "global.ds_mapSection", table_write(Table(2, 0)));
   kf.write_string("grids", "global.notify_grid", table_write(Table(6, 0)));
 }

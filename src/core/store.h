@@ -18,6 +18,39 @@
 // five such copies are kept); when even that fails, the app runs on the store in memory and
 // writes nothing until it starts again.
 
+// Stored keys and the app's fields that hold them (section, key: field):
+//   data, "PIN": pin_record
+//   data, "box_number_width": box_number_width
+//   data, "can_display_DNC": can_show_do_not_call
+//   data, "downloaded_maps_path": maps_downloaded_path
+//   data, "game_version": version_text
+//   data, "global.lastDrawingColUsed": last_brush_colour
+//   data, "global.rateURL": rate_url
+//   data, "global.userCol_theme": theme_colour
+//   data, "global.userCol_theme_light": theme_colour_light
+//   data, "gradientCol1": gradient_colour_1
+//   data, "gradientCol2": gradient_colour_2
+//   data, "gradientView": gradient_view
+//   data, "gradientX1": gradient_x1
+//   data, "gradientX2": gradient_x2
+//   data, "gradientY1": gradient_y1
+//   data, "gradientY2": gradient_y2
+//   data, "have_set_PIN": pin_is_set
+//   data, "last_map_number": last_map_number
+//   data, "mandatory_PIN": pin_required
+//   data, "mapsDownloaded": maps_downloaded
+//   data, "saveMapDrawings": save_map_drawings
+//   data, "showLastOpenedDate": show_last_opened_date
+//   data, "times_game_started": launch_count
+//   data, "updateID": pack_edition
+//   data, "urlJSON": descriptor_url
+//   data, "usedJSON": used_descriptor
+//   grids, "global.ds_mapData": catalogue
+//   grids, "global.ds_mapSection": catalogue_sections
+//   grids, "global.notify_grid": inbox_notices
+//   msg, "last_map_used_name": last_map_used_name
+//   msg, "secretDrawRainbow": rainbow_brush
+
 constexpr const char* store_marker = "created-00000845";
 constexpr int store_copies_kept = 5;
 
@@ -63,7 +96,7 @@ struct StoreKeys {
 // the result is false.
 bool store_save_all_or_nothing(const StoreKeys& keys);
 // Opens the store, writes one key (as a number when it is one, else as a text) and closes it.
-void ini_saveKey(const std::string& section, const std::string& key, const Cell& value);
+void store_save_key(const std::string& section, const std::string& key, const Cell& value);
 // Saves one table as text under section "grids".
 void store_save_table(const std::string& key, const Table& t);
 // Hands the store to the writer when changes wait to be written: the save's number, or 0 when

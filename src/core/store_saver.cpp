@@ -5,14 +5,14 @@
 #include "app.h"
 #include "store.h"
 
-void storeSaver::retry_soon() {
+void StoreSaver::retry_soon() {
   if (!armed(retry)) {
     pause_ = 1;
     arm(retry, 1);
   }
 }
 
-void storeSaver::outcome(long save, bool ok) {
+void StoreSaver::outcome(long save, bool ok) {
   // An earlier save's outcome: the retry's own decides.
   if (retry_save_ != 0 && save < retry_save_) return;
   bool retried = retry_save_ != 0;
@@ -23,7 +23,7 @@ void storeSaver::outcome(long save, bool ok) {
   arm(retry, pause_);
 }
 
-void storeSaver::timer(int n) {
+void StoreSaver::timer(int n) {
   if (n != retry) return;
   retry_save_ = store_write_pending();
 }

@@ -5,7 +5,7 @@
 // frame, then after pauses that double up to ten seconds, until a write succeeds. The writes run
 // on the store writer, so a retry's outcome arrives in a later frame's poll step, which tells
 // the saver through `outcome`. It stands for the whole run; start-up creates it.
-class storeSaver : public Component {
+class StoreSaver : public Component {
  public:
   enum Timer { retry = 0 };
   void timer(int n) override;

@@ -61,7 +61,8 @@ void World::run_animations() {
   }
   std::erase_if(animations_, [](const Animation& a) { return a.elapsed >= a.frames; });
   for (auto& a : finished)
-    if (a.done_timer >= 0 && a.owner->alive_) fireAlarm(a.owner, a.done_timer, a.done_delay);
+    if (a.done_timer >= 0 && a.owner->alive_)
+      arm_animation_timer(a.owner, a.done_timer, a.done_delay);
 }
 
 void World::run_updates() {
@@ -128,6 +129,6 @@ double ease_value(Ease e, double t) {
   return t;
 }
 
-void fireAlarm(Component* c, int timer, int frames) {
+void arm_animation_timer(Component* c, int timer, int frames) {
   if (c && c->alive()) c->arm(timer, frames);
 }

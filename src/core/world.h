@@ -76,6 +76,12 @@ class Component {
   // Whether this component is, right now, a layer that takes every touch (a dialog, the PIN
   // screen, the open settings panel): everything drawn below it ignores touches.
   virtual bool modal_layer() const { return false; }
+  // Whether this component, drawn over everything that asks `modal_layer_up`, keeps a touch at
+  // (px, py) from what lies under it (the log viewer's page).
+  virtual bool takes_touch_at(double px, double py) const {
+    (void)px, (void)py;
+    return false;
+  }
   // Whether this component's drawing, right now, hides the whole screen: what lies behind it is
   // not drawn (it would not be seen).
   virtual bool covers_screen() const { return false; }
@@ -196,4 +202,4 @@ class World {
 double ease_value(Ease e, double t);
 
 // Arms a component's timer: the completion callback of the value-animation service.
-void fireAlarm(Component* c, int timer, int frames);
+void arm_animation_timer(Component* c, int timer, int frames);

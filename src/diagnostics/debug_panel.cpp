@@ -11,7 +11,7 @@
 #include "../platform/files.h"
 #include "../settings/pin_screen.h"
 #include "clipboard_catalogue.h"
-#include "dm_display.h"
+#include "log_viewer.h"
 
 namespace {
 
@@ -35,20 +35,20 @@ void show_info() { say("Show Info", debug_info_text()); }
 
 void toggle_log_viewer() {
   App& a = app();
-  if (auto* shown = a.world.find<dm_display>())
+  if (auto* shown = a.world.find<LogViewer>())
     a.world.destroy(shown);
   else
-    a.world.create<dm_display>();
+    a.world.create<LogViewer>();
 }
 
 void switch_debug_mode() {
   App& a = app();
-  a.debug = a.debug == 1 ? 0 : 1;
-  DM("Debug mode " + std::to_string(a.debug));
+  a.debug_overlay = a.debug_overlay == 1 ? 0 : 1;
+  log_line("Debug mode " + std::to_string(a.debug_overlay));
 }
 
 void copy_log() {
-  app().sys().clipboard_set(log_for_clipboard(app().debugMessageList));
+  app().sys().clipboard_set(log_for_clipboard(app().log_text));
   say("Copy Log", "Log copied to clipboard");
 }
 
@@ -57,19 +57,19 @@ void ask_save_or_load() {
 }
 
 void copy_catalogue() {
-  app().sys().clipboard_set(table_write(app().mapData));
+  app().sys().clipboard_set(table_write(app().catalogue));
   say("Save/Load DS_MAP", "Copied ds_mapData to clipboard");
 }
 
-// A catalogue replaces `mapData` only once it is checked and saved; the restart then starts from
+// A catalogue replaces `catalogue` only once it is checked and saved; the restart then starts from
 // the store. When the save fails, the catalogue in memory and in the store stay the old one.
 void load_catalogue() {
   App& a = app();
   say("Save/Load DS_MAP", "Loading ds_mapData from clipboard..");
   std::string text = a.sys().clipboard_has_text() ? a.sys().clipboard_get() : std::string();
-  std::optional<Table> loaded = catalogue_from_clipboard(text, a.mainGridWidth);
+  std::optional<Table> loaded = catalogue_from_clipboard(text, a.catalogue_columns);
   if (!loaded) {
-    DM("The clipboard does not hold a catalogue");
+    log_line("The clipboard does not hold a catalogue");
     say("Save/Load DS_MAP", "The clipboard does not hold a catalogue");
     return;
   }
@@ -81,14 +81,15 @@ void load_catalogue() {
     say("Save/Load DS_MAP", "Could not save the catalogue; nothing was changed");
     return;
   }
-  a.mapData = std::move(*loaded);
-  DM("Catalogue loaded from the clipboard: " + std::to_string(a.mapData.height()) + " maps");
+  a.catalogue = std::move(*loaded);
+  log_line("Catalogue loaded from the clipboard: " + std::to_string(a.catalogue.height()) +
+           " maps");
   say("Save/Load DS_MAP", "Overwritten data. Restarting..");
   a.request_restart();
 }
 
-void run(debugPanel::Item item) {
-  using Item = debugPanel::Item;
+void run(DebugPanel::Item item) {
+  using Item = DebugPanel::Item;
   switch (item) {
     case Item::show_info: return show_info();
     case Item::view_log: return toggle_log_viewer();
@@ -108,11 +109,11 @@ std::string debug_info_text() {
   auto whole = [](double v) { return std::to_string(std::lround(v)); };
   return "Display size = " + std::to_string(display.width) + " x " +
          std::to_string(display.height) + "\nRoom size: " + std::to_string(a.screen_w) + " x " +
-         std::to_string(a.screen_h) + "\n  \nStatus bar height: " + whole(a.sbs) +
+         std::to_string(a.screen_h) + "\n  \nStatus bar height: " + whole(a.status_bar_h) +
          "\nConnected to net: " + (sys.network_available() ? "1" : "0") +
          "\nos_device: " + device_code(a.device()) + "\nos_version: " + sys.os_version() +
-         "\nglobal.version_num: " + a.version_num +
-         "\nTimes app opened: " + std::to_string(a.times_game_started);
+         "\nglobal.version_num: " + a.version_text +
+         "\nTimes app opened: " + std::to_string(a.launch_count);
 }
 
 std::string log_for_clipboard(const std::string& log) {
@@ -133,17 +134,17 @@ void save_load_catalogue(int answer) {
 }
 
 void reset_all() {
-  DM("RESET ALL");
+  log_line("RESET ALL");
   delete_all_app_data();
 }
 
-void debugPanel::create() { font_ = Font{1, 3}; }
+void DebugPanel::create() { font_ = Font{1, 3}; }
 
-bool debugPanel::listening() const {
-  return !pin_screen_exists() && !app().world.exists<integerPrompt>();
+bool DebugPanel::listening() const {
+  return !pin_screen_exists() && !app().world.exists<IntegerPrompt>();
 }
 
-void debugPanel::update() {
+void DebugPanel::update() {
   App& a = app();
   if (pin_screen_exists()) return lock_out();
   if (!listening()) return;
@@ -155,73 +156,79 @@ void debugPanel::update() {
     press_open_panel(p.x, p.y);
 }
 
-void debugPanel::count_press(double py) {
+void DebugPanel::count_press(double py) {
   if (py >= app().banner_height + 10) return;
   ++tap_count;
   arm(reset_timer, App::S);
   if (tap_count >= presses_to_open) open();
 }
 
-void debugPanel::open() {
+void DebugPanel::open() {
   disarm(reset_timer);
   state = 1;
-  app().free_to_move = 0;
+  app().input_free = 0;
   tap_count = presses_to_open + 1;
-  DM("Debug panel opened");
+  log_line("Debug panel opened");
 }
 
-void debugPanel::close() {
+void DebugPanel::close() {
   state = 0;
-  app().free_to_move = 1;
+  app().input_free = 1;
   tap_count = 0;
 }
 
 // The PIN screen came up: nothing counted so far counts, and an open panel goes, with its
 // prompt, without an answer and without giving the input back, which the PIN screen holds now.
-void debugPanel::lock_out() {
+void DebugPanel::lock_out() {
   disarm(reset_timer);
   tap_count = 0;
   state = 0;
   dismiss_integer_prompt();
 }
 
-void debugPanel::press_open_panel(double px, double py) {
+void DebugPanel::press_open_panel(double px, double py) {
   if (!in_panel(px, py)) return close();
   if (auto item = item_at(px, py)) run(*item);
 }
 
-LayoutRect debugPanel::panel_rect() const {
-  if (landscape()) return LayoutRect::corners(rmW(10), rmH(5), rmW(90), rmH(95));
-  return LayoutRect::corners(rmW(10), rmH(10), rmW(90), rmH(90));
+LayoutRect DebugPanel::panel_rect() const {
+  if (landscape())
+    return LayoutRect::corners(layout_unit_w(10), layout_unit_h(5), layout_unit_w(90),
+                               layout_unit_h(95));
+  return LayoutRect::corners(layout_unit_w(10), layout_unit_h(10), layout_unit_w(90),
+                             layout_unit_h(90));
 }
 
-double debugPanel::title_y() const { return landscape() ? panel_rect().y + uH(4) : rmH(13); }
+double DebugPanel::title_y() const {
+  return landscape() ? panel_rect().y + size_unit_h(4) : layout_unit_h(13);
+}
 
-LayoutRect debugPanel::item_rect(std::size_t i) const {
+LayoutRect DebugPanel::item_rect(std::size_t i) const {
   LayoutRect p = panel_rect();
   if (landscape()) {
-    double top = p.y + uH(8), h = (p.bottom() - top) / 3;
+    double top = p.y + size_unit_h(8), h = (p.bottom() - top) / 3;
     return {p.x + (i % 2) * p.w / 2, top + (i / 2) * h, p.w / 2, h};
   }
   // The bands lie 8 % apart: each takes half the way to its neighbours.
   const MenuItem& m = menu[i];
-  return LayoutRect::corners(p.x, rmH(m.drawn_at - 4), p.right(), rmH(m.drawn_at + 4));
+  return LayoutRect::corners(p.x, layout_unit_h(m.drawn_at - 4), p.right(),
+                             layout_unit_h(m.drawn_at + 4));
 }
 
-bool debugPanel::in_panel(double px, double py) const {
+bool DebugPanel::in_panel(double px, double py) const {
   LayoutRect p = panel_rect();
   return !(px < p.x || px > p.right() || py < p.y || py > p.bottom());
 }
 
-std::optional<debugPanel::Item> debugPanel::item_at(double px, double py) const {
+std::optional<DebugPanel::Item> DebugPanel::item_at(double px, double py) const {
   for (std::size_t i = 0; i < menu.size(); ++i) {
     LayoutRect t = item_rect(i);
-    if (px > t.x && px < t.right() && py > t.y && py < t.bottom()) return menu[i].item;
+    if (t.contains(px, py)) return menu[i].item;
   }
   return std::nullopt;
 }
 
-void debugPanel::report_layout(LayoutReport& report) const {
+void DebugPanel::report_layout(LayoutReport& report) const {
   if (state != 1) return;
   report.modal_layer();
   for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -230,11 +237,11 @@ void debugPanel::report_layout(LayoutReport& report) const {
   }
 }
 
-void debugPanel::timer(int n) {
+void DebugPanel::timer(int n) {
   if (n == reset_timer) tap_count = 0;
 }
 
-void debugPanel::draw() {
+void DebugPanel::draw() {
   App& a = app();
   Renderer& r = a.r();
   if (state == 1) {
@@ -246,7 +253,7 @@ void debugPanel::draw() {
                 title_orange, 1);
     for (std::size_t i = 0; i < menu.size(); ++i) {
       LayoutRect t = item_rect(i);
-      float ty = landscape() ? t.y + t.h / 2 : rmH(menu[i].drawn_at);
+      float ty = landscape() ? t.y + t.h / 2 : layout_unit_h(menu[i].drawn_at);
       r.draw_text(menu[i].label, t.x + t.w / 2, ty, font_, HAlign::centre, VAlign::middle, c_white,
                   1);
     }
@@ -255,7 +262,7 @@ void debugPanel::draw() {
   // the gear, the title and the open panel's own title.
   if (tap_count >= count_shown_from)
     r.draw_text(std::to_string(tap_count),
-                static_cast<float>(a.screen_w - 2 * a.settingsIconPadding),
-                static_cast<float>(a.sbs + a.banner_height / 2), font_, HAlign::right,
+                static_cast<float>(a.screen_w - 2 * a.settings_icon_padding),
+                static_cast<float>(a.status_bar_h + a.banner_height / 2), font_, HAlign::right,
                 VAlign::middle, c_black, 1);
 }

@@ -12,9 +12,9 @@
 // catalogue to the clipboard or loads one from it, and resets the app. It lives for the whole run
 // and reacts to every press, whatever else is on screen, except while the PIN screen is up: then
 // it counts nothing and closes.
-class debugPanel : public Component, public LayoutSource {
+class DebugPanel : public Component, public LayoutSource {
  public:
-  debugPanel() { depth = depth::debug_panel; }
+  DebugPanel() { depth = depth::debug_panel; }
   void create() override;
   void update() override;
   void draw() override;

@@ -6,13 +6,13 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../dialogs/notification.h"
-#include "../online/init_map_downloader.h"
+#include "../dialogs/dialog.h"
+#include "../online/pack_download_screen.h"
 #include "../settings/pin_screen.h"
-#include "../settings/settings_sidebar.h"
-#include "../viewer/map_display.h"
-#include "draw_boxes_controller.h"
-#include "search_bar_text_box.h"
+#include "../settings/settings_sheet.h"
+#include "../viewer/map_view.h"
+#include "library_grid.h"
+#include "search_field.h"
 
 namespace {
 const Colour box_fill = make_colour(229, 229, 229);
@@ -20,24 +20,24 @@ const Colour accent = make_colour(21, 126, 251);
 const Colour accent_pressed = make_colour(142, 206, 253);
 }  // namespace
 
-searchBar::searchBar(double centre_y) {
+SearchBar::SearchBar(double centre_y) {
   y = centre_y;
   depth = depth::search_bar;
 }
 
-void searchBar::create() {
+void SearchBar::create() {
   App& a = app();
   double W = a.screen_w;
-  bar_height = a.srbrH;
-  margin = rmW(2);
-  auto* lib = a.world.find<drawBoxes_controller>();
+  bar_height = a.search_bar_h;
+  margin = layout_unit_w(2);
+  auto* lib = a.world.find<LibraryGrid>();
   strip_half = bar_height / 2 + (lib ? lib->side_margin : std::round(margin));
   box_x1 = margin;
   box_x2 = 0.8 * W;
   magnifier_x = 3 * margin;
   int art = std::max(8, static_cast<int>(std::ceil(bar_height)));
   magnifier_ = a.icon("magnifier", art, art);
-  cancel_font = font(1, uW(17), "Cancel", 1);
+  cancel_font = font(1, size_unit_w(17), "Cancel", 1);
   cancel_x = W - (W - 0.8 * W) / 2;
   cancel_w = a.r().text_width(cancel_font, "Cancel");
   cancel_h = a.r().text_height(cancel_font, "Cancel");
@@ -48,66 +48,66 @@ namespace {
 // A touch area moved down, whole, to start below the banner.
 LayoutRect below_banner(LayoutRect t) {
   const App& a = app();
-  double banner_bottom = a.sbs + a.banner_height + 2;
+  double banner_bottom = a.status_bar_h + a.banner_height + 2;
   if (t.y < banner_bottom) t.y = banner_bottom;
   return t;
 }
 
 }  // namespace
 
-LayoutRect searchBar::field_touch() const {
+LayoutRect SearchBar::field_touch() const {
   return below_banner(LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2)
                           .grown_to(0, min_touch()));
 }
 
-LayoutRect searchBar::cancel_touch() const {
+LayoutRect SearchBar::cancel_touch() const {
   return below_banner(
       LayoutRect::around(cancel_x, y, cancel_w, cancel_h).grown_to(min_touch(), min_touch()));
 }
 
-void searchBar::report_layout(LayoutReport& report) const {
+void SearchBar::report_layout(LayoutReport& report) const {
   if (downloader_exists()) return;
   // Once the field is open, it takes the touches itself.
   std::optional<LayoutRect> touch;
-  if (!app().world.exists<searchBar_textBox>()) touch = field_touch();
+  if (!app().world.exists<SearchField>()) touch = field_touch();
   report.add({"search", LayoutKind::field, "",
               LayoutRect::corners(box_x1, y - bar_height / 2, box_x2, y + bar_height / 2), touch});
   report.add({"search-cancel", LayoutKind::button, "Cancel",
               LayoutRect::around(cancel_x, y, cancel_w, cancel_h), cancel_touch()});
 }
 
-void searchBar::update() {
+void SearchBar::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  if (map_view_exists() || downloader_exists() || modal_layer_up() || a.free_to_move != 1) {
+  if (map_view_exists() || downloader_exists() || modal_layer_up() || a.input_free != 1) {
     if (p.released) cancel_pressed = 0;
     return;
   }
   LayoutRect field_area = field_touch(), cancel = cancel_touch();
   if (p.pressed &&
       in_rectangle(field_area.x, field_area.y, field_area.right(), field_area.bottom()) &&
-      !a.world.exists<searchBar_textBox>()) {
+      !a.world.exists<SearchField>()) {
     double fx = magnifier_x + margin;
-    a.world.create<searchBar_textBox>(fx, y - bar_height / 2, box_x2 - fx, bar_height);
+    a.world.create<SearchField>(fx, y - bar_height / 2, box_x2 - fx, bar_height);
     a.keyboard.show(KeyboardOptions{0, 0, 0, 1, 0});
   }
   if (p.pressed && in_rectangle(cancel.x, cancel.y, cancel.right(), cancel.bottom())) {
     cancel_pressed = 1;
-    auto* field = a.world.find<searchBar_textBox>();
+    auto* field = a.world.find<SearchField>();
     if (field && !field->Text.empty()) {
       field->Active = 0;
       field->Text.clear();
       a.keyboard.text = "";
       a.keyboard.hide();
       a.world.destroy(field);
-      DM("Search cancelled");
-      showAllMaps();
+      log_line("Search cancelled");
+      show_all_maps();
     }
   }
   if (p.released) cancel_pressed = 0;
 }
 
-void searchBar::draw() {
+void SearchBar::draw() {
   App& a = app();
   if (downloader_exists()) return;
   Renderer& r = a.r();

@@ -6,9 +6,9 @@
 // The search bar under the library banner: a white strip that hides the boxes scrolled under
 // it, a rounded search box with a magnifier, and "Cancel". A press in the box opens the search
 // field; "Cancel" closes a field that holds text.
-class searchBar : public Component, public LayoutSource {
+class SearchBar : public Component, public LayoutSource {
  public:
-  explicit searchBar(double centre_y);
+  explicit SearchBar(double centre_y);
   void create() override;
   void update() override;
   void draw() override;

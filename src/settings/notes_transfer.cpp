@@ -4,7 +4,7 @@
 
 #include "../core/app.h"
 #include "../core/catalogue.h"
-#include "../dialogs/display_notification.h"
+#include "../dialogs/show_dialog.h"
 
 std::vector<std::string>& string_split(const std::string& text, const std::string& delimiter,
                                        std::vector<std::string>& list) {
@@ -31,8 +31,8 @@ std::vector<std::string> string_split(const std::string& text, const std::string
 
 namespace {
 
-std::string image_file_name(const Table& mapData, int row) {
-  std::string path = mapData.text(col::image, row);
+std::string image_file_name(const Table& catalogue, int row) {
+  std::string path = catalogue.text(col::image, row);
   std::size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
@@ -47,43 +47,43 @@ std::string without(const std::string& text, const std::string& chars) {
 
 }  // namespace
 
-std::string notes_key(const Table& mapData, int row) {
-  std::string key = mapData.text(col::file, row);
-  return key.empty() ? image_file_name(mapData, row) : key;
+std::string notes_key(const Table& catalogue, int row) {
+  std::string key = catalogue.text(col::file, row);
+  return key.empty() ? image_file_name(catalogue, row) : key;
 }
 
-int notes_row_for_key(const Table& mapData, const std::string& key) {
-  for (int r = 0; r < mapData.height(); ++r)
-    if (mapData.text(col::file, r) == key) return r;
-  for (int r = 0; r < mapData.height(); ++r)
-    if (mapData.text(col::file, r).empty() && image_file_name(mapData, r) == key) return r;
+int notes_row_for_key(const Table& catalogue, const std::string& key) {
+  for (int r = 0; r < catalogue.height(); ++r)
+    if (catalogue.text(col::file, r) == key) return r;
+  for (int r = 0; r < catalogue.height(); ++r)
+    if (catalogue.text(col::file, r).empty() && image_file_name(catalogue, r) == key) return r;
   return -1;
 }
 
-NotesExport notes_export_text(const Table& mapData) {
+NotesExport notes_export_text(const Table& catalogue) {
   NotesExport out;
-  for (int r = 0; r < mapData.height(); ++r) {
+  for (int r = 0; r < catalogue.height(); ++r) {
     // A cell never written holds a number (a table's empty cell), not notes.
-    if (cell_is_number(mapData.get(col::notes, r))) continue;
-    std::string notes = mapData.text(col::notes, r);
+    if (cell_is_number(catalogue.get(col::notes, r))) continue;
+    std::string notes = catalogue.text(col::notes, r);
     if (notes.empty()) continue;
     if (out.count != 0) out.text += "\r\n";
-    out.text += notes_key(mapData, r) + "|" + without(notes, "|") + "|";
+    out.text += notes_key(catalogue, r) + "|" + without(notes, "|") + "|";
     ++out.count;
   }
   return out;
 }
 
-NotesImport notes_import_text(const std::string& text, Table& mapData) {
+NotesImport notes_import_text(const std::string& text, Table& catalogue) {
   NotesImport out;
   std::vector<std::string> fields = string_split(without(text, "\r\n"), "|");
   std::size_t pairs = fields.size() / 2;
   for (std::size_t i = 0; i < pairs; ++i) {
     const std::string& key = fields[2 * i];
     if (key.empty()) continue;
-    int row = notes_row_for_key(mapData, key);
+    int row = notes_row_for_key(catalogue, key);
     if (row < 0) continue;
-    mapData.set(col::notes, row, fields[2 * i + 1]);
+    catalogue.set(col::notes, row, fields[2 * i + 1]);
     out.matched_rows.push_back(row);
     ++out.count;
   }
@@ -93,33 +93,34 @@ NotesImport notes_import_text(const std::string& text, Table& mapData) {
   return out;
 }
 
-void settings_exportAllNotes() {
+void export_all_notes() {
   App& a = app();
-  NotesExport e = notes_export_text(a.mapData);
+  NotesExport e = notes_export_text(a.catalogue);
   a.sys().clipboard_set(e.text);
-  DM("Exported " + std::to_string(e.count) + " notes to the clipboard");
-  display_notification(
+  log_line("Exported " + std::to_string(e.count) + " notes to the clipboard");
+  show_dialog(
       "message", "Exported Notes",
       "Copied " + std::to_string(e.count) + " notes to clipboard. Paste somewhere to save.");
 }
 
-void settings_importAllNotes() {
+void import_all_notes() {
   App& a = app();
   if (!a.sys().clipboard_has_text()) {
-    DM("Empty Clipboard");
-    display_notification("message", "Empty Clipboard", "No text found copied into the clipboard.");
+    log_line("Empty Clipboard");
+    show_dialog("message", "Empty Clipboard", "No text found copied into the clipboard.");
     return;
   }
-  NotesImport result = notes_import_text(a.sys().clipboard_get(), a.mapData);
+  NotesImport result = notes_import_text(a.sys().clipboard_get(), a.catalogue);
   for (int row : result.matched_rows)
-    DM("Found match at pos " + std::to_string(row) + ", " + a.mapData.text(col::title, row));
+    log_line("Found match at pos " + std::to_string(row) + ", " +
+             a.catalogue.text(col::title, row));
   std::string text = "Successfully imported " + std::to_string(result.count) + " map notes.";
   if (result.incomplete > 0) {
-    DM("Skipped a key without notes at the end of the text");
+    log_line("Skipped a key without notes at the end of the text");
     text.append(" ")
         .append(std::to_string(result.incomplete))
         .append(" incomplete record skipped.");
   }
-  display_notification("message", "Import Complete", text);
-  save_mapData();
+  show_dialog("message", "Import Complete", text);
+  save_catalogue();
 }

@@ -21,7 +21,7 @@ double numeric_entry(const Cell& entry) {
   return all_digits(text) ? std::stod(text) : -1;
 }
 
-// Writes the record and `have_set_PIN` in one store write, and waits for it: the PIN screen
+// Writes the record and `pin_is_set` in one store write, and waits for it: the PIN screen
 // tells the user when the new PIN could not be saved.
 bool store_record(const KeyValueMap& record, int have_set) {
   KeyFile& kf = store_open();
@@ -36,28 +36,28 @@ bool pin_record_save(const std::string& digits) {
   App& a = app();
   std::string hashed = password::hash(digits);
   if (hashed.empty()) {
-    DM("The PIN could not be hashed; nothing was saved");
+    log_line("The PIN could not be hashed; nothing was saved");
     return false;
   }
-  KeyValueMap record = a.PIN;
+  KeyValueMap record = a.pin_record;
   record["PIN"] = hashed;
   if (!store_record(record, 1)) {
     // The file kept its old text, but the store as the app holds it would carry the new record
     // into the next write of any key: it is put back.
-    store_record(a.PIN, a.have_set_PIN);
+    store_record(a.pin_record, a.pin_is_set);
     return false;
   }
-  a.PIN = record;
-  a.have_set_PIN = 1;
-  DM("PIN saved");
+  a.pin_record = record;
+  a.pin_is_set = 1;
+  log_line("PIN saved");
   return true;
 }
 
 bool pin_record_matches(const std::string& digits) {
   App& a = app();
   if (!all_digits(digits)) return false;
-  auto it = a.PIN.find("PIN");
-  if (it == a.PIN.end()) return false;
+  auto it = a.pin_record.find("PIN");
+  if (it == a.pin_record.end()) return false;
   if (const std::string* text = std::get_if<std::string>(&it->second);
       text && password::is_hash(*text))
     return password::verify(*text, digits);
@@ -65,14 +65,14 @@ bool pin_record_matches(const std::string& digits) {
   if (number < 0 || number != std::stod(digits)) return false;
   std::string hashed = password::hash(digits);
   if (hashed.empty()) {
-    DM("The PIN could not be hashed; it stays in its old form");
+    log_line("The PIN could not be hashed; it stays in its old form");
     return true;
   }
-  KeyValueMap record = a.PIN;
+  KeyValueMap record = a.pin_record;
   record["PIN"] = hashed;
-  if (store_record(record, a.have_set_PIN)) {
-    a.PIN = record;
-    DM("PIN record rewritten in hashed form");
+  if (store_record(record, a.pin_is_set)) {
+    a.pin_record = record;
+    log_line("PIN record rewritten in hashed form");
   }
   return true;
 }

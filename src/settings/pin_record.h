@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-// The PIN record: the global map `PIN` whose entry "PIN" holds the PIN in hashed form, stored
-// under "PIN" in the settings store together with "have_set_PIN". The digits themselves are never
-// kept, shown or logged.
+// The PIN record: the global map `pin_record` whose entry "PIN" holds the PIN in hashed form,
+// stored under "PIN" in the settings store together with "have_set_PIN". The digits themselves are
+// never kept, shown or logged.
 
-// Hashes the digits into the record, sets `have_set_PIN` and stores both. Returns false, with
+// Hashes the digits into the record, sets `pin_is_set` and stores both. Returns false, with
 // the record and the store as they were, when hashing or writing the store failed.
 bool pin_record_save(const std::string& digits);
 

@@ -5,10 +5,10 @@
 
 #include "../core/app.h"
 #include "../core/metrics.h"
-#include "../dialogs/display_notification.h"
-#include "../dialogs/notification.h"
+#include "../dialogs/dialog.h"
+#include "../dialogs/show_dialog.h"
 #include "pin_record.h"
-#include "settings_sidebar.h"
+#include "settings_sheet.h"
 
 namespace {
 constexpr Colour blue = make_colour(21, 126, 251);
@@ -32,10 +32,10 @@ void draw_centred(const ImageRef& img, double cx, double cy, Colour tint, float 
 }
 }  // namespace
 
-void pinScreen::create() {
+void PinScreen::create() {
   App& a = app();
   depth = depth::pin;
-  a.free_to_move = 0;
+  a.input_free = 0;
   // The phone's keyboard would stand over the keypad.
   a.keyboard.hide();
   layout();
@@ -43,35 +43,35 @@ void pinScreen::create() {
   arm(setup_timer, 1);
 }
 
-void pinScreen::layout() {
+void PinScreen::layout() {
   App& a = app();
   Renderer& r = a.r();
   double W = a.screen_w;
-  title_font_ = font(1, uW(55), font_sample, 1);
+  title_font_ = font(1, size_unit_w(55), font_sample, 1);
   // In landscape the longest title fits its half of the screen.
   if (landscape()) {
     Font fitting = font(1, 0.85 * W / 2, "Please set up a new PIN", 1);
     if (fitting.size > title_font_.size) title_font_ = fitting;
   }
-  key_font_ = font(1, uW(80), font_sample, 1);
+  key_font_ = font(1, size_unit_w(80), font_sample, 1);
   k_ = 1.2 * r.text_height(key_font_, "M");
-  title_y_ = rmH(27);
-  button_y_ = a.sbs + uW(8);
+  title_y_ = layout_unit_h(27);
+  button_y_ = a.status_bar_h + size_unit_w(8);
   button_h_ = r.text_height(title_font_, "Cancel");
   button_pad_ = button_h_ / 2;
-  cancel_x_ = uW(8);
+  cancel_x_ = size_unit_w(8);
   cancel_w_ = r.text_width(title_font_, "Cancel");
-  save_x_ = W - uW(8);
+  save_x_ = W - size_unit_w(8);
   save_w_ = r.text_width(title_font_, "Save");
-  circle_y_ = rmH(37.1);
-  circle_step_ = uW(14.4);
-  circle_d_ = uW(6);
-  wait_y_ = rmH(48);
+  circle_y_ = layout_unit_h(37.1);
+  circle_step_ = size_unit_w(14.4);
+  circle_d_ = size_unit_w(6);
+  wait_y_ = layout_unit_h(48);
   centre_x_ = W / 2;
   pad_x_ = 0;
   pad_w_ = W;
-  pad_top_ = rmH(65.5);
-  pad_pitch_ = uH(8.5);
+  pad_top_ = layout_unit_h(65.5);
+  pad_pitch_ = size_unit_h(8.5);
   if (landscape()) {
     // The title, the circles and the wait text on the left half, the pad on the right, its rows
     // centred below the buttons' line.
@@ -89,81 +89,76 @@ void pinScreen::layout() {
   disc_ = a.icon("pin_disc", px(circle_d_), px(circle_d_));
   ring_ = a.icon("pin_disc", px(circle_d_ + 4), px(circle_d_ + 4));
   feedback_ = a.icon("pin_disc", px(k_), px(k_));
-  clear_icon_ = a.icon("pin_clear", px(uW(6)), px(uW(6)));
-  delete_icon_ = a.icon("pin_delete", px(uW(7)), px(uW(7) * delete_aspect));
-  delete_pressed_icon_ = a.icon("pin_delete_pressed", px(uW(7)), px(uW(7) * delete_aspect));
+  clear_icon_ = a.icon("pin_clear", px(size_unit_w(6)), px(size_unit_w(6)));
+  delete_icon_ = a.icon("pin_delete", px(size_unit_w(7)), px(size_unit_w(7) * delete_aspect));
+  delete_pressed_icon_ =
+      a.icon("pin_delete_pressed", px(size_unit_w(7)), px(size_unit_w(7) * delete_aspect));
 }
 
-void pinScreen::set_up_mode() {
-  if (actionID == "Initial-Setup")
+void PinScreen::set_up_mode() {
+  if (action_id == "Initial-Setup")
     title_text = "Please set up a new PIN";
-  else if (actionID == "Change-PIN")
+  else if (action_id == "Change-PIN")
     title_text = "Please enter new PIN";
   else
     title_text = "Please enter PIN";
 }
 
-pinScreen::Place pinScreen::key_place(int key) const {
+PinScreen::Place PinScreen::key_place(int key) const {
   static constexpr double columns[3] = {17, 50, 83};
   int row = key / 3, column = key % 3;
   return {pad_x_ + pad_w_ * columns[column] / 100, pad_top_ + std::round(row * pad_pitch_)};
 }
 
-LayoutRect pinScreen::key_touch(int key) const {
+LayoutRect PinScreen::key_touch(int key) const {
   Place p = key_place(key);
   return LayoutRect::around(p.x, p.y, pad_w_ * 0.33, pad_pitch_);
 }
 
-pinScreen::Place pinScreen::circle_place(int n) const {
+PinScreen::Place PinScreen::circle_place(int n) const {
   return {centre_x_ + (n - 1.5) * circle_step_, circle_y_};
 }
 
-bool pinScreen::cancel_active() const {
-  if (actionID == "Change-PIN") return true;
+bool PinScreen::cancel_active() const {
+  if (action_id == "Change-PIN") return true;
   App& a = app();
-  return actionID != "Continue" && !a.mandatory_PIN && !a.have_set_PIN;
+  return action_id != "Continue" && !a.pin_required && !a.pin_is_set;
 }
 
-int pinScreen::wait_seconds() const {
-  if (actionID != "Continue") return 0;
+int PinScreen::wait_seconds() const {
+  if (action_id != "Continue") return 0;
   return limit_.seconds_left(app().sys().now());
 }
 
-int pinScreen::key_at(double tx, double ty) const {
+int PinScreen::key_at(double tx, double ty) const {
   for (int key = 0; key < key_count; ++key) {
     LayoutRect t = key_touch(key);
-    if (in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom())) return key;
+    if (t.contains(tx, ty)) return key;
   }
   return -1;
 }
 
 // The buttons take touches on their label and half its height around it, at least a finger's
 // size.
-LayoutRect pinScreen::cancel_touch() const {
+LayoutRect PinScreen::cancel_touch() const {
   return LayoutRect::corners(cancel_x_ - button_pad_, button_y_ - button_h_ / 2 - button_pad_,
                              cancel_x_ + cancel_w_ + button_pad_,
                              button_y_ + button_h_ / 2 + button_pad_)
       .grown_to(min_touch(), min_touch());
 }
 
-LayoutRect pinScreen::save_touch() const {
+LayoutRect PinScreen::save_touch() const {
   return LayoutRect::corners(save_x_ - save_w_ - button_pad_,
                              button_y_ - button_h_ / 2 - button_pad_, save_x_ + button_pad_,
                              button_y_ + button_h_ / 2 + button_pad_)
       .grown_to(min_touch(), min_touch());
 }
 
-bool pinScreen::on_cancel(double tx, double ty) const {
-  LayoutRect t = cancel_touch();
-  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
-}
+bool PinScreen::on_cancel(double tx, double ty) const { return cancel_touch().contains(tx, ty); }
 
-bool pinScreen::on_save(double tx, double ty) const {
-  LayoutRect t = save_touch();
-  return in_bounds(tx, ty, t.x, t.y, t.right(), t.bottom());
-}
+bool PinScreen::on_save(double tx, double ty) const { return save_touch().contains(tx, ty); }
 
-void pinScreen::report_layout(LayoutReport& report) const {
+void PinScreen::report_layout(LayoutReport& report) const {
   if (alpha <= 0.01) return;
   for (int key = 0; key < key_count; ++key) {
     Place p = key_place(key);
@@ -184,11 +179,11 @@ void pinScreen::report_layout(LayoutReport& report) const {
                 save_touch()});
 }
 
-void pinScreen::timer(int n) {
+void PinScreen::timer(int n) {
   if (n == setup_timer) {
     set_up_mode();
   } else if (n == submit_timer) {
-    PIN_action(actionID, submitted_);
+    pin_screen_action(action_id, submitted_);
   } else if (n == fade_timer) {
     alpha = tenth_less(alpha);
     if (alpha > 0) {
@@ -196,35 +191,35 @@ void pinScreen::timer(int n) {
       return;
     }
     // A dialog that waited under the lock comes back and keeps the input.
-    if (settings_hidden() && !dialog_exists()) app().free_to_move = 1;
+    if (settings_hidden() && !dialog_exists()) app().input_free = 1;
     app().world.destroy(this);
   }
 }
 
-void pinScreen::close() {
+void PinScreen::close() {
   if (fading) return;
   fading = 1;
   can_press = 0;
   arm(fade_timer, 1);
 }
 
-void pinScreen::entry_rejected() {
+void PinScreen::entry_rejected() {
   button_col = blue;
   auto_can = 1;
   can_press = 1;
   reload_limit();
 }
 
-void pinScreen::submit() {
+void PinScreen::submit() {
   submitted_ = pin_number;
   arm(submit_timer, 1);
 }
 
-void pinScreen::update() {
+void PinScreen::update() {
   limit_.not_after(app().sys().now());
   for (double& v : keypad_alpha) v = tenth_less(v);
   if (fading || answering_dialog_exists()) return;
-  if (actionID == "Continue" && pin_number.size() == 4 && auto_can) {
+  if (action_id == "Continue" && pin_number.size() == 4 && auto_can) {
     auto_can = 0;
     can_press = 0;
     submit();
@@ -235,23 +230,23 @@ void pinScreen::update() {
   update_back_key();
 }
 
-void pinScreen::update_buttons_held() {
+void PinScreen::update_buttons_held() {
   const Pointer& p = app().input.finger[0];
   if (!p.down) return;
   if (save_shown() && pin_number.size() == 4) button_col = on_save(p.x, p.y) ? light_blue : blue;
-  if (cancel_active()) cancelCol = on_cancel(p.x, p.y) ? light_blue : blue;
+  if (cancel_active()) cancel_colour = on_cancel(p.x, p.y) ? light_blue : blue;
 }
 
-void pinScreen::update_release() {
+void PinScreen::update_release() {
   const Pointer& p = app().input.finger[0];
   if (!p.released) return;
-  if (cancel_active() && cancelCol == light_blue && on_cancel(p.x, p.y)) {
-    cancelCol = blue;
-    DM("PIN screen cancelled");
+  if (cancel_active() && cancel_colour == light_blue && on_cancel(p.x, p.y)) {
+    cancel_colour = blue;
+    log_line("PIN screen cancelled");
     close();
     return;
   }
-  cancelCol = blue;
+  cancel_colour = blue;
   delete_pressed_ = 0;
   if (save_shown() && button_col == light_blue && on_save(p.x, p.y) && can_press &&
       pin_number.size() == 4) {
@@ -261,7 +256,7 @@ void pinScreen::update_release() {
   }
 }
 
-void pinScreen::update_press() {
+void PinScreen::update_press() {
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
   int key = key_at(p.x, p.y);
@@ -279,13 +274,13 @@ void pinScreen::update_press() {
   if (pin_number.size() >= 4) can = 0;
 }
 
-void pinScreen::update_back_key() {
+void PinScreen::update_back_key() {
   if (!app().input.back_pressed || !can_press) return;
   if (!pin_number.empty()) pin_number.pop_back();
   can = 1;
 }
 
-void pinScreen::draw() {
+void PinScreen::draw() {
   App& a = app();
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
@@ -300,18 +295,18 @@ void pinScreen::draw() {
                 title_font_, HAlign::centre, VAlign::middle, wait_grey, fa);
 }
 
-void pinScreen::draw_buttons(float fa) const {
+void PinScreen::draw_buttons(float fa) const {
   Renderer& r = app().r();
   float y_ = static_cast<float>(button_y_);
   if (cancel_active())
     r.draw_text("Cancel", static_cast<float>(cancel_x_), y_, title_font_, HAlign::left,
-                VAlign::middle, cancelCol, fa);
+                VAlign::middle, cancel_colour, fa);
   if (save_shown())
     r.draw_text("Save", static_cast<float>(save_x_), y_, title_font_, HAlign::right, VAlign::middle,
                 pin_number.size() == 4 ? button_col : grey, fa);
 }
 
-void pinScreen::draw_circles(float fa) const {
+void PinScreen::draw_circles(float fa) const {
   for (int n = 0; n < 4; ++n) {
     Place c = circle_place(n);
     draw_centred(ring_, c.x, c.y, blue, fa);
@@ -319,7 +314,7 @@ void pinScreen::draw_circles(float fa) const {
   }
 }
 
-void pinScreen::draw_keypad(float fa) const {
+void PinScreen::draw_keypad(float fa) const {
   Renderer& r = app().r();
   // While too many wrong PINs make the user wait, the digits are shown faded.
   float digit_alpha = wait_seconds() > 0 ? fa * 0.3f : fa;
@@ -339,19 +334,19 @@ void pinScreen::draw_keypad(float fa) const {
   }
 }
 
-void create_PIN(const std::string& action) {
+void show_pin_screen(const std::string& action) {
   App& a = app();
   if (pin_screen_exists()) {
-    DM("PIN SCREEN ALREADY EXISTS");
+    log_line("PIN SCREEN ALREADY EXISTS");
     return;
   }
-  DM("PIN screen requested: " + action);
-  a.world.create<pinScreen>()->actionID = action;
+  log_line("PIN screen requested: " + action);
+  a.world.create<PinScreen>()->action_id = action;
 }
 
-void PIN_action(const std::string& action, const std::string& digits) {
+void pin_screen_action(const std::string& action, const std::string& digits) {
   App& a = app();
-  pinScreen* screen = a.world.find<pinScreen>();
+  PinScreen* screen = a.world.find<PinScreen>();
   if (action == "Initial-Setup" || action == "Change-PIN") {
     if (digits.size() == 4 && pin_record_save(digits)) {
       if (screen) screen->close();
@@ -362,8 +357,7 @@ void PIN_action(const std::string& action, const std::string& digits) {
       screen->can = 1;
       screen->entry_rejected();
     }
-    display_notification("message", "PIN Not Saved",
-                         "The PIN could not be saved. Please try again.");
+    show_dialog("message", "PIN Not Saved", "The PIN could not be saved. Please try again.");
     return;
   }
   if (action != "Continue") return;
@@ -381,17 +375,16 @@ void PIN_action(const std::string& action, const std::string& digits) {
   }
   if (digits.size() == 4 && pin_record_matches(digits)) {
     limit.reset();
-    DM("PIN accepted");
+    log_line("PIN accepted");
     if (screen) screen->close();
     return;
   }
   limit.record_wrong(now);
-  DM("Wrong PIN, " + std::to_string(limit.wrong()) + " in a row");
+  log_line("Wrong PIN, " + std::to_string(limit.wrong()) + " in a row");
   if (int wait = PinRateLimit::wait_after(limit.wrong()); wait > 0)
-    DM("The next PIN is taken in " + std::to_string(wait) + " s");
+    log_line("The next PIN is taken in " + std::to_string(wait) + " s");
   if (screen) screen->entry_rejected();
-  display_notification("message", "Wrong PIN", "Incorrect PIN. Please try again.", "",
-                       "pinMessage");
+  show_dialog("message", "Wrong PIN", "Incorrect PIN. Please try again.", "", "pinMessage");
 }
 
-bool pin_screen_exists() { return app().world.exists<pinScreen>(); }
+bool pin_screen_exists() { return app().world.exists<PinScreen>(); }

@@ -11,9 +11,9 @@
 // The PIN lock screen: a title, four entry circles and a numeric pad over the whole screen, in
 // one of three modes: "Initial-Setup" and "Change-PIN" save the PIN entered, "Continue" unlocks.
 // While it exists it takes every touch; only the dialog is drawn above it.
-class pinScreen : public Component, public LayoutSource {
+class PinScreen : public Component, public LayoutSource {
  public:
-  pinScreen() { depth = depth::pin; }
+  PinScreen() { depth = depth::pin; }
   void create() override;
   void update() override;
   void draw() override;
@@ -22,13 +22,13 @@ class pinScreen : public Component, public LayoutSource {
   void report_layout(LayoutReport& report) const override;
 
   // Timers: the mode's set-up one frame after creation, the finished entry handed to
-  // `PIN_action` one frame after it was submitted, one step of the closing fade.
+  // `pin_screen_action` one frame after it was submitted, one step of the closing fade.
   static constexpr int setup_timer = 0, submit_timer = 1, fade_timer = 2;
 
   // The keys, in reading order: 1 to 9, then clear, 0 and delete.
   static constexpr int key_count = 12, clear_key = 9, zero_key = 10, delete_key = 11;
 
-  std::string actionID = "Continue";
+  std::string action_id = "Continue";
   std::string pin_number;
   int can = 1;
   int can_press = 1;
@@ -36,7 +36,7 @@ class pinScreen : public Component, public LayoutSource {
   int fading = 0;
   std::string title_text = "Please enter PIN";
   Colour button_col = make_colour(21, 126, 251);
-  Colour cancelCol = make_colour(21, 126, 251);
+  Colour cancel_colour = make_colour(21, 126, 251);
   std::array<double, key_count> keypad_alpha{};
   double alpha = 1;
 
@@ -64,7 +64,7 @@ class pinScreen : public Component, public LayoutSource {
   Place save_place() const { return {save_x_ - save_w_ / 2, button_y_}; }
   Place circle_place(int n) const;
   bool cancel_active() const;
-  bool save_shown() const { return actionID == "Initial-Setup" || actionID == "Change-PIN"; }
+  bool save_shown() const { return action_id == "Initial-Setup" || action_id == "Change-PIN"; }
 
  private:
   void layout();
@@ -99,10 +99,10 @@ class pinScreen : public Component, public LayoutSource {
 
 // Opens the PIN screen in a mode: "Initial-Setup", "Continue" or "Change-PIN". A second screen is
 // refused (and logged).
-void create_PIN(const std::string& action);
+void show_pin_screen(const std::string& action);
 
 // Carries out a finished entry of four digits in a mode: saves the PIN, or unlocks when it is the
 // stored one and raises the "Wrong PIN" message when it is not.
-void PIN_action(const std::string& action, const std::string& digits);
+void pin_screen_action(const std::string& action, const std::string& digits);
 
 bool pin_screen_exists();

@@ -4,7 +4,7 @@
 
 #include "../core/app.h"
 #include "../core/metrics.h"
-#include "settings_sidebar.h"
+#include "settings_sheet.h"
 
 namespace {
 constexpr Colour track_grey = make_colour(215, 215, 215);
@@ -14,10 +14,10 @@ constexpr Colour overlay_green = make_colour(76, 217, 100);
 constexpr double track_ratio = 1.62, knob_ratio = 0.88;
 }  // namespace
 
-settingsSwitch::settingsSwitch(std::string action, int initial_state)
-    : actionID(std::move(action)), state(initial_state) {}
+SettingsSwitch::SettingsSwitch(std::string action, int initial_state)
+    : action_id(std::move(action)), state(initial_state) {}
 
-void settingsSwitch::create() {
+void SettingsSwitch::create() {
   App& a = app();
   depth = depth::settings - 1;
   art_height = 0.65 * settings_row_height();
@@ -34,35 +34,32 @@ void settingsSwitch::create() {
   overlay_alpha = state ? 1 : 0;
 }
 
-bool settingsSwitch::moving() const {
+bool SettingsSwitch::moving() const {
   return app().world.animating(&knob) || app().world.animating(&overlay_alpha);
 }
 
-LayoutRect settingsSwitch::touch_area() const {
+LayoutRect SettingsSwitch::touch_area() const {
   return LayoutRect::around(x, y, art_width, art_height).grown_to(min_touch(), min_touch());
 }
 
-bool settingsSwitch::contains(double px, double py) const {
-  LayoutRect t = touch_area();
-  return px > t.x && px < t.right() && py > t.y && py < t.bottom();
-}
+bool SettingsSwitch::contains(double px, double py) const { return touch_area().contains(px, py); }
 
-void settingsSwitch::report_layout(LayoutReport& report) const {
+void SettingsSwitch::report_layout(LayoutReport& report) const {
   report.set_clip(settings_sheet_window());
-  report.add({"switch-" + actionID, LayoutKind::button, "",
+  report.add({"switch-" + action_id, LayoutKind::button, "",
               LayoutRect::around(x, y, art_width, art_height), touch_area()});
 }
 
-double settingsSwitch::knob_x(double position) const {
+double SettingsSwitch::knob_x(double position) const {
   double off = x - art_width / 2 + 0.6 * knob_size, on = x + art_width / 2 - 0.6 * knob_size;
   return off + (on - off) * position;
 }
 
-void settingsSwitch::timer(int n) {
+void SettingsSwitch::timer(int n) {
   if (n == unlock_timer) locked = 0;
 }
 
-void settingsSwitch::update() {
+void SettingsSwitch::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || locked || moving() || settings_input_blocked()) return;
@@ -72,21 +69,14 @@ void settingsSwitch::update() {
   a.world.animate(this, &overlay_alpha, state, move_frames, Ease::linear);
   locked = 1;
   arm(unlock_timer, move_frames);
-  settings_buttonAction(state, actionID);
+  settings_action(state, action_id);
 }
 
-// Drawn inside the sheet's window: rows scrolled under its header or off the screen are cut.
-void settingsSwitch::draw() {
-  LayoutRect w = settings_sheet_window();
-  if (w.empty()) return draw_parts();
-  Renderer& r = app().r();
-  r.set_clip(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.w),
-             static_cast<int>(w.h));
-  draw_parts();
-  r.clear_clip();
+void SettingsSwitch::draw() {
+  settings_draw_in_sheet_window([this] { draw_parts(); });
 }
 
-void settingsSwitch::draw_parts() {
+void SettingsSwitch::draw_parts() {
   if (y > app().screen_h + art_height) return;
   Renderer& r = app().r();
   float fx = static_cast<float>(x), fy = static_cast<float>(y);

@@ -7,10 +7,10 @@
 
 // An on/off switch in a settings row: a grey track, a green overlay that fades in when on, and a
 // white knob that slides between the ends. A press toggles it and reports the new state to
-// `settings_buttonAction` at once; the panel places it every frame.
-class settingsSwitch : public Component, public LayoutSource {
+// `settings_action` at once; the panel places it every frame.
+class SettingsSwitch : public Component, public LayoutSource {
  public:
-  settingsSwitch(std::string action, int initial_state);
+  SettingsSwitch(std::string action, int initial_state);
   void create() override;
   void update() override;
   void draw() override;
@@ -20,7 +20,7 @@ class settingsSwitch : public Component, public LayoutSource {
   static constexpr int unlock_timer = 0;
   static constexpr int move_frames = 30;
 
-  std::string actionID;
+  std::string action_id;
   int state = 0;
   // 0 at the off end, 1 at the on end; animated with the overlay's opacity.
   double knob = 0;

@@ -101,7 +101,7 @@ InputBox::InputBox(double x_, double y_, double width, double height, std::strin
     : Text(std::move(text)), Width(width), Height(height) {
   x = x_, y = y_;
   History0.push_back(Text);
-  Font = app().InputBoxFont;
+  Font = app().input_box_font;
   int len = length();
   CursorPosition = CursorSecondaryPosition = len;
 }
@@ -273,7 +273,7 @@ void InputBox::inputbox_mouse_interaction() {
 
   // 2. and 3. Presses.
   LayoutRect t = touch_area();
-  bool inside = in_bounds(p.x, p.y, t.x, t.y, t.right(), t.bottom());
+  bool inside = t.contains(p.x, p.y);
   if (inside || pointer_over_menu() || (p.pressed && over_handle)) {
     if (p.pressed && (inside || over_handle)) {
       if (!Active) {

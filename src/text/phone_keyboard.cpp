@@ -26,12 +26,12 @@ Look look_for(DeviceKind d) {
 }  // namespace
 
 void make_phone_keyboard(App& a) {
-  if (a.device() != DeviceKind::desktop) a.world.create<phoneKeyboard>();
+  if (a.device() != DeviceKind::desktop) a.world.create<PhoneKeyboard>();
 }
 
-phoneKeyboard::phoneKeyboard() { depth = depth::keyboard; }
+PhoneKeyboard::PhoneKeyboard() { depth = depth::keyboard; }
 
-void phoneKeyboard::layout() {
+void PhoneKeyboard::layout() {
   App& a = app();
   int key = symbols * 2 + shift;
   if (laid_out_for_ == key && !keys_.empty()) return;
@@ -92,7 +92,7 @@ void phoneKeyboard::layout() {
   add("return", Action::enter, left, 3, W - left);
 }
 
-const phoneKeyboard::Key* phoneKeyboard::key_at(double px, double py) const {
+const PhoneKeyboard::Key* PhoneKeyboard::key_at(double px, double py) const {
   for (const Key& k : keys_)
     if (px >= k.x1 && px < k.x2 && py >= k.y1 && py < k.y2) return &k;
   // The gaps between keys belong to the nearest key on the row, as on a real keyboard.
@@ -106,7 +106,7 @@ const phoneKeyboard::Key* phoneKeyboard::key_at(double px, double py) const {
   return best;
 }
 
-void phoneKeyboard::fire(const Key& k) {
+void PhoneKeyboard::fire(const Key& k) {
   App& a = app();
   KeyboardService& kb = a.keyboard;
   switch (k.action) {
@@ -126,7 +126,7 @@ void phoneKeyboard::fire(const Key& k) {
   }
 }
 
-void phoneKeyboard::update() {
+void PhoneKeyboard::update() {
   App& a = app();
   KeyboardService& kb = a.keyboard;
   layout();
@@ -162,7 +162,7 @@ void phoneKeyboard::update() {
   p.pressed = p.released = p.down = false;
 }
 
-void phoneKeyboard::report_layout(LayoutReport& report) const {
+void PhoneKeyboard::report_layout(LayoutReport& report) const {
   const App& a = app();
   if (!a.keyboard.visible || keys_.empty()) return;
   report.add({"keyboard",
@@ -172,7 +172,7 @@ void phoneKeyboard::report_layout(LayoutReport& report) const {
               std::nullopt});
 }
 
-void phoneKeyboard::draw() {
+void PhoneKeyboard::draw() {
   App& a = app();
   if (!a.keyboard.visible || keys_.empty()) return;
   Renderer& r = a.r();

@@ -15,9 +15,9 @@ class App;
 // It is made before every other component, so its update runs first in each frame: a touch that
 // starts on the keyboard is taken out of the frame's input (pressed, held and released all read
 // as not happening) for as long as the finger stays down, and nothing below ever sees it.
-class phoneKeyboard : public Component, public LayoutSource {
+class PhoneKeyboard : public Component, public LayoutSource {
  public:
-  phoneKeyboard();
+  PhoneKeyboard();
   void update() override;
   void draw() override;
   // The keyboard as a panel: the texts it cuts are the layout's faults. Its keys stand in for the

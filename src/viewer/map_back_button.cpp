@@ -4,11 +4,11 @@
 
 #include "../core/app.h"
 #include "../core/modal_layers.h"
-#include "../dialogs/notification.h"
+#include "../dialogs/dialog.h"
 #include "../settings/pin_screen.h"
-#include "hide_map_screen.h"
+#include "close_map_screen.h"
 
-void map_backButton::update() {
+void MapBackButton::update() {
   follow_bar();
   if (can != 1 || modal_layer_up()) return;
   const Pointer& p = app().input.finger[0];
@@ -19,14 +19,14 @@ void map_backButton::update() {
   }
 }
 
-void map_backButton::timer(int n) {
-  if (n == close_timer) hideMapScreen(this, 1);
+void MapBackButton::timer(int n) {
+  if (n == close_timer) close_map_screen(this, 1);
 }
 
-void map_backButton::draw() {
+void MapBackButton::draw() {
   BarIcon::draw();
-  if (app().debug)
+  if (app().debug_overlay)
     app().r().outline_rect(static_cast<float>(x - width), static_cast<float>(y - 0.75 * height),
                            static_cast<float>(x + width), static_cast<float>(y + 0.75 * height),
-                           iOS_blue, 1);
+                           bar_icon_blue, 1);
 }

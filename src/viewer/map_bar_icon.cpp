@@ -5,11 +5,11 @@
 
 #include "../core/app.h"
 #include "../core/metrics.h"
-#include "map_slider.h"
+#include "map_title_bar.h"
 
 double bar_icon_size() { return std::max(1.0, std::round(app().banner_height / 2)); }
 
-double bar_icon_y() { return app().sbs + app().banner_height / 2; }
+double bar_icon_y() { return app().status_bar_h + app().banner_height / 2; }
 
 void BarIcon::create() {
   depth = depth::map_buttons;
@@ -19,10 +19,10 @@ void BarIcon::create() {
 }
 
 void BarIcon::follow_bar() {
-  auto* bar = app().world.find<mapSlider>();
+  auto* bar = app().world.find<MapTitleBar>();
   if (!bar) return;
   double anchor = edge_ == Edge::left ? 0 : app().screen_w;
-  x = bar->X + anchor + (edge_ == Edge::left ? 1 : -1) * widths_ * width;
+  x = bar->page_offset + anchor + (edge_ == Edge::left ? 1 : -1) * widths_ * width;
   y = bar_icon_y();
 }
 

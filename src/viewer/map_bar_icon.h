@@ -6,7 +6,7 @@
 #include "../platform/renderer.h"
 
 // The accent colour that pressed icons and active controls take.
-constexpr Colour iOS_blue = make_colour(21, 126, 251);
+constexpr Colour bar_icon_blue = make_colour(21, 126, 251);
 
 // Side of the icons in the map title bar: half the bar's height (the icon art is square).
 double bar_icon_size();

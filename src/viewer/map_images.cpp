@@ -4,14 +4,14 @@
 
 #include "../core/app.h"
 #include "../core/catalogue.h"
-#include "map_display.h"
+#include "map_view.h"
 
 namespace {
 // Column 1 names the row's saved drawing: "" or 0 when it has none.
 std::string drawing_path(int row) {
   App& a = app();
-  if (!a.saveMapDrawings) return "";
-  std::string d = a.mapData.text(col::drawing, row);
+  if (!a.save_map_drawings) return "";
+  std::string d = a.catalogue.text(col::drawing, row);
   return d.empty() || d == "0" ? "" : a.image_path(d);
 }
 }  // namespace
@@ -47,7 +47,7 @@ MapPicture* MapImages::picture(int row, BackgroundWork::JobId job) {
 
 void MapImages::want(int row, DecodePriority priority) {
   App& a = app();
-  if (row < 0 || row >= a.mapData.height()) return;
+  if (row < 0 || row >= a.catalogue.height()) return;
   for (auto& p : pictures_)
     if (p.row == row) {
       if (!p.settled()) work_.set_priority(p.job, static_cast<int>(priority));
@@ -55,7 +55,7 @@ void MapImages::want(int row, DecodePriority priority) {
     }
   MapPicture p;
   p.row = row;
-  p.fs_path = a.image_path(a.mapData.text(col::image, row));
+  p.fs_path = a.image_path(a.catalogue.text(col::image, row));
   ImageDecoder* decoder = &a.image_decoder();
   FitBox box = box_;
   std::weak_ptr<Link> link = link_;
@@ -88,7 +88,7 @@ void MapImages::keep_around(int row) {
 }
 
 void MapImages::tell_owner(int row) const {
-  if (auto* map = app().world.get<mapDisplay>(owner_)) map->picture_arrived(row);
+  if (auto* map = app().world.get<MapView>(owner_)) map->picture_arrived(row);
 }
 
 void MapImages::deliver_fitted(int row, BackgroundWork::JobId job, const ImageInfo& info,
@@ -99,7 +99,7 @@ void MapImages::deliver_fitted(int row, BackgroundWork::JobId job, const ImageIn
   ImageRef img =
       app().r().image_from_pixels(level, info.width, info.height, Sampling::linear, info.opaque);
   if (!img) {
-    DM("Map image not shown: " + p->fs_path + ": no texture for it");
+    log_line("Map image not shown: " + p->fs_path + ": no texture for it");
     work_.cancel(p->job);
     p->state = MapPicture::State::failed;
     return;
@@ -114,7 +114,7 @@ void MapImages::deliver(int row, BackgroundWork::JobId job, DecodedPicture& d) {
   if (!p || p->settled()) return;
   p->info = d.info;
   if (d.status != DecodeStatus::ok || p->levels.empty()) {
-    DM("Map image not shown: " + p->fs_path + ": " + describe(d.status));
+    log_line("Map image not shown: " + p->fs_path + ": " + describe(d.status));
     p->levels.clear();
     p->state = MapPicture::State::failed;
     tell_owner(row);

@@ -8,7 +8,7 @@
 
 #include "../core/app.h"
 #include "../platform/pixel_scaling.h"
-#include "map_display.h"
+#include "map_view.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ std::vector<Pixels> decode_still(ImageDecoder& decoder, const std::string& path,
   return std::move(out.bands);
 }
 
-bool same_view(const MapView& a, const MapView& b) {
+bool same_view(const MapViewport& a, const MapViewport& b) {
   return a.x == b.x && a.y == b.y && a.scale == b.scale && a.angle == b.angle && a.left == b.left &&
          a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -120,7 +120,7 @@ PixelRect tile_rect(const MapPicture& p, int reduction, int tx, int ty) {
 
 }  // namespace
 
-PixelRect visible_part(int width, int height, const MapView& v) {
+PixelRect visible_part(int width, int height, const MapViewport& v) {
   double rad = v.angle * M_PI / 180.0;
   double cs = std::cos(rad), sn = std::sin(rad);
   const double cx[4] = {v.left, v.right, v.left, v.right};
@@ -155,7 +155,7 @@ int MapTiles::wanted_reduction(const MapPicture& p, double scale) {
   return 1.0 / r > fitted * 1.25 ? r : 0;
 }
 
-std::vector<MapTiles::Key> MapTiles::in_view(const MapPicture& p, const MapView& v,
+std::vector<MapTiles::Key> MapTiles::in_view(const MapPicture& p, const MapViewport& v,
                                              int reduction) const {
   std::vector<Key> keys;
   PixelRect seen = visible_part(p.info.width, p.info.height, v);
@@ -179,7 +179,7 @@ std::vector<MapTiles::Key> MapTiles::in_view(const MapPicture& p, const MapView&
   return keys;
 }
 
-std::vector<MapTiles::Key> MapTiles::needed(const MapPicture& p, const MapView& v,
+std::vector<MapTiles::Key> MapTiles::needed(const MapPicture& p, const MapViewport& v,
                                             int reduction) const {
   std::vector<Key> keys = in_view(p, v, reduction);
   // No more than the cache can hold at once.
@@ -202,7 +202,7 @@ MapTiles::Tile MapTiles::blank(const MapPicture& p, const Key& k) const {
   return t;
 }
 
-void MapTiles::update(ComponentId owner, const MapPicture& p, const MapView& v) {
+void MapTiles::update(ComponentId owner, const MapPicture& p, const MapViewport& v) {
   ++frame_;
   moving_ = !have_view_ || !same_view(v, last_view_);
   last_view_ = v;
@@ -285,7 +285,7 @@ void MapTiles::request(ComponentId owner, const MapPicture& p, const std::vector
                       auto tiles = std::make_shared<std::vector<Decoded>>();
                       if (s == DecodeStatus::ok) *tiles = sink.take();
                       return [id, owner, row, reduction, tiles] {
-                        if (auto* map = app().world.get<mapDisplay>(owner))
+                        if (auto* map = app().world.get<MapView>(owner))
                           map->images().tiles().deliver(*id, row, reduction, *tiles);
                       };
                     });
@@ -381,7 +381,7 @@ bool MapTiles::busy() const {
   return false;
 }
 
-int MapTiles::covering_reduction(const MapPicture& p, const MapView& v) const {
+int MapTiles::covering_reduction(const MapPicture& p, const MapViewport& v) const {
   int wanted = wanted_reduction(p, v.scale);
   if (!wanted) return 0;
   auto all_there = [&](int reduction) {
@@ -404,11 +404,11 @@ int MapTiles::covering_reduction(const MapPicture& p, const MapView& v) const {
   return 0;
 }
 
-bool MapTiles::covers(const MapPicture& p, const MapView& v) const {
+bool MapTiles::covers(const MapPicture& p, const MapViewport& v) const {
   return still_shown(p, v) || covering_reduction(p, v) != 0;
 }
 
-bool MapTiles::still_possible(const MapPicture& p, const MapView& v) const {
+bool MapTiles::still_possible(const MapPicture& p, const MapViewport& v) const {
   // Upright only (a turned picture is not a copy), and small beside the cache it is counted in.
   if (!p.ready() || v.angle != 0 || v.scale <= 0) return false;
   double w = std::min(v.right - v.left, p.info.width * v.scale) + 2 * v.scale + 2;
@@ -416,7 +416,7 @@ bool MapTiles::still_possible(const MapPicture& p, const MapView& v) const {
   return w * h * 4 * 4 <= static_cast<double>(limit_);
 }
 
-bool MapTiles::still_fits(const MapPicture& p, const MapView& v) const {
+bool MapTiles::still_fits(const MapPicture& p, const MapViewport& v) const {
   if (still_.row != p.row || still_.scale != v.scale || v.angle != 0) return false;
   PixelRect seen = visible_part(p.info.width, p.info.height, v);
   const double e = 1e-6;
@@ -424,7 +424,7 @@ bool MapTiles::still_fits(const MapPicture& p, const MapView& v) const {
          seen.x1 <= still_.rect.x1 + e && seen.y1 <= still_.rect.y1 + e;
 }
 
-bool MapTiles::still_shown(const MapPicture& p, const MapView& v) const {
+bool MapTiles::still_shown(const MapPicture& p, const MapViewport& v) const {
   return !still_.failed && still_.job == 0 && still_.bands.empty() && !still_.images.empty() &&
          still_fits(p, v);
 }
@@ -435,7 +435,7 @@ std::size_t MapTiles::still_bytes() const {
   return static_cast<std::size_t>(still_.width) * still_.height * 4;
 }
 
-void MapTiles::request_still(ComponentId owner, const MapPicture& p, const MapView& v,
+void MapTiles::request_still(ComponentId owner, const MapPicture& p, const MapViewport& v,
                              int reduction) {
   PixelRect seen = visible_part(p.info.width, p.info.height, v);
   if (seen.x1 <= seen.x0 || seen.y1 <= seen.y0) return;
@@ -482,7 +482,7 @@ void MapTiles::request_still(ComponentId owner, const MapPicture& p, const MapVi
                         auto bands = std::make_shared<std::vector<Pixels>>(decode_still(
                             *decoder, path, expected, region, out_w, out_h, job.cancelled()));
                         return [id, owner, bands] {
-                          if (auto* map = app().world.get<mapDisplay>(owner))
+                          if (auto* map = app().world.get<MapView>(owner))
                             map->images().tiles().deliver_still(*id, *bands);
                         };
                       });
@@ -531,7 +531,7 @@ void MapTiles::drop_still() {
   still_ = Still();
 }
 
-void MapTiles::draw_still(const MapPicture& p, const MapView& v, float alpha) const {
+void MapTiles::draw_still(const MapPicture& p, const MapViewport& v, float alpha) const {
   Renderer& r = app().r();
   double left = v.x + (still_.rect.x0 - p.info.width / 2.0) * v.scale;
   double top = v.y + (still_.rect.y0 - p.info.height / 2.0) * v.scale;
@@ -543,7 +543,7 @@ void MapTiles::draw_still(const MapPicture& p, const MapView& v, float alpha) co
   }
 }
 
-void MapTiles::draw(const MapPicture& p, const MapView& v, float alpha) const {
+void MapTiles::draw(const MapPicture& p, const MapViewport& v, float alpha) const {
   if (still_shown(p, v)) {
     draw_still(p, v, alpha);
     return;

@@ -8,7 +8,7 @@
 
 // How the map is drawn on a frame: its centre on the screen, its scale (screen pixels per
 // full-size pixel), its angle, and the viewport.
-struct MapView {
+struct MapViewport {
   double x = 0, y = 0, scale = 1, angle = 0;
   double left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -19,7 +19,7 @@ struct PixelRect {
 };
 
 // The part of a `width` x `height` map that the view shows, clipped to the map.
-PixelRect visible_part(int width, int height, const MapView& v);
+PixelRect visible_part(int width, int height, const MapViewport& v);
 
 // The tiles of a zoomed-in map: when the view magnifies the fitted picture, the visible region is
 // decoded again at the level the scale needs (the DCT or a power-of-two reduction, full size at
@@ -42,13 +42,13 @@ class MapTiles {
 
   // Asks for the tiles this view needs, uploads arrived ones, and keeps the cache in its bound.
   // Frame thread; `owner` is the map view that receives the decoded tiles.
-  void update(ComponentId owner, const MapPicture& p, const MapView& v);
+  void update(ComponentId owner, const MapPicture& p, const MapViewport& v);
   // Draws the view: at rest from its own picture once that is uploaded, otherwise from the tiles
   // of one level, the wanted one once all its tiles in view are uploaded, until then the finest
   // coarser level that has them all; nothing when none has.
-  void draw(const MapPicture& p, const MapView& v, float alpha) const;
+  void draw(const MapPicture& p, const MapViewport& v, float alpha) const;
   // `draw` draws the whole view: the picture need not be drawn under it.
-  bool covers(const MapPicture& p, const MapView& v) const;
+  bool covers(const MapPicture& p, const MapViewport& v) const;
 
   struct Decoded {
     int tx = 0, ty = 0;
@@ -62,7 +62,7 @@ class MapTiles {
   // The completion of the decode of the view at rest.
   void deliver_still(BackgroundWork::JobId job, std::vector<Pixels>& bands);
   // The view at rest is drawn from one picture made for it at the screen's own scale.
-  bool still_shown(const MapPicture& p, const MapView& v) const;
+  bool still_shown(const MapPicture& p, const MapViewport& v) const;
   // The view changed since the last frame (a pinch, a zoom or a pan under way): where linear
   // enlargement is costly (software rendering), an enlarged texture is then sampled nearest,
   // which loses no pixel of it and costs a phone screen less than half as much.
@@ -90,12 +90,12 @@ class MapTiles {
     long last_used = 0;
   };
   // The tiles of the level in view, nearest the middle first.
-  std::vector<Key> in_view(const MapPicture& p, const MapView& v, int reduction) const;
+  std::vector<Key> in_view(const MapPicture& p, const MapViewport& v, int reduction) const;
   // Those of them that the cache can hold.
-  std::vector<Key> needed(const MapPicture& p, const MapView& v, int reduction) const;
+  std::vector<Key> needed(const MapPicture& p, const MapViewport& v, int reduction) const;
   Tile blank(const MapPicture& p, const Key& k) const;
   // The reduction whose tiles `draw` draws, or 0.
-  int covering_reduction(const MapPicture& p, const MapView& v) const;
+  int covering_reduction(const MapPicture& p, const MapViewport& v) const;
   void request(ComponentId owner, const MapPicture& p, const std::vector<Key>& missing);
   // Uploads within `budget` bytes, and takes what it used from it.
   void upload(const MapPicture& p, const std::vector<Key>& keys, std::size_t& budget);
@@ -115,13 +115,13 @@ class MapTiles {
     std::vector<Pixels> bands;  // decoded, not yet uploaded
     std::vector<ImageRef> images;
   };
-  bool still_fits(const MapPicture& p, const MapView& v) const;
-  bool still_possible(const MapPicture& p, const MapView& v) const;
+  bool still_fits(const MapPicture& p, const MapViewport& v) const;
+  bool still_possible(const MapPicture& p, const MapViewport& v) const;
   std::size_t still_bytes() const;
-  void request_still(ComponentId owner, const MapPicture& p, const MapView& v, int reduction);
+  void request_still(ComponentId owner, const MapPicture& p, const MapViewport& v, int reduction);
   void upload_still(const MapPicture& p, std::size_t& budget);
   void drop_still();
-  void draw_still(const MapPicture& p, const MapView& v, float alpha) const;
+  void draw_still(const MapPicture& p, const MapViewport& v, float alpha) const;
 
   BackgroundWork& work_;
   std::map<Key, Tile> tiles_;
@@ -131,6 +131,6 @@ class MapTiles {
   BackgroundWork::JobId job_ = 0;
   std::vector<Key> job_keys_;
   Still still_;
-  MapView last_view_;
+  MapViewport last_view_;
   bool have_view_ = false, moving_ = true;
 };

@@ -7,6 +7,10 @@
 # afterwards when the script names requests.
 #
 #   run_online.sh TERRAVO TERRAVO_PACK TERRAVO_SERVICE MAKE_TEST_ZIP ASSETS_DIR SCRIPT
+#                 [OUT OPTIONS...]
+#
+# With OUT the run's folder is e2e-out/OUT/ and OPTIONS are given to the app after the script's
+# own (the layout scripts on each screen shape).
 #
 # Lines read from the script:
 #   # args: OPTIONS                  more launch options for the app
@@ -48,6 +52,12 @@ script=$(realpath "$6")
 here=$(dirname "$script")
 name=$(basename "$script" .script)
 out="$PWD/e2e-out/online-$name"
+shift 6
+if [ $# -gt 0 ]; then
+  out="$PWD/e2e-out/$1"
+  shift
+fi
+shape=("$@")
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -182,7 +192,7 @@ serve_next() {
 expand "$(cat "$script")" > "$work/$name.script"
 read -r -a extra <<< "$(expand "$(directive args | head -n 1)")"
 (cd "$out" && TERRAVO_SHOT_DIR="$out" exec "$bin" --headless --data-dir "$data" --service "$base" \
-  "${extra[@]}" --script "$work/$name.script") > "$out/log" 2>&1 &
+  "${extra[@]}" "${shape[@]}" --script "$work/$name.script") > "$out/log" 2>&1 &
 app_pid=$!
 if [ -n "$trigger" ]; then
   while kill -0 "$app_pid" 2>/dev/null && ! grep -qF -- "$trigger" "$out/log"; do

@@ -41,6 +41,7 @@ HttpReply fetch(const HttpCall& call) {
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, take_header);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, call.path_as_is ? 1L : 0L);
   if (call.head) curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
   if (call.post) {
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, call.post->data());

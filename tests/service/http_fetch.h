@@ -10,6 +10,7 @@ struct HttpCall {
   std::vector<std::string> headers;
   std::optional<std::string> post;  // a POST body
   bool head = false;
+  bool path_as_is = false;  // send "/../" as it stands
 };
 
 struct HttpReply {
@@ -27,5 +28,5 @@ struct HttpReply {
 };
 
 HttpReply fetch(const HttpCall& call);
-// `text` with every byte outside unreserved characters as %XX, for a query value.
+// `text` with every byte outside unreserved characters as %pan_x, for a query value.
 std::string url_encoded(const std::string& text);

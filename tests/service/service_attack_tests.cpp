@@ -12,6 +12,7 @@
 
 #include "http_fetch.h"
 #include "malformed_requests.h"
+#include "process_memory.h"
 #include "raw_connection.h"
 #include "service_fixture.h"
 
@@ -23,21 +24,6 @@ requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 using namespace std::chrono_literals;
-
-// A memory figure of another process in kB ("VmRSS:", "VmHWM:").
-long status_kb(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == field) {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
 
 // Under AddressSanitizer freed memory is held in quarantine, so the service's memory figures
 // say nothing about its own: the memory goals are checked only in ordinary builds.

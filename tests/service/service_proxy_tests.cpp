@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "http_fetch.h"
+#include "pack_bytes.h"
 #include "service_fixture.h"
 
 namespace {
@@ -17,16 +18,6 @@ requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 using namespace std::chrono_literals;
-
-std::string noise(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 // A GET on its own socket whose answer has begun: once its head is in, the service counts the
 // transfer as under way, whatever the machine's load. The rest of the answer is read by `rest`.
@@ -80,7 +71,7 @@ class TransferUnderWay {
 class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    north_ = noise(10000, 1);
+    north_ = pack_bytes(10000, 1);
     target_.put_pack("north.zip", north_);
     target_.put_pack("north.trvo", "descriptor");
     target_.put_pack("notes.txt", "not a pack");

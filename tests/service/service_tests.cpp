@@ -1,11 +1,7 @@
 // Tests of terravo-service through real HTTP on loopback: file serving, the service's answers,
 // path safety, the fault modes, the request log and a clean stop.
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,111 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "http_fetch.h"
+#include "pack_bytes.h"
+#include "raw_connection.h"
 #include "service_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Photo-like bytes, not a flat fill: a byte taken from the wrong offset shows.
-std::string pack_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
-
-struct Call {
-  std::string url;
-  std::vector<std::string> headers;
-  std::optional<std::string> post;  // a POST body
-  bool head = false;
-  bool path_as_is = false;  // send "/../" as it stands
-};
-
-struct Reply {
-  CURLcode code = CURLE_OK;
-  long status = 0;
-  std::string body;
-  std::map<std::string, std::string> headers;  // names in lower case
-  double seconds = 0;
-
-  std::string header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-};
-
-std::size_t take_body(char* data, std::size_t size, std::size_t n, void* reply) {
-  static_cast<Reply*>(reply)->body.append(data, size * n);
-  return size * n;
-}
-
-std::size_t take_header(char* data, std::size_t size, std::size_t n, void* reply) {
-  std::string line(data, size * n);
-  std::size_t colon = line.find(':');
-  if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    value.erase(value.find_last_not_of("\r\n") + 1);
-    static_cast<Reply*>(reply)->headers[name] = value;
-  }
-  return size * n;
-}
-
-Reply fetch(const Call& call) {
-  Reply reply;
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, &curl_slist_free_all);
-  for (const std::string& h : call.headers)
-    list.reset(curl_slist_append(list.release(), h.c_str()));
-  curl_easy_setopt(curl.get(), CURLOPT_URL, call.url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, take_body);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, take_header);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, call.path_as_is ? 1L : 0L);
-  if (call.head) curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-  if (call.post) {
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, call.post->data());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(call.post->size()));
-  }
-  reply.code = curl_easy_perform(curl.get());
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_easy_getinfo(curl.get(), CURLINFO_TOTAL_TIME, &reply.seconds);
-  return reply;
-}
-
-std::string escaped(const std::string& text) {
-  std::unique_ptr<char, void (*)(void*)> e(curl_escape(text.c_str(), static_cast<int>(text.size())),
-                                           &curl_free);
-  return e.get();
-}
-
 // Sends bytes as they are, for requests that no HTTP client would write.
 std::string raw_request(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  timeval timeout{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  }
-  close(fd);
-  return answer;
+  RawConnection connection(port);
+  if (!connection.connected() || !connection.send(request)) return "";
+  return connection.read_all();
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -165,11 +70,11 @@ class ServiceTest : public ::testing::Test {
     ASSERT_TRUE(service_.start(args)) << service_.error();
   }
 
-  Reply get(const std::string& path, std::vector<std::string> headers = {}) {
+  HttpReply get(const std::string& path, std::vector<std::string> headers = {}) {
     return fetch({.url = service_.url(path), .headers = std::move(headers)});
   }
 
-  Reply validate(const std::string& body) {
+  HttpReply validate(const std::string& body) {
     return fetch({.url = service_.url("/0/assets/validateURL.php?"), .post = body});
   }
 
@@ -191,7 +96,7 @@ class RangeTest : public ServiceTest, public ::testing::WithParamInterface<Range
 TEST_P(RangeTest, AnswersTheRangeOrTheWholeFile) {
   start();
   const RangeCase& c = GetParam();
-  Reply r = get("/packs/north.zip", {"Range: " + c.range});
+  HttpReply r = get("/packs/north.zip", {"Range: " + c.range});
   ASSERT_EQ(r.code, CURLE_OK);
   ASSERT_EQ(r.status, c.status);
   if (c.status == 206) {
@@ -225,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ServiceTest, HeadGivesTheLengthAndNoBody) {
   start();
-  Reply r = fetch({.url = service_.url("/packs/north.zip"), .head = true});
+  HttpReply r = fetch({.url = service_.url("/packs/north.zip"), .head = true});
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-length"), std::to_string(pack_size));
   EXPECT_EQ(r.header("accept-ranges"), "bytes");
@@ -236,7 +141,7 @@ TEST_F(ServiceTest, HeadGivesTheLengthAndNoBody) {
 TEST_F(ServiceTest, EmptyFileIsServedWithLengthZero) {
   service_.put_pack("empty.zip", "");
   start();
-  Reply r = get("/packs/empty.zip");
+  HttpReply r = get("/packs/empty.zip");
   EXPECT_EQ(r.code, CURLE_OK);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-length"), "0");
@@ -256,14 +161,14 @@ class ConditionalTest : public ServiceTest,
 
 TEST_P(ConditionalTest, AnswersFromTheValidators) {
   start();
-  Reply first = get("/packs/north.zip");
+  HttpReply first = get("/packs/north.zip");
   std::string etag = first.header("etag"), date = first.header("last-modified");
   ASSERT_FALSE(etag.empty());
   ASSERT_FALSE(date.empty());
   std::vector<std::string> headers;
   for (const std::string& h : GetParam().headers)
     headers.push_back(replace_all(replace_all(h, "{etag}", etag), "{date}", date));
-  Reply r = get("/packs/north.zip", headers);
+  HttpReply r = get("/packs/north.zip", headers);
   ASSERT_EQ(r.status, GetParam().status);
   EXPECT_EQ(r.header("etag"), etag);
   std::map<long, std::string> bodies = {{304, ""}, {200, north_}, {206, north_.substr(100, 10)}};
@@ -300,7 +205,7 @@ TEST_F(ServiceTest, ChangedFileGetsANewEtag) {
   // A rewrite within the same clock tick still changes the time stamp we set here.
   std::filesystem::last_write_time(service_.packs_dir() + "/north.zip",
                                    std::filesystem::file_time_type::clock::now() + 1s);
-  Reply r = get("/packs/north.zip", {"If-None-Match: " + old_etag});
+  HttpReply r = get("/packs/north.zip", {"If-None-Match: " + old_etag});
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.header("etag"), old_etag);
   EXPECT_EQ(r.body, changed);
@@ -318,7 +223,7 @@ class PathTest : public ServiceTest, public ::testing::WithParamInterface<PathCa
 
 TEST_P(PathTest, ServesOnlyFilesInsideThePacksFolder) {
   start();
-  Reply r = fetch({.url = service_.url(GetParam().path), .path_as_is = true});
+  HttpReply r = fetch({.url = service_.url(GetParam().path), .path_as_is = true});
   EXPECT_EQ(r.status, GetParam().status);
   EXPECT_EQ(r.body.find("outside"), std::string::npos);
 }
@@ -355,8 +260,8 @@ TEST_P(ValidationTest, AnswersOneOnlyForAcceptableLinks) {
   service_.write_config(R"({"allow_hosts": ["maps.example.org", "dl.example.net"]})");
   start();
   std::string body = replace_all(GetParam().body, "{base}", service_.base_url());
-  body = replace_all(body, "{encoded}", escaped(service_.url("/packs/a&b+c.zip")));
-  Reply r = validate(body);
+  body = replace_all(body, "{encoded}", url_encoded(service_.url("/packs/a&b+c.zip")));
+  HttpReply r = validate(body);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, GetParam().answer) << body;
 }
@@ -417,7 +322,7 @@ TEST_F(ServiceTest, ShortcutsAreNumberedInTheConfigOrder) {
                                           "Harbour": "https://m.example/packs/h.zip",
                                           "east": "https://m.example/packs/e.zip"}})");
   start();
-  Reply r = get("/0/assets/shortcuts.json");
+  HttpReply r = get("/0/assets/shortcuts.json");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-type"), "application/json");
   EXPECT_EQ(r.body, R"({"name_0":"north","url_0":"https://m.example/packs/north.trvo",)"
@@ -436,7 +341,7 @@ TEST_F(ServiceTest, AppInfoComesFromTheConfig) {
                                          "ios_update_url": "https://apps.example/ios",
                                          "android_update_url": "https://apps.example/android"}})");
   start();
-  Reply r = get("/0/assets/trInfoV3.json");
+  HttpReply r = get("/0/assets/trInfoV3.json");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"releaseID":"3.4.9","ios_update_url":"https://apps.example/ios",)"
                     R"("android_update_url":"https://apps.example/android"})");
@@ -450,7 +355,7 @@ TEST_F(ServiceTest, WithoutConfigBothListsAreTheDefaultKey) {
 
 TEST_F(ServiceTest, HomePageExplainsSettingUpAPack) {
   start();
-  Reply r = get("/");
+  HttpReply r = get("/");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
   EXPECT_NE(r.body.find("Setting up a map pack"), std::string::npos);
@@ -530,7 +435,7 @@ TEST(ServiceOptionsTest, SampleConfigIsAccepted) {
   std::ifstream sample(TERRAVO_SERVICE_SAMPLE_CONFIG);
   service.write_config(std::string(std::istreambuf_iterator<char>(sample), {}));
   ASSERT_TRUE(service.start()) << service.error();
-  Reply r = fetch({.url = service.url("/0/assets/shortcuts.json")});
+  HttpReply r = fetch({.url = service.url("/0/assets/shortcuts.json")});
   EXPECT_NE(r.body.find(R"("name_0":"north")"), std::string::npos) << r.body;
 }
 
@@ -545,10 +450,10 @@ TEST(ServiceOptionsTest, MissingPacksFolderIsReported) {
 
 TEST_F(ServiceTest, DropAfterBytesCutsTheFirstGetOfEachFileOnly) {
   start({"--fault-after-bytes", "4000"});
-  Reply cut = get("/packs/north.zip");
+  HttpReply cut = get("/packs/north.zip");
   EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
   EXPECT_EQ(cut.body, north_.substr(0, 4000));
-  Reply rest = get("/packs/north.zip", {"Range: bytes=4000-"});
+  HttpReply rest = get("/packs/north.zip", {"Range: bytes=4000-"});
   EXPECT_EQ(rest.code, CURLE_OK);
   EXPECT_EQ(rest.status, 206);
   EXPECT_EQ(cut.body + rest.body, north_);
@@ -571,7 +476,7 @@ TEST_F(ServiceTest, FaultTimesCutsThatManyGets) {
   start({"--fault-after-bytes", "100", "--fault-times", "2"});
   EXPECT_EQ(get("/packs/north.zip").code, CURLE_PARTIAL_FILE);
   EXPECT_EQ(get("/packs/north.zip", {"Range: bytes=100-"}).code, CURLE_PARTIAL_FILE);
-  Reply whole = get("/packs/north.zip");
+  HttpReply whole = get("/packs/north.zip");
   EXPECT_EQ(whole.code, CURLE_OK);
   EXPECT_EQ(whole.body, north_);
 }
@@ -589,11 +494,11 @@ TEST_F(ServiceTest, FaultStatusAnswersTheCodeForThatPathOnly) {
 TEST_F(ServiceTest, FaultRedirectAnswers302ForThatPathOnly) {
   start({"--fault-redirect", "/packs/north.zip", "/packs/group/east.trvo", "--fault-redirect",
          "/packs/old.zip", "file:///etc/passwd"});
-  Reply moved = get("/packs/north.zip?v=7");
+  HttpReply moved = get("/packs/north.zip?v=7");
   EXPECT_EQ(moved.status, 302);
   EXPECT_EQ(moved.header("location"), "/packs/group/east.trvo");
   EXPECT_EQ(get("/packs/old.zip").header("location"), "file:///etc/passwd");
-  Reply other = get("/packs/latest.zip");
+  HttpReply other = get("/packs/latest.zip");
   EXPECT_EQ(other.status, 200);
   EXPECT_EQ(other.header("location"), "");
   EXPECT_EQ(other.body, north_);
@@ -601,7 +506,7 @@ TEST_F(ServiceTest, FaultRedirectAnswers302ForThatPathOnly) {
 
 TEST_F(ServiceTest, SlowBytesThrottlesFileBodies) {
   start({"--slow-bytes-per-second", "40000"});
-  Reply r = get("/packs/north.zip");
+  HttpReply r = get("/packs/north.zip");
   EXPECT_EQ(r.body, north_);
   // 10,000 bytes at 40,000 a second cannot arrive in much under a quarter of a second.
   EXPECT_GE(r.seconds, 0.2);
@@ -609,7 +514,7 @@ TEST_F(ServiceTest, SlowBytesThrottlesFileBodies) {
 
 TEST_F(ServiceTest, IgnoreRangesAnswersTheWholeFile) {
   start({"--ignore-ranges"});
-  Reply r = get("/packs/north.zip", {"Range: bytes=100-199"});
+  HttpReply r = get("/packs/north.zip", {"Range: bytes=100-199"});
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.header("content-range"), "");
   EXPECT_EQ(r.header("accept-ranges"), "");
@@ -706,7 +611,7 @@ TEST_F(ServiceTest, SigtermEndsADownloadInProgress) {
   auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(service_.stop(3s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
-  Reply r = download.get();
+  HttpReply r = download.get();
   EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
   EXPECT_LT(r.body.size(), pack_size);
   std::vector<std::string> log = service_.request_log();

@@ -62,28 +62,13 @@ void isolate(HttpAnswer& a) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> AppFiles::find(std::string_view relative) const {
-  if (relative.find('\0') != std::string_view::npos) return std::nullopt;
-  for (std::size_t at = 0; at <= relative.size();) {
-    std::size_t slash = std::min(relative.find('/', at), relative.size());
-    std::string_view part = relative.substr(at, slash - at);
-    if (part.empty() || part == "." || part == "..") return std::nullopt;
-    at = slash + 1;
-  }
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(folder_ / relative, ec);
-  if (ec || !real.native().starts_with(folder_.native() + '/')) return std::nullopt;
-  if (!std::filesystem::is_regular_file(real, ec)) return std::nullopt;
-  return real;
-}
-
 HttpAnswer AppFiles::answer(const HttpRequest& req, std::string_view relative) const {
   std::string name(relative);
   if (name.empty() || name.ends_with('/')) name += "index.html";
-  std::optional<std::filesystem::path> path = find(name);
+  std::optional<std::filesystem::path> path = file_inside(folder_, name);
   if (!path) return not_found();
   FileAnswerRules rules{.content_type = content_type_of(*path)};
-  std::optional<std::filesystem::path> packed = find(name + ".gz");
+  std::optional<std::filesystem::path> packed = file_inside(folder_, name + ".gz");
   HttpAnswer a;
   if (packed && accepts_gzip(req)) {
     rules.etag_suffix = "-gz";

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "http_answer.h"
@@ -19,7 +18,6 @@ class AppFiles {
   HttpAnswer serve(const HttpRequest& req) const;
 
  private:
-  std::optional<std::filesystem::path> find(std::string_view relative) const;
   HttpAnswer answer(const HttpRequest& req, std::string_view relative) const;
 
   std::filesystem::path folder_;

@@ -37,7 +37,7 @@ bool needs_escape(std::string_view head, std::size_t i) {
   return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7f;
 }
 
-// Control bytes in a request head are written as %XX before it is parsed: a target with them
+// Control bytes in a request head are written as %pan_x before it is parsed: a target with them
 // names no file and is answered and logged like any other, a header value with them is kept as
 // text, and a bare CR cannot split a line the way another server might read it.
 std::string escaped_head(std::string_view head) {

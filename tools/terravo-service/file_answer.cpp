@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -101,6 +102,22 @@ HttpAnswer not_modified_answer(std::uint64_t size) {
 }  // namespace
 
 HttpAnswer not_found() { return text_answer(404, "Not found\n"); }
+
+std::optional<std::filesystem::path> file_inside(const std::filesystem::path& folder,
+                                                 std::string_view relative) {
+  if (relative.find('\0') != std::string_view::npos) return std::nullopt;
+  for (std::size_t at = 0; at <= relative.size();) {
+    std::size_t slash = std::min(relative.find('/', at), relative.size());
+    std::string_view part = relative.substr(at, slash - at);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    at = slash + 1;
+  }
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(folder / relative, ec);
+  if (ec || !real.native().starts_with(folder.native() + '/')) return std::nullopt;
+  if (!std::filesystem::is_regular_file(real, ec)) return std::nullopt;
+  return real;
+}
 
 RangeRequest parse_range(std::string_view header, std::uint64_t size) {
   header = trim(header);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ struct FileAnswerRules {
   BodyFault fault;             // for the body of a GET
   std::string etag_suffix;     // tells a precompressed copy's tag from the file's own
 };
+
+// The regular file that `relative` (a decoded path below `folder`, which must be canonical)
+// names, provided every part of it is a name and it resolves, symbolic links followed, to a
+// place inside the folder.
+std::optional<std::filesystem::path> file_inside(const std::filesystem::path& folder,
+                                                 std::string_view relative);
 
 // Answers a GET or HEAD of the file `path` (already found safe to serve): validators (ETag,
 // Last-Modified), conditional requests (304), a single byte range (206, 416), and a body sent

@@ -17,19 +17,7 @@ std::string content_type_of(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<std::filesystem::path> PackFiles::find(std::string_view relative) const {
-  if (relative.empty() || relative.find('\0') != std::string_view::npos) return std::nullopt;
-  for (std::size_t at = 0; at <= relative.size();) {
-    std::size_t slash = std::min(relative.find('/', at), relative.size());
-    std::string_view part = relative.substr(at, slash - at);
-    if (part.empty() || part == "." || part == "..") return std::nullopt;
-    at = slash + 1;
-  }
-  std::error_code ec;
-  std::filesystem::path real = std::filesystem::canonical(folder_ / relative, ec);
-  if (ec) return std::nullopt;
-  if (!real.native().starts_with(folder_.native() + '/')) return std::nullopt;
-  if (!std::filesystem::is_regular_file(real, ec)) return std::nullopt;
-  return real;
+  return file_inside(folder_, relative);
 }
 
 HttpAnswer PackFiles::serve(const HttpRequest& req, std::string_view relative) const {

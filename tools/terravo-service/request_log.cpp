@@ -25,7 +25,7 @@ std::string duration_text(const std::optional<std::chrono::steady_clock::duratio
   return text;
 }
 
-// Bytes outside printable ASCII, spaces and `also_escaped` become %XX.
+// Bytes outside printable ASCII, spaces and `also_escaped` become %pan_x.
 std::string printable(std::string_view text, std::string_view also_escaped) {
   std::string out;
   for (unsigned char c : text) {

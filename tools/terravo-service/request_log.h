@@ -43,5 +43,5 @@ class RequestLog {
 };
 
 // A request target as it may appear in one log line: bytes outside printable ASCII, and spaces,
-// are written as %XX so that no client can forge or split lines.
+// are written as %pan_x so that no client can forge or split lines.
 std::string printable_target(std::string_view target);

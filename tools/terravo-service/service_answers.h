@@ -19,7 +19,7 @@ struct Link {
 std::optional<Link> parse_link(std::string_view text);
 
 // The link in a validation request's body. The app sends "z=" and the link unencoded, so an
-// "&" or "+" in it belongs to the link; %XX sequences are decoded for senders that encode it.
+// "&" or "+" in it belongs to the link; %pan_x sequences are decoded for senders that encode it.
 std::string link_from_form(std::string_view body);
 
 // The service's own answers: link validation, the shortcut list, the app-info file, the help

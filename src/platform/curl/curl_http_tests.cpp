@@ -18,25 +18,13 @@
 #include "../http.h"
 #include "curl_http.h"
 #include "file_bytes.h"
+#include "loopback_port.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A port on the loopback that nothing listens on.
-int closed_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // A loopback listener whose accept queue is full and that never accepts: the kernel drops every
 // further connection attempt, so a client's connect waits until it gives up.
@@ -529,7 +517,7 @@ TEST_F(CurlHttp, HugeTextAnswerIsRefused) {
 }
 
 TEST_F(CurlHttp, UnreachableServer) {
-  auto reports = run({.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x"});
+  auto reports = run({.url = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/x"});
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].state, http::State::failed);
   EXPECT_EQ(reports[0].error, "Could not reach the server");

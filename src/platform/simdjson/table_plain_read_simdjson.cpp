@@ -54,17 +54,6 @@ bool cell_of(element e, Cell& out) {
   }
 }
 
-// The cells of rows [first, end) into their places in `out`.
-bool cells_of_rows(const std::vector<simdjson::dom::array>& rows, std::size_t first,
-                   std::size_t end, std::size_t width, std::vector<Cell>& out) {
-  for (std::size_t r = first; r < end; ++r) {
-    std::size_t c = r * width;
-    for (element cell : rows[r])
-      if (!cell_of(cell, out[c++])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool table_read_plain(const std::string& text, int& width, int& height, std::vector<Cell>& cells) {
@@ -93,18 +82,15 @@ bool table_read_plain(const std::string& text, int& width, int& height, std::vec
       declared_width * declared_height > table_max_cells ||
       static_cast<long long>(rows.size()) != declared_height)
     return false;
-  std::vector<simdjson::dom::array> row_elements;
-  row_elements.reserve(static_cast<std::size_t>(declared_height));
+  std::vector<Cell> read(static_cast<std::size_t>(declared_width * declared_height));
+  std::size_t c = 0;
   for (element row_element : rows) {
     simdjson::dom::array row;
     if (row_element.get_array().get(row) || static_cast<long long>(row.size()) != declared_width)
       return false;
-    row_elements.push_back(row);
+    for (element cell : row)
+      if (!cell_of(cell, read[c++])) return false;
   }
-  std::vector<Cell> read(static_cast<std::size_t>(declared_width * declared_height));
-  if (!cells_of_rows(row_elements, 0, row_elements.size(), static_cast<std::size_t>(declared_width),
-                     read))
-    return false;
   width = static_cast<int>(declared_width);
   height = static_cast<int>(declared_height);
   cells = std::move(read);

@@ -257,20 +257,11 @@ class OrderedKeyFile : public KeyFile {
       if (!run.empty()) out.push_back(std::make_shared<const std::string>(std::move(run)));
       run = std::string();
     };
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-      run.append(i ? "\n[" : "[").append(sections_[i].name).append("]\n");
-      for (const Entry& e : sections_[i].entries) {
-        run.append(e.key).append(" = ");
-        if (e.table.empty()) {
-          run.append(e.value).append("\n");
-          continue;
-        }
-        run += '"';
-        flush();
-        out.insert(out.end(), e.table.begin(), e.table.end());
-        run.append("\"\n");
-      }
-    }
+    each_piece([&](std::string_view text) { run += text; },
+               [&](const TextParts& table) {
+                 flush();
+                 out.insert(out.end(), table.begin(), table.end());
+               });
     flush();
   }
 
@@ -294,19 +285,34 @@ class OrderedKeyFile : public KeyFile {
   // The file's text as pieces in order: section headers, keys, values and line breaks.
   std::vector<std::string_view> pieces() const {
     std::vector<std::string_view> out;
+    each_piece([&](std::string_view text) { out.push_back(text); },
+               [&](const TextParts& table) {
+                 for (const SharedText& part : table) out.push_back(*part);
+               });
+    return out;
+  }
+
+  // Walks the file's text in order: `text` gets the section headers, keys, plain values and
+  // line breaks, `table` the parts of a table's text (without the quotes around it).
+  template <class OnText, class OnTable>
+  void each_piece(OnText text, OnTable table) const {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-      out.insert(out.end(), {i ? "\n[" : "[", sections_[i].name, "]\n"});
-      for (auto& e : sections_[i].entries) {
+      text(i ? "\n[" : "[");
+      text(sections_[i].name);
+      text("]\n");
+      for (const Entry& e : sections_[i].entries) {
+        text(e.key);
         if (e.table.empty()) {
-          out.insert(out.end(), {e.key, " = ", e.value, "\n"});
+          text(" = ");
+          text(e.value);
+          text("\n");
           continue;
         }
-        out.insert(out.end(), {e.key, " = \""});
-        for (const SharedText& part : e.table) out.push_back(*part);
-        out.push_back("\"\n");
+        text(" = \"");
+        table(e.table);
+        text("\"\n");
       }
     }
-    return out;
   }
 
  private:

@@ -1,0 +1,99 @@
+#include "start_up.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../platform/files.h"
+#include "app.h"
+#include "build_settings.h"
+#include "catalogue.h"
+#include "maps_replacement.h"
+#include "metrics.h"
+#include "store.h"
+#include "store_saver.h"
+
+std::string desktop_save_location(const std::string& override_dir) {
+  std::string dir = override_dir;
+  if (dir.empty()) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg)
+      dir = std::string(xdg) + "/terravo";
+    else
+      dir = std::string(home && *home ? home : ".") + "/.local/share/terravo";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::filesystem::path abs = std::filesystem::absolute(dir, ec);
+  std::string out = abs.lexically_normal().string();
+  std::replace(out.begin(), out.end(), '/', '\\');
+  if (out.empty() || out.back() != '\\') out += '\\';
+  return out;
+}
+
+void set_initial_globals() {
+  App& a = app();
+  a.settings_footer = "TERRAVO  " + a.version_text;
+  std::string base = a.options().service_base.empty() ? service_base : a.options().service_base;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  a.link_validation_url = base + "/0/assets/validateURL.php?";
+  a.shortcuts_url = base + "/0/assets/shortcuts.json";
+  a.app_info_url = base + "/0/assets/trInfoV3.json";
+  a.help_url = base + "/";
+  a.settings_icon_padding = layout_unit_w(7);
+  a.search_bar_h = 50;
+  a.notes_font = font(1, size_unit_w(95), "This is a test to say hello man", 1);
+  a.input_box_font = Font{1, 4};
+  a.gradient_x1 = layout_unit_w(65);
+  a.gradient_y1 = layout_unit_h(66.14);
+  a.gradient_x2 = layout_unit_w(66.66);
+  a.gradient_y2 = layout_unit_h(66.14);
+  a.last_brush_colour = a.theme_colour;
+  a.save_location = desktop_save_location(a.options().data_dir);
+  a.maps_folder = a.save_location + "Maps\\";
+  a.drawings_folder = a.maps_folder + "Drawings\\";
+  if (!files::exists(a.save_location + "Maps")) {
+    files::make_dirs(a.save_location + "Maps");
+    files::make_dirs(a.save_location + "Update");
+    files::make_dirs(a.save_location + "Maps\\Drawings");
+    log_line("Save location: " + a.save_location);
+  }
+}
+
+void run_start_up(StartUp& self) {
+  App& a = app();
+  set_up_screen_metrics();
+  set_initial_globals();
+  StoreStart start = store_start();
+  if (!start.later_run) self.arm(StartUp::welcome_timer, 1);
+  // Downloads that a crash broke off, of the download screen and of the updater.
+  for (const char* leftover :
+       {"Maps\\data.zip", "Maps\\data.zip.part", "data.zip", "data.zip.part"})
+    a.background_work.remove(a.save_location + leftover, a.save_location);
+  // What an earlier run renamed aside to remove and did not remove before it ended.
+  a.background_work.remove_leftovers(a.save_location);
+  recover_maps_replacement(a.save_location, a.pack_edition);
+  a.world.create<StoreSaver>();
+  store_close(store_open());
+  // The notices save through the store that later writers use, so that they are kept.
+  if (start.later_run) a.subsystems().queue_launch_notices(a);
+  if (start.notice)
+    a.subsystems().notify(a, start.notice->id, start.notice->title, start.notice->text);
+}
+
+void StartUp::create() {
+  App& a = app();
+  run_start_up(*this);
+  a.subsystems().create_standing_screens(a);
+  if (a.maps_downloaded == 0) create_demo_maps();
+  if (a.http().network_available()) a.subsystems().create_online_checks(a);
+  arm(end_timer, 100);
+}
+
+void StartUp::timer(int n) {
+  if (n == welcome_timer) {
+    app().subsystems().welcome(app());
+  } else if (n == end_timer) {
+    app().world.destroy(this);
+  }
+}

@@ -1,0 +1,180 @@
+#include "map_title_bar.h"
+
+#include <cmath>
+
+#include "../annotations/do_not_call_panel.h"
+#include "../annotations/notes_button.h"
+#include "../annotations/painting.h"
+#include "../core/app.h"
+#include "../core/catalogue.h"
+#include "../core/metrics.h"
+#include "../core/modal_layers.h"
+#include "../core/theme.h"
+#include "../library/library_grid.h"
+#include "../platform/text_units.h"
+#include "../settings/pin_screen.h"
+#include "close_map_screen.h"
+#include "map_back_button.h"
+#include "map_view.h"
+
+namespace {
+constexpr Colour date_colour = make_colour(64, 64, 64);
+// The slide in and out takes a third of a second, not rounded to whole frames.
+constexpr double slide_frames = 0.33 * App::S;
+}  // namespace
+
+void MapTitleBar::create() {
+  App& a = app();
+  depth = depth::map_bar;
+  page_offset = a.screen_w + 3;
+  bg_a = 0;
+  date_font = font(1, size_unit_w(25), last_opened_label, 1);
+  date_y = a.screen_h - (a.r().text_height(date_font, "M") - 2);
+  reload_date();
+  arm(title_font_timer, 1);
+  arm(slide_in_timer, 1);
+}
+
+void MapTitleBar::reload_date() {
+  last_opened_date = app().catalogue.text(col::date, app().open_map_row);
+}
+
+void MapTitleBar::timer(int n) {
+  App& a = app();
+  switch (n) {
+    case slide_in_timer:
+      a.world.animate(this, &page_offset, 0, slide_frames, Ease::linear, arrived_timer);
+      break;
+    case settle_timer:
+      if (page_offset < layout_unit_w(20))
+        a.world.animate(this, &page_offset, 0, slide_frames, Ease::linear, arrived_timer);
+      else
+        a.world.animate(this, &page_offset, a.screen_w + 3, slide_frames, Ease::linear,
+                        slid_away_timer);
+      break;
+    case title_font_timer: title_font = font(0, 0.6 * a.banner_height, "W", 1); break;
+    case arrived_timer:
+      page_offset = 0;
+      can_hold = 1;
+      if (auto* map = a.world.find<MapView>()) map->x = map->correct_x = a.screen_w / 2.0;
+      if (auto* paint = a.world.find<Painting>()) paint->layer_alpha = 1;
+      break;
+    case slid_away_timer: close_map_screen(this, 0); break;
+  }
+}
+
+void MapTitleBar::update() {
+  App& a = app();
+  if (pin_screen_exists()) return;
+  World& w = a.world;
+
+  auto* back = w.find<MapBackButton>();
+  auto* dnc = w.find<DoNotCallPanel>();
+  auto* notes_icon = w.find<NotesButton>();
+  BarIcon* left = dnc ? static_cast<BarIcon*>(dnc) : back;
+  if (left && notes_icon) title_x = std::round((left->x + notes_icon->x) / 2 - page_offset);
+
+  bg_a = (a.screen_w - page_offset) / a.screen_w;
+
+  if (set_title == 0 || page_offset < 10) fit_title();
+  if (!a.painting_on && !a.notes_open && !a.do_not_call_shown) edge_drag();
+
+  auto* map = w.find<MapView>();
+  if (map) {
+    if (page_offset != 0) map->x = a.screen_w / 2.0 + page_offset;
+    map->image_alpha = bg_a;
+  }
+  back_key();
+}
+
+void MapTitleBar::fit_title() {
+  App& a = app();
+  Renderer& r = a.r();
+  auto* notes_icon = a.world.find<NotesButton>();
+  double notes_x = notes_icon ? notes_icon->x : page_offset + a.screen_w;
+  double limit = page_offset + 0.7 * notes_x;
+  set_title = 1;
+  if (fitted_.text == original_text && fitted_.limit == limit && fitted_.font == title_font &&
+      fitted_.shown == map_title)
+    return;
+  auto width = [&](std::string_view s) {
+    return s.empty() ? 0.0 : static_cast<double>(r.text_width(title_font, std::string(s)));
+  };
+  std::size_t keep = text_units::fitting_prefix(
+      original_text, text_units::boundaries(original_text), limit, width);
+  map_title = keep == original_text.size() ? original_text : original_text.substr(0, keep) + "..";
+  fitted_ = {original_text, limit, title_font, map_title};
+}
+
+void MapTitleBar::edge_drag() {
+  App& a = app();
+  const Pointer& p = a.input.finger[0];
+  auto* map = a.world.find<MapView>();
+  if (page_offset < layout_unit_w(10) && p.y > a.banner_height) {
+    can_hold = 1;
+    if (map) map->can_pinch = 1;
+  }
+  if (!can_hold) return;
+  if (p.pressed && p.x < layout_unit_w(8) && p.y > a.banner_height && !hold && !modal_layer_up()) {
+    hold = 1;
+    disarm(slide_in_timer);
+    disarm(settle_timer);
+    // The slide in may still be running; the finger takes the page from it.
+    a.world.stop_animation(&page_offset);
+    if (map) map->can_pinch = 0;
+  }
+  if (p.down && hold) {
+    page_offset = p.x;
+    if (map) map->can_pinch = 0;
+  }
+  if (p.released && hold) {
+    hold = 0;
+    arm(settle_timer, 1);
+  }
+}
+
+void MapTitleBar::back_key() {
+  App& a = app();
+  if (!a.input.back_pressed) return;
+  if (a.painting_on || a.notes_open || a.do_not_call_shown || page_offset != 0 || pressed_back)
+    return;
+  if (modal_layer_up()) return;
+  pressed_back = 1;
+  if (auto* back = a.world.find<MapBackButton>()) {
+    back->col = bar_icon_blue;
+    back->arm(MapBackButton::close_timer, 1);
+  }
+}
+
+void MapTitleBar::draw() {
+  App& a = app();
+  Renderer& r = a.r();
+  auto* lib = a.world.find<LibraryGrid>();
+  int line = lib ? lib->border_width : 2;
+  float bottom = static_cast<float>(a.status_bar_h + a.banner_height);
+  float left = static_cast<float>(page_offset);
+  r.fill_rect(left, 0, a.screen_w, bottom, theme::banner_gray, 1);
+  r.fill_rect(left, bottom, a.screen_w, bottom + line, theme::banner_rule, 1);
+  r.draw_text(map_title, static_cast<float>(page_offset + title_x),
+              static_cast<float>(a.status_bar_h + a.banner_height / 2), title_font, HAlign::centre,
+              VAlign::middle, theme::banner_text, 1);
+  if (a.show_last_opened_date && !last_opened_date.empty()) {
+    // On a white strip, so that the date reads over any map.
+    std::string date = last_opened_label + last_opened_date;
+    double w = r.text_width(date_font, date), h = r.text_height(date_font, date);
+    double pad = std::round(h * 0.25);
+    r.fill_round_rect(
+        static_cast<float>(page_offset + date_x - pad), static_cast<float>(date_y - h / 2),
+        static_cast<float>(page_offset + date_x + w + pad), static_cast<float>(date_y + h / 2),
+        static_cast<float>(pad), c_white, static_cast<float>(0.8 * bg_a));
+    r.draw_text(date, static_cast<float>(page_offset + date_x), static_cast<float>(date_y),
+                date_font, HAlign::left, VAlign::middle, date_colour, static_cast<float>(bg_a));
+  }
+}
+
+void MapTitleBar::destroyed() {
+  App& a = app();
+  a.map_open = 0;
+  a.catalogue.set(col::date, a.open_map_row, make_date_string(0));
+  a.frame_end_save.catalogue();
+}
