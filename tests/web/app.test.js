@@ -208,6 +208,7 @@ for (const p of phones) {
 
     // Opens the first map's notes and types `text` into them.
     async function typeNotes(text) {
+      log.mark();
       await tap(page, p.box1, 1500);
       await log.waitFor('Opening map row 0');
       await tap(page, p.notes, 800);
@@ -338,7 +339,11 @@ for (const p of phones) {
       } finally {
         await page.close();
         ({page, log} = first);
+        // The first tab was hidden behind the second: shown again, it asks for the PIN.
+        log.mark();
         await page.bringToFront();
+        await log.waitFor('PIN screen requested: Continue');
+        await enterPin();
       }
     });
 
