@@ -708,13 +708,7 @@ class CurlClient : public Client {
   }
 
   Completion progress(const Transfer& t) const {
-    Completion c;
-    c.id = t.id;
-    c.state = State::in_progress;
-    c.status = t.answer.status;
-    c.bytes = t.shown;
-    c.total = t.total;
-    return c;
+    return {.id = t.id, .status = t.answer.status, .bytes = t.shown, .total = t.total};
   }
 
   Report final_report(Transfer& t, State s, const std::string& error) {

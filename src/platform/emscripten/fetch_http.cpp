@@ -377,13 +377,7 @@ class FetchClient : public Client {
   }
 
   Completion progress(const Transfer& t) const {
-    Completion c;
-    c.id = t.id;
-    c.state = State::in_progress;
-    c.status = t.answer.status;
-    c.bytes = t.on_disk;
-    c.total = t.total;
-    return c;
+    return {.id = t.id, .status = t.answer.status, .bytes = t.on_disk, .total = t.total};
   }
 
   // The final report waits for the next poll; the transfer's owner stays until then.
