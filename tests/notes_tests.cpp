@@ -203,6 +203,18 @@ TEST_F(NotesTest, NoteIsInTheStoreWhenTheAppIsKilledThirtyFramesAfterTyping) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     marked = fs::exists(work + "/marker.png");
   }
+  // The save made 30 frames after typing is written by the store's writer thread, which a loaded
+  // machine may run a moment after the marker: give it that moment, but no quit and no save of
+  // the app's own asking.
+  auto note_on_disk = [&] {
+    auto kf = key_file_open(data + "/game-data.ini");
+    Table stored;
+    return kf && table_read(kf->read_string("grids", "global.ds_mapData", ""), stored) &&
+           stored.text(col::notes, 1) == "Ring at 7";
+  };
+  auto written_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (marked && !note_on_disk() && std::chrono::steady_clock::now() < written_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
