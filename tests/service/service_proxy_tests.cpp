@@ -192,7 +192,7 @@ TEST_F(ProxyTest, TargetIsConnectedToAtTheAddressItsOneLookupChecked) {
   EXPECT_EQ(first.status, 200);
   EXPECT_TRUE(first.body == north_);
   EXPECT_EQ(through_proxy(link).status, 403);
-  EXPECT_EQ(target_.request_log().size(), 1u);
+  EXPECT_EQ(target_.wait_for_log(1).size(), 1u);
 }
 
 TEST_F(ProxyTest, TargetsErrorStatusIsPassedOnWithoutItsBody) {
