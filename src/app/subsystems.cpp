@@ -8,6 +8,7 @@
 #include "../online/pack_updater.h"
 #include "../settings/settings_sheet.h"
 #include "../text/phone_keyboard.h"
+#include "app_navigation.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ class TerravoSubsystems : public Subsystems {
               const std::string& text) override {
     add_notice(id, title, text, "message", "");
   }
+  Navigation& navigation() override { return navigation_; }
+
+ private:
+  AppNavigation navigation_;
 };
 
 }  // namespace

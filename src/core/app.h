@@ -16,6 +16,7 @@
 #include "frame_times.h"
 #include "layout_recording_renderer.h"
 #include "layout_report.h"
+#include "navigation.h"
 #include "store.h"
 #include "store_writer.h"
 #include "world.h"
@@ -42,6 +43,11 @@ class Subsystems {
                       const std::string& /*text*/) {}
   // With network: the version check and the pack updater.
   virtual void create_online_checks(App&) {}
+  // How the subsystems open each other's screens and ask which are up.
+  virtual Navigation& navigation() { return no_navigation_; }
+
+ private:
+  Navigation no_navigation_;
 };
 
 // The text drawing state that `reset_draw_state` puts back.
@@ -78,6 +84,7 @@ class App : public AppState {
   // Runs start-up (creates the start-up controller) with the subsystems given.
   void start(std::unique_ptr<Subsystems> subsystems);
   Subsystems& subsystems() { return *subsystems_; }
+  Navigation& navigation() { return subsystems_->navigation(); }
   // One whole frame: events, the script, the reports of the network, of the background work and
   // of the store's writer, timers, animations, updates, drawing, showing, and the frame's store
   // save handed to the writer (waited for when the app goes to the background or quits).

@@ -9,7 +9,6 @@
 #include "../core/metrics.h"
 #include "../core/store.h"
 #include "../platform/files.h"
-#include "../settings/pin_screen.h"
 #include "clipboard_catalogue.h"
 #include "log_viewer.h"
 
@@ -141,12 +140,12 @@ void reset_all() {
 void DebugPanel::create() { font_ = Font{1, 3}; }
 
 bool DebugPanel::listening() const {
-  return !pin_screen_exists() && !app().world.exists<IntegerPrompt>();
+  return !app().navigation().pin_screen_up() && !app().world.exists<IntegerPrompt>();
 }
 
 void DebugPanel::update() {
   App& a = app();
-  if (pin_screen_exists()) return lock_out();
+  if (app().navigation().pin_screen_up()) return lock_out();
   if (!listening()) return;
   const Pointer& p = a.input.finger[0];
   if (!p.pressed) return;

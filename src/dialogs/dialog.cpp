@@ -9,7 +9,6 @@
 #include "../core/modal_layers.h"
 #include "../online/pack_updater.h"
 #include "../settings/pin_screen.h"
-#include "../settings/settings_sheet.h"
 #include "dialog_action.h"
 #include "dialog_field.h"
 
@@ -184,8 +183,8 @@ void Dialog::timer(int n) {
     }
     // A dialog raised over the settings panel, the PIN screen, an update in progress or another
     // dialog leaves the input gate to them.
-    if (settings_hidden() && !pin_screen_exists() && !a.world.exists<PackUpdater>() &&
-        !other_dialog_exists(this))
+    if (app().navigation().settings_sheet_hidden() && !app().navigation().pin_screen_up() &&
+        !a.navigation().pack_update_running() && !other_dialog_exists(this))
       a.input_free = 1;
     a.world.destroy(this);
   }
@@ -206,7 +205,8 @@ bool Dialog::under_pin_lock() const {
 
 void Dialog::update() {
   // The question that leads to changing the PIN goes unanswered once a PIN screen is up.
-  if (visible && can_press == 1 && action_id == "changeDeletePIN" && pin_screen_exists()) {
+  if (visible && can_press == 1 && action_id == "changeDeletePIN" &&
+      app().navigation().pin_screen_up()) {
     close();
     return;
   }

@@ -6,8 +6,6 @@
 #include "../core/app.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../settings/pin_screen.h"
-#include "../viewer/map_view.h"
 #include "dialog.h"
 #include "notices.h"
 
@@ -44,7 +42,7 @@ void Inbox::timer(int n) {
 bool Inbox::accepts_press() const {
   App& a = app();
   return can_press == 1 && unread_count > 0 && a.input_free == 1 && a.maps_downloaded == 1 &&
-         a.map_open == 0 && !map_view_exists() && !modal_layer_up();
+         a.map_open == 0 && !app().navigation().map_screen_up() && !modal_layer_up();
 }
 
 void Inbox::update() {

@@ -15,7 +15,6 @@
 #include "../core/theme.h"
 #include "../dialogs/dialog.h"
 #include "../dialogs/inbox.h"
-#include "../online/pack_download_screen.h"
 #include "../platform/text_units.h"
 #include "../settings/pin_screen.h"
 #include "../settings/settings_sheet.h"
@@ -272,11 +271,11 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
 
 void LibraryGrid::ask_pin_on_entry() {
   App& a = app();
-  if (a.maps_downloaded != 1 || pin_screen_exists()) return;
+  if (a.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
   if (a.pin_required)
-    show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
+    app().navigation().show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
   else if (a.pin_is_set)
-    show_pin_screen("Continue");
+    app().navigation().show_pin_screen("Continue");
 }
 
 // The catalogue changes under the library (a pack installed, the demo written, a search): the
@@ -289,7 +288,7 @@ void LibraryGrid::follow_catalogue() {
 }
 
 bool LibraryGrid::boxes_accept_touch() const {
-  return app().input_free == 1 && !modal_layer_up() && !downloader_exists();
+  return app().input_free == 1 && !modal_layer_up() && !app().navigation().download_screen_up();
 }
 
 void LibraryGrid::update() {
@@ -313,7 +312,7 @@ void LibraryGrid::update_load_maps() {
     if (inside) {
       if (auto* field = a.world.find<SearchField>()) a.world.destroy(field);
       a.input_free = 0;
-      a.world.create<PackDownloadScreen>();
+      a.navigation().open_download_screen();
     }
   }
 }
@@ -324,15 +323,16 @@ void LibraryGrid::update_scroll() {
   // The limit is the layout's, whatever reset the region since the sections were counted (its
   // set-up clears it): a limit of 0 would pull every drag back to the top.
   scroll.max_scroll = content_max_scroll();
-  bool map_up = map_view_exists();
-  scroll.step(!map_up && !downloader_exists(), !map_up, ScrollRegion::Limit::library, total_height,
-              a.screen_h);
+  bool map_up = app().navigation().map_screen_up();
+  scroll.step(!map_up && !app().navigation().download_screen_up(), !map_up,
+              ScrollRegion::Limit::library, total_height, a.screen_h);
 }
 
 void LibraryGrid::update_resume() {
   App& a = app();
-  if (!a.input.resumed || a.maps_downloaded != 1 || pin_screen_exists()) return;
-  if (a.pin_required || a.pin_is_set) show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
+  if (!a.input.resumed || a.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
+  if (a.pin_required || a.pin_is_set)
+    app().navigation().show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
 }
 
 void LibraryGrid::tap_test() {
@@ -457,7 +457,8 @@ void LibraryGrid::draw_sections(Colour box_colour) {
   Renderer& r = a.r();
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
-  bool highlight = !downloader_exists() && !modal_layer_up() && a.input_free == 1;
+  bool highlight =
+      !app().navigation().download_screen_up() && !modal_layer_up() && a.input_free == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     // Sections wholly outside the screen draw nothing.

@@ -7,10 +7,6 @@
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
-#include "../online/pack_download_screen.h"
-#include "../settings/pin_screen.h"
-#include "../settings/settings_sheet.h"
-#include "../viewer/map_view.h"
 #include "library_grid.h"
 #include "search_field.h"
 
@@ -66,7 +62,7 @@ LayoutRect SearchBar::cancel_touch() const {
 }
 
 void SearchBar::report_layout(LayoutReport& report) const {
-  if (downloader_exists()) return;
+  if (app().navigation().download_screen_up()) return;
   // Once the field is open, it takes the touches itself.
   std::optional<LayoutRect> touch;
   if (!app().world.exists<SearchField>()) touch = field_touch();
@@ -79,7 +75,8 @@ void SearchBar::report_layout(LayoutReport& report) const {
 void SearchBar::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  if (map_view_exists() || downloader_exists() || modal_layer_up() || a.input_free != 1) {
+  if (app().navigation().map_screen_up() || app().navigation().download_screen_up() ||
+      modal_layer_up() || a.input_free != 1) {
     if (p.released) cancel_pressed = 0;
     return;
   }
@@ -109,7 +106,7 @@ void SearchBar::update() {
 
 void SearchBar::draw() {
   App& a = app();
-  if (downloader_exists()) return;
+  if (app().navigation().download_screen_up()) return;
   Renderer& r = a.r();
   float W = static_cast<float>(a.screen_w);
   float cy = static_cast<float>(y), h = static_cast<float>(bar_height);

@@ -7,7 +7,6 @@
 #include "../core/catalogue.h"
 #include "../core/modal_layers.h"
 #include "../platform/text_units.h"
-#include "../viewer/map_view.h"
 #include "library_grid.h"
 
 namespace {
@@ -32,9 +31,11 @@ SearchField::SearchField(double x_, double y_, double width, double height)
   Active = 1;
 }
 
-bool SearchField::guarded() const { return map_view_exists(); }
+bool SearchField::guarded() const { return app().navigation().map_screen_up(); }
 
-bool SearchField::clear_works() const { return !Text.empty() && !map_view_exists(); }
+bool SearchField::clear_works() const {
+  return !Text.empty() && !app().navigation().map_screen_up();
+}
 
 bool SearchField::refresh_index() {
   const Table& t = app().catalogue;
@@ -105,7 +106,7 @@ int SearchField::search_maps(const std::string& query_text) {
 
 void SearchField::each_frame() {
   App& a = app();
-  if (!map_view_exists() && !Active && Text.empty()) {
+  if (!app().navigation().map_screen_up() && !Active && Text.empty()) {
     log_line("Search field closed");
     a.world.destroy(this);
     return;

@@ -754,7 +754,7 @@ void PackDownloadScreen::close_screen() {
     lib->set_library_section_stats();
     lib->can_press_box = 1;
   }
-  if (installed_ && a.pin_required == 1) show_pin_screen("Initial-Setup");
+  if (installed_ && a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
   a.world.destroy(this);
 }
 

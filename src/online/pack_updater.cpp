@@ -171,7 +171,7 @@ void PackUpdater::ask() {
   App& a = app();
   // An open map holds a row of the old catalogue (its notes, its drawing), so the question waits
   // for it to close, as it waits for the PIN screen.
-  if (pin_screen_exists() || a.map_open == 1) return arm(ask_timer, App::S);
+  if (app().navigation().pin_screen_up() || a.map_open == 1) return arm(ask_timer, App::S);
   show_dialog("question", "Update maps?", "Map update found, would you like to download it?", "",
               "want_to_download_map_update", "", "none", "No", "Yes");
 }
@@ -388,7 +388,7 @@ void PackUpdater::rebuild_and_save() {
            " of the maps: " + std::to_string(a.catalogue.height()) + " maps");
   if (auto* lib = a.world.find<LibraryGrid>()) lib->set_library_section_stats();
   arm(fade_out_timer, 1);
-  if (a.pin_required == 1) show_pin_screen("Initial-Setup");
+  if (a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
 }
 
 // Endings.
@@ -424,7 +424,7 @@ bool PackUpdater::Place::contains(double px, double py) const {
 }
 
 void PackUpdater::report_layout(LayoutReport& report) const {
-  if (!starting_update || !shows_cancel() || pin_screen_exists()) return;
+  if (!starting_update || !shows_cancel() || app().navigation().pin_screen_up()) return;
   Place c = cancel_place();
   report.add({"update-cancel", LayoutKind::button, "Cancel", c.rect(), c.touch()});
 }
@@ -441,7 +441,7 @@ PackUpdater::Place PackUpdater::cancel_place() const {
 
 void PackUpdater::update_cancel_touch() {
   const Pointer& p = app().input.finger[0];
-  if (!shows_cancel() || pin_screen_exists()) {
+  if (!shows_cancel() || app().navigation().pin_screen_up()) {
     cancel_held_ = false;
     return;
   }
@@ -478,7 +478,8 @@ void PackUpdater::fade_step() {
   overlay_alpha = step_down(overlay_alpha, 0.05);
   loader_alpha = step_down(loader_alpha, 0.1);
   if (loader_alpha > 0) return arm(fade_out_timer, 1);
-  if (took_screen_ && !pin_screen_exists() && !a.world.exists<Dialog>()) a.input_free = 1;
+  if (took_screen_ && !app().navigation().pin_screen_up() && !a.world.exists<Dialog>())
+    a.input_free = 1;
   a.world.destroy(this);
 }
 

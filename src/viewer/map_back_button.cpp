@@ -5,7 +5,6 @@
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
-#include "../settings/pin_screen.h"
 #include "close_map_screen.h"
 
 void MapBackButton::update() {

@@ -12,7 +12,6 @@
 #include "../core/theme.h"
 #include "../library/library_grid.h"
 #include "../platform/text_units.h"
-#include "../settings/pin_screen.h"
 #include "close_map_screen.h"
 #include "map_back_button.h"
 #include "map_view.h"
@@ -65,7 +64,7 @@ void MapTitleBar::timer(int n) {
 
 void MapTitleBar::update() {
   App& a = app();
-  if (pin_screen_exists()) return;
+  if (app().navigation().pin_screen_up()) return;
   World& w = a.world;
 
   auto* back = w.find<MapBackButton>();

@@ -11,7 +11,6 @@
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
 #include "../library/library_grid.h"
-#include "../settings/pin_screen.h"
 #include "map_bar_icon.h"
 #include "map_title_bar.h"
 

@@ -5,7 +5,6 @@
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "../library/library_grid.h"
-#include "../settings/pin_screen.h"
 
 void ScreenCapture::create() {
   depth = depth::capture;
@@ -90,5 +89,5 @@ void ScreenCapture::draw() {
 
 void ScreenCapture::destroyed() {
   picture.reset();
-  if (!pin_screen_exists()) app().input_free = 1;
+  if (!app().navigation().pin_screen_up()) app().input_free = 1;
 }

@@ -1,0 +1,22 @@
+#include "app_navigation.h"
+
+#include "../core/app.h"
+#include "../online/pack_download_screen.h"
+#include "../online/pack_updater.h"
+#include "../settings/pin_screen.h"
+#include "../settings/settings_sheet.h"
+#include "../viewer/map_view.h"
+
+void AppNavigation::show_pin_screen(const std::string& mode) { ::show_pin_screen(mode); }
+
+bool AppNavigation::pin_screen_up() const { return pin_screen_exists(); }
+
+bool AppNavigation::map_screen_up() const { return map_view_exists(); }
+
+void AppNavigation::open_download_screen() { app().world.create<PackDownloadScreen>(); }
+
+bool AppNavigation::download_screen_up() const { return downloader_exists(); }
+
+bool AppNavigation::settings_sheet_hidden() const { return settings_hidden(); }
+
+bool AppNavigation::pack_update_running() const { return app().world.exists<PackUpdater>(); }

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+// The moves between the app's screens, and which of them are up, for a subsystem that opens or
+// waits for another's screen without naming it. The app layer provides the one the app runs with;
+// without it (a test of the core alone) nothing opens and no screen is up.
+class Navigation {
+ public:
+  virtual ~Navigation() = default;
+
+  // The PIN screen, in a mode: "Initial-Setup", "Continue" or "Change-PIN".
+  virtual void show_pin_screen(const std::string& /*mode*/) {}
+  virtual bool pin_screen_up() const { return false; }
+
+  // The full-screen map view.
+  virtual bool map_screen_up() const { return false; }
+
+  // The screen that downloads a map pack from a link.
+  virtual void open_download_screen() {}
+  virtual bool download_screen_up() const { return false; }
+
+  // The settings sheet is away (or not made).
+  virtual bool settings_sheet_hidden() const { return true; }
+
+  // A pack update is being checked, asked about or installed.
+  virtual bool pack_update_running() const { return false; }
+};
