@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int debug_panel_enabled = 1;
+
 class TerravoSubsystems : public Subsystems {
  public:
   void create_system_components(App& a) override { make_phone_keyboard(a); }

@@ -58,7 +58,8 @@ struct DrawState {
   float alpha = 1;
 };
 
-// The running app: its global state, the components, the input of the frame and the platform.
+// The running app: its shared state and the subsystems' own, the components, the input of the frame
+// and the platform.
 class App : public AppState {
  public:
   static constexpr int S = 60;  // frames in one second
@@ -85,6 +86,11 @@ class App : public AppState {
   void start(std::unique_ptr<Subsystems> subsystems);
   Subsystems& subsystems() { return *subsystems_; }
   Navigation& navigation() { return subsystems_->navigation(); }
+  // The app's one T: the state a subsystem keeps for itself, made on first use after start-up.
+  template <class T>
+  T& state() {
+    return states.get<T>();
+  }
   // One whole frame: events, the script, the reports of the network, of the background work and
   // of the store's writer, timers, animations, updates, drawing, showing, and the frame's store
   // save handed to the writer (waited for when the app goes to the background or quits).

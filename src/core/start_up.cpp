@@ -31,19 +31,17 @@ std::string desktop_save_location(const std::string& override_dir) {
   return out;
 }
 
+std::string service_base_address() {
+  const LaunchOptions& o = app().options();
+  std::string base = o.service_base.empty() ? service_base : o.service_base;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
 void set_initial_globals() {
   App& a = app();
-  a.settings_footer = "TERRAVO  " + a.version_text;
-  std::string base = a.options().service_base.empty() ? service_base : a.options().service_base;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  a.link_validation_url = base + "/0/assets/validateURL.php?";
-  a.shortcuts_url = base + "/0/assets/shortcuts.json";
-  a.app_info_url = base + "/0/assets/trInfoV3.json";
-  a.help_url = base + "/";
+  a.help_url = service_base_address() + "/";
   a.settings_icon_padding = layout_unit_w(7);
-  a.search_bar_h = 50;
-  a.notes_font = font(1, size_unit_w(95), "This is a test to say hello man", 1);
-  a.input_box_font = Font{1, 4};
   a.gradient_x1 = layout_unit_w(65);
   a.gradient_y1 = layout_unit_h(66.14);
   a.gradient_x2 = layout_unit_w(66.66);

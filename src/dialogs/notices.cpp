@@ -4,6 +4,9 @@
 #include "../core/store.h"
 #include "inbox.h"
 
+// The launch at which the app first asks to be rated.
+constexpr int rate_prompt_launches = 50;
+
 void save_notices() { store_save_table("global.notify_grid", app().inbox_notices); }
 
 void add_notice(const std::string& id, const std::string& title, const std::string& text,
