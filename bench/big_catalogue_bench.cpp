@@ -39,7 +39,7 @@ struct SeededStore {
     fill_large_catalogue(seed.app(), rows);
     store_save_key("data", "mapsDownloaded", 1.0);
     save_catalogue();
-    store_save_table("global.ds_mapSection", seed.app().catalogue_sections);
+    store_save_table("global.ds_mapSection", seed.app().tables.catalogue_sections);
     store_settle();
     path = seed.data_dir() + "/game-data.ini";
   }
@@ -112,14 +112,14 @@ void BigCatalogueStartup(benchmark::State& state) {
     h.frames(1);
     first_frame_ms.push_back(ms_since(f));
     app_ms.push_back(ms_since(t));
-    if (h.app().catalogue.height() != rows)
+    if (h.app().tables.catalogue.height() != rows)
       return state.SkipWithError("the catalogue was not read");
     h.frames(30);
     store_settle();
     peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - rss_before) / 1024.0);
     held_mb = std::max(held_mb, heap_in_use_mb() - before - empty_mb);
     // And once a change to the catalogue is saved, as every opened map's date stamp is.
-    h.app().catalogue.set(col::date, 7, std::string("3 January 2027"));
+    h.app().tables.catalogue.set(col::date, 7, std::string("3 January 2027"));
     save_catalogue();
     store_settle();
     saved_mb = std::max(saved_mb, heap_in_use_mb() - before - empty_mb);
@@ -226,7 +226,7 @@ void BigCatalogueFrames(benchmark::State& state) {
     int last = static_cast<int>(found->sections().size()) - 1;
     int last_box = found->sections().back().count - 1;
     auto hit = found->box_place(last, last_box);
-    found->scroll.offset = -(hit.cy - found->scroll.offset - a.screen_h / 2.0);
+    found->scroll.offset = -(hit.cy - found->scroll.offset - a.screen.h / 2.0);
     f.frames(2, "found");
     hit = found->box_place(last, last_box);
     h.down(0, static_cast<float>(hit.cx), static_cast<float>(hit.cy));

@@ -30,7 +30,7 @@ void BM_CatalogueSave(benchmark::State& state) {
   // Each save follows one change, as saves in the app do (a date stamp, a note).
   int row = 0;
   for (auto _ : state) {
-    h.app().catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    h.app().tables.catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
     row = (row + 1) % 2000;
     save_catalogue();
     store_settle();
@@ -49,7 +49,7 @@ void BM_CatalogueSaveFrameThread(benchmark::State& state) {
   h.app().store_writer.hold();
   int row = 0;
   for (auto _ : state) {
-    h.app().catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
+    h.app().tables.catalogue.set(col::date, row, "22 December 2026 #" + std::to_string(row));
     row = (row + 1) % 2000;
     save_catalogue();
   }
@@ -103,7 +103,7 @@ void BM_LibraryFrame(benchmark::State& state) {
   AppHarness h;
   h.frames(2);
   fill_large_catalogue(h.app());
-  h.app().maps_downloaded = 1;
+  h.app().facts.maps_downloaded = 1;
   auto* lib = h.app().world.find<LibraryGrid>();
   lib->set_library_section_stats();
   lib->scroll.offset = -lib->scroll.max_scroll / 2;

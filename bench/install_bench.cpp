@@ -181,7 +181,8 @@ void BM_InstallFrames(benchmark::State& state) {
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (a.world.find<PackDownloadScreen>() && std::chrono::steady_clock::now() < until) step();
-    if (a.catalogue.height() != pack_maps) return state.SkipWithError("the pack was not installed");
+    if (a.tables.catalogue.height() != pack_maps)
+      return state.SkipWithError("the pack was not installed");
     for (int i = 0; i < 60; ++i) step();
     if (fs::exists(h.data_dir() + "/Maps/data.zip")) return state.SkipWithError("data.zip left");
 

@@ -16,12 +16,12 @@ void BM_SearchKeystroke(benchmark::State& state) {
   h.frames(3);
   App& a = h.app();
   const int rows = 5000, sections = 50;
-  a.catalogue_sections = Table(2, sections);
+  a.tables.catalogue_sections = Table(2, sections);
   for (int s = 0; s < sections; ++s) {
-    a.catalogue_sections.set(0, s, "Section " + std::to_string(s));
-    a.catalogue_sections.set(1, s, static_cast<double>(rows / sections));
+    a.tables.catalogue_sections.set(0, s, "Section " + std::to_string(s));
+    a.tables.catalogue_sections.set(1, s, static_cast<double>(rows / sections));
   }
-  a.catalogue = Table(11, rows);
+  a.tables.catalogue = Table(11, rows);
   std::string filler =
       "Flat 4 back door only, dog in garden\xC2\xB6"
       "call after six; Mrs Patel speaks Gujarati. ";
@@ -29,12 +29,12 @@ void BM_SearchKeystroke(benchmark::State& state) {
     std::string notes = std::to_string(r) + " ";
     while (notes.size() < 200) notes += filler;
     notes.resize(200);
-    a.catalogue.set(2, r, notes);
-    a.catalogue.set(3, r, std::string("Ward ") + std::to_string(r % 17));
-    a.catalogue.set(5, r, static_cast<double>(r % (rows / sections) + 1));
-    a.catalogue.set(7, r, "Territory " + std::to_string(r) + ".jpg");
-    a.catalogue.set(9, r, "Section " + std::to_string(r / (rows / sections)));
-    a.catalogue.set(10, r, 1.0);
+    a.tables.catalogue.set(2, r, notes);
+    a.tables.catalogue.set(3, r, std::string("Ward ") + std::to_string(r % 17));
+    a.tables.catalogue.set(5, r, static_cast<double>(r % (rows / sections) + 1));
+    a.tables.catalogue.set(7, r, "Territory " + std::to_string(r) + ".jpg");
+    a.tables.catalogue.set(9, r, "Section " + std::to_string(r / (rows / sections)));
+    a.tables.catalogue.set(10, r, 1.0);
   }
   auto* lib = a.world.find<LibraryGrid>();
   auto* field = a.world.create<SearchField>(40, 90, 380, 38);

@@ -19,6 +19,7 @@
 #include "process_memory.h"
 #include "viewer/map_title_bar.h"
 #include "viewer/map_view.h"
+#include "viewer/viewer_state.h"
 
 // The map viewer on photo-like scans (made by tools/make_test_scans), against libjpeg-turbo
 // decoding the same file in the same process through its own TurboJPEG interface: never the
@@ -70,7 +71,7 @@ double turbojpeg_decode_ms(const std::string& path, int denominator) {
   return rc == 0 ? ms_since(t) : -1;
 }
 
-// The DCT level that covers a landscape map fitted across a screen `screen_w` wide.
+// The DCT level that covers a landscape map fitted across a screen `screen.w` wide.
 int covering_denominator(int width, int screen_w) {
   int d = 1;
   while (d < 8 && (width + 2 * d - 1) / (2 * d) >= screen_w) d *= 2;
@@ -94,17 +95,18 @@ double thread_cpu_ms() {
 // Catalogue rows that all show the same scan (decoded afresh for each row, as different scans
 // would be).
 void scan_catalogue(App& a, const std::string& path, int rows = 3) {
-  a.catalogue_sections = Table(2, 1);
-  a.catalogue_sections.set(0, 0, std::string("Maps"));
-  a.catalogue_sections.set(1, 0, static_cast<double>(rows));
-  a.catalogue = Table(a.catalogue_columns, rows);
+  a.tables.catalogue_sections = Table(2, 1);
+  a.tables.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.tables.catalogue_sections.set(1, 0, static_cast<double>(rows));
+  a.tables.catalogue = Table(a.tables.catalogue_columns, rows);
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
-    a.catalogue.set(col::image, r, path);
-    a.catalogue.set(col::label, r, std::to_string(r + 1));
-    a.catalogue.set(col::title, r, std::string("Scan ") + std::to_string(r + 1));
-    a.catalogue.set(col::section, r, std::string("Maps"));
-    a.catalogue.set(col::shown, r, 1.0);
+    for (int c = 0; c < a.tables.catalogue_columns; ++c)
+      a.tables.catalogue.set(c, r, std::string());
+    a.tables.catalogue.set(col::image, r, path);
+    a.tables.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.tables.catalogue.set(col::title, r, std::string("Scan ") + std::to_string(r + 1));
+    a.tables.catalogue.set(col::section, r, std::string("Maps"));
+    a.tables.catalogue.set(col::shown, r, 1.0);
   }
   a.world.find<LibraryGrid>()->set_library_section_stats();
 }
@@ -141,8 +143,8 @@ bool settled_with_neighbours(AppHarness& h) {
   if (!m || !m->image_settled()) return false;
   auto* bar = h.app().world.find<MapTitleBar>();
   if (!bar || bar->page_offset != 0) return false;
-  for (int r : {h.app().open_map_row - 1, h.app().open_map_row + 1}) {
-    if (r < 0 || r >= h.app().catalogue.height()) continue;
+  for (int r : {h.app().map_screen.row - 1, h.app().map_screen.row + 1}) {
+    if (r < 0 || r >= h.app().tables.catalogue.height()) continue;
     const MapPicture* p = m->images().find(r);
     if (!p || !p->settled()) return false;
   }
@@ -184,7 +186,7 @@ SwipeResult swipe_left(AppHarness& h, FrameClock& clock) {
   clock.frame();
   h.move(0, 400, y);
   r.dead_zone_ms = clock.frame();
-  r.neighbour_drawn = h.app().right_map_image != nullptr;
+  r.neighbour_drawn = h.app().state<ViewerState>().right_map_image != nullptr;
   for (float x = 340; x >= 60; x -= 40) {
     h.move(0, x, y);
     clock.frame();
@@ -209,7 +211,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), path);
-  const int denominator = covering_denominator(width, h.app().screen_w);
+  const int denominator = covering_denominator(width, h.app().screen.w);
   std::vector<double> app_ms, level_ms, full_ms;
   double longest = 0, longest_cpu = 0;
   for (auto _ : state) {
@@ -220,7 +222,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
     auto t = Clock::now();
     bool drawn = clock.until([&] {
       MapView* m = map_of(h);
-      return m && m->image_alpha > 0 && h.app().open_map_image;
+      return m && m->image_alpha > 0 && h.app().state<ViewerState>().open_map_image;
     });
     app_ms.push_back(ms_since(t));
     longest = std::max(longest, clock.longest);
@@ -252,7 +254,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
   AppHarness h;
   h.frames(3);
   scan_catalogue(h.app(), path);
-  const int denominator = covering_denominator(width, h.app().screen_w);
+  const int denominator = covering_denominator(width, h.app().screen.w);
   double dead_zone = 0, level_ms = 0, longest = 0, longest_cpu = 0;
   int drawn = 0;
   for (auto _ : state) {
@@ -267,7 +269,7 @@ void SwipeNeighbourFrame(benchmark::State& state) {
     drawn += r.neighbour_drawn ? 1 : 0;
     longest = std::max(longest, swipe_clock.longest);
     longest_cpu = std::max(longest_cpu, swipe_clock.longest_cpu);
-    if (h.app().open_map_row != 2) return state.SkipWithError("the swipe did not move on");
+    if (h.app().map_screen.row != 2) return state.SkipWithError("the swipe did not move on");
     close_map(h);
   }
   double n = static_cast<double>(state.iterations());
@@ -296,7 +298,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     FrameClock clock{h};
     open_middle_and_settle(h, clock);
     MapView* m = map_of(h);
-    float cx = static_cast<float>(h.app().screen_w / 2.0), cy = static_cast<float>(m->correct_y);
+    float cx = static_cast<float>(h.app().screen.w / 2.0), cy = static_cast<float>(m->correct_y);
     FrameClock zoom{h};
     // Double tap: three times the fit, then a pinch that spreads the fingers to the limit.
     for (int i = 0; i < 2; ++i) {
@@ -318,7 +320,7 @@ void ZoomIntoTiles(benchmark::State& state) {
     h.up(0);
     auto t = Clock::now();
     bool sharp = zoom.until([&] {
-      const MapPicture* p = m->images().find(h.app().open_map_row);
+      const MapPicture* p = m->images().find(h.app().map_screen.row);
       return p && m->images().tiles().covers(*p, m->view()) && !m->images().tiles().busy();
     });
     tiles_ms += ms_since(t);
@@ -348,7 +350,7 @@ void PeakMemory(benchmark::State& state) {
   scan_catalogue(h.app(), scan(width), 5);
   // The map screen itself first, over a row whose file is missing: its title bar, icons and
   // drawing layer, which any map brings (the icons stay cached for the maps after it).
-  h.app().catalogue.set(col::image, 4, std::string("no-such-scan.jpg"));
+  h.app().tables.catalogue.set(col::image, 4, std::string("no-such-scan.jpg"));
   reset_peak_rss();
   long before = status_kb("VmRSS:");
   {
@@ -382,7 +384,7 @@ void PeakMemory(benchmark::State& state) {
       clock.until([&] { return settled_with_neighbours(h); });
     }
     MapView* m = map_of(h);
-    if (!m || h.app().open_map_row != 2) return state.SkipWithError("the swipes failed");
+    if (!m || h.app().map_screen.row != 2) return state.SkipWithError("the swipes failed");
     peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - idle) / 1024.0);
     shown_mb = (m->images().level_bytes() + m->images().tiles().bytes()) / double(1 << 20);
     close_map(h);

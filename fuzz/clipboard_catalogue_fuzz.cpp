@@ -42,7 +42,7 @@ Baseline& baseline() {
     store_save_table("global.ds_mapData", t);
     h.app().request_restart();
     h.frames(2);
-    return Baseline{h.store_text(), h.app().catalogue};
+    return Baseline{h.store_text(), h.app().tables.catalogue};
   }();
   return b;
 }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Baseline& base = baseline();
   App& a = h.app();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto catalogue = catalogue_from_clipboard(text, a.catalogue_columns);
+  const auto catalogue = catalogue_from_clipboard(text, a.tables.catalogue_columns);
   const std::string store_before = h.store_text();
 
   a.sys().clipboard_set(text);
@@ -70,20 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!catalogue) {
     FUZZ_CHECK(last_message(a) == refused);
     h.frames(1);
-    FUZZ_CHECK(a.log_text.find("before the load") != std::string::npos);
-    FUZZ_CHECK(a.catalogue == base.catalogue);
+    FUZZ_CHECK(a.log.text.find("before the load") != std::string::npos);
+    FUZZ_CHECK(a.tables.catalogue == base.catalogue);
     FUZZ_CHECK(h.store_text() == store_before);
     return 0;
   }
   FUZZ_CHECK(catalogue->width() == 11 && catalogue->height() >= 1);
   FUZZ_CHECK(last_message(a) == loaded);
   h.frames(2);
-  FUZZ_CHECK(a.log_text.find("before the load") == std::string::npos);
+  FUZZ_CHECK(a.log.text.find("before the load") == std::string::npos);
   // The library shows every map again when it starts.
   Table expected = *catalogue;
   for (int r = 0; r < expected.height(); ++r) expected.set(10, r, 1.0);
-  FUZZ_CHECK(a.catalogue == expected);
+  FUZZ_CHECK(a.tables.catalogue == expected);
   back_to_baseline();
-  FUZZ_CHECK(a.catalogue == base.catalogue);
+  FUZZ_CHECK(a.tables.catalogue == base.catalogue);
   return 0;
 }

@@ -30,17 +30,20 @@ namespace {
 // a start at certain launch counts adds a notice to it.
 std::string persisted(const App& a, bool with_inbox) {
   std::ostringstream o;
-  o << a.maps_downloaded << '|' << a.maps_downloaded_path << '|' << a.box_number_width << '|'
-    << a.show_last_opened_date << '|' << a.theme_colour << '|' << a.theme_colour_light << '|'
-    << a.version_text << '|' << a.can_show_do_not_call << '|' << a.last_brush_colour << '|'
-    << a.rate_url << '|' << a.last_map_number << '|' << a.gradient_view << '|'
-    << a.gradient_colour_1 << '|' << a.gradient_colour_2 << '|' << a.gradient_x1 << '|'
-    << a.gradient_x2 << '|' << a.gradient_y1 << '|' << a.gradient_y2 << '|' << a.pin_required << '|'
-    << a.pin_is_set << '|' << map_write(a.pin_record) << '|' << a.used_descriptor << '|'
-    << a.descriptor_url << '|' << a.pack_edition << '|' << a.rainbow_brush << '|'
-    << a.last_map_used_name << '|' << table_write(a.catalogue) << '|'
-    << table_write(a.catalogue_sections);
-  if (with_inbox) o << '|' << table_write(a.inbox_notices);
+  o << a.facts.maps_downloaded << '|' << a.facts.maps_downloaded_path << '|'
+    << a.settings.box_number_width << '|' << a.settings.show_last_opened_date << '|'
+    << a.settings.theme_colour << '|' << a.settings.theme_colour_light << '|'
+    << a.facts.version_text << '|' << a.settings.can_show_do_not_call << '|'
+    << a.settings.last_brush_colour << '|' << a.facts.rate_url << '|' << a.facts.last_map_number
+    << '|' << a.settings.gradient_view << '|' << a.settings.gradient_colour_1 << '|'
+    << a.settings.gradient_colour_2 << '|' << a.settings.gradient_x1 << '|'
+    << a.settings.gradient_x2 << '|' << a.settings.gradient_y1 << '|' << a.settings.gradient_y2
+    << '|' << a.settings.pin_required << '|' << a.settings.pin_is_set << '|'
+    << map_write(a.settings.pin_record) << '|' << a.facts.used_descriptor << '|'
+    << a.facts.descriptor_url << '|' << a.facts.pack_edition << '|' << a.settings.rainbow_brush
+    << '|' << a.facts.last_map_used_name << '|' << table_write(a.tables.catalogue) << '|'
+    << table_write(a.tables.catalogue_sections);
+  if (with_inbox) o << '|' << table_write(a.tables.inbox_notices);
   return o.str();
 }
 
@@ -92,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool keep = must_keep_copy(path, bytes);
 
   start();
-  FUZZ_CHECK(a.catalogue.width() == 11);
-  FUZZ_CHECK(a.catalogue_sections.width() == 2);
-  FUZZ_CHECK(a.inbox_notices.width() == 6);
-  FUZZ_CHECK(a.box_number_width >= 1 && a.box_number_width <= 20);
+  FUZZ_CHECK(a.tables.catalogue.width() == 11);
+  FUZZ_CHECK(a.tables.catalogue_sections.width() == 2);
+  FUZZ_CHECK(a.tables.inbox_notices.width() == 6);
+  FUZZ_CHECK(a.settings.box_number_width >= 1 && a.settings.box_number_width <= 20);
   std::vector<std::string> copies = kept_copies();
   if (keep) {
     bool kept = false;
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(store_is_initialised(*key_file_open(path)));
 
-  const int launches = a.launch_count;
+  const int launches = a.facts.launch_count;
   const bool notice_due = launch_notice_count(launches + 1);
   const std::string first = persisted(a, !notice_due);
   stop();
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  second.substr(at > 40 ? at - 40 : 0, 120).c_str());
   }
   FUZZ_CHECK(second == first);
-  FUZZ_CHECK(a.launch_count == launches + 1);
+  FUZZ_CHECK(a.facts.launch_count == launches + 1);
   FUZZ_CHECK(kept_copies().size() == copies.size());
   return 0;
 }

@@ -43,8 +43,8 @@ class MapScreenTest : public ::testing::Test {
   Painting* paint() { return a().world.find<Painting>(); }
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
-  double W() { return a().screen_w; }
-  double H() { return a().screen_h; }
+  double W() { return a().screen.w; }
+  double H() { return a().screen.h; }
 
   void tap_on(const Component& c) { h().tap(static_cast<float>(c.x), static_cast<float>(c.y)); }
 
@@ -60,7 +60,7 @@ class MapScreenTest : public ::testing::Test {
         h().frames(1);
       h().frames(2);
       ASSERT_TRUE(map());
-      ASSERT_EQ(a().open_map_row, row);
+      ASSERT_EQ(a().map_screen.row, row);
       return;
     }
     FAIL() << "no box for row " << row;
@@ -121,10 +121,10 @@ class MapScreenTest : public ::testing::Test {
   // The catalogue on show becomes an installed pack's: the store keeps it, and the next start
   // reads it from there instead of building the demo catalogue again.
   void install_catalogue_as_pack() {
-    a().maps_downloaded = 1;
+    a().facts.maps_downloaded = 1;
     store_save_key("data", "mapsDownloaded", 1.0);
-    store_save_table("global.ds_mapData", a().catalogue);
-    store_save_table("global.ds_mapSection", a().catalogue_sections);
+    store_save_table("global.ds_mapData", a().tables.catalogue);
+    store_save_table("global.ds_mapSection", a().tables.catalogue_sections);
   }
 
   // The library reads the catalogue it shows again when its rows change.

@@ -86,30 +86,31 @@ void make_user_data(const std::string& dir, const char* pin = nullptr) {
   AppHarness h(o);
   h.frames(3);
   App& a = h.app();
-  a.catalogue_sections = Table(2, 1);
-  a.catalogue_sections.set(0, 0, std::string("Maps"));
-  a.catalogue_sections.set(1, 0, 3.0);
-  a.catalogue = Table(a.catalogue_columns, 3);
+  a.tables.catalogue_sections = Table(2, 1);
+  a.tables.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.tables.catalogue_sections.set(1, 0, 3.0);
+  a.tables.catalogue = Table(a.tables.catalogue_columns, 3);
   const char* names[] = {"north.jpg", "south.jpg", "east.jpg"};
   const char* notes[] = {"Ring twice¶Dog", "", "Gate at the back"};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
-    a.catalogue.set(col::image, r, a.maps_folder + names[r]);
-    a.catalogue.set(col::file, r, std::string(names[r]));
-    a.catalogue.set(col::title, r, std::string(names[r]));
-    a.catalogue.set(col::notes, r, std::string(notes[r]));
-    a.catalogue.set(col::label, r, std::to_string(r + 1));
-    a.catalogue.set(col::section, r, std::string("Maps"));
-    a.catalogue.set(col::shown, r, 1.0);
-    files::write_atomic(a.maps_folder + names[r], std::string("jpeg bytes of ") + names[r]);
+    for (int c = 0; c < a.tables.catalogue_columns; ++c)
+      a.tables.catalogue.set(c, r, std::string());
+    a.tables.catalogue.set(col::image, r, a.storage.maps_folder + names[r]);
+    a.tables.catalogue.set(col::file, r, std::string(names[r]));
+    a.tables.catalogue.set(col::title, r, std::string(names[r]));
+    a.tables.catalogue.set(col::notes, r, std::string(notes[r]));
+    a.tables.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.tables.catalogue.set(col::section, r, std::string("Maps"));
+    a.tables.catalogue.set(col::shown, r, 1.0);
+    files::write_atomic(a.storage.maps_folder + names[r], std::string("jpeg bytes of ") + names[r]);
   }
   for (int r : {0, 2}) {
-    std::string drawing = a.drawings_folder + std::to_string(r) + ".png";
+    std::string drawing = a.storage.drawings_folder + std::to_string(r) + ".png";
     files::write_atomic(drawing, "png bytes " + std::to_string(r));
-    a.catalogue.set(col::drawing, r, drawing);
+    a.tables.catalogue.set(col::drawing, r, drawing);
   }
   save_catalogue();
-  store_save_table("global.ds_mapSection", a.catalogue_sections);
+  store_save_table("global.ds_mapSection", a.tables.catalogue_sections);
   store_save_key("data", "mapsDownloaded", 1.0);
   store_save_key("data", "box_number_width", 5.0);
   store_save_key("data", "global.userCol_theme", static_cast<double>(make_colour(21, 126, 251)));
@@ -189,13 +190,13 @@ TEST(BackupRestore, RestoringIntoAFreshFolderGivesTheSameStoreDrawingsAndNotes) 
   AppHarness h(o);
   h.frames(5);
   App& a = h.app();
-  ASSERT_EQ(a.catalogue.height(), 3);
-  EXPECT_EQ(a.catalogue.text(col::notes, 0), "Ring twice¶Dog");
-  EXPECT_EQ(a.catalogue.text(col::notes, 2), "Gate at the back");
-  EXPECT_EQ(a.box_number_width, 5);
-  EXPECT_TRUE(files::exists(a.catalogue.text(col::image, 1)));
-  EXPECT_TRUE(files::exists(a.catalogue.text(col::drawing, 2)));
-  EXPECT_EQ(a.catalogue.text(col::drawing, 2).rfind(a.drawings_folder, 0), 0u);
+  ASSERT_EQ(a.tables.catalogue.height(), 3);
+  EXPECT_EQ(a.tables.catalogue.text(col::notes, 0), "Ring twice¶Dog");
+  EXPECT_EQ(a.tables.catalogue.text(col::notes, 2), "Gate at the back");
+  EXPECT_EQ(a.settings.box_number_width, 5);
+  EXPECT_TRUE(files::exists(a.tables.catalogue.text(col::image, 1)));
+  EXPECT_TRUE(files::exists(a.tables.catalogue.text(col::drawing, 2)));
+  EXPECT_EQ(a.tables.catalogue.text(col::drawing, 2).rfind(a.storage.drawings_folder, 0), 0u);
 }
 
 TEST(BackupRestore, RestoringIntoTheSameFolderPutsBackTheStoreByteForByte) {
@@ -319,8 +320,8 @@ TEST(BackupRestore, ThePinRecordStaysOutAndTheRestoredDeviceAsksForANewPin) {
   PinScreen* pin = h.app().world.find<PinScreen>();
   ASSERT_NE(pin, nullptr) << "the pack demands a PIN";
   EXPECT_EQ(pin->action_id, "Initial-Setup");
-  EXPECT_EQ(h.app().pin_is_set, 0);
-  EXPECT_EQ(h.app().catalogue.text(col::notes, 0), "Ring twice¶Dog");
+  EXPECT_EQ(h.app().settings.pin_is_set, 0);
+  EXPECT_EQ(h.app().tables.catalogue.text(col::notes, 0), "Ring twice¶Dog");
 }
 
 TEST(BackupRestore, AFolderWithoutDataHasNothingToBackUp) {

@@ -81,18 +81,18 @@ class BigCatalogue : public ::testing::Test {
   void SetUp() override {
     h_.frames(2);
     App& a = h_.app();
-    saved_ = big_catalogue(a.maps_folder);
-    a.catalogue = saved_;
-    a.catalogue_sections = sections_of(rows / per_section);
+    saved_ = big_catalogue(a.storage.maps_folder);
+    a.tables.catalogue = saved_;
+    a.tables.catalogue_sections = sections_of(rows / per_section);
     store_save_key("data", "mapsDownloaded", 1.0);
     save_catalogue();
-    store_save_table("global.ds_mapSection", a.catalogue_sections);
+    store_save_table("global.ds_mapSection", a.tables.catalogue_sections);
     h_.relaunch();
     h_.frames(3);
   }
   App& a() { return h_.app(); }
   LibraryGrid* library() { return a().world.find<LibraryGrid>(); }
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
 
   AppHarness h_;
   Table saved_;
@@ -105,20 +105,20 @@ bool same_bits(const Cell& x, const Cell& y) {
 }
 
 TEST_F(BigCatalogue, EveryCellComesBackAndTheNextSaveWritesWhatAFreshEncodingWrites) {
-  ASSERT_EQ(a().catalogue.height(), rows);
-  ASSERT_EQ(a().catalogue.width(), 11);
+  ASSERT_EQ(a().tables.catalogue.height(), rows);
+  ASSERT_EQ(a().tables.catalogue.width(), 11);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < 11; ++c)
-      ASSERT_TRUE(same_bits(a().catalogue.get(c, r), saved_.get(c, r)))
+      ASSERT_TRUE(same_bits(a().tables.catalogue.get(c, r), saved_.get(c, r)))
           << "row " << r << " col " << c;
   // One changed row: the rest keep the text they were read with, which must be the text that
   // encoding them writes.
-  a().catalogue.set(col::date, 4321, std::string("3 January 2027"));
+  a().tables.catalogue.set(col::date, 4321, std::string("3 January 2027"));
   save_catalogue();
-  EXPECT_EQ(stored_catalogue(h_), table_write(fresh_copy(a().catalogue)));
+  EXPECT_EQ(stored_catalogue(h_), table_write(fresh_copy(a().tables.catalogue)));
   h_.relaunch();
-  EXPECT_EQ(a().catalogue.text(col::date, 4321), "3 January 2027");
-  EXPECT_EQ(a().catalogue.height(), rows);
+  EXPECT_EQ(a().tables.catalogue.text(col::date, 4321), "3 January 2027");
+  EXPECT_EQ(a().tables.catalogue.height(), rows);
 }
 
 TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
@@ -138,7 +138,7 @@ TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
   int section = 0, index = 0;
   for (int s = 0; s < 4; ++s)
     if (lib->box_place(s, 0).cy > lib->grid_top + lib->box_width &&
-        lib->box_place(s, 0).cy < a().screen_h - lib->box_width) {
+        lib->box_place(s, 0).cy < a().screen.h - lib->box_width) {
       section = s;
       break;
     }
@@ -153,7 +153,7 @@ TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
     return bar && bar->page_offset == 0;
   }));
   h_.back();
-  ASSERT_TRUE(h_.frames_until([&] { return a().input_free == 1 && !map_view_exists(); }));
+  ASSERT_TRUE(h_.frames_until([&] { return a().input_gate.free == 1 && !map_view_exists(); }));
 
   // A search among all 20,000 finds the one map and dims the rest.
   auto* bar = a().world.find<SearchBar>();
@@ -164,9 +164,9 @@ TEST_F(BigCatalogue, TheLibraryShowsScrollsOpensAndSearchesEveryMap) {
   h_.type("Map 19999");
   h_.frames(2);
   int shown = 0;
-  for (int r = 0; r < rows; ++r) shown += a().catalogue.number(col::shown, r) == 1;
+  for (int r = 0; r < rows; ++r) shown += a().tables.catalogue.number(col::shown, r) == 1;
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(a().catalogue.number(col::shown, 19999), 1);
+  EXPECT_EQ(a().tables.catalogue.number(col::shown, 19999), 1);
 }
 
 }  // namespace

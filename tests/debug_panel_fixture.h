@@ -22,7 +22,7 @@ class DebugPanelTest : public ::testing::Test {
 
   // Quick presses in the top strip, one every two frames.
   void press_top(int times) {
-    for (int i = 0; i < times; ++i) h.tap(a().screen_w / 2.0f, 30);
+    for (int i = 0; i < times; ++i) h.tap(a().screen.w / 2.0f, 30);
   }
   void open_panel() {
     press_top(DebugPanel::presses_to_open);
@@ -30,7 +30,7 @@ class DebugPanelTest : public ::testing::Test {
   }
   void press_item(DebugPanel::Item item) {
     for (const auto& m : DebugPanel::menu)
-      if (m.item == item) h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(m.drawn_at)));
+      if (m.item == item) h.tap(a().screen.w / 2.0f, static_cast<float>(layout_unit_h(m.drawn_at)));
   }
   IntegerPrompt* prompt() { return a().world.find<IntegerPrompt>(); }
   // Answers the prompt with a number: "+" pressed that many times from its default 0, then "Ok".
@@ -47,7 +47,7 @@ class DebugPanelTest : public ::testing::Test {
     auto m = messages();
     return m.empty() ? std::string() : m.back();
   }
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
 
   // Near-black pixels in a rectangle.
   int black_ink(int x1, int y1, int x2, int y2) {

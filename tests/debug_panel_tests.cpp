@@ -41,26 +41,26 @@ TEST_F(DebugPanelTest, TwentyQuickPressesInTheTopStripOpenIt) {
   press_top(19);
   EXPECT_EQ(panel()->state, 0);
   EXPECT_EQ(panel()->tap_count, 19);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   press_top(1);
   EXPECT_EQ(panel()->state, 1);
   EXPECT_EQ(panel()->tap_count, 21);
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   EXPECT_FALSE(panel()->armed(DebugPanel::reset_timer));
   // Open, a press anywhere inside the panel is no count: the count stays as it was.
-  h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(80)));
+  h.tap(a().screen.w / 2.0f, static_cast<float>(layout_unit_h(80)));
   EXPECT_EQ(panel()->tap_count, 21);
 }
 
 TEST_F(DebugPanelTest, PressesOnTheSettingsGearCountToo) {
-  const float gear_x = static_cast<float>(a().settings_icon_padding);
-  const float gear_y = static_cast<float>(a().status_bar_h + a().banner_height / 2);
+  const float gear_x = static_cast<float>(a().screen.settings_icon_padding);
+  const float gear_y = static_cast<float>(a().screen.status_bar_h + a().screen.banner_height / 2);
   for (int i = 0; i < DebugPanel::presses_to_open; ++i) h.tap(gear_x, gear_y);
   EXPECT_EQ(panel()->state, 1);
 }
 
 TEST_F(DebugPanelTest, OnlyThePressesInTheTopStripCount) {
-  const float strip_end = static_cast<float>(a().banner_height + 10);
+  const float strip_end = static_cast<float>(a().screen.banner_height + 10);
   h.tap(100, strip_end - 1);
   EXPECT_EQ(panel()->tap_count, 1);
   h.tap(100, strip_end);
@@ -110,8 +110,8 @@ TEST_F(DebugPanelTest, TheCountIsDrawnFromTheEighteenthPressOn) {
   // Black ink where the count stands, in the banner left of the inbox badge.
   auto count_ink = [&] {
     const App& a = h.app();
-    int right = static_cast<int>(a.screen_w - 2 * a.settings_icon_padding);
-    int mid = static_cast<int>(a.status_bar_h + a.banner_height / 2);
+    int right = static_cast<int>(a.screen.w - 2 * a.screen.settings_icon_padding);
+    int mid = static_cast<int>(a.screen.status_bar_h + a.screen.banner_height / 2);
     return black_ink(right - 60, mid - 20, right, mid + 20);
   };
   const int before = count_ink();
@@ -174,14 +174,14 @@ TEST_P(DebugPanelPress, APressOutsideClosesIt) {
   const PressCase& c = GetParam();
   open_panel();
   const std::size_t shown = messages().size();
-  const int debug = a().debug_overlay;
+  const int debug = a().debug.overlay;
   h.tap(static_cast<float>(layout_unit_w(c.x)), static_cast<float>(layout_unit_h(c.y)));
   EXPECT_EQ(panel()->state == 1, c.stays_open);
-  EXPECT_EQ(a().input_free, c.stays_open ? 0 : 1);
+  EXPECT_EQ(a().input_gate.free, c.stays_open ? 0 : 1);
   EXPECT_EQ(panel()->tap_count, c.stays_open ? 21 : 0);
   // Nothing else happened.
   EXPECT_EQ(messages().size(), shown);
-  EXPECT_EQ(a().debug_overlay, debug);
+  EXPECT_EQ(a().debug.overlay, debug);
   EXPECT_FALSE(a().world.exists<LogViewer>());
   EXPECT_EQ(prompt(), nullptr);
 }
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DebugPanelTest, ClosedItCountsAgainFromNothing) {
   open_panel();
-  h.tap(a().screen_w / 2.0f, 10);
+  h.tap(a().screen.w / 2.0f, 10);
   ASSERT_EQ(panel()->state, 0);
   // The closing press was not the first of the next twenty.
   EXPECT_EQ(panel()->tap_count, 0);
@@ -219,7 +219,7 @@ TEST_F(DebugPanelTest, ShowInfoListsTheDeviceFacts) {
             "Room size: 540 x 960\n"
             "  \n"
             "Status bar height: " +
-                std::to_string(static_cast<int>(a().status_bar_h)) +
+                std::to_string(static_cast<int>(a().screen.status_bar_h)) +
                 "\n"
                 "Connected to net: 0\n"
                 "os_device: desktop\n"
@@ -244,20 +244,20 @@ TEST_F(DebugPanelTest, ShowInfoCountsTheLaunches) {
 TEST_F(DebugPanelTest, ViewLogShowsTheNewestLinesAtTheBottomAndRemovesThemAgain) {
   open_panel();
   // The panel closed again, so that the log is read on the plain library.
-  h.tap(a().screen_w / 2.0f, 10);
+  h.tap(a().screen.w / 2.0f, 10);
   const int plain =
-      black_ink(a().screen_w / 2, a().screen_h - 60, a().screen_w - 20, a().screen_h - 20);
+      black_ink(a().screen.w / 2, a().screen.h - 60, a().screen.w - 20, a().screen.h - 20);
   open_panel();
   press_item(DebugPanel::Item::view_log);
   EXPECT_TRUE(a().world.exists<LogViewer>());
-  h.tap(a().screen_w / 2.0f, 10);
+  h.tap(a().screen.w / 2.0f, 10);
   ASSERT_EQ(panel()->state, 0);
   log_line("The newest line of the log, drawn last");
   h.frames(1);
-  EXPECT_GT(black_ink(a().screen_w / 2, a().screen_h - 60, a().screen_w - 20, a().screen_h - 20),
+  EXPECT_GT(black_ink(a().screen.w / 2, a().screen.h - 60, a().screen.w - 20, a().screen.h - 20),
             plain + 100);
   // Nothing is drawn right of the 20-pixel margin.
-  EXPECT_EQ(black_ink(a().screen_w - 18, a().screen_h - 60, a().screen_w, a().screen_h), 0);
+  EXPECT_EQ(black_ink(a().screen.w - 18, a().screen.h - 60, a().screen.w, a().screen.h), 0);
   // The viewer stays while the panel is shut; "View log" again removes it.
   open_panel();
   press_item(DebugPanel::Item::view_log);
@@ -270,7 +270,7 @@ TEST_F(DebugPanelTest, ViewLogShowsTheNewestLinesAtTheBottomAndRemovesThemAgain)
 TEST_F(DebugPanelTest, TheLogsPageTakesTheTouchesOfWhatItCovers) {
   open_panel();
   press_item(DebugPanel::Item::view_log);
-  h.tap(a().screen_w / 2.0f, 10);
+  h.tap(a().screen.w / 2.0f, 10);
   ASSERT_EQ(panel()->state, 0);
   for (int i = 0; i < 200; ++i) log_line("Line " + std::to_string(i) + " of the log");
   h.frames(1);
@@ -283,7 +283,7 @@ TEST_F(DebugPanelTest, TheLogsPageTakesTheTouchesOfWhatItCovers) {
   open_panel();
   press_item(DebugPanel::Item::view_log);
   EXPECT_FALSE(a().world.exists<LogViewer>());
-  h.tap(a().screen_w / 2.0f, 10);
+  h.tap(a().screen.w / 2.0f, 10);
   ASSERT_EQ(panel()->state, 0);
   h.tap(load_x, load_y);
   h.frames(30);
@@ -295,14 +295,14 @@ TEST_F(DebugPanelTest, ViewLogDrawsAFullLogInAFrame) {
     log_line("Line " + std::to_string(i) + " of a long run of the app");
   a().world.create<LogViewer>();
   h.frames(1);
-  EXPECT_GT(black_ink(a().screen_w / 2, 40, a().screen_w - 20, a().screen_h - 20), 1000);
+  EXPECT_GT(black_ink(a().screen.w / 2, 40, a().screen.w - 20, a().screen.h - 20), 1000);
 }
 
 TEST_F(DebugPanelTest, SwitchDebugModeTurnsTheOverlaysOnAndOff) {
   open_panel();
   press_item(DebugPanel::Item::switch_debug);
-  EXPECT_EQ(a().debug_overlay, 1);
-  h.tap(a().screen_w / 2.0f, 10);
+  EXPECT_EQ(a().debug.overlay, 1);
+  h.tap(a().screen.w / 2.0f, 10);
   // The library follows: its table view is drawn where the finger is.
   auto held_ink = [&] {
     h.down(0, 60, static_cast<float>(layout_unit_h(70)));
@@ -316,8 +316,8 @@ TEST_F(DebugPanelTest, SwitchDebugModeTurnsTheOverlaysOnAndOff) {
   const int with_debug = held_ink();
   open_panel();
   press_item(DebugPanel::Item::switch_debug);
-  EXPECT_EQ(a().debug_overlay, 0);
-  h.tap(a().screen_w / 2.0f, 10);
+  EXPECT_EQ(a().debug.overlay, 0);
+  h.tap(a().screen.w / 2.0f, 10);
   EXPECT_GT(with_debug, held_ink() + 50);
 }
 
@@ -325,7 +325,7 @@ TEST_F(DebugPanelTest, CopyLogWritesEveryLineBreakAsFourCharacters) {
   open_panel();
   log_line("first");
   log_line("second");
-  const std::string log = a().log_text;
+  const std::string log = a().log.text;
   press_item(DebugPanel::Item::copy_log);
   const std::string clip = a().sys().clipboard_get();
   EXPECT_EQ(clip, log_for_clipboard(log));
@@ -349,7 +349,7 @@ TEST_F(DebugPanelTest, SaveCopiesTheCatalogueThroughTheIntegerPrompt) {
   // "Ok" on the prompt lies in the band of "RESET ALL": the panel leaves it to the prompt.
   answer_prompt(0);
   EXPECT_EQ(prompt(), nullptr);
-  EXPECT_EQ(a().sys().clipboard_get(), table_write(a().catalogue));
+  EXPECT_EQ(a().sys().clipboard_get(), table_write(a().tables.catalogue));
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nCopied ds_mapData to clipboard");
   h.frames(2);
   EXPECT_EQ(h.store_text(), store_before);
@@ -408,7 +408,7 @@ TEST_F(DebugPanelLoad, ACatalogueReplacesTheOldOneIsSavedAndRestartsTheApp) {
   EXPECT_EQ(shown.back(), "Save/Load DS_MAP\nOverwritten data. Restarting..");
   h.frames(3);
   EXPECT_FALSE(logged("Debug panel opened")) << "no restart";
-  EXPECT_EQ(a().catalogue, loaded);
+  EXPECT_EQ(a().tables.catalogue, loaded);
   Table stored;
   ASSERT_TRUE(table_read(store_open().read_string("grids", "global.ds_mapData", ""), stored));
   EXPECT_EQ(stored, loaded);
@@ -426,13 +426,13 @@ class DebugPanelRefused : public DebugPanelLoad,
                           public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(DebugPanelRefused, ChangesNothingAndSaysWhy) {
-  const Table before = a().catalogue;
+  const Table before = a().tables.catalogue;
   const std::string store_before = h.store_text();
   load_from_clipboard(GetParam().text);
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nThe clipboard does not hold a catalogue");
   h.frames(3);
   EXPECT_TRUE(logged("Debug panel opened")) << "the app restarted";
-  EXPECT_EQ(a().catalogue, before);
+  EXPECT_EQ(a().tables.catalogue, before);
   EXPECT_EQ(h.store_text(), store_before);
 }
 
@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DebugPanelLoad, AFailedSaveKeepsTheOldCatalogueAndSaysSo) {
-  const Table before = a().catalogue;
+  const Table before = a().tables.catalogue;
   // A folder where the store file was: the store cannot be written.
   const fs::path store = fs::path(h.data_dir()) / "game-data.ini";
   fs::remove(store);
@@ -463,7 +463,7 @@ TEST_F(DebugPanelLoad, AFailedSaveKeepsTheOldCatalogueAndSaysSo) {
   EXPECT_EQ(last_message(), "Save/Load DS_MAP\nCould not save the catalogue; nothing was changed");
   h.frames(3);
   EXPECT_TRUE(logged("Debug panel opened")) << "the app restarted";
-  EXPECT_EQ(a().catalogue, before);
+  EXPECT_EQ(a().tables.catalogue, before);
   fs::remove(store);
 }
 
@@ -479,8 +479,8 @@ TEST_F(DebugPanelTest, ResetAllDeletesTheStoreAndTheMapsAndStartsAsOnAFirstRun) 
   EXPECT_FALSE(fs::exists(maps / "north.jpg"));
   EXPECT_TRUE(fs::exists(maps / "Drawings"));
   EXPECT_EQ(store_open().read_real("data", "box_number_width", 0), 8);
-  EXPECT_EQ(a().launch_count, 0);
-  EXPECT_EQ(a().catalogue.height(), 4) << "the demo catalogue";
+  EXPECT_EQ(a().facts.launch_count, 0);
+  EXPECT_EQ(a().tables.catalogue.height(), 4) << "the demo catalogue";
   EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
@@ -489,7 +489,7 @@ TEST_F(DebugPanelTest, ResetAllWithAnEmptyCatalogueDeletesTheMapsToo) {
   const fs::path maps = fs::path(h.data_dir()) / "Maps";
   std::ofstream(maps / "north.jpg") << "a map";
   write_kept_copies(h.data_dir());
-  a().catalogue = Table(11, 0);
+  a().tables.catalogue = Table(11, 0);
   open_panel();
   press_item(DebugPanel::Item::reset_all);
   h.frames(3);
@@ -505,8 +505,8 @@ class DebugPanelPin : public DebugPanelTest {
  protected:
   void SetUp() override {
     h.frames(3);
-    a().pin_record = KeyValueMap{{"PIN", password::hash("7391")}};
-    a().pin_is_set = 1;
+    a().settings.pin_record = KeyValueMap{{"PIN", password::hash("7391")}};
+    a().settings.pin_is_set = 1;
   }
 };
 
@@ -533,7 +533,7 @@ TEST_F(DebugPanelPin, TheLockShutsAnOpenPanel) {
   show_pin_screen("Continue");
   h.frames(2);
   EXPECT_EQ(panel()->state, 0);
-  EXPECT_EQ(a().input_free, 0) << "the PIN screen holds the input";
+  EXPECT_EQ(a().input_gate.free, 0) << "the PIN screen holds the input";
   // The items are out of reach: "RESET ALL" where it was changes nothing.
   press_item(DebugPanel::Item::reset_all);
   h.frames(2);
@@ -552,17 +552,17 @@ TEST_P(DebugPanelScreens, OpensAndClosesOnEveryScreen) {
   auto* panel = a.world.find<DebugPanel>();
   ASSERT_NE(panel, nullptr);
   for (int i = 0; i < DebugPanel::presses_to_open; ++i)
-    h.tap(a.screen_w / 2.0f, static_cast<float>(a.banner_height / 2));
+    h.tap(a.screen.w / 2.0f, static_cast<float>(a.screen.banner_height / 2));
   EXPECT_EQ(panel->state, 1);
   Rgba inside = h.pixel(static_cast<int>(layout_unit_w(12)), static_cast<int>(layout_unit_h(80)));
   EXPECT_EQ(inside.r, 128);
-  h.tap(a.screen_w / 2.0f, static_cast<float>(layout_unit_h(21)));
+  h.tap(a.screen.w / 2.0f, static_cast<float>(layout_unit_h(21)));
   auto shown = a.sys().shown_messages();
   ASSERT_FALSE(shown.empty());
-  EXPECT_NE(shown.back().find("Room size: " + std::to_string(a.screen_w) + " x " +
-                              std::to_string(a.screen_h)),
+  EXPECT_NE(shown.back().find("Room size: " + std::to_string(a.screen.w) + " x " +
+                              std::to_string(a.screen.h)),
             std::string::npos);
-  h.tap(a.screen_w / 2.0f, static_cast<float>(layout_unit_h(95)));
+  h.tap(a.screen.w / 2.0f, static_cast<float>(layout_unit_h(95)));
   EXPECT_EQ(panel->state, 0);
 }
 

@@ -203,13 +203,13 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
     // decode may end between two of the requests the view makes.
     ASSERT_TRUE(h.frames_until([&] {
       auto* m = a.world.find<MapView>();
-      const MapPicture* p = m->images().find(a.open_map_row);
+      const MapPicture* p = m->images().find(a.map_screen.row);
       if (!m->image_settled() || !p || m->images().tiles().busy()) return false;
       return MapTiles::wanted_reduction(*p, m->view().scale) == 0 ||
              m->images().tiles().covers(*p, m->view());
     }));
     h.frames(2);
-    ASSERT_EQ(a.map_open, 1);
+    ASSERT_EQ(a.map_screen.open, 1);
     ASSERT_EQ(with_search, a.world.exists<SearchField>());
     out.clear();
     for (int y = y1; y < y2; ++y)

@@ -58,7 +58,7 @@ void notes_editor_asking(App& a) {
   e->can_click = 0;
 }
 
-bool logged(App& a, const std::string& s) { return a.log_text.find(s) != std::string::npos; }
+bool logged(App& a, const std::string& s) { return a.log.text.find(s) != std::string::npos; }
 
 class DialogActions : public ::testing::TestWithParam<ActionCase> {
  protected:
@@ -114,16 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(logged(a, "Opening URL"));
                    }},
         ActionCase{"deleteAll_ok_deletes_and_restarts", "question", "deleteAll", "", Press::right,
-                   nullptr, [](App& a) { a.launch_count = 7; },
+                   nullptr, [](App& a) { a.facts.launch_count = 7; },
                    [](App& a) {
                      // The app has started again from scratch, on a store written anew.
-                     EXPECT_EQ(a.launch_count, 0);
+                     EXPECT_EQ(a.facts.launch_count, 0);
                      EXPECT_EQ(a.world.all<Dialog>().size(), 0u);
                    }},
         ActionCase{"deleteAll_cancel_only_closes", "question", "deleteAll", "", Press::left,
-                   nullptr, [](App& a) { a.launch_count = 7; },
+                   nullptr, [](App& a) { a.facts.launch_count = 7; },
                    [](App& a) {
-                     EXPECT_EQ(a.launch_count, 7);
+                     EXPECT_EQ(a.facts.launch_count, 7);
                      EXPECT_FALSE(logged(a, "Deleting all files"));
                    }},
         ActionCase{"update_yes_checks_the_password_next_frame", "question",
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"import_cancel_only_closes", "question", "importNotes", "", Press::left, nullptr,
                    nullptr, [](App& a) { EXPECT_FALSE(logged(a, "Empty Clipboard")); }},
         ActionCase{"unlisted_id_only_closes", "question", "no-such-action", "", Press::right,
-                   nullptr, nullptr, [](App& a) { EXPECT_EQ(a.input_free, 0); }}),
+                   nullptr, nullptr, [](App& a) { EXPECT_EQ(a.input_gate.free, 0); }}),
     case_name);
 
 // The two password dialogs: the download screen's and the updater's.
@@ -209,15 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
     PinAndNotes, DialogActions,
     ::testing::Values(
         ActionCase{"pin_delete_clears_and_stores", "question", "changeDeletePIN", "", Press::left,
-                   nullptr, [](App& a) { a.pin_is_set = 1; },
+                   nullptr, [](App& a) { a.settings.pin_is_set = 1; },
                    [](App& a) {
-                     EXPECT_EQ(a.pin_is_set, 0);
+                     EXPECT_EQ(a.settings.pin_is_set, 0);
                      EXPECT_TRUE(logged(a, "Dialog answer \"changeDeletePIN\": (empty)"));
                    }},
         ActionCase{"pin_change_opens_the_pin_screen", "question", "changeDeletePIN", "",
-                   Press::right, nullptr, [](App& a) { a.pin_is_set = 1; },
+                   Press::right, nullptr, [](App& a) { a.settings.pin_is_set = 1; },
                    [](App& a) {
-                     EXPECT_EQ(a.pin_is_set, 1);
+                     EXPECT_EQ(a.settings.pin_is_set, 1);
                      EXPECT_TRUE(logged(a, "PIN screen requested: Change-PIN"));
                    }},
         ActionCase{"notes_clear_no", "question", "notes-clear-button", "", Press::left, nullptr,
@@ -290,12 +290,12 @@ TEST_F(DialogActionFlow, WrongUpdatePasswordRaisesAMessageWhileTheOldDialogFades
   EXPECT_FALSE(a.world.exists<PackUpdater>());
   ASSERT_EQ(a.world.all<Dialog>().size(), 1u);
   EXPECT_EQ(a.world.find<Dialog>(), told);
-  EXPECT_EQ(a.input_free, 0);
+  EXPECT_EQ(a.input_gate.free, 0);
   ASSERT_EQ(told->can_press, 1);
   tap_right(told);
   h.frames(10);
   EXPECT_FALSE(a.world.exists<Dialog>());
-  EXPECT_EQ(a.input_free, 1);
+  EXPECT_EQ(a.input_gate.free, 1);
 }
 
 TEST_F(DialogActionFlow, AnsweringTakesTheFieldsTextAndFadesTheFieldOut) {
@@ -318,7 +318,7 @@ TEST_F(DialogActionFlow, AnsweringTakesTheFieldsTextAndFadesTheFieldOut) {
 
 TEST_F(DialogActionFlow, ChangeDeletePinClosesUnansweredOnceAPinScreenIsUp) {
   App& a = h.app();
-  a.pin_is_set = 1;
+  a.settings.pin_is_set = 1;
   Dialog* d =
       show_dialog("question", "Delete/Change PIN", "Would you like to change or delete your PIN?",
                   "", "changeDeletePIN", "", "left", "Delete", "Change");
@@ -326,13 +326,13 @@ TEST_F(DialogActionFlow, ChangeDeletePinClosesUnansweredOnceAPinScreenIsUp) {
   a.world.create<PinScreen>();
   h.frames(1);
   EXPECT_TRUE(d->closing());
-  EXPECT_EQ(a.pin_is_set, 1);
-  EXPECT_EQ(a.log_text.find("Dialog answer"), std::string::npos);
+  EXPECT_EQ(a.settings.pin_is_set, 1);
+  EXPECT_EQ(a.log.text.find("Dialog answer"), std::string::npos);
 }
 
 TEST_F(DialogActionFlow, DeletingThePinIsStored) {
   App& a = h.app();
-  a.pin_is_set = 1;
+  a.settings.pin_is_set = 1;
   store_save_key("data", "have_set_PIN", 1.0);
   Dialog* d = show_dialog("question", "Delete/Change PIN", "?", "", "changeDeletePIN", "", "left",
                           "Delete", "Change");
@@ -341,7 +341,7 @@ TEST_F(DialogActionFlow, DeletingThePinIsStored) {
         static_cast<float>(d->y + d->body_height + d->button_height / 2));
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().pin_is_set, 0);
+  EXPECT_EQ(h.app().settings.pin_is_set, 0);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class DialogBox : public ::testing::Test {
   void tap_right(const Dialog* d) {
     h.tap(static_cast<float>(d->x + d->body_width * 0.75), static_cast<float>(row_middle(d)));
   }
-  bool logged(const std::string& s) { return h.app().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return h.app().log.text.find(s) != std::string::npos; }
 
   AppHarness h;
 };
@@ -44,7 +44,7 @@ TEST_F(DialogBox, BareRequestTakesTheDefaults) {
   EXPECT_EQ(d->left_button_text, "Cancel");
   EXPECT_EQ(d->right_button_text, "Ok");
   EXPECT_EQ(d->main_button_text, "Ok");
-  EXPECT_EQ(h.app().input_free, 0);
+  EXPECT_EQ(h.app().input_gate.free, 0);
 }
 
 struct StyleCase {
@@ -82,10 +82,10 @@ TEST_P(DialogStyles, SetUpOneFrameAfterTheRequest) {
   // field takes the focus with the keyboard and lifts the dialog above it.
   App& a = h.app();
   EXPECT_EQ(d->y, c.has_field ? d->keyboard_shown_offset_y : d->keyboard_hidden_offset_y);
-  EXPECT_EQ(d->keyboard_hidden_offset_y, std::round(0.5 * a.screen_h - d->tall_height / 1.5));
-  EXPECT_EQ(d->keyboard_shown_offset_y, std::round(0.38 * a.screen_h - d->tall_height / 1.5));
-  EXPECT_LE(d->body_width, 0.65 * a.screen_w);
-  EXPECT_GT(d->body_width, 0.65 * a.screen_w - 6.01);
+  EXPECT_EQ(d->keyboard_hidden_offset_y, std::round(0.5 * a.screen.h - d->tall_height / 1.5));
+  EXPECT_EQ(d->keyboard_shown_offset_y, std::round(0.38 * a.screen.h - d->tall_height / 1.5));
+  EXPECT_LE(d->body_width, 0.65 * a.screen.w);
+  EXPECT_GT(d->body_width, 0.65 * a.screen.w - 6.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,10 +141,10 @@ TEST_F(DialogBox, FadesOutOverTenFramesThenGivesTheInputGateBack) {
   EXPECT_TRUE(d->closing());
   h.frames(8);
   EXPECT_NE(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().input_free, 0);
+  EXPECT_EQ(h.app().input_gate.free, 0);
   h.frames(2);
   EXPECT_EQ(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().input_free, 1);
+  EXPECT_EQ(h.app().input_gate.free, 1);
 }
 
 struct GateCase {
@@ -162,7 +162,7 @@ TEST_P(DialogInputGate, IsGivenBackOnlyWhenNothingElseHoldsIt) {
   tap_right(d);
   h.frames(12);
   EXPECT_EQ(only_dialog(), nullptr);
-  EXPECT_EQ(h.app().input_free, GetParam().expected);
+  EXPECT_EQ(h.app().input_gate.free, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +183,7 @@ TEST_F(DialogBox, DrawsAboveEverythingAndDimsTheScreen) {
                           "Cancel", "Ok");
   h.frames(11);
   // The library's white, dimmed by 60 % black.
-  Rgba corner = h.pixel(2, a.screen_h - 2);
+  Rgba corner = h.pixel(2, a.screen.h - 2);
   EXPECT_NEAR(corner.r, 102, 3);
   EXPECT_NEAR(corner.g, 102, 3);
   // The body is white and the title black.

@@ -62,7 +62,7 @@ TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {
     if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
   }
   EXPECT_GT(dark, 20);
-  EXPECT_EQ(h.app().log_text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(h.app().log.text.find("s3cret"), std::string::npos);
 }
 
 TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
@@ -79,7 +79,7 @@ TEST_F(InputDialog, OkPassesTheTextToTheDownloadScreen) {
   h.tap(bx, by);
   // Read on the answer's frame: the screen, finding no descriptor, restarts the app on the next.
   EXPECT_EQ(screen->received_correct_password, 1);
-  EXPECT_EQ(h.app().log_text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(h.app().log.text.find("s3cret"), std::string::npos);
 }
 
 // The keyboard is up while the password is typed. A tap on a button acts on that tap, although

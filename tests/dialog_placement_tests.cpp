@@ -23,8 +23,8 @@ struct Room {
 };
 
 Room room_of(App& a) {
-  double bottom = a.keyboard.visible ? a.screen_h - a.keyboard.height : a.screen_h;
-  return {a.status_bar_h, bottom};
+  double bottom = a.keyboard.visible ? a.screen.h - a.keyboard.height : a.screen.h;
+  return {a.screen.status_bar_h, bottom};
 }
 
 struct DialogPlacement : ::testing::TestWithParam<Screen> {
@@ -46,7 +46,7 @@ struct DialogPlacement : ::testing::TestWithParam<Screen> {
     App& a = h->app();
     Room room = room_of(a);
     EXPECT_GE(d->x, 0) << when;
-    EXPECT_LE(d->x + d->body_width, a.screen_w) << when;
+    EXPECT_LE(d->x + d->body_width, a.screen.w) << when;
     EXPECT_GE(d->y, room.top) << when;
     EXPECT_EQ(d->button_row_top(), d->y + d->body_height) << when;
     EXPECT_LE(d->button_row_top() + d->button_height, room.bottom) << when;
@@ -120,7 +120,7 @@ TEST(DialogOnAShortScreen, KeepsItsButtonsAndItsFieldAboveTheKeyboard) {
   ASSERT_FALSE(a.keyboard.visible);
   EXPECT_FALSE(d->scrolls());
   EXPECT_GE(d->y, room.top);
-  EXPECT_LE(d->button_row_top() + d->button_height, a.screen_h);
+  EXPECT_LE(d->button_row_top() + d->button_height, a.screen.h);
   EXPECT_LE(f->y + f->Height, d->button_row_top());
   EXPECT_FALSE(d->closing());
 }
@@ -141,7 +141,7 @@ TEST(DialogOnAShortScreen, ScrollsItsBodyAboveItsButtons) {
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->scrolls());
   double row = d->button_row_top();
-  EXPECT_LE(row + d->button_height, a.screen_h);
+  EXPECT_LE(row + d->button_height, a.screen.h);
   EXPECT_GE(row, 0);
   EXPECT_EQ(d->y, d->body_window_top()) << "it opens with its title in view";
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "annotations_fixture.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ class DncTest : public MapScreenTest {
  protected:
   void SetUp() override {
     MapScreenTest::SetUp();
-    a().can_show_do_not_call = 1;
+    a().settings.can_show_do_not_call = 1;
   }
   void open_with(const Rows& rows, int row = 1) {
-    a().catalogue.set(col::dnc, row, dnc_list(rows));
+    a().tables.catalogue.set(col::dnc, row, dnc_list(rows));
     open_row(row);
   }
   void show() {
@@ -72,7 +73,7 @@ struct ExistsCase {
 class DncIcon : public DncTest, public ::testing::WithParamInterface<ExistsCase> {};
 
 TEST_P(DncIcon, IsThereOnlyWhenThePackAllowsIt) {
-  a().can_show_do_not_call = GetParam().allowed;
+  a().settings.can_show_do_not_call = GetParam().allowed;
   open_row(1);
   EXPECT_EQ(dnc() != nullptr, GetParam().exists);
 }
@@ -152,7 +153,7 @@ TEST_F(DncTest, HashStartsANewLineInAnEntry) {
 TEST_F(DncTest, ShowingFadesInAndTurnsTheMapsGesturesOff) {
   open_with({{"Oak", "No. 1", "a"}});
   tap_on(*dnc());
-  EXPECT_EQ(a().do_not_call_shown, 1);
+  EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 1);
   EXPECT_EQ(dnc()->pressed, 1);
   EXPECT_EQ(dnc()->col, bar_icon_blue);
   double before = dnc()->panel_alpha;
@@ -165,7 +166,7 @@ TEST_F(DncTest, ShowingFadesInAndTurnsTheMapsGesturesOff) {
   h().drag(static_cast<float>(W() * 0.8), static_cast<float>(H() / 2),
            static_cast<float>(W() * 0.2), static_cast<float>(H() / 2), 8);
   h().frames(30);
-  EXPECT_EQ(a().open_map_row, 1);
+  EXPECT_EQ(a().map_screen.row, 1);
   EXPECT_EQ(map()->x, map_x);
 }
 
@@ -215,7 +216,7 @@ TEST_P(DncHiding, HidesAndFadesOut) {
   }
   h().frames(1);
   EXPECT_EQ(dnc()->pressed, 0);
-  EXPECT_EQ(a().do_not_call_shown, 0);
+  EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 0);
   EXPECT_EQ(dnc()->col, c_grey);
   EXPECT_GT(dnc()->panel_alpha, 0) << "fading, not gone at once";
   h().frames(12);
@@ -289,13 +290,13 @@ TEST_F(DncTest, LongListGlidesAfterTheFingerLifts) {
 
 TEST_F(DncTest, SwipeReadsTheNextMapsListAndMeasuresItAgain) {
   Rows next = {{"High Street", "No. 1", "01/01/23"}};
-  a().catalogue.set(col::dnc, 2, dnc_list(next));
+  a().tables.catalogue.set(col::dnc, 2, dnc_list(next));
   open_with(long_list());
   double first_height = dnc()->max_scroll;
   float y = static_cast<float>(map()->correct_y);
   h().drag(static_cast<float>(W() * 0.9), y, static_cast<float>(W() * 0.1), y, 10);
   h().frames(40);
-  ASSERT_EQ(a().open_map_row, 2);
+  ASSERT_EQ(a().map_screen.row, 2);
   auto* d = dnc();
   ASSERT_EQ(d->list_rows.height(), 1);
   EXPECT_EQ(d->list_rows.text(0, 0), "High Street");
@@ -307,10 +308,10 @@ TEST_F(DncTest, SwipeReadsTheNextMapsListAndMeasuresItAgain) {
 }
 
 TEST_F(DncTest, UnreadableListShowsOnlyTheTitle) {
-  a().catalogue.set(col::dnc, 1, std::string("this is not a table"));
+  a().tables.catalogue.set(col::dnc, 1, std::string("this is not a table"));
   open_row(1);
   EXPECT_EQ(dnc()->list_rows.height(), 0);
-  EXPECT_NE(a().log_text.find("cannot be read"), std::string::npos);
+  EXPECT_NE(a().log.text.find("cannot be read"), std::string::npos);
   EXPECT_DOUBLE_EQ(dnc()->max_scroll, dnc()->look.body_row);
   show();
   EXPECT_TRUE(pieces().empty());
@@ -319,12 +320,13 @@ TEST_F(DncTest, UnreadableListShowsOnlyTheTitle) {
 TEST_F(DncTest, ShowingWhilePaintingEndsPaintingAndSavesTheDrawing) {
   open_with({{"Oak", "No. 1", "a"}});
   tap_on(*paint());
-  if (!a().painting_on) GTEST_SKIP() << "the paint icon does not start painting in this build";
+  if (!a().state<ViewerState>().painting_on)
+    GTEST_SKIP() << "the paint icon does not start painting in this build";
   tap_on(*dnc());
-  EXPECT_EQ(a().painting_on, 0);
-  EXPECT_EQ(a().do_not_call_shown, 1);
+  EXPECT_EQ(a().state<ViewerState>().painting_on, 0);
+  EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 1);
   h().frames(3);
-  EXPECT_NE(a().catalogue.text(col::drawing, 1), "") << "the drawing was saved";
+  EXPECT_NE(a().tables.catalogue.text(col::drawing, 1), "") << "the drawing was saved";
 }
 
 TEST_F(DncTest, ShowingWhileTypingClosesTheNotesAndKeepsThem) {
@@ -334,13 +336,13 @@ TEST_F(DncTest, ShowingWhileTypingClosesTheNotesAndKeepsThem) {
   h().type("gate code 12");
   tap_on(*dnc());
   EXPECT_FALSE(editor());
-  EXPECT_EQ(a().do_not_call_shown, 1);
-  EXPECT_EQ(a().notes_open, 0);
+  EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 1);
+  EXPECT_EQ(a().state<ViewerState>().notes_open, 0);
   EXPECT_EQ(stored_notes(1), "gate code 12");
   // Opening the notes again hides the panel.
   h().frames(10);
   open_notes();
-  EXPECT_EQ(a().do_not_call_shown, 0);
+  EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 0);
   EXPECT_EQ(dnc()->pressed, 0);
   EXPECT_EQ(editor()->value, "gate code 12");
 }

@@ -14,6 +14,7 @@
 #include "dialogs/dialog.h"
 #include "harness.h"
 #include "online/download_link_field.h"
+#include "online/online_addresses.h"
 #include "online/pack_download_screen.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
@@ -72,7 +73,7 @@ class DownloadScreen : public ::testing::Test {
     }
     return true;
   }
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
 
   // "Load maps", then the fade-in and the shortcut list.
   void open_screen() {
@@ -143,8 +144,8 @@ TEST_F(DownloadScreen, DrawsItsElementsOverTheLibrary) {
   auto* s = screen();
   // The heading in its green somewhere on its line, the underline in grey.
   int green = 0;
-  for (int x = 0; x < a().screen_w; ++x) {
-    Rgba p = h().pixel(x, static_cast<int>(a().screen_h * 0.22));
+  for (int x = 0; x < a().screen.w; ++x) {
+    Rgba p = h().pixel(x, static_cast<int>(a().screen.h * 0.22));
     if (std::abs(p.r - 76) < 30 && std::abs(p.g - 218) < 30 && std::abs(p.b - 100) < 30) ++green;
   }
   EXPECT_GT(green, 20);
@@ -182,7 +183,7 @@ TEST_F(DownloadScreen, CancelClosesAndTheLibraryTakesTouchesAgain) {
   EXPECT_EQ(screen(), nullptr);
   EXPECT_FALSE(a().world.exists<DownloadLinkField>());
   h().frames(12);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_EQ(a().keyboard.text, "");
 }
 
@@ -207,7 +208,7 @@ TEST_P(DownloadLeft, ByTheUserStopsTheDownloadAndReturnsToLinkEntry) {
   open_screen();
   paste(link("north.zip"));
   press_download();
-  fs::path part = files::to_fs(a().maps_folder + "data.zip.part");
+  fs::path part = files::to_fs(a().storage.maps_folder + "data.zip.part");
   ASSERT_TRUE(frames_until([&] { return fs::exists(part); }));
   ASSERT_TRUE(screen()->shows_cancel());
   if (GetParam() == Leave::cancel)
@@ -221,8 +222,8 @@ TEST_P(DownloadLeft, ByTheUserStopsTheDownloadAndReturnsToLinkEntry) {
   EXPECT_EQ(screen()->show_loading_gif, 0);
   EXPECT_EQ(a().http().active(), 0u);
   EXPECT_FALSE(fs::exists(part));
-  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
-  EXPECT_EQ(a().maps_downloaded, 0);
+  EXPECT_FALSE(fs::exists(files::to_fs(a().storage.maps_folder + "data.zip")));
+  EXPECT_EQ(a().facts.maps_downloaded, 0);
   tap_place(screen()->cancel_place());
   h().frames(2);
   EXPECT_EQ(screen(), nullptr);
@@ -248,7 +249,7 @@ TEST_F(DownloadScreen, ATricklingDownloadReturnsToLinkEntryWithTheReason) {
   h().frames(2);
   EXPECT_TRUE(link_entry());
   EXPECT_EQ(screen()->failure_message, "The connection to the server broke off. Try again later.");
-  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().storage.maps_folder + "data.zip.part")));
   std::size_t downloads = 0;
   for (const std::string& line : screen_requests(6))
     downloads += line.find("GET /packs/north.zip") != std::string::npos;
@@ -274,7 +275,7 @@ TEST_F(DownloadScreen, HelpLinkOpensTheHelpPage) {
 
 TEST_F(DownloadScreen, ClosesAtOnceWhenAPackIsInstalled) {
   start();
-  a().maps_downloaded = 1;
+  a().facts.maps_downloaded = 1;
   a().world.create<PackDownloadScreen>();
   h().frames(2);
   EXPECT_EQ(screen(), nullptr);
@@ -312,7 +313,7 @@ TEST_P(DownloadProgress, FollowsThePackKind) {
     return screen()->button_text != "Downloading...";
   }));
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().maps_downloaded, 1);
+  EXPECT_EQ(a().facts.maps_downloaded, 1);
   ASSERT_GT(seen.size(), 3u);
   for (std::size_t i = 1; i < seen.size(); ++i)
     ASSERT_GE(seen[i], seen[i - 1]) << "the percentage went back at sample " << i;
@@ -362,23 +363,23 @@ TEST_F(DownloadScreen, TheValidationFormCarriesTheLinkAsItIs) {
   ASSERT_TRUE(
       frames_until([&] { return screen() == nullptr || logged("Could not validate URL"); }));
   EXPECT_FALSE(logged("Could not validate URL"));
-  EXPECT_EQ(a().maps_downloaded, 1);
-  EXPECT_EQ(a().catalogue.height(), 3);
-  EXPECT_EQ(a().descriptor_url, service_.url("/packs/a%2541/north.trvo"));
+  EXPECT_EQ(a().facts.maps_downloaded, 1);
+  EXPECT_EQ(a().tables.catalogue.height(), 3);
+  EXPECT_EQ(a().facts.descriptor_url, service_.url("/packs/a%2541/north.trvo"));
 }
 
 TEST_F(DownloadScreen, FileSharingLinksAreFetchedWithoutValidation) {
   make_pack("north");
   start();
   std::string host = "127.0.0.1:" + std::to_string(service_.port());
-  a().file_sharing_web_host = host + "/share";
-  a().file_sharing_download_host = host + "/packs";
+  a().state<OnlineAddresses>().file_sharing_web_host = host + "/share";
+  a().state<OnlineAddresses>().file_sharing_download_host = host + "/packs";
   open_screen();
   paste("http://" + host + "/share/north.zip?dl=0");
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_TRUE(logged("Downloading http://" + host + "/packs/north.zip?v="));
-  EXPECT_EQ(a().maps_downloaded, 1);
+  EXPECT_EQ(a().facts.maps_downloaded, 1);
   auto log = screen_requests(2);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("GET /0/assets/shortcuts.json"), std::string::npos);
@@ -389,15 +390,15 @@ TEST_F(DownloadScreen, DirectContentLinksAreFetchedAsTheyAre) {
   make_pack("north");
   start();
   std::string host = "127.0.0.1:" + std::to_string(service_.port());
-  a().file_sharing_direct_host = host + "/packs";
+  a().state<OnlineAddresses>().file_sharing_direct_host = host + "/packs";
   open_screen();
   paste("http://" + host + "/packs/north.zip");
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().maps_downloaded, 1);
+  EXPECT_EQ(a().facts.maps_downloaded, 1);
   auto log = screen_requests(2);
   EXPECT_EQ(log.size(), 2u);
-  EXPECT_EQ(a().catalogue.height(), 3);
+  EXPECT_EQ(a().tables.catalogue.height(), 3);
 }
 
 TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
@@ -414,7 +415,7 @@ TEST_F(DownloadScreen, TooLittleFreeSpaceIsToldBeforeTheDownload) {
   EXPECT_EQ(screen()->failure_message.rfind("Not enough free space: the pack needs ", 0), 0u);
   for (const auto& line : service_.request_log())
     EXPECT_EQ(line.find("north.zip"), std::string::npos) << line;
-  EXPECT_EQ(a().maps_downloaded, 0);
+  EXPECT_EQ(a().facts.maps_downloaded, 0);
 }
 
 // The archive stays on the disk until the maps are unpacked beside it, so a pack needs room for
@@ -441,9 +442,9 @@ TEST_P(DownloadRoom, CountsTheArchiveAndTheUnpackedMaps) {
   const std::string lead = "Not enough free space: the pack needs ";
   ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
   EXPECT_GE(std::stoll(said.substr(lead.size())) * 1'000'000, 2 * archive) << said;
-  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip")));
-  EXPECT_FALSE(fs::exists(files::to_fs(a().maps_folder + "data.zip.part")));
-  EXPECT_EQ(a().maps_downloaded, 0);
+  EXPECT_FALSE(fs::exists(files::to_fs(a().storage.maps_folder + "data.zip")));
+  EXPECT_FALSE(fs::exists(files::to_fs(a().storage.maps_folder + "data.zip.part")));
+  EXPECT_EQ(a().facts.maps_downloaded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadRoom, ::testing::Values("north.trvo", "north.zip"),
@@ -474,7 +475,7 @@ TEST_F(DownloadScreen, AReopenedPasswordDialogAsksNothingNewAndBlocksTheButton) 
   EXPECT_FALSE(logged("Download attempt 2"));
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_EQ(screen_requests(before + 1).size(), before + 1) << "only the archive was added";
-  EXPECT_EQ(a().pin_required, 1);
+  EXPECT_EQ(a().settings.pin_required, 1);
   EXPECT_TRUE(logged("PIN screen requested: Initial-Setup"));
 }
 
@@ -496,7 +497,7 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   make_pack("broken", "--dnc-button");
   make_pack("north");
   start({"--fault-status", "500", "/packs/broken.zip"});
-  Table demo = a().catalogue, demo_sections = a().catalogue_sections;
+  Table demo = a().tables.catalogue, demo_sections = a().tables.catalogue_sections;
   std::string stored = store_open().read_string("grids", "global.ds_mapData", "");
   open_screen();
   paste(link("broken.trvo"));
@@ -504,20 +505,20 @@ TEST_F(DownloadScreen, AFailedAttemptLeavesTheCatalogueAndASecondOneInstalls) {
   ASSERT_TRUE(frames_until([&] { return logged("Error downloading .zip"); }));
   h().frames(2);
   ASSERT_TRUE(link_entry());
-  EXPECT_EQ(a().catalogue, demo);
-  EXPECT_EQ(a().catalogue_sections, demo_sections);
-  EXPECT_EQ(a().can_show_do_not_call, 0);
+  EXPECT_EQ(a().tables.catalogue, demo);
+  EXPECT_EQ(a().tables.catalogue_sections, demo_sections);
+  EXPECT_EQ(a().settings.can_show_do_not_call, 0);
   EXPECT_EQ(store_open().read_string("grids", "global.ds_mapData", ""), stored);
   EXPECT_EQ(store_open().read_real("data", "updateID", -1), 0);
-  EXPECT_FALSE(files::exists(a().maps_folder + "data.zip"));
+  EXPECT_FALSE(files::exists(a().storage.maps_folder + "data.zip"));
 
   paste(link("north.trvo"));
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
   EXPECT_FALSE(logged("Restarting"));
-  EXPECT_EQ(a().maps_downloaded, 1);
-  EXPECT_EQ(a().catalogue.height(), 3);
-  EXPECT_EQ(a().catalogue.text(col::image, 0), a().maps_folder + "town-1.jpg");
+  EXPECT_EQ(a().facts.maps_downloaded, 1);
+  EXPECT_EQ(a().tables.catalogue.height(), 3);
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 0), a().storage.maps_folder + "town-1.jpg");
 }
 
 // The disk is full when the installed pack is saved: the screen says so, and the store keeps
@@ -535,10 +536,10 @@ TEST_F(DownloadScreen, AFailedSaveInstallsNothingLater) {
   bool told = frames_until(
       [&] { return logged("Download screen: The maps could not be saved on this device"); });
   files::clear_faults();
-  ASSERT_TRUE(told) << a().log_text;
+  ASSERT_TRUE(told) << a().log.text;
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(a().maps_downloaded, 0);
+  EXPECT_EQ(a().facts.maps_downloaded, 0);
   // A later save of the store (here a setting) reaches the disk.
   store_save_key("data", "box_number_width", 7.0);
   store_settle();
@@ -558,7 +559,7 @@ TEST_F(DownloadScreen, ValidationFailureKeepsTheDescriptorLink) {
   ASSERT_TRUE(frames_until([&] { return logged("Download screen: Could not validate URL"); }));
   h().frames(2);
   EXPECT_TRUE(link_entry());
-  EXPECT_EQ(a().descriptor_url, link("missing.trvo"));
+  EXPECT_EQ(a().facts.descriptor_url, link("missing.trvo"));
   EXPECT_EQ(store_open().read_string("data", "urlJSON", ""), link("missing.trvo"));
 }
 
@@ -578,8 +579,8 @@ TEST_F(DownloadScreen, RowsAndFilesThatDoNotMatchAreReported) {
   paste(link("north.trvo"));
   press_download();
   ASSERT_TRUE(frames_until([&] { return screen() == nullptr; }));
-  EXPECT_EQ(a().catalogue.text(col::image, 1), "");
-  EXPECT_EQ(a().catalogue.text(col::image, 2), a().maps_folder + "town-3.jpg");
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 1), "");
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 2), a().storage.maps_folder + "town-3.jpg");
   EXPECT_TRUE(logged("Map 1 names \"Town-2.jpg\", which the archive does not hold"));
   EXPECT_TRUE(logged("No map names the file town-2.jpg"));
 }
@@ -592,7 +593,7 @@ TEST_F(DownloadScreen, ADescriptorWithoutRowsIsRefused) {
   make_pack("north");
   set_descriptor_key("north", "trvo_dsGridToRead", table_write(Table(11, 0)));
   start();
-  Table demo = a().catalogue;
+  Table demo = a().tables.catalogue;
   open_screen();
   paste(link("north.trvo"));
   press_download();
@@ -600,8 +601,8 @@ TEST_F(DownloadScreen, ADescriptorWithoutRowsIsRefused) {
   h().frames(2);
   EXPECT_TRUE(link_entry());
   EXPECT_EQ(screen()->failure_message, "No maps found in .trvo file");
-  EXPECT_EQ(a().maps_downloaded, 0);
-  EXPECT_EQ(a().catalogue, demo);
+  EXPECT_EQ(a().facts.maps_downloaded, 0);
+  EXPECT_EQ(a().tables.catalogue, demo);
   EXPECT_EQ(store_open().read_real("data", "mapsDownloaded", -1), 0);
   for (const std::string& line : screen_requests(4))
     EXPECT_EQ(line.find("/packs/north.zip?"), std::string::npos) << line;

@@ -18,7 +18,7 @@ class InboxBadge : public ::testing::Test {
   void SetUp() override {
     h.frames(3);  // the first run's welcome notice arrives on the first frame
     App& a = h.app();
-    a.maps_downloaded = 1;
+    a.facts.maps_downloaded = 1;
     add_notice("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
                "https://example.org/rate");
     add_notice("03", "Did you know:", "Terravo is available for both Apple and Android platforms.",
@@ -66,7 +66,7 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
     EXPECT_EQ(d->body_title, order[i].title);
     EXPECT_EQ(d->style, order[i].style);
     EXPECT_EQ(d->action_id, "url");
-    EXPECT_EQ(a.inbox_notices.number(4, i), 1);
+    EXPECT_EQ(a.tables.inbox_notices.number(4, i), 1);
     // The notice keeps the component's own labels.
     h.frames(1);
     if (std::string(order[i].style) == "question") {
@@ -75,7 +75,7 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
     }
     dismiss(d);
     EXPECT_EQ(dialogs(), 0);
-    EXPECT_EQ(a.input_free, 1);
+    EXPECT_EQ(a.input_gate.free, 1);
   }
   EXPECT_EQ(badge().unread_count, 0);
   EXPECT_FALSE(badge_drawn());
@@ -87,14 +87,14 @@ TEST_F(InboxBadge, CountsDownAsTheOldestUnreadNoticesOpen) {
   // The read flags are stored.
   h.relaunch();
   h.frames(2);
-  const Table& g = h.app().inbox_notices;
+  const Table& g = h.app().tables.inbox_notices;
   ASSERT_EQ(g.height(), 3);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(g.number(4, r), 1) << r;
 }
 
 TEST_F(InboxBadge, QuestionAnsweredYesOpensItsLink) {
   App& a = h.app();
-  a.inbox_notices.set(4, 0, 1.0);  // the welcome has been read
+  a.tables.inbox_notices.set(4, 0, 1.0);  // the welcome has been read
   request_inbox_recount();
   h.frames(1);
   press_badge();
@@ -123,20 +123,20 @@ TEST_P(InboxBadgeGuards, PressDoesNothing) {
   press_badge();
   EXPECT_EQ(badge().unread_count, 3);
   EXPECT_EQ(dialogs(), before);
-  EXPECT_EQ(a.inbox_notices.number(4, 0), 0);
+  EXPECT_EQ(a.tables.inbox_notices.number(4, 0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, InboxBadgeGuards,
     ::testing::Values(GuardCase{"dialog_up", [](App&) { show_dialog("message", "Busy", "Wait"); }},
                       GuardCase{"pin_screen_up", [](App& a) { a.world.create<PinScreen>(); }},
-                      GuardCase{"map_open", [](App& a) { a.map_open = 1; }},
-                      GuardCase{"input_gate_held", [](App& a) { a.input_free = 0; }},
-                      GuardCase{"demo_maps_only", [](App& a) { a.maps_downloaded = 0; }}),
+                      GuardCase{"map_open", [](App& a) { a.map_screen.open = 1; }},
+                      GuardCase{"input_gate_held", [](App& a) { a.input_gate.free = 0; }},
+                      GuardCase{"demo_maps_only", [](App& a) { a.facts.maps_downloaded = 0; }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InboxBadge, HiddenWhileOnlyTheDemoMapsAreInstalled) {
-  h.app().maps_downloaded = 0;
+  h.app().facts.maps_downloaded = 0;
   h.frames(1);
   EXPECT_EQ(badge().unread_count, 3);
   EXPECT_FALSE(badge_drawn());
@@ -151,11 +151,11 @@ TEST_F(InboxBadge, AdditionsShowOnlyAfterARecount) {
   h.frames(1);
   EXPECT_EQ(badge().unread_count, 4);
   // A known id, even read, is not added again; the table is still saved.
-  a.inbox_notices.set(4, 1, 1.0);
+  a.tables.inbox_notices.set(4, 1, 1.0);
   add_notice("01", "Rate App?", "again", "question", "");
-  EXPECT_EQ(a.inbox_notices.height(), 4);
-  EXPECT_EQ(a.inbox_notices.text(2, 1), "Would you like to help by rating Terravo?");
-  EXPECT_NE(a.log_text.find("Doubled up message 1"), std::string::npos);
+  EXPECT_EQ(a.tables.inbox_notices.height(), 4);
+  EXPECT_EQ(a.tables.inbox_notices.text(2, 1), "Would you like to help by rating Terravo?");
+  EXPECT_NE(a.log.text.find("Doubled up message 1"), std::string::npos);
   EXPECT_NE(h.store_text().find("rating Terravo?\",\"question\",1"), std::string::npos)
       << h.store_text();
 }

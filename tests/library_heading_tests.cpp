@@ -36,7 +36,7 @@ TEST_P(SectionHeadings, LongTitlesAreCutAndKeepTheirRule) {
   auto* lib = a.world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(lib->sections().size(), 3u);
-  double room = a.screen_w - 3 * lib->side_margin - lib->small_spacing;
+  double room = a.screen.w - 3 * lib->side_margin - lib->small_spacing;
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& sec = lib->sections()[i];
     double width = a.r().text_width(lib->heading_font, sec.shown_title);
@@ -52,8 +52,8 @@ TEST_P(SectionHeadings, LongTitlesAreCutAndKeepTheirRule) {
     // The rule is drawn up to one side margin before the edge, the small spacing long at least,
     // for every heading on the screen (a short landscape screen shows the first two).
     int mid = static_cast<int>(std::floor(lib->scroll.offset + sec.top + lib->heading_height / 2));
-    if (mid >= a.screen_h) continue;
-    int x = static_cast<int>(a.screen_w - lib->side_margin - lib->small_spacing / 2);
+    if (mid >= a.screen.h) continue;
+    int x = static_cast<int>(a.screen.w - lib->side_margin - lib->small_spacing / 2);
     bool rule = false;
     for (int y = mid - 1; y <= mid + 1; ++y) {
       Rgba p = h.pixel(x, y);

@@ -20,7 +20,7 @@ bool greyish(Rgba p) { return p.r < 235 && std::abs(p.r - p.g) < 8 && std::abs(p
 int grey_pixels(AppHarness& h, int y1, int y2) {
   int n = 0;
   for (int y = std::max(0, y1); y < y2; ++y)
-    for (int x = 0; x < h.app().screen_w; x += 2) n += greyish(h.pixel(x, y));
+    for (int x = 0; x < h.app().screen.w; x += 2) n += greyish(h.pixel(x, y));
   return n;
 }
 
@@ -36,7 +36,7 @@ TEST_P(LibraryUnderKeyboard, NoTextPeeksAboveTheKeyboard) {
   ASSERT_NE(lib, nullptr);
   // The band just above where the keyboard's top edge will be shows the info text now.
   int kb_top =
-      static_cast<int>(a.screen_h - std::round((s.width > s.height ? 0.45 : 0.34) * a.screen_h));
+      static_cast<int>(a.screen.h - std::round((s.width > s.height ? 0.45 : 0.34) * a.screen.h));
   int line = static_cast<int>(a.r().text_height(lib->info_font, "W"));
 
   auto* bar = a.world.find<SearchBar>();
@@ -44,7 +44,7 @@ TEST_P(LibraryUnderKeyboard, NoTextPeeksAboveTheKeyboard) {
   h.type("town");
   h.frames(2);
   ASSERT_TRUE(a.keyboard.visible);
-  ASSERT_EQ(a.screen_h - a.keyboard.height, kb_top);
+  ASSERT_EQ(a.screen.h - a.keyboard.height, kb_top);
   EXPECT_EQ(grey_pixels(h, kb_top - 2 * line, kb_top), 0)
       << "library text shows at the keyboard's upper edge";
 
@@ -52,7 +52,7 @@ TEST_P(LibraryUnderKeyboard, NoTextPeeksAboveTheKeyboard) {
   h.tap(static_cast<float>(bar->cancel_x), static_cast<float>(bar->y));
   h.frames(2);
   ASSERT_FALSE(a.keyboard.visible);
-  EXPECT_GT(grey_pixels(h, static_cast<int>(0.6 * a.screen_h), static_cast<int>(0.75 * a.screen_h)),
+  EXPECT_GT(grey_pixels(h, static_cast<int>(0.6 * a.screen.h), static_cast<int>(0.75 * a.screen.h)),
             20);
 }
 

@@ -26,7 +26,7 @@ TEST_P(BoxLabels, OneFamilyInsideTheBoxInEveryBoxSize) {
   ASSERT_NE(lib, nullptr);
   const char* labels[] = {"A", "A1", "B22", "C333", "D4444"};
   for (int n = 1; n <= 20; ++n) {
-    a.box_number_width = n;
+    a.settings.box_number_width = n;
     lib->set_library_box_width();
     int previous_size = -1;
     for (const char* label : labels) {

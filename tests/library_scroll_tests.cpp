@@ -47,7 +47,7 @@ struct LibraryScroll : ::testing::TestWithParam<ScrollCase> {
   }
   // One upward fling from low on the screen, left to settle.
   void fling_up() {
-    float W = static_cast<float>(h.app().screen_w), H = static_cast<float>(h.app().screen_h);
+    float W = static_cast<float>(h.app().screen.w), H = static_cast<float>(h.app().screen.h);
     h.drag(W / 2, H * 0.85f, W / 2, H * 0.35f, 6);
     h.frames(45);
   }
@@ -56,7 +56,7 @@ struct LibraryScroll : ::testing::TestWithParam<ScrollCase> {
     return lib->box_place(s, lib->sections()[s].count - 1);
   }
   int max_scroll_of_layout() {
-    return static_cast<int>(std::round(lib->total_height - h.app().screen_h + 80));
+    return static_cast<int>(std::round(lib->total_height - h.app().screen.h + 80));
   }
 };
 
@@ -67,7 +67,7 @@ TEST_P(LibraryScroll, FlingsReachTheLastBoxAndItStaysThere) {
   switch (c.before) {
     case Before::nothing: break;
     case Before::box_size_change:
-      a.box_number_width = 5;
+      a.settings.box_number_width = 5;
       lib->set_library_box_width();
       h.frames(1);
       break;
@@ -80,19 +80,19 @@ TEST_P(LibraryScroll, FlingsReachTheLastBoxAndItStaysThere) {
   EXPECT_EQ(lib->scroll.max_scroll, max_scroll_of_layout());
 
   // Enough flings for the whole content, with a bound.
-  int flings = std::min(60, static_cast<int>(lib->total_height / (0.5 * a.screen_h)) + 3);
-  for (int i = 0; i < flings && last_box().cy + lib->box_width / 2 > a.screen_h; ++i) fling_up();
+  int flings = std::min(60, static_cast<int>(lib->total_height / (0.5 * a.screen.h)) + 3);
+  for (int i = 0; i < flings && last_box().cy + lib->box_width / 2 > a.screen.h; ++i) fling_up();
   h.frames(30);
 
   auto b = last_box();
   double half = lib->box_width / 2;
-  EXPECT_LE(b.cy + half, a.screen_h) << "the last box stays below the screen";
+  EXPECT_LE(b.cy + half, a.screen.h) << "the last box stays below the screen";
   EXPECT_GE(b.cy - half, lib->grid_top) << "the last box went up under the search bar";
   // And it is drawn there: a point of the box left of its label has the box colour, at half
   // opacity when the search dims it.
   Rgba px = h.pixel(static_cast<int>(b.cx - half * 0.7), static_cast<int>(b.cy + half * 0.7));
-  Colour theme = a.theme_colour;
-  bool dimmed = a.catalogue.number(col::shown, b.row) == 0;
+  Colour theme = a.settings.theme_colour;
+  bool dimmed = a.tables.catalogue.number(col::shown, b.row) == 0;
   auto expect = [&](int channel) { return dimmed ? (channel + 255) / 2 : channel; };
   EXPECT_NEAR(px.r, expect(colour_red(theme)), 4);
   EXPECT_NEAR(px.g, expect(colour_green(theme)), 4);
@@ -121,7 +121,7 @@ TEST(LibraryScrollLimit, HoldsTheContentHeightFromTheFirstFrameOfALargeCatalogue
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(lib->sections().size(), 40u);
   EXPECT_GT(lib->total_height, 100000);
-  EXPECT_EQ(lib->scroll.max_scroll, std::round(lib->total_height - h.app().screen_h + 80));
+  EXPECT_EQ(lib->scroll.max_scroll, std::round(lib->total_height - h.app().screen.h + 80));
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ TEST(LibraryFades, TheCutEdgeFadesWhereTheListGoesOn) {
   h.frames(3);
   auto* lib = h.app().world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
-  const int H = h.app().screen_h;
+  const int H = h.app().screen.h;
   const double band = std::round(lib->small_spacing * 2);  // the fade's depth: 4 % of the height
   const double half = lib->box_width / 2;
   // A box that the bottom edge cuts, tall enough above the fade to show its own colour.

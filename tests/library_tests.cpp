@@ -17,19 +17,19 @@ namespace {
 void fill_catalogue(App& a, LibraryGrid& lib, const std::vector<int>& counts) {
   int rows = 0;
   for (int c : counts) rows += c;
-  a.catalogue_sections = Table(2, static_cast<int>(counts.size()));
-  a.catalogue = Table(11, rows);
+  a.tables.catalogue_sections = Table(2, static_cast<int>(counts.size()));
+  a.tables.catalogue = Table(11, rows);
   int r = 0;
   for (std::size_t s = 0; s < counts.size(); ++s) {
     std::string name = "Section " + std::to_string(s);
-    a.catalogue_sections.set(0, static_cast<int>(s), name);
-    a.catalogue_sections.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
+    a.tables.catalogue_sections.set(0, static_cast<int>(s), name);
+    a.tables.catalogue_sections.set(1, static_cast<int>(s), static_cast<double>(counts[s]));
     for (int k = 0; k < counts[s]; ++k, ++r) {
-      for (int c = 0; c < 11; ++c) a.catalogue.set(c, r, std::string());
-      a.catalogue.set(col::label, r, std::to_string(k + 1));
-      a.catalogue.set(col::title, r, "Map " + std::to_string(r));
-      a.catalogue.set(col::section, r, name);
-      a.catalogue.set(col::shown, r, 1.0);
+      for (int c = 0; c < 11; ++c) a.tables.catalogue.set(c, r, std::string());
+      a.tables.catalogue.set(col::label, r, std::to_string(k + 1));
+      a.tables.catalogue.set(col::title, r, "Map " + std::to_string(r));
+      a.tables.catalogue.set(col::section, r, name);
+      a.tables.catalogue.set(col::shown, r, 1.0);
     }
   }
   lib.set_library_section_stats();
@@ -64,7 +64,7 @@ TEST_F(Library, DemoCatalogueShowsItsSectionsAndLabels) {
   EXPECT_EQ(s[0].count, 3);
   EXPECT_EQ(s[1].title, "Blank");
   EXPECT_EQ(s[1].count, 1) << "the stored count 0 is not used";
-  EXPECT_EQ(h.app().catalogue.text(col::label, box(1, 0).row), "1");
+  EXPECT_EQ(h.app().tables.catalogue.text(col::label, box(1, 0).row), "1");
   EXPECT_EQ(box(1, 0).row, 3);
 }
 
@@ -83,12 +83,12 @@ TEST_F(Library, SectionsReserveOneRowMoreThanFullRows) {
 TEST_F(Library, TapOnABoxOpensItsRow) {
   tap_box(0, 1);
   App& a = h.app();
-  EXPECT_EQ(a.open_map_row, 1);
-  EXPECT_EQ(a.last_map_number, 1);
-  EXPECT_EQ(a.last_map_used_name, "Town 2");
-  EXPECT_EQ(a.map_open, 1);
-  EXPECT_EQ(a.input_free, 0);
-  EXPECT_NE(a.log_text.find("Opening map row 1"), std::string::npos);
+  EXPECT_EQ(a.map_screen.row, 1);
+  EXPECT_EQ(a.facts.last_map_number, 1);
+  EXPECT_EQ(a.facts.last_map_used_name, "Town 2");
+  EXPECT_EQ(a.map_screen.open, 1);
+  EXPECT_EQ(a.input_gate.free, 0);
+  EXPECT_NE(a.log.text.find("Opening map row 1"), std::string::npos);
   auto kf = key_file_open(h.data_dir() + "/game-data.ini");
   EXPECT_EQ(kf->read_real("data", "last_map_number", -1), 1);
   EXPECT_EQ(kf->read_string("msg", "last_map_used_name", ""), "Town 2");
@@ -111,7 +111,7 @@ TEST_F(Library, OnlyAnAlmostVerticallyStillTouchOpensABox) {
     fresh.move(0, x + c.dx, y + c.dy);
     fresh.up(0);
     fresh.frames(2);
-    EXPECT_EQ(fresh.app().map_open, c.opens ? 1 : 0) << c.dx << "," << c.dy;
+    EXPECT_EQ(fresh.app().map_screen.open, c.opens ? 1 : 0) << c.dx << "," << c.dy;
   }
 }
 
@@ -143,13 +143,13 @@ TEST(LibraryTaps, ATapNearAnyEdgeOfABoxOpensThatBox) {
       App& a = h.app();
       std::string at = std::string(c.where) + " of box " + std::to_string(k);
       if (!c.opens) {
-        EXPECT_EQ(a.map_open, 0) << at;
+        EXPECT_EQ(a.map_screen.open, 0) << at;
         continue;
       }
-      EXPECT_EQ(a.map_open, 1) << at;
-      EXPECT_EQ(a.open_map_row, 5 + k) << at;
-      EXPECT_EQ(a.last_map_used_name, "Map " + std::to_string(5 + k)) << at;
-      EXPECT_NE(a.log_text.find("Pressed section 1 box " + std::to_string(k)), std::string::npos)
+      EXPECT_EQ(a.map_screen.open, 1) << at;
+      EXPECT_EQ(a.map_screen.row, 5 + k) << at;
+      EXPECT_EQ(a.facts.last_map_used_name, "Map " + std::to_string(5 + k)) << at;
+      EXPECT_NE(a.log.text.find("Pressed section 1 box " + std::to_string(k)), std::string::npos)
           << at;
     }
   }
@@ -162,25 +162,25 @@ TEST_F(Library, TapAboveTheGridTopOpensNothing) {
   ASSERT_LT(b.cy, lib->grid_top);
   h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
   h.frames(1);
-  EXPECT_EQ(h.app().map_open, 0);
+  EXPECT_EQ(h.app().map_screen.open, 0);
 }
 
 TEST_F(Library, ASecondTapWhileAMapIsOutOpensNothing) {
   tap_box(0, 0);
-  ASSERT_EQ(h.app().open_map_row, 0);
-  h.app().input_free = 1;  // even with the gate open, the map screen holds the boxes
+  ASSERT_EQ(h.app().map_screen.row, 0);
+  h.app().input_gate.free = 1;  // even with the gate open, the map screen holds the boxes
   tap_box(0, 2);
-  EXPECT_EQ(h.app().open_map_row, 0);
+  EXPECT_EQ(h.app().map_screen.row, 0);
 }
 
 TEST_F(Library, DimmedBoxesStillOpen) {
-  h.app().catalogue.set(col::shown, 2, 0.0);
+  h.app().tables.catalogue.set(col::shown, 2, 0.0);
   tap_box(0, 2);
-  EXPECT_EQ(h.app().open_map_row, 2);
+  EXPECT_EQ(h.app().map_screen.row, 2);
 }
 
 TEST_F(Library, BoxesAreDrawnInTheThemeAndDimmedAtHalfOpacity) {
-  h.app().catalogue.set(col::shown, 1, 0.0);
+  h.app().tables.catalogue.set(col::shown, 1, 0.0);
   h.frames(1);
   auto near_corner = [&](int k) {
     auto b = box(0, k);
@@ -214,9 +214,9 @@ TEST_F(Library, LabelFontFollowsTheLabelLengthWhileItKeepsTheRules) {
 TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
   catalogue({20});
   App& a = h.app();
-  int N = h.app().box_number_width;
-  a.catalogue.set(col::label, box(0, 2).row, std::string("C333"));
-  a.catalogue.set(col::label, box(0, N + 1).row, std::string("12"));
+  int N = h.app().settings.box_number_width;
+  a.tables.catalogue.set(col::label, box(0, 2).row, std::string("C333"));
+  a.tables.catalogue.set(col::label, box(0, N + 1).row, std::string("12"));
   h.frames(1);
   for (int k = 0; k < N; ++k)
     EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("C333")) << k;
@@ -231,7 +231,7 @@ TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
 TEST_F(Library, HeadingsAreShownWholeOrNotAtAll) {
   catalogue({20, 20, 20, 20});
   App& a = h.app();
-  a.maps_downloaded = 1;
+  a.facts.maps_downloaded = 1;
   lib->set_library_section_stats();
   a.record_layout();
   h.frames(1);
@@ -266,7 +266,7 @@ TEST_F(Library, HeadingsAreShownWholeOrNotAtAll) {
 
 TEST_F(Library, RowsOfAnUnknownSectionAreCountedNowhere) {
   catalogue({2, 2});
-  h.app().catalogue.set(col::section, 1, std::string("Elsewhere"));
+  h.app().tables.catalogue.set(col::section, 1, std::string("Elsewhere"));
   lib->set_library_section_stats();
   EXPECT_EQ(lib->sections()[0].count, 1);
   EXPECT_EQ(lib->sections()[1].count, 2);
@@ -280,22 +280,22 @@ TEST_F(Library, DraggingScrollsAndDoesNotOpen) {
   h.drag(static_cast<float>(b.cx), static_cast<float>(b.cy), static_cast<float>(b.cx),
          static_cast<float>(b.cy - 300), 10);
   EXPECT_LT(lib->scroll.offset, before - 250);
-  EXPECT_EQ(h.app().map_open, 0);
+  EXPECT_EQ(h.app().map_screen.open, 0);
 }
 
 TEST_F(Library, BackKeyDoesNothingOnTheLibrary) {
   h.back();
   h.frames(2);
-  EXPECT_EQ(h.app().map_open, 0);
-  EXPECT_EQ(h.app().input_free, 1);
+  EXPECT_EQ(h.app().map_screen.open, 0);
+  EXPECT_EQ(h.app().input_gate.free, 1);
   EXPECT_EQ(lib->can_press_box, 1);
 }
 
 TEST_F(Library, BoxesPerRowChangeRebuildsAndIsStored) {
-  h.app().box_number_width = 4;
+  h.app().settings.box_number_width = 4;
   lib->set_library_box_width();
   EXPECT_GT(lib->box_width, 100);
-  EXPECT_LE(lib->box_width * 4 + lib->box_gap * 5, h.app().screen_w + 1);
+  EXPECT_LE(lib->box_width * 4 + lib->box_gap * 5, h.app().screen.w + 1);
   store_settle();
   auto kf = key_file_open(h.data_dir() + "/game-data.ini");
   EXPECT_EQ(kf->read_real("data", "box_number_width", 0), 4);
@@ -305,21 +305,22 @@ TEST(LibraryPaths, MovedImagesAreRepairedShortlyAfterStart) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  std::string moved = a.maps_folder + "north.jpg";
+  std::string moved = a.storage.maps_folder + "north.jpg";
   ASSERT_TRUE(files::write_atomic(moved, "x"));
-  a.catalogue = Table(11, 2);
-  a.catalogue.set(col::image, 0, std::string("\\old\\place\\Maps\\north.jpg"));
-  a.catalogue.set(col::file, 0, std::string("north.jpg"));
-  a.catalogue.set(col::image, 1, std::string("\\old\\place\\Maps\\south.jpg"));
-  a.catalogue.set(col::file, 1, std::string(""));
+  a.tables.catalogue = Table(11, 2);
+  a.tables.catalogue.set(col::image, 0, std::string("\\old\\place\\Maps\\north.jpg"));
+  a.tables.catalogue.set(col::file, 0, std::string("north.jpg"));
+  a.tables.catalogue.set(col::image, 1, std::string("\\old\\place\\Maps\\south.jpg"));
+  a.tables.catalogue.set(col::file, 1, std::string(""));
   save_catalogue();
   store_save_key("data", "mapsDownloaded", 1.0);
   h.relaunch();
-  EXPECT_EQ(h.app().catalogue.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
+  EXPECT_EQ(h.app().tables.catalogue.text(col::image, 0), "\\old\\place\\Maps\\north.jpg");
   // The look-ups run on a worker; the repair comes in a frame's poll step after them.
-  ASSERT_TRUE(h.frames_until([&] { return h.app().catalogue.text(col::image, 0) == moved; }));
-  EXPECT_EQ(h.app().catalogue.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
-  EXPECT_NE(h.app().log_text.find("Repaired 1 map paths"), std::string::npos);
+  ASSERT_TRUE(
+      h.frames_until([&] { return h.app().tables.catalogue.text(col::image, 0) == moved; }));
+  EXPECT_EQ(h.app().tables.catalogue.text(col::image, 1), "\\old\\place\\Maps\\south.jpg");
+  EXPECT_NE(h.app().log.text.find("Repaired 1 map paths"), std::string::npos);
 }
 
 TEST(Catalogue, ShortTitleDropsOneFinalImageExtension) {
@@ -341,24 +342,24 @@ TEST(Catalogue, DeleteAllRemovesMapsAndStoreAndRestarts) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  ASSERT_TRUE(files::write_atomic(a.maps_folder + "x.png", "x"));
+  ASSERT_TRUE(files::write_atomic(a.storage.maps_folder + "x.png", "x"));
   delete_all_maps();
   h.frames(2);
   EXPECT_FALSE(std::filesystem::exists(h.data_dir() + "/Maps/x.png"));
   EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/Update"));
   // Start-up ran again as a first run: a fresh store and a new welcome notice.
-  EXPECT_EQ(h.app().launch_count, 0);
-  ASSERT_EQ(h.app().inbox_notices.height(), 1);
-  EXPECT_EQ(h.app().inbox_notices.text(1, 0), "Welcome");
+  EXPECT_EQ(h.app().facts.launch_count, 0);
+  ASSERT_EQ(h.app().tables.inbox_notices.height(), 1);
+  EXPECT_EQ(h.app().tables.inbox_notices.text(1, 0), "Welcome");
 }
 
 TEST(Catalogue, DeleteAllWithAnEmptyCatalogueDoesNothing) {
   AppHarness h;
   h.frames(2);
-  h.app().catalogue = Table(11, 0);
-  h.app().inbox_notices.set(4, 0, 1.0);
+  h.app().tables.catalogue = Table(11, 0);
+  h.app().tables.inbox_notices.set(4, 0, 1.0);
   delete_all_maps();
   h.frames(2);
   EXPECT_TRUE(std::filesystem::exists(h.data_dir() + "/game-data.ini"));
-  EXPECT_EQ(h.app().inbox_notices.number(4, 0), 1) << "no restart happened";
+  EXPECT_EQ(h.app().tables.inbox_notices.number(4, 0), 1) << "no restart happened";
 }

@@ -67,11 +67,11 @@ TEST(LogBound, TheAppsLogKeepsItsNewestMegabyte) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  const long before = lines_in(a.log_text);
+  const long before = lines_in(a.log.text);
   const std::string filler(90, '-');
   const int messages = 15000;
   for (int i = 0; i < messages; ++i) log_line("Line " + std::to_string(i) + " " + filler);
-  const std::string& log = a.log_text;
+  const std::string& log = a.log.text;
   EXPECT_LE(log.size(), log_limit);
   EXPECT_GT(log.size(), log_limit / 2);
   const long dropped = dropped_count(log);
@@ -102,9 +102,9 @@ TEST_F(Secrets, NeverReachTheLog) {
     Dialog* d = dialog();
     h.tap(static_cast<float>(d->x + d->body_width * 0.75),
           static_cast<float>(d->y + d->body_height + d->button_height / 2));
-    answer_logs += a().log_text;
+    answer_logs += a().log.text;
     h.frames(15);
-    answer_logs += a().log_text;
+    answer_logs += a().log.text;
     if (auto* still = a().world.get(screen_id)) a().world.destroy(still);
     h.frames(2);
   }
@@ -131,14 +131,14 @@ TEST_F(Secrets, NeverReachTheLog) {
   settle();
 
   // The log as the debug panel copies it.
-  for (int i = 0; i < 20; ++i) h.tap(a().screen_w / 2.0f, 30);
+  for (int i = 0; i < 20; ++i) h.tap(a().screen.w / 2.0f, 30);
   auto* panel = a().world.find<DebugPanel>();
   ASSERT_EQ(panel->state, 1);
-  h.tap(a().screen_w / 2.0f, static_cast<float>(layout_unit_h(45)));
+  h.tap(a().screen.w / 2.0f, static_cast<float>(layout_unit_h(45)));
   const std::string copied = a().sys().clipboard_get();
   ASSERT_NE(copied.find("PIN saved"), std::string::npos);
 
-  for (const std::string& where : {answer_logs, a().log_text, copied}) {
+  for (const std::string& where : {answer_logs, a().log.text, copied}) {
     EXPECT_EQ(where.find("Tr0ub4dor"), std::string::npos);
     EXPECT_EQ(where.find(pin_set), std::string::npos);
     EXPECT_EQ(where.find(pin_wrong), std::string::npos);

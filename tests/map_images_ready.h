@@ -8,9 +8,9 @@
 inline bool map_images_ready(App& a) {
   auto* m = a.world.find<MapView>();
   if (!m || !m->image_settled()) return false;
-  if (!a.can_swipe_maps) return true;
-  for (int r : {a.open_map_row - 1, a.open_map_row + 1}) {
-    if (r < 0 || r >= a.catalogue.height()) continue;
+  if (!a.settings.can_swipe_maps) return true;
+  for (int r : {a.map_screen.row - 1, a.map_screen.row + 1}) {
+    if (r < 0 || r >= a.tables.catalogue.height()) continue;
     const MapPicture* p = m->images().find(r);
     if (!p || !p->settled()) return false;
   }

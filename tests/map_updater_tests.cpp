@@ -47,17 +47,17 @@ class MapUpdate : public UpdateFixture {
 
   // The edition 1 library, intact and usable: its catalogue, its notes, its files, its store.
   void expect_edition1_intact() {
-    EXPECT_EQ(a().pack_edition, 1);
+    EXPECT_EQ(a().facts.pack_edition, 1);
     EXPECT_EQ(files_of_catalogue(), v1_files);
     EXPECT_TRUE(every_image_exists());
-    EXPECT_EQ(a().catalogue.text(col::notes, 1), "Gate code 4411");
+    EXPECT_EQ(a().tables.catalogue.text(col::notes, 1), "Gate code 4411");
     EXPECT_TRUE(exists("Maps/Drawings/0.png"));
     EXPECT_FALSE(exists("Maps/town-4.jpg"));
     EXPECT_FALSE(exists("data.zip"));
     EXPECT_TRUE(entries("Update").empty());
     // The store says the same at the next start.
     relaunch();
-    EXPECT_EQ(a().pack_edition, 1);
+    EXPECT_EQ(a().facts.pack_edition, 1);
     EXPECT_EQ(files_of_catalogue(), v1_files);
     EXPECT_TRUE(every_image_exists());
   }
@@ -73,20 +73,21 @@ TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFil
   press(ask, true);
   ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
   ASSERT_TRUE(wait_updater_gone());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 
-  EXPECT_EQ(a().pack_edition, 2);
+  EXPECT_EQ(a().facts.pack_edition, 2);
   EXPECT_EQ(files_of_catalogue(), v2_files);
-  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
-  EXPECT_EQ(a().catalogue.text(col::notes, 1), "") << "town-2.jpg became town-2-west.jpg";
-  EXPECT_EQ(a().catalogue.text(col::notes, 2), "Ask for Ann");
-  EXPECT_EQ(a().catalogue.text(col::notes, 3), "");
-  EXPECT_EQ(a().catalogue.text(col::drawing, 0), "");
-  EXPECT_EQ(a().catalogue.text(col::title, 3), "Riverside");
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 1), "") << "town-2.jpg became town-2-west.jpg";
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 2), "Ask for Ann");
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 3), "");
+  EXPECT_EQ(a().tables.catalogue.text(col::drawing, 0), "");
+  EXPECT_EQ(a().tables.catalogue.text(col::title, 3), "Riverside");
   EXPECT_TRUE(every_image_exists());
-  ASSERT_EQ(a().catalogue_sections.height(), 3);
-  EXPECT_EQ(a().catalogue_sections.text(0, 2), "River");
-  EXPECT_EQ(a().catalogue.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
+  ASSERT_EQ(a().tables.catalogue_sections.height(), 3);
+  EXPECT_EQ(a().tables.catalogue_sections.text(0, 2), "River");
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 3),
+            a().storage.save_location + "Maps\\town-4.jpg");
 
   EXPECT_FALSE(exists("data.zip"));
   EXPECT_TRUE(exists("Update"));
@@ -98,8 +99,8 @@ TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFil
   std::vector<std::string> backups = entries("Backups");
   ASSERT_EQ(backups.size(), 1u);
   std::string backup = "Backups/" + backups[0];
-  EXPECT_TRUE(
-      logged("Kept the old drawings and notes in " + a().save_location + "Backups\\" + backups[0]));
+  EXPECT_TRUE(logged("Kept the old drawings and notes in " + a().storage.save_location +
+                     "Backups\\" + backups[0]));
   EXPECT_TRUE(exists(backup + "/Drawings/0.png"));
   EXPECT_EQ(read_file(data(backup + "/notes.txt")),
             "town-1.jpg|Dog at 12|\r\ntown-2.jpg|Gate code 4411|\r\ntown-3.jpg|Ask for Ann|");
@@ -118,8 +119,8 @@ TEST_F(MapUpdate, YesInstallsTheNewEditionAndKeepsTheNotesOfMapsThatKeepTheirFil
 
   // The next start finds the same version: nothing is asked.
   relaunch();
-  EXPECT_EQ(a().pack_edition, 2);
-  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().facts.pack_edition, 2);
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 0), "Dog at 12");
   ASSERT_TRUE(wait_updater_gone());
   EXPECT_TRUE(logged("the maps are up to date (version 2)"));
   EXPECT_FALSE(a().world.exists<Dialog>());
@@ -132,7 +133,7 @@ TEST_F(MapUpdate, NoKeepsTheInstalledEditionAndAsksAgainAtTheNextStart) {
   press(ask, false);
   EXPECT_FALSE(a().world.exists<PackUpdater>()) << "the dialog removes the updater";
   h().frames(12);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   expect_edition1_intact();
   EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "offered again at the following start";
 }
@@ -174,7 +175,7 @@ TEST_P(UpdateVersions, AnyOtherVersionIsOffered) {
   EXPECT_TRUE(logged("the maps are up to date"));
   h().frames(20);
   EXPECT_FALSE(a().world.exists<Dialog>());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +192,7 @@ TEST_F(UpdateFixture, APackInstalledFromAnArchiveIsNeverChecked) {
   build_pack("north", 1, edition1);
   ASSERT_TRUE(service.start()) << service.error();
   install("north", 0, "", ".zip");
-  EXPECT_EQ(a().used_descriptor, 0);
+  EXPECT_EQ(a().facts.used_descriptor, 0);
   build_pack("north", 2, edition2);
   std::size_t before = service.request_log().size();
   relaunch();
@@ -222,7 +223,7 @@ TEST_P(UpdatePassword, IsAskedAfterYes) {
   Dialog* pw = wait_dialog("Password Required");
   ASSERT_NE(pw, nullptr);
   EXPECT_EQ(pw->body_text, "Update found and it requires a password:");
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   if (c.typed)
     answer(pw, c.typed);
   else
@@ -231,21 +232,21 @@ TEST_P(UpdatePassword, IsAskedAfterYes) {
     ASSERT_TRUE(wait_log("Installed version 2 of the maps", 3000));
     ASSERT_TRUE(wait_updater_gone());
     EXPECT_EQ(files_of_catalogue(), v2_files);
-    EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
+    EXPECT_EQ(a().tables.catalogue.text(col::notes, 0), "Dog at 12");
   } else if (c.typed) {
     Dialog* wrong = wait_dialog("Wrong Password");
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->body_text, "Incorrect Password.");
     ASSERT_TRUE(wait_updater_gone(30));
-    EXPECT_EQ(a().input_free, 0) << "the message holds the screen";
+    EXPECT_EQ(a().input_gate.free, 0) << "the message holds the screen";
     press(wrong, true);
     h().frames(12);
-    EXPECT_EQ(a().input_free, 1);
+    EXPECT_EQ(a().input_gate.free, 1);
     expect_edition1_intact();
   } else {
     EXPECT_FALSE(a().world.exists<PackUpdater>());
     h().frames(12);
-    EXPECT_EQ(a().input_free, 1);
+    EXPECT_EQ(a().input_gate.free, 1);
     expect_edition1_intact();
   }
   EXPECT_FALSE(logged("open-sesame"));
@@ -324,7 +325,7 @@ TEST_P(UpdateArchive, InstallsOnlyAnArchiveThatUnpacksWhole) {
   ASSERT_TRUE(wait_updater_gone(30)) << "the updater ends; it never holds the screen";
   press(told, true);
   h().frames(12);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(std::filesystem::exists(data("../escaped.jpg")));
   EXPECT_TRUE(entries("Backups").size() <= 1u);
@@ -381,9 +382,10 @@ TEST_F(MapUpdate, AMapWhoseFileIsMissingIsLoggedAndHasNoImage) {
   ASSERT_TRUE(wait_log("Installed version 2 of the maps: 4 maps", 3000));
   EXPECT_TRUE(logged("Map 1 names \"town-2-west.jpg\", which the archive does not hold"));
   EXPECT_TRUE(logged("Not a map image: notes.txt"));
-  EXPECT_EQ(a().catalogue.text(col::image, 1), "");
-  EXPECT_EQ(a().catalogue.text(col::image, 3), a().save_location + "Maps\\town-4.jpg");
-  EXPECT_EQ(a().catalogue.text(col::notes, 0), "Dog at 12");
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 1), "");
+  EXPECT_EQ(a().tables.catalogue.text(col::image, 3),
+            a().storage.save_location + "Maps\\town-4.jpg");
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 0), "Dog at 12");
 }
 
 // Failures once the archive is unpacked, while the maps are being replaced: each leaves the
@@ -418,7 +420,7 @@ TEST_P(UpdateReplacement, AFailureLeavesTheInstalledEdition) {
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->body_text, c.text);
   ASSERT_TRUE(wait_updater_gone(30));
-  EXPECT_EQ(a().pack_edition, 1);
+  EXPECT_EQ(a().facts.pack_edition, 1);
   EXPECT_EQ(files_of_catalogue(), v1_files);
   EXPECT_TRUE(every_image_exists());
   c.mend(h().data_dir());
@@ -525,9 +527,9 @@ TEST_P(UpdateCheckFailure, EndsTheUpdater) {
   ASSERT_TRUE(wait_updater_gone(600));
   h().frames(20);
   EXPECT_FALSE(a().world.exists<Dialog>());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_TRUE(logged("HTTP 500"));
-  EXPECT_EQ(a().pack_edition, 1);
+  EXPECT_EQ(a().facts.pack_edition, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateCheckFailure,
@@ -555,7 +557,7 @@ TEST_P(UpdateUnusableCatalogue, IsNotOffered) {
   EXPECT_TRUE(logged("Map update check: the new catalogue cannot be read or holds no maps"));
   h().frames(20);
   EXPECT_FALSE(a().world.exists<Dialog>());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   expect_edition1_intact();
 }
 
@@ -575,9 +577,9 @@ TEST_F(MapUpdate, APackThatDemandsAPinOpensThePinSetUp) {
   ASSERT_NE(pin, nullptr);
   h().frames(2);
   EXPECT_EQ(pin->action_id, "Initial-Setup");
-  EXPECT_EQ(a().pin_required, 1);
+  EXPECT_EQ(a().settings.pin_required, 1);
   ASSERT_TRUE(wait_updater_gone());
-  EXPECT_EQ(a().input_free, 0) << "the PIN screen holds the screen";
+  EXPECT_EQ(a().input_gate.free, 0) << "the PIN screen holds the screen";
   EXPECT_NE(h().store_text().find("mandatory_PIN = 1"), std::string::npos);
 }
 
@@ -608,8 +610,8 @@ TEST_F(MapUpdate, TheQuestionWaitsWhileAMapIsOpen) {
   h().frames(150);
   EXPECT_EQ(wait_dialog("Update maps?", 0), nullptr);
   h().back();
-  for (int i = 0; i < 120 && a().map_open == 1; ++i) h().frames(1);
-  ASSERT_EQ(a().map_open, 0);
+  for (int i = 0; i < 120 && a().map_screen.open == 1; ++i) h().frames(1);
+  ASSERT_EQ(a().map_screen.open, 0);
   EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr);
 }
 
@@ -644,9 +646,9 @@ TEST_F(MapUpdate, TheOverlayShowsTheProgressUpToAHundred) {
       // white after.
       Rgba dim = h().pixel(270, 900);
       EXPECT_NEAR(dim.r, 255 * 0.4, 3);
-      int y = static_cast<int>(std::round(a().screen_h * 0.68)) + 3;
-      Rgba left = h().pixel(static_cast<int>(a().screen_w * 0.16), y);
-      Rgba right = h().pixel(static_cast<int>(a().screen_w * 0.84), y);
+      int y = static_cast<int>(std::round(a().screen.h * 0.68)) + 3;
+      Rgba left = h().pixel(static_cast<int>(a().screen.w * 0.16), y);
+      Rgba right = h().pixel(static_cast<int>(a().screen.w * 0.84), y);
       EXPECT_NEAR(left.b, 251, 3);
       EXPECT_NEAR(left.r, 21, 3);
       EXPECT_NEAR(right.r, 255, 3);
@@ -694,10 +696,10 @@ TEST_P(UpdateLeft, DuringTheDownloadKeepsTheInstalledEdition) {
   EXPECT_EQ(a().http().active(), 0u);
   ASSERT_TRUE(wait_updater_gone(100));
   EXPECT_TRUE(logged("Map update cancelled"));
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_FALSE(exists("data.zip.part"));
   EXPECT_FALSE(exists("data.zip"));
-  EXPECT_FALSE(files::exists(incoming_maps_folder(a().save_location)));
+  EXPECT_FALSE(files::exists(incoming_maps_folder(a().storage.save_location)));
   expect_edition1_intact();
 }
 
@@ -725,7 +727,7 @@ TEST_F(MapUpdate, TheValidationFormCarriesTheLinkAsItIs) {
   std::string moved = service.url("/packs/a%2541/north.trvo");
   store_save_key("data", "urlJSON", moved);
   relaunch();
-  ASSERT_EQ(a().descriptor_url, moved);
+  ASSERT_EQ(a().facts.descriptor_url, moved);
   EXPECT_NE(wait_dialog("Update maps?"), nullptr) << "the service found the link's pack";
 }
 

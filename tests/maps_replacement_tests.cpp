@@ -86,11 +86,11 @@ TEST_P(StoppedReplacement, TheNextStartLeavesOneWholeEdition) {
   EXPECT_TRUE(fs::is_empty(d + "/Update"));
   EXPECT_FALSE(fs::exists(d + "/data.zip"));
   EXPECT_FALSE(fs::exists(d + "/data.zip.part"));
-  EXPECT_NE(h.app().log_text.find(c.log), std::string::npos) << h.app().log_text;
+  EXPECT_NE(h.app().log.text.find(c.log), std::string::npos) << h.app().log.text;
   // A second start finds nothing more to do.
   h.relaunch();
   EXPECT_TRUE(fs::exists(d + "/Maps/" + c.survivor));
-  EXPECT_EQ(h.app().log_text.find("map update"), std::string::npos);
+  EXPECT_EQ(h.app().log.text.find("map update"), std::string::npos);
 }
 
 const char* const rolled_back = "was stopped half-way; the previous maps are back";
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MapsReplacement, UndoPutsTheOldMapsBackAtEveryPoint) {
   AppHarness h;
-  std::string root = h.app().save_location, d = h.data_dir();
+  std::string root = h.app().storage.save_location, d = h.data_dir();
   touch(d + "/Maps/old.jpg");
   touch(d + "/Update/Maps/new.jpg");
   ASSERT_TRUE(begin_maps_replacement(root, 1, 2));
@@ -130,7 +130,7 @@ TEST(MapsReplacement, UndoPutsTheOldMapsBackAtEveryPoint) {
 
 TEST(MapsReplacement, ABeginThatCannotMoveTheMapsLeavesNoJournal) {
   AppHarness h;
-  std::string root = h.app().save_location, d = h.data_dir();
+  std::string root = h.app().storage.save_location, d = h.data_dir();
   touch(d + "/Maps/old.jpg");
   touch(d + "/Update/Maps.old/in-the-way.jpg");
   EXPECT_FALSE(begin_maps_replacement(root, 1, 2));

@@ -68,7 +68,7 @@ TEST_P(ModalLayer, TheMapViewIgnoresADoubleTap) {
 }
 
 TEST_P(ModalLayer, TheInboxOpensNoNotice) {
-  a().maps_downloaded = 1;
+  a().facts.maps_downloaded = 1;
   add_notice("07", "Notice", "A notice for the badge", "message", "");
   request_inbox_recount();
   h.frames(2);

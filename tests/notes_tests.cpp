@@ -14,6 +14,7 @@
 #include "annotations_fixture.h"
 #include "core/store.h"
 #include "platform/text_units.h"
+#include "viewer/viewer_state.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ class NotesTest : public MapScreenTest {
  protected:
   // Opens row 1 with the notes given in its cell, then the editor.
   void open_with(const Cell& notes) {
-    a().catalogue.set(col::notes, 1, notes);
+    a().tables.catalogue.set(col::notes, 1, notes);
     open_row(1);
     open_notes();
   }
@@ -61,7 +62,7 @@ TEST_P(NotesRoundTrip, StoresLineFeedsAsPilcrowsAndReadsThemBack) {
   c.write(h());
   close_notes_with_icon();
   EXPECT_EQ(stored_notes(1), c.stored);
-  EXPECT_EQ(a().catalogue.text(col::notes, 1), c.stored);
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 1), c.stored);
   open_notes();
   EXPECT_EQ(editor()->value, c.read_back);
 }
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](AppHarness& h) {
                         h.app().sys().clipboard_set("x\ry");
                         auto* e = h.app().world.find<NotesEditor>();
-                        h.tap(static_cast<float>(h.app().screen_w / 2.0),
+                        h.tap(static_cast<float>(h.app().screen.w / 2.0),
                               static_cast<float>(e->button_y));
                       },
                       "x\ry", "x\ry"},
@@ -151,7 +152,7 @@ TEST_F(NotesTest, NoteSurvivesARelaunchOfAnInstalledPack) {
   h().frames(30);
   h().relaunch();
   h().frames(3);
-  EXPECT_EQ(a().catalogue.text(col::notes, 1), "first" + pilcrow + "second");
+  EXPECT_EQ(a().tables.catalogue.text(col::notes, 1), "first" + pilcrow + "second");
   open_row(1);
   open_notes();
   EXPECT_EQ(editor()->value, "first\nsecond");
@@ -347,23 +348,23 @@ struct IconCase {
 class NotesClosedByIcon : public NotesTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(NotesClosedByIcon, WhileTypingClosesTheEditorAtOnceAndKeepsTheText) {
-  a().can_show_do_not_call = 1;
+  a().settings.can_show_do_not_call = 1;
   open_with(std::string());
   start_editing();
   h().type("half a sen");
   ASSERT_TRUE(a().keyboard.visible);
   if (GetParam().icon == Icon::dnc) {
     tap_on(*dnc());
-    EXPECT_EQ(a().do_not_call_shown, 1);
+    EXPECT_EQ(a().state<ViewerState>().do_not_call_shown, 1);
   } else {
     tap_on(*paint());
-    if (!a().painting_on && editor() && a().notes_open)
+    if (!a().state<ViewerState>().painting_on && editor() && a().state<ViewerState>().notes_open)
       GTEST_SKIP() << "the paint icon does not start painting in this build";
-    EXPECT_EQ(a().painting_on, 1);
+    EXPECT_EQ(a().state<ViewerState>().painting_on, 1);
   }
   EXPECT_FALSE(editor()) << "closed at once, without fading";
   EXPECT_FALSE(a().keyboard.visible);
-  EXPECT_EQ(a().notes_open, 0);
+  EXPECT_EQ(a().state<ViewerState>().notes_open, 0);
   EXPECT_EQ(notes_icon()->can, 1);
   EXPECT_EQ(notes_icon()->col, c_grey);
   EXPECT_EQ(stored_notes(1), "half a sen");
@@ -387,7 +388,7 @@ TEST_F(NotesTest, ClosingTheMapScreenSavesTheNotes) {
 
 TEST_F(NotesTest, NotesIconAgainFadesTheEditorOutAndGivesTheMapBack) {
   open_with(std::string("x"));
-  EXPECT_EQ(a().notes_open, 1);
+  EXPECT_EQ(a().state<ViewerState>().notes_open, 1);
   EXPECT_EQ(map()->can_pinch, 0);
   tap_on(*notes_icon());
   EXPECT_EQ(editor()->fade, "out");
@@ -396,10 +397,10 @@ TEST_F(NotesTest, NotesIconAgainFadesTheEditorOutAndGivesTheMapBack) {
   EXPECT_LT(editor()->textbox_alpha, 1);
   h().frames(8);
   EXPECT_FALSE(editor());
-  EXPECT_EQ(a().notes_open, 0);
+  EXPECT_EQ(a().state<ViewerState>().notes_open, 0);
   EXPECT_EQ(notes_icon()->can, 1);
   EXPECT_EQ(map()->can_pinch, 1);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 class NotesOnAndroid : public NotesTest {
@@ -425,7 +426,7 @@ TEST_F(NotesOnAndroid, BackFirstClosesTheKeyboardThenTheEditor) {
 }
 
 TEST_F(NotesOnAndroid, BackDoesNothingInTheFirstTenFrames) {
-  a().catalogue.set(col::notes, 1, std::string("x"));
+  a().tables.catalogue.set(col::notes, 1, std::string("x"));
   open_row(1);
   tap_on(*notes_icon());
   h().frames(3);

@@ -58,16 +58,17 @@ class NotesTransfer : public ::testing::Test {
 
   void catalogue(const std::vector<MapRow>& rows) {
     App& app = a();
-    app.catalogue = Table(app.catalogue_columns, static_cast<int>(rows.size()));
-    for (int r = 0; r < app.catalogue.height(); ++r) {
-      for (int c = 0; c < app.catalogue_columns; ++c) app.catalogue.set(c, r, std::string());
-      app.catalogue.set(col::image, r, rows[r].image);
-      app.catalogue.set(col::file, r, rows[r].key);
-      app.catalogue.set(col::title, r, rows[r].title);
-      app.catalogue.set(col::notes, r, rows[r].notes);
-      app.catalogue.set(col::label, r, std::to_string(r + 1));
-      app.catalogue.set(col::section, r, std::string("Maps"));
-      app.catalogue.set(col::shown, r, 1.0);
+    app.tables.catalogue = Table(app.tables.catalogue_columns, static_cast<int>(rows.size()));
+    for (int r = 0; r < app.tables.catalogue.height(); ++r) {
+      for (int c = 0; c < app.tables.catalogue_columns; ++c)
+        app.tables.catalogue.set(c, r, std::string());
+      app.tables.catalogue.set(col::image, r, rows[r].image);
+      app.tables.catalogue.set(col::file, r, rows[r].key);
+      app.tables.catalogue.set(col::title, r, rows[r].title);
+      app.tables.catalogue.set(col::notes, r, rows[r].notes);
+      app.tables.catalogue.set(col::label, r, std::to_string(r + 1));
+      app.tables.catalogue.set(col::section, r, std::string("Maps"));
+      app.tables.catalogue.set(col::shown, r, 1.0);
     }
   }
   // Three maps of a pack installed from its descriptor.
@@ -76,10 +77,10 @@ class NotesTransfer : public ::testing::Test {
                {"Maps\\south.jpg", "south.jpg", "South", ""},
                {"Maps\\east.jpg", "east.jpg", "East", "Gate | side door"}});
   }
-  std::string notes(int row) { return a().catalogue.text(col::notes, row); }
+  std::string notes(int row) { return a().tables.catalogue.text(col::notes, row); }
   std::vector<std::string> all_notes() {
     std::vector<std::string> out;
-    for (int r = 0; r < a().catalogue.height(); ++r) out.push_back(notes(r));
+    for (int r = 0; r < a().tables.catalogue.height(); ++r) out.push_back(notes(r));
     return out;
   }
   Dialog* message() {
@@ -90,7 +91,7 @@ class NotesTransfer : public ::testing::Test {
     a().sys().clipboard_set(text);
     import_all_notes();
   }
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
   std::string stored_catalogue() {
     store_settle();
     auto kf = key_file_open(h.data_dir() + "/game-data.ini");
@@ -120,7 +121,7 @@ TEST_F(NotesTransfer, ExportOfNoNotesIsTheEmptyText) {
 // A row whose notes were never written holds the number 0 (a table's empty cell), not a text.
 TEST_F(NotesTransfer, ExportSkipsNotesNeverWritten) {
   pack_catalogue();
-  a().catalogue.set(col::notes, 1, 0.0);
+  a().tables.catalogue.set(col::notes, 1, 0.0);
   export_all_notes();
   EXPECT_EQ(a().sys().clipboard_get(), "north.jpg|Ring twice¶Dog|\r\neast.jpg|Gate  side door|");
   ASSERT_NE(message(), nullptr);
@@ -131,7 +132,8 @@ TEST_F(NotesTransfer, ExportThenImportBringsEveryNoteBackWithoutItsBars) {
   pack_catalogue();
   export_all_notes();
   std::string text = a().sys().clipboard_get();
-  for (int r = 0; r < a().catalogue.height(); ++r) a().catalogue.set(col::notes, r, std::string());
+  for (int r = 0; r < a().tables.catalogue.height(); ++r)
+    a().tables.catalogue.set(col::notes, r, std::string());
   a().sys().clipboard_set(text);
   import_all_notes();
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"Ring twice¶Dog", "", "Gate  side door"}));
@@ -214,22 +216,22 @@ TEST_F(NotesTransfer, AnEmptyClipboardChangesNothing) {
 // Maps of a plain archive pack have no file-name key: their notes travel under the image's file
 // name, while rows with a key keep it.
 TEST_F(NotesTransfer, MapsOfAPlainArchiveTravelUnderTheirImageFileName) {
-  std::string maps = a().maps_folder;
+  std::string maps = a().storage.maps_folder;
   catalogue({{maps + "001 Hill.jpg", "", "001 Hill.jpg", "Steep¶Bring water"},
              {maps + "002 Lake.png", "", "002 Lake.png", ""},
              {maps + "003 Wood.jpg", "", "003 Wood.jpg", "Closed on Sunday"}});
   export_all_notes();
   std::string text = a().sys().clipboard_get();
   EXPECT_EQ(text, "001 Hill.jpg|Steep¶Bring water|\r\n003 Wood.jpg|Closed on Sunday|");
-  for (int r = 0; r < 3; ++r) a().catalogue.set(col::notes, r, std::string());
+  for (int r = 0; r < 3; ++r) a().tables.catalogue.set(col::notes, r, std::string());
   import(text);
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"Steep¶Bring water", "", "Closed on Sunday"}));
   EXPECT_EQ(message()->body_text, "Successfully imported 2 map notes.");
-  EXPECT_TRUE(a().catalogue.text(col::file, 0).empty()) << "the key column stays as it was";
+  EXPECT_TRUE(a().tables.catalogue.text(col::file, 0).empty()) << "the key column stays as it was";
 }
 
 TEST_F(NotesTransfer, AKeyOfTheCatalogueWinsOverAnImageFileName) {
-  std::string maps = a().maps_folder;
+  std::string maps = a().storage.maps_folder;
   catalogue({{maps + "x.jpg", "", "Plain", ""}, {maps + "other.jpg", "x.jpg", "Keyed", ""}});
   import("x.jpg|to the keyed map|");
   EXPECT_EQ(all_notes(), (std::vector<std::string>{"", "to the keyed map"}));

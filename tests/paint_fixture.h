@@ -30,8 +30,8 @@ class PaintFixture {
   Painting* paint() { return a().world.find<Painting>(); }
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
-  double W() { return a().screen_w; }
-  double H() { return a().screen_h; }
+  double W() { return a().screen.w; }
+  double H() { return a().screen.h; }
 
   // Taps the library box of a catalogue row and waits until the page is at rest.
   void open_row(int row) {
@@ -48,7 +48,7 @@ class PaintFixture {
       h().frames(2);
       ASSERT_TRUE(map());
       ASSERT_TRUE(wait_for_images());
-      ASSERT_EQ(a().open_map_row, row);
+      ASSERT_EQ(a().map_screen.row, row);
       return;
     }
     FAIL() << "no box for row " << row;
@@ -105,7 +105,9 @@ class PaintFixture {
   }
   bool painted_at(double sx, double sy) { return layer_pixel(sx, sy).a == 255; }
 
-  std::string drawing_file(int row) { return a().drawings_folder + std::to_string(row) + ".png"; }
+  std::string drawing_file(int row) {
+    return a().storage.drawings_folder + std::to_string(row) + ".png";
+  }
   // Column 1 of a row as the store on disk keeps it.
   Cell stored_drawing_cell(int row) {
     store_settle();
@@ -114,7 +116,7 @@ class PaintFixture {
     if (!table_read(kf->read_string("grids", "global.ds_mapData", ""), stored)) return Cell{};
     return stored.get(col::drawing, row);
   }
-  bool log_has(const std::string& text) { return a().log_text.find(text) != std::string::npos; }
+  bool log_has(const std::string& text) { return a().log.text.find(text) != std::string::npos; }
 
  private:
   std::unique_ptr<AppHarness> h_;

@@ -11,6 +11,7 @@
 
 #include "dialogs/dialog.h"
 #include "paint_fixture.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
     f.start_painting();
   }
   std::string old_bytes = f.file_bytes(path);
-  Cell old_cell = f.a().catalogue.get(col::drawing, 1);
+  Cell old_cell = f.a().tables.catalogue.get(col::drawing, 1);
   Cell old_stored = f.stored_drawing_cell(1);
-  std::size_t saves_before = count_of(f.a().log_text, "Saved the drawing");
+  std::size_t saves_before = count_of(f.a().log.text, "Saved the drawing");
   f.line(600);
   {
     std::unique_ptr<FileSizeLimit> limit;
@@ -149,7 +150,8 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
         fault = std::make_unique<InjectedFault>(files::Fault::rename, EIO);
         break;
       case FailureCase::folder_unusable:
-        unusable = std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().drawings_folder));
+        unusable =
+            std::make_unique<DrawingsFolderIsAFile>(files::to_fs(f.a().storage.drawings_folder));
         break;
     }
     f.press_paint_icon();
@@ -163,12 +165,12 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   // No part of the new file is left beside the old one.
   std::vector<std::string> expected;
   if (c.had_drawing) expected.push_back("1.png");
-  EXPECT_EQ(folder_entries(files::to_fs(f.a().drawings_folder)), expected);
-  EXPECT_EQ(f.a().catalogue.get(col::drawing, 1), old_cell);
+  EXPECT_EQ(folder_entries(files::to_fs(f.a().storage.drawings_folder)), expected);
+  EXPECT_EQ(f.a().tables.catalogue.get(col::drawing, 1), old_cell);
   EXPECT_EQ(f.stored_drawing_cell(1), old_stored);
   EXPECT_TRUE(f.log_has(std::string("The drawing of map row 1 could not be saved: ") + c.reason))
-      << f.a().log_text;
-  EXPECT_EQ(count_of(f.a().log_text, "Saved the drawing"), saves_before);
+      << f.a().log.text;
+  EXPECT_EQ(count_of(f.a().log.text, "Saved the drawing"), saves_before);
   // The new stroke is still on screen, to be saved when painting ends again.
   EXPECT_TRUE(f.painted_at(f.W() / 2, 600));
 
@@ -178,8 +180,8 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   ASSERT_TRUE(f.not_saved_dialogs().empty());
   f.start_painting();
   f.end_painting();
-  EXPECT_EQ(count_of(f.a().log_text, "Saved the drawing"), saves_before + 1);
-  EXPECT_EQ(f.a().catalogue.text(col::drawing, 1), path);
+  EXPECT_EQ(count_of(f.a().log.text, "Saved the drawing"), saves_before + 1);
+  EXPECT_EQ(f.a().tables.catalogue.text(col::drawing, 1), path);
   ImageRef saved = f.a().r().load_image(files::to_fs(path));
   ASSERT_TRUE(saved);
   SurfaceRef back = f.a().r().create_surface(saved->width(), saved->height());
@@ -209,7 +211,7 @@ TEST(DrawingSave, ClearsAwayWhatACrashedWriterLeftOfTheFile) {
   f.open_row(1);
   f.start_painting();
   f.line(600);
-  std::string folder = files::to_fs(f.a().drawings_folder);
+  std::string folder = files::to_fs(f.a().storage.drawings_folder);
   // A temporary of a writer that no longer runs, and the store's, which is not the drawing's.
   files::write_atomic(folder + "1.png.999999999-1.tmp", "half a picture");
   f.end_painting();
@@ -223,7 +225,7 @@ TEST(DrawingSaveFailureForAnotherPanel, TheDrawingStaysInsteadOfFadingIntoTheOld
   f.line(600);
   {
     FileSizeLimit full(64);
-    f.a().painting_on = 0;
+    f.a().state<ViewerState>().painting_on = 0;
     f.paint()->arm(Painting::end_for_panel_timer, 1);
     f.h().frames(2);
   }
@@ -245,7 +247,7 @@ TEST(DrawingClear, LeavesNoFileAndNothingHalfWrittenBeforeTheSave) {
   f.start_painting();
   f.tap_tool(f.tools().clear_x);
   // What a crash now would leave: no file at all, and a catalogue that names none.
-  EXPECT_TRUE(folder_entries(files::to_fs(f.a().drawings_folder)).empty());
+  EXPECT_TRUE(folder_entries(files::to_fs(f.a().storage.drawings_folder)).empty());
   EXPECT_EQ(f.stored_drawing_cell(1), Cell(0.0));
   f.paint()->free_layer();
   EXPECT_FALSE(f.paint()->create_paint_surface());

@@ -11,6 +11,7 @@
 #include "paint_fixture.h"
 #include "viewer/map_back_button.h"
 #include "viewer/map_images.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ TEST_P(StrokePlacement, LandsExactlyUnderTheFinger) {
   f.paint()->brush_colour = magenta;
   double y = std::round(f.H() * 0.6), mid = std::round(f.W() / 2);
   f.stroke(f.W() * 0.2, y, f.W() * 0.8, y, 20);
-  EXPECT_EQ(f.paint()->layer_top, std::round(2 + f.a().status_bar_h + f.a().banner_height));
+  EXPECT_EQ(f.paint()->layer_top,
+            std::round(2 + f.a().screen.status_bar_h + f.a().screen.banner_height));
   double r = f.paint()->width / 2;
   // The layer holds the stroke at the finger's height, no higher and no lower ...
   EXPECT_TRUE(f.painted_at(mid, y));
@@ -104,10 +106,10 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
   end_painting();
   std::string path = drawing_file(1);
   EXPECT_TRUE(files::exists(path));
-  EXPECT_EQ(a().catalogue.text(col::drawing, 1), path);
+  EXPECT_EQ(a().tables.catalogue.text(col::drawing, 1), path);
   EXPECT_EQ(cell_text(stored_drawing_cell(1)), path);
   EXPECT_TRUE(log_has("Saved the drawing of map row 1"));
-  EXPECT_EQ(a().last_brush_colour, magenta);
+  EXPECT_EQ(a().settings.last_brush_colour, magenta);
   EXPECT_NE(h().store_text().find("global.lastDrawingColUsed = " + std::to_string(magenta)),
             std::string::npos);
 
@@ -128,7 +130,7 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
 
 TEST_F(PaintTest, WithoutSavingTheDrawingFadesOutOverTwentyFramesAndNothingIsWritten) {
   across(500);
-  a().save_map_drawings = 0;
+  a().settings.save_map_drawings = 0;
   press_paint_icon();
   auto* p = paint();
   EXPECT_EQ(p->fading, 1);
@@ -147,8 +149,8 @@ TEST_F(PaintTest, WithoutSavingTheDrawingFadesOutOverTwentyFramesAndNothingIsWri
   EXPECT_FALSE(p->layer);
   EXPECT_EQ(p->fading, 0);
   EXPECT_EQ(p->layer_alpha, 1);
-  EXPECT_TRUE(folder_entries(a().drawings_folder).empty());
-  EXPECT_EQ(a().catalogue.text(col::drawing, 1), "");
+  EXPECT_TRUE(folder_entries(a().storage.drawings_folder).empty());
+  EXPECT_EQ(a().tables.catalogue.text(col::drawing, 1), "");
 }
 
 TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
@@ -161,8 +163,8 @@ TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
   // Gone before painting ends: nothing on disk, column 1 is 0 in memory and in the store, and
   // the reader finds nothing to load.
   EXPECT_FALSE(files::exists(path));
-  EXPECT_TRUE(folder_entries(a().drawings_folder).empty());
-  EXPECT_EQ(a().catalogue.get(col::drawing, 1), Cell(0.0));
+  EXPECT_TRUE(folder_entries(a().storage.drawings_folder).empty());
+  EXPECT_EQ(a().tables.catalogue.get(col::drawing, 1), Cell(0.0));
   EXPECT_EQ(stored_drawing_cell(1), Cell(0.0));
   EXPECT_FALSE(painted_at(W() / 2, 500));
   EXPECT_EQ(paint()->empty_surface, 1);
@@ -171,7 +173,7 @@ TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
 
   end_painting();
   EXPECT_FALSE(files::exists(path));
-  EXPECT_EQ(a().catalogue.text(col::drawing, 1), path);
+  EXPECT_EQ(a().tables.catalogue.text(col::drawing, 1), path);
   h().back();
   h().frames(40);
   open_row(1);
@@ -184,7 +186,7 @@ TEST_F(PaintTest, BackEndsPaintingAndSavesWithoutClosingTheMap) {
   across(500);
   h().back();
   EXPECT_EQ(paint()->active, 0);
-  EXPECT_EQ(a().painting_on, 0);
+  EXPECT_EQ(a().state<ViewerState>().painting_on, 0);
   h().frames(2);
   EXPECT_TRUE(bar());
   EXPECT_TRUE(files::exists(drawing_file(1)));
@@ -197,7 +199,7 @@ TEST_F(PaintTest, ClosingTheMapWhilePaintingSavesBeforeTheToolGoes) {
   h().frames(2);
   EXPECT_FALSE(paint());
   EXPECT_TRUE(files::exists(drawing_file(1)));
-  EXPECT_EQ(a().last_brush_colour, magenta);
+  EXPECT_EQ(a().settings.last_brush_colour, magenta);
 }
 
 TEST_F(PaintTest, QuittingWhilePaintingKeepsTheDrawing) {
@@ -211,8 +213,8 @@ TEST_F(PaintTest, OpeningTheNotesEndsPaintingWithASaveAndTheSavedDrawingComesBac
   across(500);
   auto* notes_icon = a().world.find<NotesButton>();
   h().tap(static_cast<float>(notes_icon->x), static_cast<float>(notes_icon->y));
-  EXPECT_EQ(a().notes_open, 1);
-  EXPECT_EQ(a().painting_on, 0);
+  EXPECT_EQ(a().state<ViewerState>().notes_open, 1);
+  EXPECT_EQ(a().state<ViewerState>().painting_on, 0);
   EXPECT_EQ(paint()->active, 0);
   EXPECT_EQ(paint()->fading, 1);
   h().frames(1);
@@ -232,8 +234,8 @@ TEST(PaintPanels, StartingToPaintClosesTheNotesEditor) {
   f.h().frames(20);
   ASSERT_TRUE(f.a().world.exists<NotesEditor>());
   f.start_painting();
-  EXPECT_EQ(f.a().notes_open, 0);
-  EXPECT_EQ(f.a().painting_on, 1);
+  EXPECT_EQ(f.a().state<ViewerState>().notes_open, 0);
+  EXPECT_EQ(f.a().state<ViewerState>().painting_on, 1);
   f.h().frames(2);
   EXPECT_FALSE(f.a().world.exists<NotesEditor>());
   EXPECT_EQ(notes_icon->can, 1);
@@ -249,7 +251,7 @@ TEST_F(PaintTest, RainbowSegmentsTakeTheSeventeenColoursInOrderAndStartAgain) {
       make_colour(55, 215, 255), make_colour(55, 140, 255), make_colour(70, 55, 255),
       make_colour(93, 55, 255),  make_colour(182, 55, 255), make_colour(248, 55, 255),
       make_colour(255, 55, 159), make_colour(255, 55, 93)};
-  a().rainbow_brush = 1;
+  a().settings.rainbow_brush = 1;
   paint()->width = 6;
   const double x0 = 60, y = 500, step = 20;
   const int segments = 19;
@@ -376,7 +378,8 @@ TEST_P(StrokeStart, OnlyTouchesBelowTheToolsStartAStroke) {
   f.open_row(1);
   f.start_painting();
   App& a = f.a();
-  double tools_y = a.status_bar_h + a.banner_height * 1.5, limit = tools_y + layout_unit_w(8) / 2;
+  double tools_y = a.screen.status_bar_h + a.screen.banner_height * 1.5,
+         limit = tools_y + layout_unit_w(8) / 2;
   double x = f.W() * 0.70, y = 0;
   switch (GetParam().where) {
     case StartCase::row: y = tools_y; break;
@@ -384,7 +387,7 @@ TEST_P(StrokeStart, OnlyTouchesBelowTheToolsStartAStroke) {
     case StartCase::below_limit: y = std::ceil(limit) + 1; break;
     case StartCase::title_bar:
       x = f.W() / 2;
-      y = f.a().status_bar_h + f.a().banner_height / 2;
+      y = f.a().screen.status_bar_h + f.a().screen.banner_height / 2;
       break;
   }
   f.stroke(x, y, x, y + 300, 15);
@@ -439,7 +442,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   }
   auto* m = f.map();
   ASSERT_EQ(m->swiped_past_deadzone, 1);
-  ASSERT_TRUE(f.a().right_drawing_image);
+  ASSERT_TRUE(f.a().state<ViewerState>().right_drawing_image);
   // The drawing's left edge stands at the neighbour page's left edge.
   double left = m->x + f.W() / 2;
   int x = static_cast<int>(left + f.W() * 0.3);
@@ -449,7 +452,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   f.h().up(0);
   f.h().frames(40);
   // The swipe went through: the layer now is row 2's drawing, in place.
-  EXPECT_EQ(f.a().open_map_row, 2);
+  EXPECT_EQ(f.a().map_screen.row, 2);
   EXPECT_TRUE(f.painted_at(f.W() / 2, 500));
   EXPECT_TRUE(same_colour(f.h().pixel(static_cast<int>(f.W() / 2), 500), magenta));
 }

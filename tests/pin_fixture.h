@@ -32,7 +32,7 @@ class PinTest : public ::testing::Test {
   // The logs of the launches before the current one.
   std::string earlier_logs;
   void relaunch() {
-    earlier_logs += a().log_text;
+    earlier_logs += a().log.text;
     h.relaunch();
     use_test_clock();
     h.frames(3);
@@ -40,13 +40,13 @@ class PinTest : public ::testing::Test {
 
   // The stored PIN record and flags, in memory and in the store, as an earlier run left them.
   void store_pin(const Cell& entry, int mandatory = 0, int have_set = 1) {
-    a().pin_record = KeyValueMap{{"PIN", entry}};
-    a().pin_required = mandatory;
-    a().pin_is_set = have_set;
+    a().settings.pin_record = KeyValueMap{{"PIN", entry}};
+    a().settings.pin_required = mandatory;
+    a().settings.pin_is_set = have_set;
     KeyFile& kf = store_open();
     kf.write_real("data", "mandatory_PIN", mandatory);
     kf.write_real("data", "have_set_PIN", have_set);
-    kf.write_string("data", "PIN", map_write(a().pin_record));
+    kf.write_string("data", "PIN", map_write(a().settings.pin_record));
     store_close(kf);
   }
   // A pack is installed, so that the library asks for the PIN at the next launch.
@@ -100,7 +100,7 @@ class PinTest : public ::testing::Test {
     dismiss_dialog();
   }
 
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
 
   // Pixels in a rectangle that are not the screen's white: whether something is drawn there.
   int ink(double cx, double cy, double half_w, double half_h) {

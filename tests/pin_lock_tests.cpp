@@ -22,9 +22,9 @@ constexpr const char* the_pin = "2468";
 
 // A pack is installed and its PIN set, so that a return from the background brings the lock.
 void set_pin(App& a) {
-  a.maps_downloaded = 1;
-  a.pin_is_set = 1;
-  a.pin_record = KeyValueMap{{"PIN", password::hash(the_pin)}};
+  a.facts.maps_downloaded = 1;
+  a.settings.pin_is_set = 1;
+  a.settings.pin_record = KeyValueMap{{"PIN", password::hash(the_pin)}};
 }
 
 // Goes to the background and back: the PIN screen comes up.
@@ -53,7 +53,7 @@ void unlock(AppHarness& h) {
 // The screen's lower left corner: white on the PIN screen, dimmed where a dialog or the prompt is
 // drawn over it.
 bool corner_dimmed(AppHarness& h) {
-  Rgba p = h.pixel(3, static_cast<int>(h.app().screen_h) - 3);
+  Rgba p = h.pixel(3, static_cast<int>(h.app().screen.h) - 3);
   return p.r < 200 && p.g < 200 && p.b < 200;
 }
 
@@ -105,7 +105,7 @@ TEST_P(PinLockQuestion, WaitsUnderTheLockAndAnswersNothing) {
   ASSERT_EQ(a().world.get<Dialog>(d->id()), d);
   EXPECT_FALSE(d->under_pin_lock());
   EXPECT_TRUE(corner_dimmed(h));
-  EXPECT_EQ(a().input_free, 0) << "the question holds the input";
+  EXPECT_EQ(a().input_gate.free, 0) << "the question holds the input";
   press_dialog(d, 0.25);  // "Cancel"
   h.frames(15);
   EXPECT_TRUE(a().world.all<Dialog>().empty());
@@ -157,7 +157,7 @@ class PinLockNotes : public MapScreenTest {};
 
 TEST_F(PinLockNotes, ClearNotesWaitsUnderTheLock) {
   set_pin(a());
-  a().catalogue.set(col::notes, 1, std::string("keep me"));
+  a().tables.catalogue.set(col::notes, 1, std::string("keep me"));
   open_row(1);
   open_notes();
   tap_button("Clear");
@@ -171,7 +171,7 @@ TEST_F(PinLockNotes, ClearNotesWaitsUnderTheLock) {
   EXPECT_FALSE(corner_dimmed(h()));
   press_both_buttons(h(), *d);
   EXPECT_EQ(editor()->value, "keep me");
-  EXPECT_FALSE(a().log_text.find("Dialog answer \"notes-clear-button\"") != std::string::npos);
+  EXPECT_FALSE(a().log.text.find("Dialog answer \"notes-clear-button\"") != std::string::npos);
 
   unlock(h());
   ASSERT_EQ(pin_of(h()), nullptr);
@@ -207,7 +207,7 @@ TEST_F(PinLockPrompt, TheSaveOrLoadPromptClosesWithThePanel) {
   ASSERT_EQ(pin_of(h), nullptr);
   EXPECT_EQ(prompt(), nullptr);
   EXPECT_EQ(a().sys().clipboard_get(), "kept");
-  EXPECT_EQ(a().input_free, 1) << "the library takes touches again";
+  EXPECT_EQ(a().input_gate.free, 1) << "the library takes touches again";
 }
 
 }  // namespace

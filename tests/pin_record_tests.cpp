@@ -86,7 +86,7 @@ TEST_F(PinTest, ARewrittenNumericPinUnlocksAfterARelaunch) {
   EXPECT_TRUE(logged("PIN record rewritten in hashed form"));
   relaunch();
   ASSERT_NE(pin(), nullptr);
-  ASSERT_TRUE(password::is_hash(std::get<std::string>(a().pin_record.at("PIN"))));
+  ASSERT_TRUE(password::is_hash(std::get<std::string>(a().settings.pin_record.at("PIN"))));
   enter("0815");
   settle();
   EXPECT_EQ(pin(), nullptr);
@@ -120,7 +120,7 @@ TEST_F(PinTest, ThePinIsNeverLoggedOrStoredInClear) {
   ASSERT_EQ(pin(), nullptr);
 
   const std::regex hashed(R"(\$argon2id\$[^"]*)");
-  std::string log = earlier_logs + a().log_text;
+  std::string log = earlier_logs + a().log.text;
   for (const auto& f : std::filesystem::recursive_directory_iterator(h.data_dir())) {
     if (!f.is_regular_file()) continue;
     std::string text;
@@ -156,7 +156,7 @@ class PinRateLimitTest : public PinTest {
  protected:
   // The wait as the screen draws it, read from the pixels of its line.
   bool wait_drawn() {
-    return ink(a().screen_w / 2.0, a().screen_h * 0.48, a().screen_w * 0.3, 6) > 0;
+    return ink(a().screen.w / 2.0, a().screen.h * 0.48, a().screen.w * 0.3, 6) > 0;
   }
 };
 

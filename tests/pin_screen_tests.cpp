@@ -32,7 +32,7 @@ TEST_P(PinModes, TitleAndButtons) {
   EXPECT_EQ(pin()->title_text, c.title);
   EXPECT_EQ(pin()->save_shown(), c.save);
   EXPECT_EQ(pin()->cancel_active(), c.cancel);
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   // What is drawn: a label where a button is offered, plain white where none is.
   auto save = pin()->save_place(), cancel = pin()->cancel_place();
   EXPECT_EQ(ink(save.x, save.y, 20, 8) > 0, c.save);
@@ -79,20 +79,20 @@ TEST_P(PinButtons, Outcome) {
   EXPECT_EQ(pin() == nullptr, c.screen_left);
   EXPECT_EQ(dialog(), nullptr);
   if (c.screen_left) {
-    EXPECT_EQ(a().input_free, 1);
+    EXPECT_EQ(a().input_gate.free, 1);
   }
   Cell entry = stored_entry();
   const std::string* text = std::get_if<std::string>(&entry);
   ASSERT_NE(text, nullptr);
   if (c.pin_is_the_typed) {
     EXPECT_TRUE(password::verify(*text, c.typed));
-    EXPECT_EQ(a().pin_is_set, 1);
+    EXPECT_EQ(a().settings.pin_is_set, 1);
     EXPECT_EQ(store_open().read_real("data", "have_set_PIN", 0), 1);
   } else if (had_pin) {
     EXPECT_TRUE(password::verify(*text, old_pin));
   } else {
     EXPECT_EQ(*text, "");
-    EXPECT_EQ(a().pin_is_set, 0);
+    EXPECT_EQ(a().settings.pin_is_set, 0);
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(PinTest, WrongPinMessageHoldsTheKeysUntilOk) {
   enter("5555");
   settle();
   EXPECT_EQ(pin(), nullptr);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 TEST_F(PinTest, ASecondScreenIsRefused) {
@@ -240,7 +240,7 @@ TEST_F(PinTest, ClosingOverTheOpenSettingsLeavesTheGateShut) {
   enter("5555");
   settle();
   EXPECT_EQ(pin(), nullptr);
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
 }
 
 TEST_F(PinTest, TheClosingFadeTakesTenFrames) {

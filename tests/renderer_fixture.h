@@ -8,6 +8,6 @@ class RendererFixture : public ::testing::Test {
  protected:
   AppHarness h;
   Renderer& r() { return h.app().r(); }
-  int W() { return h.app().screen_w; }
-  int H() { return h.app().screen_h; }
+  int W() { return h.app().screen.w; }
+  int H() { return h.app().screen.h; }
 };

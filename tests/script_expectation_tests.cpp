@@ -190,7 +190,7 @@ TEST(ScriptExpectations, WaitUntilFailsAfterExactlyItsFrames) {
 TEST(ScriptExpectations, WaitUntilGoesOnOnTheFrameAfterItHolds) {
   ScriptRun run;
   run.load("tap 104 273\nwait until log Opening map row 1 max 30\nclipboard next\n");
-  while (run.h.app().log_text.find("Opening map row 1") == std::string::npos) run.run(1);
+  while (run.h.app().log.text.find("Opening map row 1") == std::string::npos) run.run(1);
   EXPECT_EQ(run.h.app().sys().clipboard_get(), "");
   run.run(1);
   EXPECT_EQ(run.h.app().sys().clipboard_get(), "next");
@@ -230,7 +230,7 @@ TEST(ScriptExpectations, ClockMovesTheAppsClockOn) {
   run.run();
   EXPECT_EQ(run.failure(), "");
   EXPECT_EQ(run.h.app().sys().now(), std::time_t{1000630});
-  EXPECT_NE(run.h.app().log_text.find("Clock moved on by 600 s"), std::string::npos);
+  EXPECT_NE(run.h.app().log.text.find("Clock moved on by 600 s"), std::string::npos);
 }
 
 struct InputCase {

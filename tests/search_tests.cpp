@@ -27,8 +27,8 @@ struct SearchTest : ::testing::Test {
   void tap_cancel() { h->tap(static_cast<float>(bar->cancel_x), static_cast<float>(bar->y)); }
   std::vector<int> shown() {
     std::vector<int> out;
-    for (int r = 0; r < h->app().catalogue.height(); ++r)
-      out.push_back(static_cast<int>(h->app().catalogue.number(col::shown, r)));
+    for (int r = 0; r < h->app().tables.catalogue.height(); ++r)
+      out.push_back(static_cast<int>(h->app().tables.catalogue.number(col::shown, r)));
     return out;
   }
   // A pixel inside box k of section s, left of its label.
@@ -51,7 +51,7 @@ TEST_F(SearchTest, TownInCapitalsDimsOnlyTheBlankMap) {
   EXPECT_EQ(field()->last_searched_text, "TOWN");
 
   // The dimmed box is drawn at half opacity over white.
-  Colour theme = h->app().theme_colour;
+  Colour theme = h->app().settings.theme_colour;
   Rgba full = box_pixel(0, 0), dim = box_pixel(1, 0);
   EXPECT_NEAR(full.r, colour_red(theme), 3);
   EXPECT_NEAR(dim.r, (colour_red(theme) + 255) / 2, 4);
@@ -69,13 +69,13 @@ struct SearchMatches : SearchTest, ::testing::WithParamInterface<MatchCase> {};
 TEST_P(SearchMatches, NotesSupplementaryTextAndTitle) {
   start();
   App& a = h->app();
-  a.catalogue.set(col::notes, 3,
-                  std::string("Corner house\xC2\xB6"
-                              "Dog"));
-  a.catalogue.set(col::extra, 1, std::string("Mill Lane"));
-  a.catalogue.set(col::extra, 2,
-                  std::string("\xC3\x96lgasse Stra\xC3\x9F"
-                              "e"));  // Ölgasse Straße
+  a.tables.catalogue.set(col::notes, 3,
+                         std::string("Corner house\xC2\xB6"
+                                     "Dog"));
+  a.tables.catalogue.set(col::extra, 1, std::string("Mill Lane"));
+  a.tables.catalogue.set(col::extra, 2,
+                         std::string("\xC3\x96lgasse Stra\xC3\x9F"
+                                     "e"));  // Ölgasse Straße
   open_field();
   h->type(GetParam().query);
   h->frames(1);
@@ -111,15 +111,15 @@ TEST_F(SearchTest, ChangesToTheCatalogueBetweenKeystrokesAreSearched) {
   h->type("gat");
   h->frames(1);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0, 0}));
-  a.catalogue.set(col::notes, 2, std::string("Back GATE locked"));
+  a.tables.catalogue.set(col::notes, 2, std::string("Back GATE locked"));
   h->type("e");
   h->frames(1);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0}));
-  a.catalogue.resize(a.catalogue.width(), 5);
-  a.catalogue.set(col::title, 4, std::string("Gate Street"));
+  a.tables.catalogue.resize(a.tables.catalogue.width(), 5);
+  a.tables.catalogue.set(col::title, 4, std::string("Gate Street"));
   EXPECT_EQ(field()->search_maps("gate"), 2);
   EXPECT_EQ(shown(), (std::vector<int>{0, 0, 1, 0, 1}));
-  a.catalogue.resize(a.catalogue.width(), 2);
+  a.tables.catalogue.resize(a.tables.catalogue.width(), 2);
   EXPECT_EQ(field()->search_maps("gate"), 0);
 }
 
@@ -155,11 +155,11 @@ TEST_F(SearchTest, CancelWithTextRemovesTheFieldAndUndims) {
 TEST_F(SearchTest, CancelWithAnEmptyFieldClosesItThroughTheLostFocus) {
   start(DeviceKind::android);
   open_field();
-  std::size_t log_before = h->app().log_text.size();
+  std::size_t log_before = h->app().log.text.size();
   tap_cancel();
   EXPECT_EQ(field(), nullptr);
   EXPECT_FALSE(h->app().keyboard.visible);
-  EXPECT_EQ(h->app().log_text.substr(log_before).find("Search cancelled"), std::string::npos);
+  EXPECT_EQ(h->app().log.text.substr(log_before).find("Search cancelled"), std::string::npos);
 }
 
 TEST_F(SearchTest, EmptyFieldGoesAwayWhenItLosesTheFocus) {
@@ -206,8 +206,8 @@ TEST_F(SearchTest, DimmedBoxStillOpensItsMap) {
   h->frames(5);
   h->tap(static_cast<float>(b.cx), static_cast<float>(b.cy));
   h->frames(3);
-  EXPECT_EQ(h->app().map_open, 1);
-  EXPECT_EQ(h->app().open_map_row, 3);
+  EXPECT_EQ(h->app().map_screen.open, 1);
+  EXPECT_EQ(h->app().map_screen.row, 3);
 }
 
 TEST_F(SearchTest, DimmingIsClearedAtTheNextStart) {

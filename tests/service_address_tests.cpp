@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "harness.h"
+#include "online/online_addresses.h"
 #include "service_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,11 @@ class ServiceAddress : public ::testing::TestWithParam<Base> {};
 TEST_P(ServiceAddress, NamesEveryServiceUrl) {
   AppHarness h({.service_base = GetParam().given});
   std::string base = GetParam().expected;
-  EXPECT_EQ(h.app().link_validation_url, base + "/0/assets/validateURL.php?");
-  EXPECT_EQ(h.app().shortcuts_url, base + "/0/assets/shortcuts.json");
-  EXPECT_EQ(h.app().app_info_url, base + "/0/assets/trInfoV3.json");
-  EXPECT_EQ(h.app().help_url, base + "/");
+  EXPECT_EQ(h.app().state<OnlineAddresses>().link_validation_url,
+            base + "/0/assets/validateURL.php?");
+  EXPECT_EQ(h.app().state<OnlineAddresses>().shortcuts_url, base + "/0/assets/shortcuts.json");
+  EXPECT_EQ(h.app().state<OnlineAddresses>().app_info_url, base + "/0/assets/trInfoV3.json");
+  EXPECT_EQ(h.app().web.help_url, base + "/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, ServiceAddress,

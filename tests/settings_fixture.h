@@ -21,17 +21,19 @@ class SettingsTest : public ::testing::Test {
   SettingsSheet* panel() { return a().world.find<SettingsSheet>(); }
   SettingsSwitch* date_switch() { return a().world.find<SettingsSwitch>(); }
   BoxSizeStepper* stepper() { return a().world.find<BoxSizeStepper>(); }
-  double W() { return a().screen_w; }
-  double H() { return a().screen_h; }
+  double W() { return a().screen.w; }
+  double H() { return a().screen.h; }
 
   void SetUp() override { h.frames(3); }
 
-  float gear_x() { return static_cast<float>(a().settings_icon_padding); }
-  float gear_y() { return static_cast<float>(a().status_bar_h + a().banner_height / 2); }
+  float gear_x() { return static_cast<float>(a().screen.settings_icon_padding); }
+  float gear_y() {
+    return static_cast<float>(a().screen.status_bar_h + a().screen.banner_height / 2);
+  }
 
   // Presses the gear and waits until the panel has arrived.
   void open_panel() {
-    h.tap(gear_x(), std::min(gear_y(), static_cast<float>(a().banner_height - 2)));
+    h.tap(gear_x(), std::min(gear_y(), static_cast<float>(a().screen.banner_height - 2)));
     for (int i = 0; i < 60 && panel()->sheet_state != "Out"; ++i) h.frames(1);
     ASSERT_EQ(panel()->sheet_state, "Out");
     h.frames(1);
@@ -81,5 +83,5 @@ class SettingsTest : public ::testing::Test {
           static_cast<float>(d->y + d->body_height + d->button_height / 2));
   }
 
-  bool logged(const std::string& s) { return a().log_text.find(s) != std::string::npos; }
+  bool logged(const std::string& s) { return a().log.text.find(s) != std::string::npos; }
 };

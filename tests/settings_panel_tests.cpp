@@ -134,8 +134,8 @@ TEST_P(SettingsGeometry, RowsStandWhereTheyBelong) {
   EXPECT_LT(shadow.r, 200);
   auto colour = p->colour_places(rows[1].top);
   EXPECT_TRUE(near(h.pixel(static_cast<int>(colour.circle_x), static_cast<int>(colour.circle_y)),
-                   colour_red(a().theme_colour), colour_green(a().theme_colour),
-                   colour_blue(a().theme_colour)));
+                   colour_red(a().settings.theme_colour), colour_green(a().settings.theme_colour),
+                   colour_blue(a().settings.theme_colour)));
   EXPECT_DOUBLE_EQ(colour.circle_d, 0.65 * c.row_height);
   EXPECT_EQ(colour.bar_x2, std::round(0.9 * c.width));
   EXPECT_EQ(colour.bar_x1, std::round(0.15 * c.width + 1.5 * colour.circle_d));
@@ -154,18 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
 using SettingsPanel = SettingsTest;
 
 TEST_F(SettingsPanel, TheGearSlidesThePanelUpAndHoldsTheLibrary) {
-  Rgba grey =
-      h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
+  Rgba grey = h.pixel(static_cast<int>(gear_x() + a().screen.banner_height * 0.12),
+                      static_cast<int>(gear_y()));
   EXPECT_TRUE(near(grey, 192, 192, 192, 6));
   h.tap(gear_x(), gear_y());
   EXPECT_EQ(panel()->sheet_state, "slideUp");
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   EXPECT_GT(panel()->sheet_offset_y, 0);
   h.frames(SettingsSheet::slide_frames + 2);
   EXPECT_EQ(panel()->sheet_state, "Out");
   EXPECT_EQ(panel()->sheet_offset_y, 0);
-  Rgba blue =
-      h.pixel(static_cast<int>(gear_x() + a().banner_height * 0.12), static_cast<int>(gear_y()));
+  Rgba blue = h.pixel(static_cast<int>(gear_x() + a().screen.banner_height * 0.12),
+                      static_cast<int>(gear_y()));
   EXPECT_TRUE(near(blue, 21, 126, 251, 6));
   // The library's boxes above the sheet ignore taps while it is out: the press closes the panel.
   auto* lib = a().world.find<LibraryGrid>();
@@ -174,14 +174,14 @@ TEST_F(SettingsPanel, TheGearSlidesThePanelUpAndHoldsTheLibrary) {
   EXPECT_EQ(panel()->sheet_state, "slideHome");
   wait_hidden();
   h.frames(5);
-  EXPECT_EQ(a().map_open, 0);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().map_screen.open, 0);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_EQ(date_switch(), nullptr);
   EXPECT_EQ(stepper(), nullptr);
 }
 
 TEST_F(SettingsPanel, TheGearDoesNothingWhileTheLibraryIsHeld) {
-  a().input_free = 0;
+  a().input_gate.free = 0;
   h.tap(gear_x(), gear_y());
   EXPECT_EQ(panel()->sheet_state, "Hidden");
 }
@@ -201,11 +201,11 @@ TEST_P(SettingsPullDown, ClosesOnlyPastFifteenPercent) {
   h.frames(SettingsSheet::slide_frames + 40);
   if (GetParam().closes) {
     EXPECT_EQ(panel()->sheet_state, "Hidden");
-    EXPECT_EQ(a().input_free, 1);
+    EXPECT_EQ(a().input_gate.free, 1);
   } else {
     EXPECT_EQ(panel()->sheet_state, "Out");
     EXPECT_LT(std::fabs(panel()->scroll.offset), 1) << "springs back";
-    EXPECT_EQ(a().input_free, 0);
+    EXPECT_EQ(a().input_gate.free, 0);
   }
   EXPECT_FALSE(logged("Settings action \"rateApp\"")) << "a drag is no tap";
 }
@@ -231,7 +231,8 @@ TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   EXPECT_LT(p->scroll.offset, at_release);
   h.frames(80);
   EXPECT_NEAR(p->scroll.offset, end, 1.5) << "rests at the end, not past it";
-  EXPECT_NEAR(p->sheet_top(), a().status_bar_h + a().banner_height, 1.5) << "meets the banner";
+  EXPECT_NEAR(p->sheet_top(), a().screen.status_bar_h + a().screen.banner_height, 1.5)
+      << "meets the banner";
   // Pushed far beyond the end, it comes back to it.
   h.drag(x, y, x, y - 400, 20);
   h.frames(5);
@@ -254,7 +255,7 @@ TEST_F(SettingsPanel, BackClosesThePanelAndLeavesItsQuestion) {
   press_dialog(d, 0.25);  // "Cancel"
   h.frames(15);
   EXPECT_TRUE(a().world.all<Dialog>().empty());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_FALSE(logged("Deleting all"));
 }
 
@@ -267,7 +268,7 @@ TEST_F(SettingsPanel, AQuestionClosedOverThePanelLeavesTheLibraryHeld) {
   h.frames(15);
   EXPECT_TRUE(a().world.all<Dialog>().empty());
   EXPECT_EQ(panel()->sheet_state, "Out");
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
 }
 
 // ---- Taps on rows ----
@@ -353,7 +354,7 @@ TEST_P(SettingsAction, DoesWhatItsRowSays) {
   open_panel();
   tap_row(c.action);
   if (c.restarts)
-    EXPECT_EQ(a().launch_count, 1) << "start-up ran again, as a later run";
+    EXPECT_EQ(a().facts.launch_count, 1) << "start-up ran again, as a later run";
   else
     EXPECT_TRUE(logged(std::string("Settings action \"") + c.action + "\": 0"));
   c.check(*this);
@@ -365,32 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"set_up_a_pin_opens_the_set_up", "changePIN", nullptr,
                    [](SettingsAction& s) {
                      EXPECT_TRUE(s.logged("PIN screen requested: Initial-Setup"));
-                     EXPECT_EQ(s.a().pin_is_set, 0);
+                     EXPECT_EQ(s.a().settings.pin_is_set, 0);
                    }},
         ActionCase{"change_pin_when_it_is_demanded", "changePIN",
                    [](App& app) {
-                     app.pin_is_set = 1;
-                     app.pin_required = 1;
+                     app.settings.pin_is_set = 1;
+                     app.settings.pin_required = 1;
                    },
                    [](SettingsAction& s) {
                      EXPECT_EQ(s.panel()->pin_row_label, "Change PIN");
                      EXPECT_TRUE(s.logged("PIN screen requested: Change-PIN"));
                    }},
-        ActionCase{"change_or_delete_pin_asks", "changePIN", [](App& app) { app.pin_is_set = 1; },
-                   [](SettingsAction& s) {
-                     EXPECT_EQ(s.panel()->pin_row_label, "Change / Delete PIN");
-                     s.expect_question("Delete/Change PIN",
-                                       "Would you like to change or delete your PIN?",
-                                       "changeDeletePIN", "Delete", "Change", "left");
-                   }},
+        ActionCase{
+            "change_or_delete_pin_asks", "changePIN", [](App& app) { app.settings.pin_is_set = 1; },
+            [](SettingsAction& s) {
+              EXPECT_EQ(s.panel()->pin_row_label, "Change / Delete PIN");
+              s.expect_question("Delete/Change PIN", "Would you like to change or delete your PIN?",
+                                "changeDeletePIN", "Delete", "Change", "left");
+            }},
         ActionCase{"rate_opens_the_store_link_and_restarts", "rateApp",
-                   [](App& app) { app.rate_url = "https://example.org/store/terravo"; },
+                   [](App& app) { app.facts.rate_url = "https://example.org/store/terravo"; },
                    [](SettingsAction& s) {
                      s.h.frames(2);
                      ASSERT_EQ(s.a().sys().opened_urls().size(), 1u);
                      EXPECT_EQ(s.a().sys().opened_urls()[0], "https://example.org/store/terravo");
                      EXPECT_EQ(s.panel()->sheet_state, "Hidden");
-                     EXPECT_EQ(s.a().input_free, 1);
+                     EXPECT_EQ(s.a().input_gate.free, 1);
                    },
                    true},
         ActionCase{"rate_without_a_link_says_so", "rateApp", nullptr,
@@ -399,13 +400,13 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_NE(d, nullptr);
                      EXPECT_EQ(d->style, "message");
                      EXPECT_TRUE(s.a().sys().opened_urls().empty());
-                     EXPECT_EQ(s.a().launch_count, 0) << "no restart";
+                     EXPECT_EQ(s.a().facts.launch_count, 0) << "no restart";
                    }},
         ActionCase{"help_opens_the_website_and_restarts", "TR_WebLink", nullptr,
                    [](SettingsAction& s) {
                      s.h.frames(2);
                      ASSERT_EQ(s.a().sys().opened_urls().size(), 1u);
-                     EXPECT_EQ(s.a().sys().opened_urls()[0], s.a().help_url);
+                     EXPECT_EQ(s.a().sys().opened_urls()[0], s.a().web.help_url);
                    },
                    true},
         ActionCase{"export_copies_the_notes", "exportNotes", nullptr,
@@ -431,14 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsPanel, DeletingThePinShowsSetUpOnTheNextFrame) {
-  a().pin_is_set = 1;
+  a().settings.pin_is_set = 1;
   open_panel();
   EXPECT_EQ(panel()->pin_row_label, "Change / Delete PIN");
   tap_row("changePIN");
   Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   press_dialog(d, 0.25);  // "Delete"
-  EXPECT_EQ(a().pin_is_set, 0);
+  EXPECT_EQ(a().settings.pin_is_set, 0);
   EXPECT_EQ(stored(h, "data", "have_set_PIN"), 0);
   h.frames(1);
   EXPECT_EQ(panel()->pin_row_label, "Set up a PIN");
@@ -466,14 +467,14 @@ TEST_F(SettingsPanel, APinSetUpFromThePanelReturnsToIt) {
   h.tap(static_cast<float>(save.x), static_cast<float>(save.y));
   for (int i = 0; i < 30 && a().world.exists<PinScreen>(); ++i) h.frames(1);
   ASSERT_FALSE(a().world.exists<PinScreen>());
-  EXPECT_EQ(a().pin_is_set, 1);
+  EXPECT_EQ(a().settings.pin_is_set, 1);
   EXPECT_EQ(panel()->sheet_state, "Out");
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   EXPECT_EQ(panel()->pin_row_label, "Change / Delete PIN");
   EXPECT_FALSE(logged("2580")) << "the PIN never reaches the log";
   h.back();
   wait_hidden();
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 struct DeleteCase {
@@ -486,21 +487,21 @@ class SettingsDeleteAll : public SettingsTest, public ::testing::WithParamInterf
 TEST_P(SettingsDeleteAll, OkStartsOverAsAFirstRun) {
   store_save_key("data", "have_set_PIN", 1.0);
   store_save_key("data", "box_number_width", 5.0);
-  files::write_atomic(a().drawings_folder + "0.png", "drawing");
+  files::write_atomic(a().storage.drawings_folder + "0.png", "drawing");
   write_kept_copies(h.data_dir());
   open_panel();
   tap_row("deleteAll");
   Dialog* d = dialog();
   ASSERT_NE(d, nullptr);
   // The catalogue is emptied under the open question, as a damaged store would leave it.
-  if (GetParam().empty_catalogue) a().catalogue = Table(a().catalogue_columns, 0);
+  if (GetParam().empty_catalogue) a().tables.catalogue = Table(a().tables.catalogue_columns, 0);
   press_dialog(d, 0.75);  // "Ok"
   h.frames(3);
   EXPECT_TRUE(logged("Save location")) << "start-up ran again and made the folders anew";
-  EXPECT_EQ(a().launch_count, 0) << "a first run";
+  EXPECT_EQ(a().facts.launch_count, 0) << "a first run";
   EXPECT_EQ(stored(h, "data", "have_set_PIN"), 0);
   EXPECT_EQ(stored(h, "data", "box_number_width"), 8);
-  EXPECT_FALSE(files::exists(a().drawings_folder + "0.png"));
+  EXPECT_FALSE(files::exists(a().storage.drawings_folder + "0.png"));
   EXPECT_EQ(kept_copies_left(h.data_dir()), std::vector<std::string>{});
 }
 
@@ -523,7 +524,7 @@ class SettingsStepper : public SettingsTest, public ::testing::WithParamInterfac
 TEST_P(SettingsStepper, ChangesTheBoxesPerRowWithinOneAndTwenty) {
   const StepCase& c = GetParam();
   auto* lib = a().world.find<LibraryGrid>();
-  a().box_number_width = c.start;
+  a().settings.box_number_width = c.start;
   lib->set_library_box_width();
   // A mark in the store that only the library's recomputation overwrites.
   store_save_key("data", "box_number_width", 99.0);
@@ -532,10 +533,10 @@ TEST_P(SettingsStepper, ChangesTheBoxesPerRowWithinOneAndTwenty) {
   ASSERT_NE(s, nullptr);
   float x = static_cast<float>(s->x + c.half * s->art_width / 4);
   h.tap(x, static_cast<float>(s->y));
-  EXPECT_EQ(a().box_number_width, c.after);
+  EXPECT_EQ(a().settings.box_number_width, c.after);
   EXPECT_EQ(stored(h, "data", "box_number_width"), c.after) << "the library stored it";
-  double gap = a().screen_w * 0.02;
-  EXPECT_NEAR(lib->box_width, a().screen_w / c.after - (gap + gap / c.after), 2.6);
+  double gap = a().screen.w * 0.02;
+  EXPECT_NEAR(lib->box_width, a().screen.w / c.after - (gap + gap / c.after), 2.6);
   EXPECT_TRUE(logged("Settings action \"boxSize\": " + std::to_string(c.half)));
   // The pressed half shows, then fades from five frames later.
   double& alpha = c.half < 0 ? s->left_alpha : s->right_alpha;
@@ -558,11 +559,11 @@ TEST_F(SettingsPanel, TheStepperTakesEveryPress) {
   BoxSizeStepper* s = stepper();
   for (int i = 0; i < 3; ++i)
     h.tap(static_cast<float>(s->x - s->art_width / 4), static_cast<float>(s->y));
-  EXPECT_EQ(a().box_number_width, 11);
+  EXPECT_EQ(a().settings.box_number_width, 11);
 }
 
 TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
-  ASSERT_EQ(a().show_last_opened_date, 1);
+  ASSERT_EQ(a().settings.show_last_opened_date, 1);
   open_panel();
   SettingsSwitch* sw = date_switch();
   ASSERT_NE(sw, nullptr);
@@ -573,7 +574,7 @@ TEST_F(SettingsPanel, ADragThatStartsOnTheSwitchTogglesItAtThePress) {
   h.down(0, x, y);
   h.frames(1);
   EXPECT_EQ(sw->state, 0);
-  EXPECT_EQ(a().show_last_opened_date, 0);
+  EXPECT_EQ(a().settings.show_last_opened_date, 0);
   EXPECT_EQ(stored(h, "data", "showLastOpenedDate"), 0);
   EXPECT_TRUE(logged("Settings action \"showLastDate\": 0"));
   for (int i = 1; i <= 10; ++i) {
@@ -605,7 +606,7 @@ TEST_F(SettingsPanel, TheSwitchIgnoresPressesForHalfASecond) {
   h.frames(SettingsSwitch::move_frames);
   h.tap(x, y);
   EXPECT_EQ(sw->state, 1);
-  EXPECT_EQ(a().show_last_opened_date, 1);
+  EXPECT_EQ(a().settings.show_last_opened_date, 1);
   EXPECT_EQ(stored(h, "data", "showLastOpenedDate"), 1);
 }
 
@@ -619,7 +620,7 @@ TEST_F(SettingsPanel, AQuestionUpStopsRowsSwitchAndStepper) {
   h.tap(static_cast<float>(sw->x), static_cast<float>(sw->y));
   h.tap(static_cast<float>(s->x + s->art_width / 4), static_cast<float>(s->y));
   EXPECT_EQ(sw->state, 1);
-  EXPECT_EQ(a().box_number_width, 8);
+  EXPECT_EQ(a().settings.box_number_width, 8);
 }
 
 // ---- The theme colour ----
@@ -630,13 +631,13 @@ TEST_F(SettingsPanel, TheColourBarSetsTheThemeAndStoresItAtTheRelease) {
   auto places = p->colour_places(row_of(Kind::bar_colour).top);
   float y = static_cast<float>((places.bar_y1 + places.bar_y2) / 2);
   float x = static_cast<float>(places.bar_x1 + 0.74 * (places.bar_x2 - places.bar_x1));
-  Colour before = a().theme_colour;
+  Colour before = a().settings.theme_colour;
   double offset = p->scroll.offset;
   h.down(0, x, y);
   h.frames(1);
   // The picked colour is the bar's as drawn on the screen.
   Rgba shown = h.pixel(static_cast<int>(x), static_cast<int>(y));
-  Colour picked = a().theme_colour;
+  Colour picked = a().settings.theme_colour;
   EXPECT_NE(picked, before);
   EXPECT_TRUE(near(shown, colour_red(picked), colour_green(picked), colour_blue(picked), 1));
   EXPECT_EQ(p->colour_unsaved, 1);
@@ -644,10 +645,10 @@ TEST_F(SettingsPanel, TheColourBarSetsTheThemeAndStoresItAtTheRelease) {
   // Moving along the bar keeps picking, and the content stays where it is.
   h.move(0, x - 40, y + 3);
   h.frames(1);
-  EXPECT_NE(a().theme_colour, picked);
+  EXPECT_NE(a().settings.theme_colour, picked);
   EXPECT_EQ(p->scroll.offset, offset);
   EXPECT_EQ(stored(h, "data", "global.userCol_theme"), before) << "stored only at the release";
-  Colour last = a().theme_colour;
+  Colour last = a().settings.theme_colour;
   h.up(0);
   h.frames(1);
   EXPECT_EQ(stored(h, "data", "global.userCol_theme"), last);

@@ -7,6 +7,8 @@
 #include "harness.h"
 #include "platform/files.h"
 #include "platform/key_file.h"
+#include "settings/settings_state.h"
+#include "viewer/viewer_state.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +26,8 @@ void set_launch_count(AppHarness& h, int n) {
 }
 
 bool inbox_has(const App& a, const std::string& id) {
-  for (int r = 0; r < a.inbox_notices.height(); ++r)
-    if (a.inbox_notices.text(0, r) == id) return true;
+  for (int r = 0; r < a.tables.inbox_notices.height(); ++r)
+    if (a.tables.inbox_notices.text(0, r) == id) return true;
   return false;
 }
 
@@ -78,7 +80,7 @@ TEST(Startup, FirstRunWritesEveryKeyWithItsFirstRunValue) {
   EXPECT_GE(id, 0);
   EXPECT_LE(id, 10000);
   EXPECT_EQ(kf->read_string("data", "game_version", ""), "3.4.8");
-  EXPECT_EQ(kf->read_string("data", "downloaded_maps_path", ""), a.save_location);
+  EXPECT_EQ(kf->read_string("data", "downloaded_maps_path", ""), a.storage.save_location);
   EXPECT_EQ(kf->read_string("data", "urlJSON", "x"), "");
   EXPECT_EQ(kf->read_string("msg", "last_map_used_name", "x"), "");
   KeyValueMap pin;
@@ -99,16 +101,18 @@ TEST(Startup, FirstRunWritesEveryKeyWithItsFirstRunValue) {
 TEST(Startup, FirstRunStateDemoCatalogueAndWelcomeNotice) {
   AppHarness h;
   App& a = h.app();
-  EXPECT_EQ(a.input_free, 1);
-  EXPECT_EQ(a.map_open, 0);
-  EXPECT_EQ(a.painting_on + a.notes_open + a.do_not_call_shown, 0);
-  EXPECT_EQ(a.catalogue.height(), 4);
-  EXPECT_EQ(a.inbox_notices.height(), 0) << "the welcome notice comes one frame later";
+  EXPECT_EQ(a.input_gate.free, 1);
+  EXPECT_EQ(a.map_screen.open, 0);
+  EXPECT_EQ(a.state<ViewerState>().painting_on + a.state<ViewerState>().notes_open +
+                a.state<ViewerState>().do_not_call_shown,
+            0);
+  EXPECT_EQ(a.tables.catalogue.height(), 4);
+  EXPECT_EQ(a.tables.inbox_notices.height(), 0) << "the welcome notice comes one frame later";
   h.frames(1);
-  ASSERT_EQ(a.inbox_notices.height(), 1);
-  EXPECT_EQ(a.inbox_notices.text(1, 0), "Welcome");
-  EXPECT_EQ(a.inbox_notices.number(4, 0), 0);
-  EXPECT_EQ(a.launch_count, 0);
+  ASSERT_EQ(a.tables.inbox_notices.height(), 1);
+  EXPECT_EQ(a.tables.inbox_notices.text(1, 0), "Welcome");
+  EXPECT_EQ(a.tables.inbox_notices.number(4, 0), 0);
+  EXPECT_EQ(a.facts.launch_count, 0);
 }
 
 TEST(Startup, SecondStartCountsTheLaunchAndAddsNoWelcome) {
@@ -118,8 +122,8 @@ TEST(Startup, SecondStartCountsTheLaunchAndAddsNoWelcome) {
   h.relaunch();
   h.frames(3);
   App& a = h.app();
-  EXPECT_EQ(a.launch_count, 1);
-  EXPECT_EQ(a.inbox_notices.height(), 1);
+  EXPECT_EQ(a.facts.launch_count, 1);
+  EXPECT_EQ(a.tables.inbox_notices.height(), 1);
   auto kf = store_of(h);
   EXPECT_EQ(kf->read_real("data", "times_game_started", -1), 1);
   // Everything else is as the first run left it.
@@ -159,12 +163,12 @@ TEST(Startup, RatingNoticeIsAddedOnlyOnce) {
   set_launch_count(h, 49);
   h.relaunch();
   h.frames(2);
-  int rows = h.app().inbox_notices.height();
+  int rows = h.app().tables.inbox_notices.height();
   set_launch_count(h, 124);
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().inbox_notices.height(), rows);
-  EXPECT_NE(h.app().log_text.find("Doubled up message"), std::string::npos);
+  EXPECT_EQ(h.app().tables.inbox_notices.height(), rows);
+  EXPECT_NE(h.app().log.text.find("Doubled up message"), std::string::npos);
 }
 
 TEST(Startup, DeletedStoreStartsAsAFirstRun) {
@@ -174,8 +178,8 @@ TEST(Startup, DeletedStoreStartsAsAFirstRun) {
   fs::remove(h.data_dir() + "/game-data.ini");
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().launch_count, 0);
-  EXPECT_EQ(h.app().inbox_notices.text(1, 0), "Welcome");
+  EXPECT_EQ(h.app().facts.launch_count, 0);
+  EXPECT_EQ(h.app().tables.inbox_notices.text(1, 0), "Welcome");
 }
 
 // What a download broken off by a crash leaves: the download screen's in "Maps", the updater's
@@ -213,22 +217,22 @@ TEST(Startup, DemoNotesAreGoneAfterARestart) {
   save_catalogue_cell(col::notes, 1, std::string("Dog at 12"));
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().catalogue.text(col::notes, 1), "");
+  EXPECT_EQ(h.app().tables.catalogue.text(col::notes, 1), "");
 }
 
 TEST(Startup, InstalledPackSurvivesARestart) {
   AppHarness h;
   h.frames(2);
   App& a = h.app();
-  a.catalogue.set(col::notes, 2,
-                  std::string("Gate code 4411\xC2\xB6"
-                              "Blue door"));
+  a.tables.catalogue.set(col::notes, 2,
+                         std::string("Gate code 4411\xC2\xB6"
+                                     "Blue door"));
   save_catalogue();
   store_save_key("data", "mapsDownloaded", 1.0);
   h.relaunch();
   h.frames(2);
-  EXPECT_EQ(h.app().maps_downloaded, 1);
-  EXPECT_EQ(h.app().catalogue.text(col::notes, 2),
+  EXPECT_EQ(h.app().facts.maps_downloaded, 1);
+  EXPECT_EQ(h.app().tables.catalogue.text(col::notes, 2),
             "Gate code 4411\xC2\xB6"
             "Blue door");
 }
@@ -245,9 +249,9 @@ TEST(Store, MissingKeysTakeTheirDefaults) {
   }
   ASSERT_TRUE(files::write_atomic(h.data_dir() + "/game-data.ini", text));
   h.relaunch();
-  EXPECT_EQ(h.app().theme_colour, make_colour(0, 166, 21));
-  EXPECT_EQ(h.app().last_brush_colour, 128);
-  EXPECT_EQ(h.app().box_number_width, 8);
+  EXPECT_EQ(h.app().settings.theme_colour, make_colour(0, 166, 21));
+  EXPECT_EQ(h.app().settings.last_brush_colour, 128);
+  EXPECT_EQ(h.app().settings.box_number_width, 8);
 }
 
 TEST(Store, GameVersionKeepsTheFirstRunsVersion) {
@@ -255,8 +259,8 @@ TEST(Store, GameVersionKeepsTheFirstRunsVersion) {
   h.frames(2);
   store_save_key("data", "game_version", std::string("3.0.1"));
   h.relaunch();
-  EXPECT_EQ(h.app().version_text, "3.0.1");
-  EXPECT_EQ(h.app().settings_footer, "TERRAVO  3.4.8");
+  EXPECT_EQ(h.app().facts.version_text, "3.0.1");
+  EXPECT_EQ(h.app().state<SettingsState>().footer, "TERRAVO  3.4.8");
 }
 
 TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
@@ -278,8 +282,8 @@ TEST(Store, UninitialisedStoreIsKeptAsideBeforeItIsReplaced) {
     }
   }
   EXPECT_EQ(copies, 1);
-  EXPECT_NE(h.app().log_text.find("a copy was kept"), std::string::npos);
-  EXPECT_EQ(h.app().launch_count, 0);
+  EXPECT_NE(h.app().log.text.find("a copy was kept"), std::string::npos);
+  EXPECT_EQ(h.app().facts.launch_count, 0);
 }
 
 TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
@@ -291,8 +295,8 @@ TEST(Store, UnreadableCatalogueIsReportedAndKeptAside) {
   ASSERT_TRUE(kf->close());
   h.relaunch();
   App& a = h.app();
-  EXPECT_EQ(a.catalogue.height(), 0);
-  EXPECT_NE(a.log_text.find("global.ds_mapData: breaks off"), std::string::npos);
+  EXPECT_EQ(a.tables.catalogue.height(), 0);
+  EXPECT_NE(a.log.text.find("global.ds_mapData: breaks off"), std::string::npos);
   bool copy = false;
   for (auto& e : fs::directory_iterator(h.data_dir()))
     copy = copy || e.path().filename().string().ends_with(".bak");

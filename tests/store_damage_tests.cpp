@@ -40,7 +40,7 @@ std::vector<fs::path> copies(const std::string& dir) { return entries_ending(dir
 std::vector<std::string> store_log_lines(const App& a) {
   std::vector<std::string> out;
   std::size_t p = 0;
-  const std::string& log = a.log_text;
+  const std::string& log = a.log.text;
   while (p < log.size()) {
     std::size_t e = log.find('\n', p);
     if (e == std::string::npos) e = log.size();
@@ -53,28 +53,28 @@ std::vector<std::string> store_log_lines(const App& a) {
 
 int store_notices(const App& a) {
   int n = 0;
-  for (int r = 0; r < a.inbox_notices.height(); ++r)
-    n += a.inbox_notices.text(1, r) == "Settings could not be read";
+  for (int r = 0; r < a.tables.inbox_notices.height(); ++r)
+    n += a.tables.inbox_notices.text(1, r) == "Settings could not be read";
   return n;
 }
 
 // A small installed pack: three maps in one section, with notes.
 void install_pack(App& a) {
-  a.catalogue_sections = Table(2, 1);
-  a.catalogue_sections.set(0, 0, std::string("Area 1"));
-  a.catalogue_sections.set(1, 0, 3.0);
-  a.catalogue = Table(11, 3);
+  a.tables.catalogue_sections = Table(2, 1);
+  a.tables.catalogue_sections.set(0, 0, std::string("Area 1"));
+  a.tables.catalogue_sections.set(1, 0, 3.0);
+  a.tables.catalogue = Table(11, 3);
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 11; ++c) a.catalogue.set(c, r, std::string());
-    a.catalogue.set(col::notes, r, "Gate code 44" + std::to_string(r));
-    a.catalogue.set(col::label, r, std::to_string(r + 1));
-    a.catalogue.set(col::title, r, "Street " + std::to_string(r + 1));
-    a.catalogue.set(col::file, r, "street-" + std::to_string(r + 1) + ".jpg");
-    a.catalogue.set(col::section, r, std::string("Area 1"));
-    a.catalogue.set(col::shown, r, 1.0);
+    for (int c = 0; c < 11; ++c) a.tables.catalogue.set(c, r, std::string());
+    a.tables.catalogue.set(col::notes, r, "Gate code 44" + std::to_string(r));
+    a.tables.catalogue.set(col::label, r, std::to_string(r + 1));
+    a.tables.catalogue.set(col::title, r, "Street " + std::to_string(r + 1));
+    a.tables.catalogue.set(col::file, r, "street-" + std::to_string(r + 1) + ".jpg");
+    a.tables.catalogue.set(col::section, r, std::string("Area 1"));
+    a.tables.catalogue.set(col::shown, r, 1.0);
   }
   save_catalogue();
-  store_save_table("global.ds_mapSection", a.catalogue_sections);
+  store_save_table("global.ds_mapSection", a.tables.catalogue_sections);
   store_save_key("data", "mapsDownloaded", 1.0);
   store_settle();
 }
@@ -154,7 +154,7 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
   if (c.while_running) {
     h.relaunch();
     h.frames(2);
-    h.app().log_text.clear();
+    h.app().log.text.clear();
     c.damage(h);
     store_save_key("data", "box_number_width", 5.0);
   } else {
@@ -168,7 +168,7 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
   App& a = h.app();
 
   auto lines = store_log_lines(a);
-  ASSERT_EQ(lines.size(), 1u) << a.log_text;
+  ASSERT_EQ(lines.size(), 1u) << a.log.text;
   EXPECT_NE(lines[0].find(c.log), std::string::npos) << lines[0];
 
   switch (c.kept) {
@@ -203,7 +203,7 @@ TEST_P(DamagedStore, StartsKeepsWhatItHeldAndLogsOneLine) {
     auto b = lib->box_place(0, 0);
     Rgba px = h.pixel(static_cast<int>(b.cx - lib->box_width / 3),
                       static_cast<int>(b.cy + lib->box_width / 3));
-    EXPECT_EQ(make_colour(px.r, px.g, px.b), a.theme_colour);
+    EXPECT_EQ(make_colour(px.r, px.g, px.b), a.settings.theme_colour);
   }
 
   // The next start on a working disk keeps no second copy of the same damage.
@@ -378,7 +378,7 @@ TEST(StoreDamage, AFailedSaveIsRetriedOnTheNextFrames) {
   h.frames(3);  // the next retry, two frames later, finds room
   EXPECT_NE(h.store_text().find("box_number_width = 6"), std::string::npos);
   auto lines = store_log_lines(h.app());
-  ASSERT_EQ(lines.size(), 2u) << h.app().log_text;
+  ASSERT_EQ(lines.size(), 2u) << h.app().log.text;
   EXPECT_NE(lines[0].find("No space left on device"), std::string::npos);
   EXPECT_NE(lines[1].find("written after an earlier write failed"), std::string::npos);
   files::clear_faults();
@@ -431,7 +431,7 @@ TEST(StoreDamage, ARealFullDiskKeepsTheStoreAndLeavesNoPartialCopy) {
     EXPECT_TRUE(copies(dir).empty()) << "no partial copy";
     EXPECT_TRUE(entries_ending(dir, ".tmp").empty());
     auto lines = store_log_lines(h.app());
-    ASSERT_EQ(lines.size(), 1u) << h.app().log_text;
+    ASSERT_EQ(lines.size(), 1u) << h.app().log.text;
     EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
   }
   ::umount(dir.c_str());

@@ -24,8 +24,8 @@ double on_disk(AppHarness& h, const char* key, double def = -1) {
 
 int store_lines_with(const App& a, const std::string& text) {
   int n = 0;
-  for (std::size_t p = a.log_text.find(text); p != std::string::npos;
-       p = a.log_text.find(text, p + 1))
+  for (std::size_t p = a.log.text.find(text); p != std::string::npos;
+       p = a.log.text.find(text, p + 1))
     ++n;
   return n;
 }
@@ -72,7 +72,7 @@ TEST_F(HeldStoreWrite, FramesGoOnWhileTheWriteIsHeld) {
 // A script's store condition reads the file once the writer has written what the app saved.
 TEST_F(HeldStoreWrite, AScriptReadsTheStoreAsTheAppSavedIt) {
   auto player = std::make_unique<ScriptPlayer>();
-  player->set_screen(h.app().screen_w, h.app().screen_h);
+  player->set_screen(h.app().screen.w, h.app().screen.h);
   std::string error;
   ASSERT_TRUE(player->load_text("expect store data box_number_width 5\n", error)) << error;
   h.app().set_script(std::move(player));
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                h.app().request_restart();
                                h.frames(1);
                                // The new start read the held save back.
-                               EXPECT_EQ(h.app().box_number_width, 5);
+                               EXPECT_EQ(h.app().settings.box_number_width, 5);
                              },
                              5},
                     WaitCase{"TheAppsEnd", [](AppHarness& h) { h.relaunch(); }, 5},
@@ -145,7 +145,7 @@ TEST(StoreWriterFailure, AWriteThatFailsIsRetriedLoggedOnceAndTheStoreKeepsTheCh
   EXPECT_EQ(store_open().read_real("data", "box_number_width", -1), 6);
   EXPECT_TRUE(store_open().unsaved());
   EXPECT_EQ(store_lines_with(h.app(), "could not be written (No space left on device)"), 1)
-      << h.app().log_text;
+      << h.app().log.text;
   files::clear_faults();
   h.frames(40);  // the next retry, at most 32 frames later, finds room
   files::clear_faults();

@@ -8,6 +8,7 @@
 #include "online/download_link_field.h"
 #include "text/input_box.h"
 #include "text/phone_keyboard.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ TEST_F(FieldTest, TypingInsertsAtTheFieldsCaretWhileTheServiceTextGrows) {
   EXPECT_EQ(field->Text, "abXcd");
   EXPECT_EQ(field->CursorPosition, 3);
   EXPECT_EQ(h->app().keyboard.text, "abcdX");
-  EXPECT_EQ(h->app().last_keyboard_text, "abcdX");
+  EXPECT_EQ(h->app().state<TextState>().last_keyboard_text, "abcdX");
 }
 
 struct MultiCase {
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhoneBackspace,
 TEST_F(FieldTest, BackspaceAfterTheServiceTextWasEmptiedStillDeletes) {
   start(DeviceKind::android);
   h->app().keyboard.text = "";
-  h->app().last_keyboard_text = "";
+  h->app().state<TextState>().last_keyboard_text = "";
   set("pasted", 6, 6);
   h->key("backspace");
   EXPECT_EQ(field->Text, "paste");
@@ -486,7 +487,7 @@ TEST(PhoneKeyboard, KeysTypeAndTheirTouchesStayOnTheKeyboard) {
   ASSERT_TRUE(h.app().keyboard.visible);
   h.frames(1);
   EXPECT_GT(h.app().keyboard.height, 0);
-  EXPECT_NEAR(kbd->top(), h.app().screen_h - h.app().keyboard.height, 1);
+  EXPECT_NEAR(kbd->top(), h.app().screen.h - h.app().keyboard.height, 1);
   auto press = [&](const std::string& label) {
     for (const auto& k : kbd->keys())
       if (k.label == label) {

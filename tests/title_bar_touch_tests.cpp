@@ -27,7 +27,7 @@ class TitleBarTouch : public MapScreenTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     launch({.device = DeviceKind::ios, .width = 1242, .height = 2208});
-    a().can_show_do_not_call = 1;
+    a().settings.can_show_do_not_call = 1;
     open_row(0);
   }
 };
@@ -36,14 +36,14 @@ double press_y(const App& a, Row row, double icon_y, double icon_height) {
   switch (row) {
     case Row::icon_top: return std::ceil(icon_y - icon_height / 2) + 1;
     case Row::icon_bottom: return std::floor(icon_y + icon_height / 2) - 1;
-    case Row::status_bar: return a.status_bar_h / 2;
+    case Row::status_bar: return a.screen.status_bar_h / 2;
   }
   return 0;
 }
 
 TEST_P(TitleBarTouch, AnswersOverTheDrawnIconOnly) {
   const TouchCase& c = GetParam();
-  ASSERT_GT(a().status_bar_h, 20) << "the iOS status bar lies above the title bar";
+  ASSERT_GT(a().screen.status_bar_h, 20) << "the iOS status bar lies above the title bar";
   auto* back = a().world.find<MapBackButton>();
   const BarIcon* icon = c.icon == Icon::notes   ? static_cast<const BarIcon*>(notes_icon())
                         : c.icon == Icon::paint ? static_cast<const BarIcon*>(paint())
@@ -89,9 +89,10 @@ TEST_P(GearTouch, AnswersOverTheDrawnIconOnly) {
   AppHarness h({.device = DeviceKind::ios, .width = 1242, .height = 2208});
   h.frames(3);
   App& a = h.app();
-  double size = a.banner_height / 2, centre = a.status_bar_h + a.banner_height / 2;
+  double size = a.screen.banner_height / 2,
+         centre = a.screen.status_bar_h + a.screen.banner_height / 2;
   double y = press_y(a, c.row, centre, size);
-  h.tap(static_cast<float>(a.settings_icon_padding), static_cast<float>(y));
+  h.tap(static_cast<float>(a.screen.settings_icon_padding), static_cast<float>(y));
   h.frames(2);
   auto* panel = a.world.find<SettingsSheet>();
   ASSERT_NE(panel, nullptr);

@@ -107,7 +107,7 @@ class UpdateFixture : public ::testing::Test {
   // Runs frames until the log, since the launch or the last wait, holds `text`.
   bool wait_log(const std::string& text, int max_frames) {
     for (int i = 0; i <= max_frames; ++i) {
-      std::size_t at = a().log_text.find(text, log_from_);
+      std::size_t at = a().log.text.find(text, log_from_);
       if (at != std::string::npos) {
         log_from_ = at + text.size();
         return true;
@@ -117,7 +117,7 @@ class UpdateFixture : public ::testing::Test {
     return false;
   }
   bool logged(const std::string& text) const {
-    return app_->app().log_text.find(text) != std::string::npos;
+    return app_->app().log.text.find(text) != std::string::npos;
   }
 
   // The first dialog with this title once it takes presses, or nullptr after `max_frames`.
@@ -170,13 +170,13 @@ class UpdateFixture : public ::testing::Test {
     }
     ASSERT_TRUE(wait_log("Installed 3 maps", 20000));
     h().frames(20);
-    ASSERT_EQ(a().pack_edition, version);
+    ASSERT_EQ(a().facts.pack_edition, version);
   }
 
   // Notes as the notes editor saves them, and a drawing as the paint tool saves it.
   void write_note(int row, const std::string& text) { save_catalogue_cell(col::notes, row, text); }
   void write_drawing(int row) {
-    std::string path = a().drawings_folder + std::to_string(row) + ".png";
+    std::string path = a().storage.drawings_folder + std::to_string(row) + ".png";
     std::filesystem::copy_file(TERRAVO_ASSETS "/Blank.png", files_path(path),
                                std::filesystem::copy_options::overwrite_existing);
     save_catalogue_cell(col::drawing, row, path);
@@ -190,14 +190,15 @@ class UpdateFixture : public ::testing::Test {
   // The catalogue's file names in row order.
   std::vector<std::string> files_of_catalogue() {
     std::vector<std::string> out;
-    for (int r = 0; r < a().catalogue.height(); ++r)
-      out.push_back(a().catalogue.text(col::file, r));
+    for (int r = 0; r < a().tables.catalogue.height(); ++r)
+      out.push_back(a().tables.catalogue.text(col::file, r));
     return out;
   }
   // Every image path of the catalogue names a file that exists.
   bool every_image_exists() {
-    for (int r = 0; r < a().catalogue.height(); ++r)
-      if (!std::filesystem::exists(files_path(a().catalogue.text(col::image, r)))) return false;
+    for (int r = 0; r < a().tables.catalogue.height(); ++r)
+      if (!std::filesystem::exists(files_path(a().tables.catalogue.text(col::image, r))))
+        return false;
     return true;
   }
   // Entries of a folder of the data folder (files and folders).

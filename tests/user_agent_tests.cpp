@@ -16,7 +16,7 @@ TEST(UserAgent, IsTerravoAndTheAppsVersion) {
   auto log = service.wait_for_log(1);
   ASSERT_FALSE(log.empty());
   for (const std::string& line : log)
-    EXPECT_TRUE(line.ends_with(" ua=\"Terravo/" + h.app().version_text + "\"")) << line;
+    EXPECT_TRUE(line.ends_with(" ua=\"Terravo/" + h.app().facts.version_text + "\"")) << line;
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 200"), std::string::npos) << log[0];
 }
 

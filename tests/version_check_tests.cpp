@@ -70,7 +70,8 @@ class VersionCheck : public ::testing::TestWithParam<InfoCase> {
 
   static int update_notices(App& a) {
     int n = 0;
-    for (int r = 0; r < a.inbox_notices.height(); ++r) n += a.inbox_notices.text(0, r) == "02";
+    for (int r = 0; r < a.tables.inbox_notices.height(); ++r)
+      n += a.tables.inbox_notices.text(0, r) == "02";
     return n;
   }
 };
@@ -80,7 +81,7 @@ TEST_P(VersionCheck, StoresTheStorePageAndAnnouncesOnlyANewerRelease) {
   App& a = h->app();
   EXPECT_FALSE(a.world.exists<AppVersionCheck>()) << "the check ends itself";
   EXPECT_EQ(update_notices(a), GetParam().notice ? 1 : 0);
-  EXPECT_EQ(a.rate_url, GetParam().rate_url);
+  EXPECT_EQ(a.facts.rate_url, GetParam().rate_url);
   std::string store = h->store_text();
   auto key = store.find("global.rateURL");
   ASSERT_NE(key, std::string::npos);
@@ -146,10 +147,10 @@ TEST(VersionCheckFailure, EndsOnAServerError) {
   for (int i = 0; i < 6000 && h.app().world.exists<AppVersionCheck>(); ++i) h.frames(1);
   EXPECT_FALSE(h.app().world.exists<AppVersionCheck>()) << "the check ends itself";
   h.frames(2);
-  EXPECT_EQ(h.app().rate_url, "");
-  for (int r = 0; r < h.app().inbox_notices.height(); ++r)
-    EXPECT_NE(h.app().inbox_notices.text(0, r), "02");
-  EXPECT_NE(h.app().log_text.find("App info: no answer (500)"), std::string::npos);
+  EXPECT_EQ(h.app().facts.rate_url, "");
+  for (int r = 0; r < h.app().tables.inbox_notices.height(); ++r)
+    EXPECT_NE(h.app().tables.inbox_notices.text(0, r), "02");
+  EXPECT_NE(h.app().log.text.find("App info: no answer (500)"), std::string::npos);
   auto log = service.wait_for_log(1);
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log[0].find("GET /0/assets/trInfoV3.json 500"), std::string::npos) << log[0];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -267,21 +268,22 @@ TEST_P(ViewerSwipe, ChangesTheMapOnlyBeyondTheRegisterAmount) {
   float x2 = static_cast<float>(layout_unit_w(c.from_pct + c.travel_pct));
   h.drag(x1, cy(), x2, cy(), 8);
   h.frames(d + 2);
-  EXPECT_EQ(a().open_map_row, c.row_after);
+  EXPECT_EQ(a().map_screen.row, c.row_after);
   EXPECT_EQ(bar()->map_title, c.title_after);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swiping, 0);
   EXPECT_EQ(map()->auto_swiping, 0);
-  EXPECT_FALSE(a().left_map_image);
-  EXPECT_FALSE(a().right_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().left_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().right_map_image);
   // The row now on screen is stamped and its date shows; one swiped away from is not.
-  EXPECT_EQ(a().catalogue.text(col::date, c.row_after), today());
+  EXPECT_EQ(a().tables.catalogue.text(col::date, c.row_after), today());
   EXPECT_EQ(bar()->last_opened_date, today());
   if (c.row_after != 1) {
-    EXPECT_EQ(a().catalogue.text(col::date, 1), "");
-    EXPECT_EQ(a().last_map_number, c.row_after);
-    ASSERT_TRUE(a().open_map_image);
-    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().open_map_image), 1e-12);
+    EXPECT_EQ(a().tables.catalogue.text(col::date, 1), "");
+    EXPECT_EQ(a().facts.last_map_number, c.row_after);
+    ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().state<ViewerState>().open_map_image),
+                1e-12);
     EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   }
 }
@@ -311,10 +313,10 @@ TEST_P(ViewerSwipeEnds, SwipePastTheEndGlidesBack) {
   h.frames(3);
   EXPECT_EQ(map()->auto_swiping, 1);
   h.frames(d);
-  EXPECT_EQ(a().open_map_row, c.row);
+  EXPECT_EQ(a().map_screen.row, c.row);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swipe_move, "none");
-  EXPECT_EQ(a().catalogue.text(col::date, c.row), today());
+  EXPECT_EQ(a().tables.catalogue.text(col::date, c.row), today());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewerSwipeEnds,
@@ -326,10 +328,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ViewerSwipeEnds,
 
 TEST_F(ViewerTest, PlainTapEndsASwipeCycleWithTheDateStamped) {
   open_row(1);
-  EXPECT_EQ(a().catalogue.text(col::date, 1), "");
+  EXPECT_EQ(a().tables.catalogue.text(col::date, 1), "");
   h.tap(cx(), cy());
   h.frames(d + 2);
-  EXPECT_EQ(a().catalogue.text(col::date, 1), today());
+  EXPECT_EQ(a().tables.catalogue.text(col::date, 1), today());
   EXPECT_EQ(bar()->last_opened_date, today());
 }
 
@@ -348,10 +350,10 @@ TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
   EXPECT_EQ(map()->map_swipe_init_dir, 1);
   EXPECT_NEAR(map()->x, W() / 2 - 100 + layout_unit_w(4), 1e-9);
-  EXPECT_TRUE(a().left_map_image);
-  EXPECT_TRUE(a().right_map_image);
-  EXPECT_EQ(a().left_map_row, 0);
-  EXPECT_EQ(a().right_map_row, 2);
+  EXPECT_TRUE(a().state<ViewerState>().left_map_image);
+  EXPECT_TRUE(a().state<ViewerState>().right_map_image);
+  EXPECT_EQ(a().state<ViewerState>().left_map_row, 0);
+  EXPECT_EQ(a().state<ViewerState>().right_map_row, 2);
   // Town 1 and Town 3 are both wide: width to W.
   EXPECT_NEAR(map()->map_swipe_left_scale, 0.225, 1e-9);
   EXPECT_NEAR(map()->map_swipe_right_scale, 0.225, 1e-9);
@@ -392,11 +394,11 @@ INSTANTIATE_TEST_SUITE_P(Strip, ViewerLeftStrip,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ViewerTest, WithoutSwipingADragAtTheFitDoesNothingButPansWhenZoomed) {
-  a().can_swipe_maps = 0;
+  a().settings.can_swipe_maps = 0;
   open_row(1);
   h.drag(400, cy(), 100, cy(), 8);
   h.frames(d + 2);
-  EXPECT_EQ(a().open_map_row, 1);
+  EXPECT_EQ(a().map_screen.row, 1);
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swiping, 0);
   double_tap(cx(), cy(), cx(), cy());
@@ -460,8 +462,8 @@ TEST_F(ViewerTest, MouseWheelStopsAtThePinchLimits) {
 TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   set_catalogue({"Big scan"}, std::string(TERRAVO_TEST_INPUTS) + "/map-8000x6000.jpg");
   open_row(0);
-  ASSERT_TRUE(a().open_map_image);
-  EXPECT_EQ(a().open_map_image->width(), 8000);
+  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_EQ(a().state<ViewerState>().open_map_image->width(), 8000);
   double fitted = map()->correct_scale;
   EXPECT_NEAR(8000 * fitted, W(), 1);
   double_tap(cx(), cy(), cx(), cy());
@@ -486,9 +488,9 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
   ASSERT_LT(a().r().max_texture_size(), 17000);
   set_catalogue({"Long road"}, strip);
   open_row(0);
-  ASSERT_TRUE(a().open_map_image);
-  EXPECT_EQ(a().open_map_image->width(), 17000);
-  EXPECT_EQ(a().open_map_image->height(), 100);
+  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_EQ(a().state<ViewerState>().open_map_image->width(), 17000);
+  EXPECT_EQ(a().state<ViewerState>().open_map_image->height(), 100);
   EXPECT_NEAR(17000 * map()->correct_scale, W(), 1);
   int y = static_cast<int>(cy());
   Rgba left = h.pixel(static_cast<int>(W() * 0.25), y);
@@ -501,9 +503,9 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
 
 TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   set_catalogue({"Lost", "Found"});
-  a().catalogue.set(col::image, 0, std::string("no-such-map.jpg"));
+  a().tables.catalogue.set(col::image, 0, std::string("no-such-map.jpg"));
   open_row(0);
-  EXPECT_FALSE(a().open_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
   Rgba p = h.pixel(static_cast<int>(cx()), static_cast<int>(cy()));
   EXPECT_EQ(p.r + p.g + p.b, 3 * 255);
   // Zoom in and out again on the empty page, then swipe to the next row.
@@ -519,7 +521,7 @@ TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   h.drag(static_cast<float>(layout_unit_w(85)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
          8);
   h.frames(d + 2);
-  EXPECT_EQ(a().open_map_row, 1);
+  EXPECT_EQ(a().map_screen.row, 1);
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().open_map_image);
+  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
 }

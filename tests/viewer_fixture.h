@@ -24,8 +24,8 @@ class ViewerTest : public ::testing::Test {
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
   LibraryGrid* lib() { return a().world.find<LibraryGrid>(); }
-  double W() { return a().screen_w; }
-  double H() { return a().screen_h; }
+  double W() { return a().screen.w; }
+  double H() { return a().screen.h; }
 
   void SetUp() override { h.frames(3); }
 
@@ -33,17 +33,18 @@ class ViewerTest : public ::testing::Test {
   void set_catalogue(const std::vector<std::string>& titles,
                      const std::string& image = "town-1.jpg") {
     App& app = a();
-    app.catalogue_sections = Table(2, 1);
-    app.catalogue_sections.set(0, 0, std::string("Maps"));
-    app.catalogue_sections.set(1, 0, static_cast<double>(titles.size()));
-    app.catalogue = Table(app.catalogue_columns, static_cast<int>(titles.size()));
-    for (int r = 0; r < app.catalogue.height(); ++r) {
-      for (int c = 0; c < app.catalogue_columns; ++c) app.catalogue.set(c, r, std::string());
-      app.catalogue.set(col::image, r, image);
-      app.catalogue.set(col::label, r, std::to_string(r + 1));
-      app.catalogue.set(col::title, r, titles[r]);
-      app.catalogue.set(col::section, r, std::string("Maps"));
-      app.catalogue.set(col::shown, r, 1.0);
+    app.tables.catalogue_sections = Table(2, 1);
+    app.tables.catalogue_sections.set(0, 0, std::string("Maps"));
+    app.tables.catalogue_sections.set(1, 0, static_cast<double>(titles.size()));
+    app.tables.catalogue = Table(app.tables.catalogue_columns, static_cast<int>(titles.size()));
+    for (int r = 0; r < app.tables.catalogue.height(); ++r) {
+      for (int c = 0; c < app.tables.catalogue_columns; ++c)
+        app.tables.catalogue.set(c, r, std::string());
+      app.tables.catalogue.set(col::image, r, image);
+      app.tables.catalogue.set(col::label, r, std::to_string(r + 1));
+      app.tables.catalogue.set(col::title, r, titles[r]);
+      app.tables.catalogue.set(col::section, r, std::string("Maps"));
+      app.tables.catalogue.set(col::shown, r, 1.0);
     }
     lib()->set_library_section_stats();
   }
@@ -66,7 +67,7 @@ class ViewerTest : public ::testing::Test {
       h.frames(2);  // the bar comes to rest one frame after it arrives
       ASSERT_TRUE(map());
       ASSERT_TRUE(wait_for_images());
-      ASSERT_EQ(a().open_map_row, row);
+      ASSERT_EQ(a().map_screen.row, row);
       return;
     }
     FAIL() << "no box for row " << row;

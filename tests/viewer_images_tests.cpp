@@ -16,6 +16,7 @@
 #include "platform/key_file.h"
 #include "process_memory.h"
 #include "test_scan_layout.h"
+#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -109,10 +110,12 @@ class ViewerImagesTest : public ViewerTest {
 
   // Screen position of a pixel of the map on screen, drawn upright about its centre.
   double sx(double ix) {
-    return map()->x + (ix - a().open_map_image->width() / 2.0) * map()->image_xscale;
+    return map()->x +
+           (ix - a().state<ViewerState>().open_map_image->width() / 2.0) * map()->image_xscale;
   }
   double sy(double iy) {
-    return map()->y + (iy - a().open_map_image->height() / 2.0) * map()->image_xscale;
+    return map()->y +
+           (iy - a().state<ViewerState>().open_map_image->height() / 2.0) * map()->image_xscale;
   }
 
   // Zooms to 15 times the fit about the viewport's middle (a double tap, then a pinch to the
@@ -125,7 +128,7 @@ class ViewerImagesTest : public ViewerTest {
     h.frames(30);
     ASSERT_NEAR(map()->image_xscale, 15 * map()->correct_scale, 1e-9);
     ASSERT_TRUE(h.frames_until([&] {
-      const MapPicture* p = map()->images().find(a().open_map_row);
+      const MapPicture* p = map()->images().find(a().map_screen.row);
       return !map()->images().tiles().busy() && map()->images().tiles().covers(*p, map()->view());
     }));
   }
@@ -210,7 +213,7 @@ TEST_F(ViewerImagesTest, ThinLinesAndSmallTextKeepTheirInkAtTheFit) {
   std::string path = scan_file("scan-8000x6000.jpg");
   set_catalogue({"Scan"}, path);
   open_row(0);
-  ASSERT_TRUE(a().open_map_image);
+  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
   const double s = map()->correct_scale;
   ASSERT_LT(s, 0.07);
   const int cx = 4000, cy = 3000;
@@ -277,7 +280,7 @@ TEST_F(ViewerImagesTest, AZoomedViewAtRestIsDrawnFromItsOwnPicture) {
   zoom_to_fifteen();
   const MapTiles& tiles = map()->images().tiles();
   auto shown = [&] {
-    const MapPicture* p = map()->images().find(a().open_map_row);
+    const MapPicture* p = map()->images().find(a().map_screen.row);
     return p && tiles.still_shown(*p, map()->view());
   };
   ASSERT_TRUE(shown());
@@ -358,14 +361,15 @@ TEST_F(ViewerImagesTest, SlowDecodeKeepsFramesRunningAndShowsTheMapWhenReady) {
   h.frames(30);
   EXPECT_EQ(a().frame_number(), frame + 30);
   EXPECT_GE(held->started(), 1);
-  EXPECT_FALSE(a().open_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
   EXPECT_EQ(bar()->page_offset, 0);
   EXPECT_EQ(map()->can_pinch, 1);
   EXPECT_EQ(grey(h.pixel(static_cast<int>(cx()), 380)), 255);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  ASSERT_TRUE(a().open_map_image);
-  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().open_map_image), 1e-12);
+  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().state<ViewerState>().open_map_image),
+              1e-12);
   EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   h.frames(1);
   for (int y : {300, 500, 700}) EXPECT_LT(grey(h.pixel(static_cast<int>(cx()), y)), 250);
@@ -389,7 +393,7 @@ TEST_F(ViewerImagesTest, TheDecodeStartsOnTheTapAndTheMapViewTakesItOver) {
   EXPECT_EQ(held->started(), 1);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().open_map_image);
+  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
   EXPECT_EQ(held->results().front(), DecodeStatus::ok);
 }
 
@@ -404,9 +408,9 @@ TEST_F(ViewerImagesTest, ClosingWhileDecodingFreesEverything) {
   EXPECT_FALSE(map());
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return a().background_work.idle(); }));
-  EXPECT_FALSE(a().open_map_image);
-  EXPECT_FALSE(a().left_map_image);
-  EXPECT_FALSE(a().right_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().left_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().right_map_image);
   auto results = held->results();
   ASSERT_FALSE(results.empty());
   for (DecodeStatus s : results) EXPECT_EQ(s, DecodeStatus::cancelled);
@@ -487,11 +491,11 @@ TEST_P(ViewerBadFile, LeavesThePageEmpty) {
   fs::create_directories(dir);
   std::string path = GetParam().make(dir);
   set_catalogue({"Bad", "Good"});
-  a().catalogue.set(col::image, 0, path);
+  a().tables.catalogue.set(col::image, 0, path);
   long before = status_kb("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";
   open_row(0);
-  EXPECT_FALSE(a().open_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
   const MapPicture* p = map()->images().find(0);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->state, MapPicture::State::failed);
@@ -501,8 +505,8 @@ TEST_P(ViewerBadFile, LeavesThePageEmpty) {
   h.drag(static_cast<float>(layout_unit_w(85)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
          8);
   h.frames(d + 2);
-  EXPECT_EQ(a().open_map_row, 1);
-  EXPECT_TRUE(a().open_map_image);
+  EXPECT_EQ(a().map_screen.row, 1);
+  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ViewerBadFile, ::testing::ValuesIn(bad_files),
@@ -515,16 +519,16 @@ TEST_F(ViewerImagesTest, RefusedPathsAsNeighboursAreEmptyPages) {
   fs::create_directories(dir);
   fs::create_symlink(dir + "/loop", dir + "/loop");
   set_catalogue({"Long", "Good", "Loop"});
-  a().catalogue.set(col::image, 0, std::string(300, 'm') + ".jpg");
-  a().catalogue.set(col::image, 2, relative(dir + "/loop/map.jpg"));
+  a().tables.catalogue.set(col::image, 0, std::string(300, 'm') + ".jpg");
+  a().tables.catalogue.set(col::image, 2, relative(dir + "/loop/map.jpg"));
   open_row(1);
-  ASSERT_TRUE(a().open_map_image);
+  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
   for (int row : {0, 2}) EXPECT_EQ(map()->images().find(row)->state, MapPicture::State::failed);
   h.drag(static_cast<float>(layout_unit_w(20)), cy(), static_cast<float>(layout_unit_w(80)), cy(),
          8);
   h.frames(d + 2);
-  EXPECT_EQ(a().open_map_row, 0);
-  EXPECT_FALSE(a().open_map_image);
+  EXPECT_EQ(a().map_screen.row, 0);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
 }
 
 // The swipe-direction neighbour is there on the frame the swipe leaves its dead zone, decoded
@@ -539,14 +543,14 @@ TEST_F(ViewerImagesTest, NeighboursArePrefetchedAndTheMapLeftIsKept) {
   h.move(0, 300, cy());
   h.frames(1);
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
-  EXPECT_TRUE(a().right_map_image);
+  EXPECT_TRUE(a().state<ViewerState>().right_map_image);
   for (float x = 260; x >= 60; x -= 40) {
     h.move(0, x, cy());
     h.frames(1);
   }
   h.up(0);
   h.frames(d + 2);
-  ASSERT_EQ(a().open_map_row, 2);
+  ASSERT_EQ(a().map_screen.row, 2);
   const MapPicture* left = map()->images().find(1);
   ASSERT_TRUE(left && left->ready());
   EXPECT_EQ(left->levels[0].image, shown);
@@ -598,7 +602,7 @@ TEST_F(ViewerImagesTest, OpeningAndSwipingSaveTheStoreOnce) {
   h.drag(static_cast<float>(layout_unit_w(80)), cy(), static_cast<float>(layout_unit_w(20)), cy(),
          8);
   h.frames(d + 2);
-  ASSERT_EQ(a().open_map_row, 2);
+  ASSERT_EQ(a().map_screen.row, 2);
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(stored("data", "last_map_number"), "2");
   EXPECT_EQ(stored("msg", "last_map_used_name"), "Town 3");

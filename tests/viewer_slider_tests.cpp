@@ -12,6 +12,7 @@
 #include "dialogs/dialog.h"
 #include "dialogs/show_dialog.h"
 #include "platform/key_file.h"
+#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -23,8 +24,8 @@ TEST_F(ViewerTest, PageSlidesInAndLendsTheMapItsOpacity) {
   h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(1);
   ASSERT_TRUE(bar());
-  EXPECT_EQ(a().map_open, 1);
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().map_screen.open, 1);
+  EXPECT_EQ(a().input_gate.free, 0);
   EXPECT_EQ(bar()->page_offset, W() + 3);
   h.frames(10);
   EXPECT_GT(bar()->page_offset, 0);
@@ -50,14 +51,14 @@ TEST_F(ViewerTest, IconsFollowTheBar) {
   EXPECT_DOUBLE_EQ(back->x, 1.6 * w);
   EXPECT_DOUBLE_EQ(notes_icon->x, W() - 2.8 * w);
   EXPECT_DOUBLE_EQ(paint->x, W() - w);
-  EXPECT_DOUBLE_EQ(back->y, a().status_bar_h + a().banner_height / 2);
+  EXPECT_DOUBLE_EQ(back->y, a().screen.status_bar_h + a().screen.banner_height / 2);
   EXPECT_EQ(bar()->title_x, std::round((back->x + notes_icon->x) / 2));
 }
 
 TEST(ViewerIcons, TitleCentresBetweenTheDoNotCallAndNotesIcons) {
   AppHarness h;
   h.frames(3);
-  h.app().can_show_do_not_call = 1;
+  h.app().settings.can_show_do_not_call = 1;
   auto place = h.app().world.find<LibraryGrid>()->box_place(0, 0);
   h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
   h.frames(30);
@@ -95,15 +96,15 @@ TEST_P(ViewerEdgeDrag, ReturnsBelowAFifthAndClosesAbove) {
     EXPECT_FALSE(map());
     EXPECT_FALSE(a().world.exists<ScreenCapture>());
     EXPECT_EQ(lib()->can_press_box, 1);
-    EXPECT_EQ(a().input_free, 1);
-    EXPECT_EQ(a().map_open, 0);
-    EXPECT_EQ(a().catalogue.text(col::date, 1), today());
+    EXPECT_EQ(a().input_gate.free, 1);
+    EXPECT_EQ(a().map_screen.open, 0);
+    EXPECT_EQ(a().tables.catalogue.text(col::date, 1), today());
     // The library takes a box press at once.
     auto place = lib()->box_place(0, 2);
     h.tap(static_cast<float>(place.cx), static_cast<float>(place.cy));
     h.frames(1);
     EXPECT_TRUE(map());
-    EXPECT_EQ(a().open_map_row, 2);
+    EXPECT_EQ(a().map_screen.row, 2);
   } else {
     ASSERT_TRUE(bar());
     EXPECT_EQ(bar()->page_offset, 0);
@@ -159,9 +160,9 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
     show_dialog("message", "Title", "Text");
   } else {
     open_row(1);
-    (m == Mode::drawing ? a().painting_on
-     : m == Mode::notes ? a().notes_open
-                        : a().do_not_call_shown) = 1;
+    (m == Mode::drawing ? a().state<ViewerState>().painting_on
+     : m == Mode::notes ? a().state<ViewerState>().notes_open
+                        : a().state<ViewerState>().do_not_call_shown) = 1;
   }
   h.back();
   h.frames(3);
@@ -169,7 +170,8 @@ TEST_P(ViewerBackIgnored, BackDoesNothingWhileAModeIsOnOrThePageMoves) {
   EXPECT_EQ(bar()->pressed_back, 0);
   EXPECT_FALSE(a().world.exists<ScreenCapture>());
   // Once the mode is off and the page at rest, BACK works.
-  a().painting_on = a().notes_open = a().do_not_call_shown = 0;
+  a().state<ViewerState>().painting_on = a().state<ViewerState>().notes_open =
+      a().state<ViewerState>().do_not_call_shown = 0;
   for (auto* d : a().world.all<Dialog>()) a().world.destroy(d);
   h.frames(slide + 5);
   h.back();
@@ -193,22 +195,24 @@ TEST_F(ViewerTest, BackClosesOnceWithTheSlideAwayPicture) {
   EXPECT_FALSE(a().world.exists<MapBackButton>());
   EXPECT_FALSE(a().world.exists<NotesButton>());
   EXPECT_FALSE(a().world.exists<Painting>());
-  EXPECT_FALSE(a().open_map_image);
+  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
   EXPECT_EQ(a().world.all<ScreenCapture>().size(), 1u);
   EXPECT_EQ(a().world.find<ScreenCapture>()->method, "slideRight");
-  EXPECT_EQ(a().map_open, 0);
-  EXPECT_EQ(a().catalogue.text(col::date, 1), today());
+  EXPECT_EQ(a().map_screen.open, 0);
+  EXPECT_EQ(a().tables.catalogue.text(col::date, 1), today());
   // While the picture slides away the library takes no touches.
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   EXPECT_EQ(lib()->can_press_box, 0);
   h.back();
   h.frames(10);
   EXPECT_GT(a().world.find<ScreenCapture>()->picture_x, 0);
   h.frames(slide);
   EXPECT_FALSE(a().world.exists<ScreenCapture>());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
   EXPECT_EQ(lib()->can_press_box, 1);
-  EXPECT_EQ(a().painting_on + a().notes_open + a().do_not_call_shown, 0);
+  EXPECT_EQ(a().state<ViewerState>().painting_on + a().state<ViewerState>().notes_open +
+                a().state<ViewerState>().do_not_call_shown,
+            0);
 }
 
 TEST_F(ViewerTest, BackIconClosesAndTheStoreKeepsTheDate) {
@@ -225,13 +229,13 @@ TEST_F(ViewerTest, BackIconClosesAndTheStoreKeepsTheDate) {
 
 TEST_F(ViewerTest, ClosingWhilePaintingAndWithNotesOpenAsksBothToSave) {
   open_row(1);
-  a().painting_on = 1;
+  a().state<ViewerState>().painting_on = 1;
   auto* editor = a().world.create<NotesEditor>();
   (void)editor;
   auto* back = a().world.find<MapBackButton>();
   h.tap(static_cast<float>(back->x), static_cast<float>(back->y));
   // The paint tool stays for its save and then goes; the editor saves and goes.
-  EXPECT_EQ(a().painting_on, 0);
+  EXPECT_EQ(a().state<ViewerState>().painting_on, 0);
   h.frames(3);
   EXPECT_FALSE(a().world.exists<Painting>());
   EXPECT_FALSE(a().world.exists<NotesEditor>());
@@ -248,13 +252,13 @@ TEST_F(ViewerTest, RightButtonSlidesThePictureLeft) {
   h.frames(40);
   EXPECT_FALSE(a().world.exists<ScreenCapture>());
   EXPECT_EQ(lib()->can_press_box, 1);
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 TEST_F(ViewerTest, CaptureFadesByATenthAFrame) {
   auto* cap = a().world.create<ScreenCapture>();
   ASSERT_TRUE(cap->picture);
-  EXPECT_EQ(a().input_free, 0);
+  EXPECT_EQ(a().input_gate.free, 0);
   h.frames(3);
   EXPECT_NEAR(cap->picture_alpha, 0.8, 1e-9);
   h.frames(7);
@@ -262,7 +266,7 @@ TEST_F(ViewerTest, CaptureFadesByATenthAFrame) {
   EXPECT_NEAR(cap->picture_alpha, 0.1, 1e-12);
   h.frames(1);
   EXPECT_FALSE(a().world.exists<ScreenCapture>());
-  EXPECT_EQ(a().input_free, 1);
+  EXPECT_EQ(a().input_gate.free, 1);
 }
 
 struct TitleCase {
@@ -322,7 +326,7 @@ TEST_F(ViewerTest, DateLineShowsOnlyWhenOnAndKnown) {
   for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->date_y)).r < 150;
   EXPECT_GT(dark, 5);
   EXPECT_EQ(blank.r, 255);
-  a().show_last_opened_date = 0;
+  a().settings.show_last_opened_date = 0;
   h.frames(1);
   dark = 0;
   for (int x = 20; x < 200; ++x) dark += h.pixel(x, static_cast<int>(bar()->date_y)).r < 150;
@@ -339,7 +343,7 @@ TEST(ViewerTour, StoreHoldsTodayForTheMapsThatWereOnScreen) {
   ASSERT_TRUE(
       player->load_file(std::string(TERRAVO_TEST_INPUTS) + "/../e2e/viewer_tour.script", error))
       << error;
-  player->set_screen(h.app().screen_w, h.app().screen_h);
+  player->set_screen(h.app().screen.w, h.app().screen.h);
   h.app().set_script(std::move(player));
   for (int i = 0; i < 2000 && !h.app().quit_requested(); ++i) h.frames(1);
   std::filesystem::current_path(here);
@@ -352,5 +356,5 @@ TEST(ViewerTour, StoreHoldsTodayForTheMapsThatWereOnScreen) {
   EXPECT_EQ(stored.text(col::date, 2), today);
   EXPECT_EQ(stored.text(col::date, 0), "");
   EXPECT_EQ(stored.text(col::date, 3), "");
-  EXPECT_EQ(h.app().last_map_number, 1);
+  EXPECT_EQ(h.app().facts.last_map_number, 1);
 }

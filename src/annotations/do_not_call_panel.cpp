@@ -7,6 +7,7 @@
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../viewer/viewer_state.h"
 #include "map_panels.h"
 
 namespace {
@@ -28,7 +29,8 @@ void DoNotCallPanel::create() {
   BarIcon::create();
   App& a = app();
   Renderer& r = a.r();
-  double W = a.screen_w, H = a.screen_h, bar_bottom = a.status_bar_h + a.banner_height;
+  double W = a.screen.w, H = a.screen.h,
+         bar_bottom = a.screen.status_bar_h + a.screen.banner_height;
   panel_x1 = std::round(layout_unit_w(8));
   panel_y1 = std::round(bar_bottom + layout_unit_h(8));
   panel_x2 = std::round(W - layout_unit_w(8));
@@ -74,11 +76,11 @@ void DoNotCallPanel::destroyed() {
 void DoNotCallPanel::read_list() {
   App& a = app();
   list_rows = Table(3, 0);
-  std::string text = a.catalogue.text(col::dnc, a.open_map_row);
+  std::string text = a.tables.catalogue.text(col::dnc, a.map_screen.row);
   if (text.empty() || text == "0") return;
   Table stored;
   if (!table_read(text, stored)) {
-    log_line("The Do-Not-Call list of row " + std::to_string(a.open_map_row) + " cannot be read");
+    log_line("The Do-Not-Call list of row " + std::to_string(a.map_screen.row) + " cannot be read");
     return;
   }
   list_rows = Table(3, stored.height());
@@ -99,7 +101,7 @@ void DoNotCallPanel::timer(int n) {
     case hide_timer:
       col = c_grey;
       pressed = 0;
-      a.do_not_call_shown = 0;
+      a.state<ViewerState>().do_not_call_shown = 0;
       arm(fade_timer, 1);
       break;
     case fade_timer:
@@ -153,7 +155,7 @@ void DoNotCallPanel::show_panel() {
   scroll.dragy = 0;
   col = bar_icon_blue;
   pressed = 1;
-  a.do_not_call_shown = 1;
+  a.state<ViewerState>().do_not_call_shown = 1;
   arm(fade_timer, 1);
 }
 

@@ -6,17 +6,17 @@
 #include "../core/app.h"
 #include "../platform/files.h"
 
-int drawing_layer_width() { return app().screen_w; }
+int drawing_layer_width() { return app().screen.w; }
 
 int drawing_layer_height() {
   App& a = app();
-  return std::max(
-      1, static_cast<int>(std::lround(a.screen_h - (a.status_bar_h + a.banner_height) - 2)));
+  return std::max(1, static_cast<int>(std::lround(
+                         a.screen.h - (a.screen.status_bar_h + a.screen.banner_height) - 2)));
 }
 
 double drawing_layer_top() {
   App& a = app();
-  return std::round(2 + a.status_bar_h + a.banner_height);
+  return std::round(2 + a.screen.status_bar_h + a.screen.banner_height);
 }
 
 SurfaceRef new_drawing_layer() {
@@ -51,7 +51,9 @@ void put_segment(Surface& layer, const BrushSegment& s, float width, Blend blend
   r.set_target(nullptr);
 }
 
-std::string drawing_path(int row) { return app().drawings_folder + std::to_string(row) + ".png"; }
+std::string drawing_path(int row) {
+  return app().storage.drawings_folder + std::to_string(row) + ".png";
+}
 
 bool write_drawing(const Surface& layer, const std::string& app_path, std::string& reason) {
   std::string png;

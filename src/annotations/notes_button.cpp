@@ -5,7 +5,9 @@
 #include "../core/app.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
+#include "../text/text_state.h"
 #include "../viewer/map_view.h"
+#include "../viewer/viewer_state.h"
 #include "map_panels.h"
 #include "notes_editor.h"
 
@@ -15,7 +17,7 @@ void NotesButton::update() {
   const Pointer& p = a.input.finger[0];
   if (!p.pressed || modal_layer_up()) return;
   if (!touched(p.x, p.y)) return;
-  if (can == 1 && a.notes_open == 0) {
+  if (can == 1 && a.state<ViewerState>().notes_open == 0) {
     open_notes();
   } else if (can == 0) {
     if (auto* editor = a.world.find<NotesEditor>()) editor->close_with_fade();
@@ -28,12 +30,12 @@ void NotesButton::open_notes() {
   hide_dnc_for_panel();
   can = -1;
   col = bar_icon_blue;
-  a.input_free = 0;
+  a.input_gate.free = 0;
   if (auto* map = a.world.find<MapView>()) map->can_pinch = 0;
-  a.notes_open = 1;
+  a.state<ViewerState>().notes_open = 1;
   a.input.typed.clear();
   a.keyboard.text.clear();
-  a.last_keyboard_text.clear();
+  a.state<TextState>().last_keyboard_text.clear();
   a.world.create<NotesEditor>();
 }
 

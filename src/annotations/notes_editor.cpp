@@ -12,7 +12,9 @@
 #include "../platform/text_units.h"
 #include "../viewer/map_bar_icon.h"
 #include "../viewer/map_view.h"
+#include "../viewer/viewer_state.h"
 #include "notes_button.h"
+#include "notes_state.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ KeyboardOptions notes_keyboard() {
   return o;
 }
 
-double bar_bottom() { return app().status_bar_h + app().banner_height; }
+double bar_bottom() { return app().screen.status_bar_h + app().screen.banner_height; }
 
 int units(const std::string& s) { return static_cast<int>(text_units::count(s)); }
 
@@ -51,14 +53,14 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
 
 std::string notes_stored_form(const std::string& value) {
   std::string s = value;
-  replace_all(s, "\n", app().notes_newline);
+  replace_all(s, "\n", app().state<NotesState>().notes_newline);
   return s;
 }
 
 std::string notes_from_cell(const Cell& cell) {
   if (cell_is_number(cell)) return cell_number(cell) == 0 ? "" : cell_text(cell);
   std::string s = cell_text(cell);
-  replace_all(s, app().notes_newline, "\n");
+  replace_all(s, app().state<NotesState>().notes_newline, "\n");
   return s;
 }
 
@@ -67,9 +69,9 @@ void NotesEditor::create() {
   Renderer& r = a.r();
   x = layout_unit_w(5);
   y = bar_bottom() + layout_unit_h(10);
-  width = a.screen_w - 2 * layout_unit_w(5);
+  width = a.screen.w - 2 * layout_unit_w(5);
   height = full_height();
-  font = a.notes_font;
+  font = a.state<NotesState>().notes_font;
   line_height = 1.2 * r.text_height(font, "M");
   button_font = ::font(1, size_unit_w(15), "Clear", 1);
   button_y = bar_bottom() + layout_unit_h(5);
@@ -85,9 +87,9 @@ void NotesEditor::create() {
   double emoji_scale = a.device() == DeviceKind::ios ? 0.75 : 1;
   glyphs_ = std::make_unique<RendererGlyphs>(r, font, emoji_scale, text_colour);
 
-  int row = a.open_map_row;
-  if (row >= 0 && row < a.catalogue.height()) {
-    const Cell& cell = a.catalogue.get(col::notes, row);
+  int row = a.map_screen.row;
+  if (row >= 0 && row < a.tables.catalogue.height()) {
+    const Cell& cell = a.tables.catalogue.get(col::notes, row);
     log_line("Notes grid text value: " + cell_text(cell));
     value = notes_from_cell(cell);
   }
@@ -98,8 +100,8 @@ void NotesEditor::create() {
 }
 
 double NotesEditor::full_height() const {
-  if (landscape()) return app().screen_h - y - size_unit_h(2);
-  return app().screen_h - bar_bottom() - layout_unit_h(20);
+  if (landscape()) return app().screen.h - y - size_unit_h(2);
+  return app().screen.h - bar_bottom() - layout_unit_h(20);
 }
 
 void NotesEditor::timer(int n) {
@@ -135,7 +137,7 @@ void NotesEditor::fade_step() {
     background_black_alpha = step_tenth(background_black_alpha, 0.1);
     if (textbox_alpha < 1) return arm(fade_timer, 1);
     // The notes may have been closed at once while fading in; the icon then stays closed.
-    if (a.notes_open == 1)
+    if (a.state<ViewerState>().notes_open == 1)
       if (auto* icon = a.world.find<NotesButton>()) icon->can = 0;
     return;
   }
@@ -147,8 +149,8 @@ void NotesEditor::fade_step() {
     icon->col = c_grey;
   }
   if (auto* map = a.world.find<MapView>()) map->can_pinch = 1;
-  a.notes_open = 0;
-  a.input_free = 1;
+  a.state<ViewerState>().notes_open = 0;
+  a.input_gate.free = 1;
   a.world.destroy(this);
 }
 
@@ -168,8 +170,8 @@ void NotesEditor::destroyed() {
 
 void NotesEditor::save_notes() {
   App& a = app();
-  int row = a.open_map_row;
-  if (row < 0 || row >= a.catalogue.height()) return;
+  int row = a.map_screen.row;
+  if (row < 0 || row >= a.tables.catalogue.height()) return;
   save_catalogue_cell(col::notes, row, notes_stored_form(value));
 }
 
@@ -291,7 +293,7 @@ void NotesEditor::edit_step() {
   App& a = app();
   // Once something has closed the notes (the map screen, another panel), the editor takes no
   // more keys in the frame or two it still lives.
-  if (!active || a.notes_open != 1) return;
+  if (!active || a.state<ViewerState>().notes_open != 1) return;
   KeyboardService& kb = a.keyboard;
   cursor_blink_step = (cursor_blink_step + 1) % 60;
   // The service's buffer is kept equal to the text in front of the cursor, so a difference on a
@@ -366,7 +368,7 @@ LayoutRect NotesEditor::button_rect(const std::string& label, HAlign align, doub
 void NotesEditor::report_layout(LayoutReport& report) const {
   const App& a = app();
   if (textbox_alpha < 0.5) return;
-  double W = a.screen_w;
+  double W = a.screen.w;
   struct Button {
     const char* name;
     const std::string& label;
@@ -382,7 +384,7 @@ void NotesEditor::report_layout(LayoutReport& report) const {
   // The lines of the note as they show in the text area, above the keyboard.
   double bottom = y + height;
   if (a.keyboard.visible && a.keyboard.height > 0)
-    bottom = std::min(bottom, static_cast<double>(a.screen_h - a.keyboard.height));
+    bottom = std::min(bottom, static_cast<double>(a.screen.h - a.keyboard.height));
   report.set_clip({x, y, width, std::max(0.0, bottom - y)});
   int first = static_cast<int>(std::floor(start_at_line));
   double fraction = start_at_line - first;
@@ -400,7 +402,7 @@ void NotesEditor::report_layout(LayoutReport& report) const {
 void NotesEditor::press_buttons() {
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
-  double W = app().screen_w;
+  double W = app().screen.w;
   if (on_button(left_text, HAlign::left, layout_unit_w(5), p.x, p.y) && !left_selected &&
       !value.empty() && can_click)
     press_clear();
@@ -508,13 +510,13 @@ void NotesEditor::draw() {
 void NotesEditor::draw_paper() {
   App& a = app();
   if (background_black_alpha <= 0) return;
-  int tile = a.screen_w > 999 ? 2 * paper_tile : paper_tile;
+  int tile = a.screen.w > 999 ? 2 * paper_tile : paper_tile;
   if (!paper_) paper_ = a.icon("paper", tile, tile);
   if (!paper_) return;
   Renderer& r = a.r();
   float pw = static_cast<float>(paper_->width()), ph = static_cast<float>(paper_->height());
-  for (double ty = bar_bottom() + 2; ty < a.screen_h; ty += tile)
-    for (double tx = 0; tx < a.screen_w; tx += tile)
+  for (double ty = bar_bottom() + 2; ty < a.screen.h; ty += tile)
+    for (double tx = 0; tx < a.screen.w; tx += tile)
       r.draw_image_part(*paper_, 0, 0, pw, ph, static_cast<float>(tx), static_cast<float>(ty),
                         static_cast<float>(tile), static_cast<float>(tile), c_white,
                         static_cast<float>(background_black_alpha));
@@ -571,8 +573,8 @@ void NotesEditor::draw_buttons() {
   auto colour = [](int selected) { return selected ? bar_icon_blue : c_grey; };
   r.draw_text(left_text, static_cast<float>(layout_unit_w(5)), by, button_font, HAlign::left,
               VAlign::middle, colour(left_selected), alpha);
-  r.draw_text(middle_text, static_cast<float>(a.screen_w / 2.0), by, button_font, HAlign::centre,
+  r.draw_text(middle_text, static_cast<float>(a.screen.w / 2.0), by, button_font, HAlign::centre,
               VAlign::middle, colour(middle_selected), alpha);
-  r.draw_text(right_text, static_cast<float>(a.screen_w - layout_unit_w(5)), by, button_font,
+  r.draw_text(right_text, static_cast<float>(a.screen.w - layout_unit_w(5)), by, button_font,
               HAlign::right, VAlign::middle, colour(right_selected), alpha);
 }

@@ -20,8 +20,8 @@ int pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
 void PaintTools::layout() {
   App& a = app();
-  double W = a.screen_w;
-  tools_y = a.status_bar_h + a.banner_height + a.banner_height / 2;
+  double W = a.screen.w;
+  tools_y = a.screen.status_bar_h + a.screen.banner_height + a.screen.banner_height / 2;
   icon = size_unit_w(8);
   clear_x = layout_unit_w(10);
   size_x = W - layout_unit_w(23);
@@ -100,7 +100,7 @@ Colour PaintTools::colour_at(double px) {
 }
 
 double PaintTools::factor_at(double px) const {
-  return std::clamp(px / (0.75 * app().screen_w), 0.1, 4.0);
+  return std::clamp(px / (0.75 * app().screen.w), 0.1, 4.0);
 }
 
 void PaintTools::draw_icon(const ImageRef& img, double cx, double scale, Colour tint,
@@ -142,8 +142,8 @@ void PaintTools::draw_size_preview(Colour brush, double preview_scale) const {
   App& a = app();
   Renderer& r = a.r();
   double band = preview_->width() * preview_scale + 20;
-  double cy = layout_unit_h(50) + (a.status_bar_h + a.banner_height) / 2;
-  r.fill_rect(0, static_cast<float>(cy - band / 2), static_cast<float>(a.screen_w),
+  double cy = layout_unit_h(50) + (a.screen.status_bar_h + a.screen.banner_height) / 2;
+  r.fill_rect(0, static_cast<float>(cy - band / 2), static_cast<float>(a.screen.w),
               static_cast<float>(cy + band / 2), c_white, 0.7f);
   float cx = static_cast<float>(layout_unit_w(50));
   float outline = static_cast<float>(preview_scale + 0.04);

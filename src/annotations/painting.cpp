@@ -13,6 +13,7 @@
 #include "../platform/files.h"
 #include "../viewer/map_title_bar.h"
 #include "../viewer/map_view.h"
+#include "../viewer/viewer_state.h"
 #include "map_panels.h"
 #include "notes_editor.h"
 
@@ -39,21 +40,21 @@ void Painting::create() {
   BarIcon::create();
   App& a = app();
   mode = "draw";
-  brush_colour = a.last_brush_colour;
+  brush_colour = a.settings.last_brush_colour;
   width = layout_unit_h(1.95);
   layer_top = drawing_layer_top();
-  swipe_image_y = std::round(a.screen_h / 2.0 + layer_top / 2);
+  swipe_image_y = std::round(a.screen.h / 2.0 + layer_top / 2);
   rainbow = rainbow_colours;
   rainbow_step = 0;
   tools.layout();
   hand_ = MultiFingerTap(static_cast<int>(std::round(0.4 * App::S)), layout_unit_w(4));
-  if (a.save_map_drawings) layer = create_paint_surface();
+  if (a.settings.save_map_drawings) layer = create_paint_surface();
 }
 
 SurfaceRef Painting::create_paint_surface() {
   App& a = app();
-  if (!a.save_map_drawings) return layer;
-  const Cell& saved = a.catalogue.get(col::drawing, a.open_map_row);
+  if (!a.settings.save_map_drawings) return layer;
+  const Cell& saved = a.tables.catalogue.get(col::drawing, a.map_screen.row);
   if (is_no_drawing(saved) || !files::exists(cell_text(saved))) return layer;
   SurfaceRef loaded = load_drawing_layer(cell_text(saved));
   if (!loaded) {
@@ -86,7 +87,7 @@ void Painting::update() {
     end_painting();
     return;
   }
-  if (!a.painting_on) return;
+  if (!a.state<ViewerState>().painting_on) return;
   follow_gestures();
   use_tools();
   stroke();
@@ -98,7 +99,8 @@ void Painting::rebuild_lost_layer() {
     layer.reset();
     history.reset();
   }
-  if (!layer && a.save_map_drawings && !a.catalogue.text(col::drawing, a.open_map_row).empty())
+  if (!layer && a.settings.save_map_drawings &&
+      !a.tables.catalogue.text(col::drawing, a.map_screen.row).empty())
     layer = create_paint_surface();
 }
 
@@ -118,11 +120,12 @@ void Painting::start_painting() {
   close_notes_for_panel();
   hide_dnc_for_panel();
   active = 1;
-  a.painting_on = 1;
+  a.state<ViewerState>().painting_on = 1;
   col = bar_icon_blue;
   if (!layer || !layer->valid()) {
-    const Cell& saved = a.catalogue.get(col::drawing, a.open_map_row);
-    if (a.save_map_drawings && !is_no_drawing(saved)) layer = load_drawing_layer(cell_text(saved));
+    const Cell& saved = a.tables.catalogue.get(col::drawing, a.map_screen.row);
+    if (a.settings.save_map_drawings && !is_no_drawing(saved))
+      layer = load_drawing_layer(cell_text(saved));
     if (!layer || !layer->valid()) layer = new_drawing_layer();
     empty_surface = 0;
   }
@@ -134,7 +137,7 @@ void Painting::start_painting() {
 
 void Painting::keep_colour() {
   App& a = app();
-  a.last_brush_colour = brush_colour;
+  a.settings.last_brush_colour = brush_colour;
   store_save_key("data", "global.lastDrawingColUsed", static_cast<double>(brush_colour));
 }
 
@@ -145,7 +148,7 @@ void Painting::end_painting() {
   active = 0;
   sizing = picking = clear_held = 0;
   history.reset();
-  if (a.save_map_drawings) {
+  if (a.settings.save_map_drawings) {
     fading = 0;
     arm(save_timer, 1);
   } else {
@@ -153,7 +156,7 @@ void Painting::end_painting() {
     fading = 1;
   }
   destroy_after_save = 0;
-  a.painting_on = 0;
+  a.state<ViewerState>().painting_on = 0;
   col = c_grey;
 }
 
@@ -196,7 +199,7 @@ void Painting::timer(int n) {
     history.reset();
     arm(save_timer, 1);
     arm(fade_timer, 2);
-    a.painting_on = 0;
+    a.state<ViewerState>().painting_on = 0;
     col = c_grey;
     mode = "draw";
     fading = 1;
@@ -215,8 +218,8 @@ void Painting::destroyed() {
 
 bool Painting::save_drawing(bool tell) {
   App& a = app();
-  if (!a.save_map_drawings || !layer || !layer->valid()) return true;
-  int row = a.open_map_row;
+  if (!a.settings.save_map_drawings || !layer || !layer->valid()) return true;
+  int row = a.map_screen.row;
   std::string path = drawing_path(row);
   if (empty_surface) {
     // A cleared drawing leaves no file; its path stays named, and readers find none.
@@ -242,7 +245,7 @@ void Painting::tell_not_saved(const std::string& reason) {
   std::string text = "The drawing could not be saved: " + reason + ".";
   if (!destroy_after_save)
     text += " It stays on the map and is saved again when painting ends.";
-  else if (files::exists(drawing_path(a.open_map_row)))
+  else if (files::exists(drawing_path(a.map_screen.row)))
     text += " The drawing saved before is kept as it was.";
   show_dialog("message", not_saved_title, text);
 }
@@ -330,7 +333,7 @@ void Painting::clear_drawing() {
   clear_drawing_layer(*layer);
   history.add_clear();
   empty_surface = 1;
-  delete_saved_file(a.open_map_row);
+  delete_saved_file(a.map_screen.row);
 }
 
 Colour Painting::next_colour() {
@@ -365,7 +368,7 @@ void Painting::stroke() {
       Blend blend = Blend::erase;
       if (mode == "draw") {
         blend = Blend::normal;
-        if (a.rainbow_brush) s.colour = next_colour();
+        if (a.settings.rainbow_brush) s.colour = next_colour();
         empty_surface = 0;
       }
       put_segment(*layer, s, static_cast<float>(width), blend);
@@ -392,7 +395,7 @@ double Painting::layer_x() const {
   if (!map) return 0;
   auto* bar = a.world.find<MapTitleBar>();
   if (map->image_xscale > map->correct_scale && bar && bar->page_offset == 0) return 0;
-  return map->x - a.screen_w / 2.0;
+  return map->x - a.screen.w / 2.0;
 }
 
 void Painting::draw_layer(double layer_left) const {
@@ -405,14 +408,14 @@ void Painting::draw_neighbours() const {
   App& a = app();
   auto* map = a.world.find<MapView>();
   if (!map) return;
-  float W = static_cast<float>(a.screen_w), centre_y = static_cast<float>(swipe_image_y);
+  float W = static_cast<float>(a.screen.w), centre_y = static_cast<float>(swipe_image_y);
   float alpha = static_cast<float>(layer_alpha);
-  if (a.left_drawing_image)
-    a.r().draw_image(*a.left_drawing_image, static_cast<float>(map->x) - W, centre_y, 1, 1, 0,
-                     c_white, alpha);
-  if (a.right_drawing_image)
-    a.r().draw_image(*a.right_drawing_image, static_cast<float>(map->x) + W, centre_y, 1, 1, 0,
-                     c_white, alpha);
+  if (a.state<ViewerState>().left_drawing_image)
+    a.r().draw_image(*a.state<ViewerState>().left_drawing_image, static_cast<float>(map->x) - W,
+                     centre_y, 1, 1, 0, c_white, alpha);
+  if (a.state<ViewerState>().right_drawing_image)
+    a.r().draw_image(*a.state<ViewerState>().right_drawing_image, static_cast<float>(map->x) + W,
+                     centre_y, 1, 1, 0, c_white, alpha);
 }
 
 void Painting::draw() {
@@ -423,7 +426,8 @@ void Painting::draw() {
   auto* editor = a.world.find<NotesEditor>();
   if (!editor || editor->textbox_alpha <= 0.9) draw_layer(layer_x());
   auto* map = a.world.find<MapView>();
-  if (layer_alpha > 0 && a.save_map_drawings && map && map->swiping && map->swiped_past_deadzone)
+  if (layer_alpha > 0 && a.settings.save_map_drawings && map && map->swiping &&
+      map->swiped_past_deadzone)
     draw_neighbours();
   if (!active) return;
   tools.draw({static_cast<float>(layer_alpha), brush_colour, mode == "erase", clear_held != 0,

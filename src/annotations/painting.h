@@ -11,10 +11,10 @@
 // The paint icon at the right end of the map title bar and the painting it switches on and off.
 // While painting (`painting_on` = 1) the tool row shows under the title bar, the map's gestures are
 // off, and finger 0 draws into the drawing layer, a screen overlay that follows the map sideways
-// only. With `save_map_drawings` on, the layer is saved as the row's PNG when painting ends and
-// shown again whenever the map is on screen; with it off, the drawing fades away. A two-finger
-// tap undoes the last step of this painting session, a three-finger tap redoes it (Ctrl+Z and
-// Ctrl+Shift+Z on the desktop).
+// only. With `settings.save_map_drawings` on, the layer is saved as the row's PNG when painting
+// ends and shown again whenever the map is on screen; with it off, the drawing fades away. A
+// two-finger tap undoes the last step of this painting session, a three-finger tap redoes it
+// (Ctrl+Z and Ctrl+Shift+Z on the desktop).
 class Painting : public BarIcon {
  public:
   Painting() : BarIcon("paint", Edge::right, 1) {}

@@ -43,7 +43,7 @@ std::string shown_folder(const std::string& save_location) {
 bool read_catalogue(const KeyFile& kf, Table& t) {
   std::string text = kf.read_string("grids", "global.ds_mapData", "0");
   if (text == "0" || text.empty()) {
-    t = Table(AppState{}.catalogue_columns, 0);
+    t = Table(AppState{}.tables.catalogue_columns, 0);
     return true;
   }
   return table_read(text, t);
@@ -88,7 +88,7 @@ std::string manifest_text(const std::string& save_location, const NotesExport& n
   auto kf = key_file_new("/nonexistent/terravo-backup.ini");
   kf->write_string("backup", "format", backup_format);
   kf->write_real("backup", "version", backup_version);
-  kf->write_string("backup", "app_version", AppState{}.version_text);
+  kf->write_string("backup", "app_version", AppState{}.facts.version_text);
   kf->write_string("backup", "created", today());
   kf->write_string("backup", "save_location", save_location);
   kf->write_string("backup", "store", backup_store_name);

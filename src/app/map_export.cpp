@@ -20,6 +20,7 @@
 #include "../platform/key_file.h"
 #include "../platform/text_units.h"
 #include "../viewer/map_view.h"
+#include "../viewer/viewer_state.h"
 
 namespace {
 
@@ -58,16 +59,16 @@ class ExportSession {
     bool loaded = false;
     auto kf = key_file_open(a.store_path(), &loaded);
     if (loaded && store_is_initialised(*kf)) {
-      a.maps_downloaded = static_cast<int>(kf->read_real("data", "mapsDownloaded", 0));
-      a.save_map_drawings = static_cast<int>(kf->read_real("data", "saveMapDrawings", 1));
+      a.facts.maps_downloaded = static_cast<int>(kf->read_real("data", "mapsDownloaded", 0));
+      a.settings.save_map_drawings = static_cast<int>(kf->read_real("data", "saveMapDrawings", 1));
       Table t;
       if (table_read(kf->read_string("grids", "global.ds_mapData", ""), t)) {
-        a.catalogue = std::move(t);
-        a.catalogue.resize(a.catalogue_columns, a.catalogue.height());
+        a.tables.catalogue = std::move(t);
+        a.tables.catalogue.resize(a.tables.catalogue_columns, a.tables.catalogue.height());
       }
     }
     // As at every start while no pack is installed.
-    if (a.maps_downloaded == 0) create_demo_maps();
+    if (a.facts.maps_downloaded == 0) create_demo_maps();
   }
 
   std::unique_ptr<Backend> backend_;
@@ -75,18 +76,19 @@ class ExportSession {
 };
 
 std::string saved_drawing(App& a, int row) {
-  std::string path = a.catalogue.text(col::drawing, row);
-  if (!a.save_map_drawings || path.empty() || path == "0" || !files::exists(path)) return "";
+  std::string path = a.tables.catalogue.text(col::drawing, row);
+  if (!a.settings.save_map_drawings || path.empty() || path == "0" || !files::exists(path))
+    return "";
   return path;
 }
 
 // The screen height at which the drawing layer is `layer_h` high on a screen `width` wide.
 int screen_height_for_layer(App& a, int width, int layer_h) {
   for (int h = layer_h + 2; h <= 4 * layer_h + 200; ++h) {
-    a.screen_w = width;
-    a.screen_h = h;
-    a.banner_height = std::round(layout_unit_h(7.6));
-    a.status_bar_h = std::round(status_bar_height());
+    a.screen.w = width;
+    a.screen.h = h;
+    a.screen.banner_height = std::round(layout_unit_h(7.6));
+    a.screen.status_bar_h = std::round(status_bar_height());
     if (drawing_layer_height() == layer_h) return h;
   }
   return 0;
@@ -115,14 +117,14 @@ std::string fitted(Renderer& r, Font f, const std::string& text, double room) {
 
 void draw_strip(App& a, int top, int height, int row) {
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w);
+  float W = static_cast<float>(a.screen.w);
   r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + height), c_white, 1);
   r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + 2), theme::banner_rule, 1);
   double margin = layout_unit_w(4);
-  std::string date = a.catalogue.text(col::date, row);
+  std::string date = a.tables.catalogue.text(col::date, row);
   Font title_font = font(0, 0.34 * height, "W", 1);
-  std::string title = fitted(r, title_font, short_title(a.catalogue.text(col::title, row)),
-                             a.screen_w - 2 * margin);
+  std::string title = fitted(r, title_font, short_title(a.tables.catalogue.text(col::title, row)),
+                             a.screen.w - 2 * margin);
   double title_y = top + height * (date.empty() ? 0.5 : 0.37);
   r.draw_text(title, static_cast<float>(margin), static_cast<float>(title_y), title_font,
               HAlign::left, VAlign::middle, title_colour, 1);
@@ -141,8 +143,8 @@ bool fail(const std::string& message) {
 // Draws the card and writes it.
 bool render_card(App& a, int row, const std::string& out_path) {
   Renderer& r = a.r();
-  a.open_map_row = row;
-  std::string image = a.catalogue.text(col::image, row);
+  a.map_screen.row = row;
+  std::string image = a.tables.catalogue.text(col::image, row);
 
   // The map view decodes its picture on the workers and fits and fades it in on its timers, as
   // when a map opens; the rotate button is no part of a card.
@@ -155,12 +157,12 @@ bool render_card(App& a, int row, const std::string& out_path) {
     a.world.run_timers();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!a.open_map_image)
+  if (!a.state<ViewerState>().open_map_image)
     return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
   auto* paint = a.world.create<Painting>();
   paint->layer_alpha = 1;
 
-  int W = a.screen_w, H = a.screen_h;
+  int W = a.screen.w, H = a.screen.h;
   int top = static_cast<int>(map->banner_offset);
   int view_h = H - top;
   int strip_h = static_cast<int>(std::round(layout_unit_h(9)));
@@ -205,10 +207,10 @@ int export_map(const LaunchOptions& options, int row, const std::string& out_pat
     return 1;
   }
   App& a = session.app();
-  if (row < 0 || row >= a.catalogue.height()) {
+  if (row < 0 || row >= a.tables.catalogue.height()) {
     fail("row " + std::to_string(row) + " is not in the catalogue, which has " +
-         std::to_string(a.catalogue.height()) + " rows (0 to " +
-         std::to_string(a.catalogue.height() - 1) + ")");
+         std::to_string(a.tables.catalogue.height()) + " rows (0 to " +
+         std::to_string(a.tables.catalogue.height() - 1) + ")");
     return 1;
   }
   int width = 0, height = 0;

@@ -24,9 +24,10 @@ class TerravoSubsystems : public Subsystems {
       if (auto* library = a.world.find<LibraryGrid>())
         library->set_library_box_width();
       else
-        store_save_key("data", "box_number_width", static_cast<double>(a.box_number_width));
+        store_save_key("data", "box_number_width",
+                       static_cast<double>(a.settings.box_number_width));
     };
-    if (a.debug_panel_enabled == 1) a.world.create<DebugPanel>();
+    if (debug_panel_enabled == 1) a.world.create<DebugPanel>();
   }
   void queue_launch_notices(App&) override { ::queue_launch_notices(); }
   void welcome(App&) override { add_welcome_notice(); }

@@ -20,8 +20,8 @@ void set_app(App* a) { g_app = a; }
 
 void log_line(const std::string& message) {
   if (!g_app) return;
-  g_app->log_text += "\n" + message;
-  bound_log(g_app->log_text, g_app->log_lines_dropped);
+  g_app->log.text += "\n" + message;
+  bound_log(g_app->log.text, g_app->log.lines_dropped);
   std::fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -56,12 +56,12 @@ void bound_log(std::string& log, long& dropped, std::size_t limit) {
 
 App::App(Backend& backend, LaunchOptions options)
     : backend_(backend), options_(std::move(options)) {
-  screen_w = backend_.renderer().screen_width();
-  screen_h = backend_.renderer().screen_height();
+  screen.w = backend_.renderer().screen_width();
+  screen.h = backend_.renderer().screen_height();
   http::Limits limits;
   if (options_.http_timeout_s > 0)
     limits.connect_timeout_s = limits.low_speed_time_s = options_.http_timeout_s;
-  http_ = http::make_client({.user_agent = "Terravo/" + version_text, .limits = limits});
+  http_ = http::make_client({.user_agent = "Terravo/" + facts.version_text, .limits = limits});
   http_->set_network_enabled(options_.network);
 }
 
@@ -90,7 +90,7 @@ void App::create_system_components() { subsystems_->create_system_components(*th
 
 double App::density() const {
   return options_.density > 0 ? options_.density
-                              : default_density(options_.device, screen_w, screen_h);
+                              : default_density(options_.device, screen.w, screen.h);
 }
 
 void App::draw_frame() {
@@ -98,7 +98,7 @@ void App::draw_frame() {
   rr.set_target(nullptr);
   rr.clear_clip();
   if (layout_pending_) {
-    layout_ = std::make_unique<LayoutReport>(screen_w, screen_h, density());
+    layout_ = std::make_unique<LayoutReport>(screen.w, screen.h, density());
     renderer_.record_into(layout_.get());
     world.record_layout_into(layout_.get());
   }
@@ -157,7 +157,7 @@ void App::step_frame() {
   using namespace std::chrono_literals;
   auto spent = std::chrono::steady_clock::now() - start - script_work;
   if (spent < 6ms)
-    catalogue.write_ahead(std::min<std::chrono::steady_clock::duration>(4ms, 10ms - spent));
+    tables.catalogue.write_ahead(std::min<std::chrono::steady_clock::duration>(4ms, 10ms - spent));
   // The system may end an app in the background at any time.
   if (input.backgrounded || quit_pending_) store_finish();
 
@@ -179,8 +179,8 @@ void App::restart() {
   keyboard = KeyboardService{};
   static_cast<AppState&>(*this) = AppState{};
   store = StoreState{};
-  screen_w = r().screen_width();
-  screen_h = r().screen_height();
+  screen.w = r().screen_width();
+  screen.h = r().screen_height();
   create_system_components();
   world.create<StartUp>();
 }
@@ -217,7 +217,9 @@ std::string App::image_path(const std::string& app_path) const {
   return asset(app_path);
 }
 
-std::string App::store_path() const { return files::to_fs(save_location + "game-data.ini"); }
+std::string App::store_path() const {
+  return files::to_fs(storage.save_location + "game-data.ini");
+}
 
 ImageRef App::icon(const std::string& name, int width, int height) {
   std::string key = name + "@" + std::to_string(width) + "x" + std::to_string(height);

@@ -10,15 +10,15 @@ void remove_app_data() {
   log_line("Deleting all files");
   // The updater's download ("data.zip", while it arrives "data.zip.part") sits beside the maps.
   for (const char* part : {"Maps", "Update", "Backups", "data.zip", "data.zip.part"}) {
-    std::string path = a.save_location + part;
+    std::string path = a.storage.save_location + part;
     if (files::exists(path) && !files::remove_all(path))
       log_line(std::string("Could not delete ") + part);
   }
   // What waits, set aside, for a background worker to remove it.
-  for (const std::string& name : files::list_all(a.save_location))
-    if (BackgroundWork::set_aside(name)) files::remove_all(a.save_location + name);
+  for (const std::string& name : files::list_all(a.storage.save_location))
+    if (BackgroundWork::set_aside(name)) files::remove_all(a.storage.save_location + name);
   store_settle();
-  bool had_store = files::exists(a.save_location + "game-data.ini");
+  bool had_store = files::exists(a.storage.save_location + "game-data.ini");
   bool deleted = store_delete();
   if (!had_store)
     log_line("No game-data.ini to delete");

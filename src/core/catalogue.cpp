@@ -8,27 +8,29 @@
 #include "app_data.h"
 #include "store.h"
 
-void save_catalogue() { store_save_table("global.ds_mapData", app().catalogue); }
+void save_catalogue() { store_save_table("global.ds_mapData", app().tables.catalogue); }
 
-void write_catalogue(KeyFile& kf) { kf.write_table("grids", "global.ds_mapData", app().catalogue); }
+void write_catalogue(KeyFile& kf) {
+  kf.write_table("grids", "global.ds_mapData", app().tables.catalogue);
+}
 
 void save_catalogue_cell(int column, int row, const Cell& value) {
-  app().catalogue.set(column, row, value);
+  app().tables.catalogue.set(column, row, value);
   save_catalogue();
 }
 
 void show_all_maps() {
   App& a = app();
-  for (int r = 0; r < a.catalogue.height(); ++r) a.catalogue.set(col::shown, r, 1.0);
+  for (int r = 0; r < a.tables.catalogue.height(); ++r) a.tables.catalogue.set(col::shown, r, 1.0);
 }
 
 void create_demo_maps() {
   App& a = app();
-  a.catalogue_sections = Table(2, 2);
-  a.catalogue_sections.set(0, 0, std::string("Maps"));
-  a.catalogue_sections.set(1, 0, 3.0);
-  a.catalogue_sections.set(0, 1, std::string("Blank"));
-  a.catalogue_sections.set(1, 1, 0.0);
+  a.tables.catalogue_sections = Table(2, 2);
+  a.tables.catalogue_sections.set(0, 0, std::string("Maps"));
+  a.tables.catalogue_sections.set(1, 0, 3.0);
+  a.tables.catalogue_sections.set(0, 1, std::string("Blank"));
+  a.tables.catalogue_sections.set(1, 1, 0.0);
 
   struct Demo {
     const char *image, *label, *title, *section;
@@ -37,21 +39,22 @@ void create_demo_maps() {
                         {"town-2.jpg", "2", "Town 2", "Maps"},
                         {"town-3.jpg", "3", "Town 3", "Maps"},
                         {"Blank.png", "1", "Empty map", "Blank"}};
-  a.catalogue = Table(a.catalogue_columns, 4);
+  a.tables.catalogue = Table(a.tables.catalogue_columns, 4);
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < a.catalogue_columns; ++c) a.catalogue.set(c, r, std::string());
-    a.catalogue.set(col::image, r, std::string(demos[r].image));
-    a.catalogue.set(col::label, r, std::string(demos[r].label));
-    a.catalogue.set(col::title, r, std::string(demos[r].title));
-    a.catalogue.set(col::file, r, std::string(demos[r].image));
-    a.catalogue.set(col::section, r, std::string(demos[r].section));
-    a.catalogue.set(col::shown, r, 1.0);
+    for (int c = 0; c < a.tables.catalogue_columns; ++c)
+      a.tables.catalogue.set(c, r, std::string());
+    a.tables.catalogue.set(col::image, r, std::string(demos[r].image));
+    a.tables.catalogue.set(col::label, r, std::string(demos[r].label));
+    a.tables.catalogue.set(col::title, r, std::string(demos[r].title));
+    a.tables.catalogue.set(col::file, r, std::string(demos[r].image));
+    a.tables.catalogue.set(col::section, r, std::string(demos[r].section));
+    a.tables.catalogue.set(col::shown, r, 1.0);
   }
-  a.maps_downloaded_path = "";
+  a.facts.maps_downloaded_path = "";
 }
 
 void delete_all_maps() {
-  if (app().catalogue.height() < 1) {
+  if (app().tables.catalogue.height() < 1) {
     log_line("Deleting all files");
     return;
   }
@@ -61,12 +64,12 @@ void delete_all_maps() {
 int repair_map_paths() {
   App& a = app();
   int repaired = 0;
-  for (int r = 0; r < a.catalogue.height(); ++r) {
-    std::string path = a.catalogue.text(col::image, r);
-    std::string name = a.catalogue.text(col::file, r);
-    std::string candidate = a.maps_folder + name;
+  for (int r = 0; r < a.tables.catalogue.height(); ++r) {
+    std::string path = a.tables.catalogue.text(col::image, r);
+    std::string name = a.tables.catalogue.text(col::file, r);
+    std::string candidate = a.storage.maps_folder + name;
     if (!path.empty() && !name.empty() && !files::exists(path) && files::exists(candidate)) {
-      a.catalogue.set(col::image, r, candidate);
+      a.tables.catalogue.set(col::image, r, candidate);
       ++repaired;
     }
   }
@@ -81,18 +84,19 @@ void repair_map_paths_in_background() {
     std::string path, name;
   };
   auto rows = std::make_shared<std::vector<Row>>();
-  for (int r = 0; r < a.catalogue.height(); ++r) {
-    std::string path = a.catalogue.text(col::image, r), name = a.catalogue.text(col::file, r);
+  for (int r = 0; r < a.tables.catalogue.height(); ++r) {
+    std::string path = a.tables.catalogue.text(col::image, r),
+                name = a.tables.catalogue.text(col::file, r);
     if (!path.empty() && !name.empty()) rows->push_back({r, std::move(path), std::move(name)});
   }
-  std::string folder = a.maps_folder;
+  std::string folder = a.storage.maps_folder;
   // After any map decode: a tap is served before the check.
   a.background_work.post(100, [rows, folder](BackgroundWork::Context&) {
     auto moved = std::make_shared<std::vector<Row>>();
     for (Row& r : *rows)
       if (!files::exists(r.path) && files::exists(folder + r.name)) moved->push_back(std::move(r));
     return BackgroundWork::Completion([moved, folder] {
-      Table& catalogue = app().catalogue;
+      Table& catalogue = app().tables.catalogue;
       int repaired = 0;
       for (const Row& r : *moved) {
         if (catalogue.text(col::image, r.row) != r.path ||

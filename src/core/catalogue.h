@@ -7,7 +7,7 @@
 #include "pack_archive.h"
 
 // The map catalogue `catalogue` (one row per map; the row number is the map's identity) and the
-// section table `catalogue_sections`, and the operations on them.
+// section table `tables.catalogue_sections`, and the operations on them.
 
 namespace col {
 constexpr int image = 0, drawing = 1, notes = 2, extra = 3, date = 4, label = 5, dnc = 6, title = 7,

@@ -7,5 +7,5 @@ void DesktopStatusBar::create() { depth = -3000; }
 
 void DesktopStatusBar::draw() {
   App& a = app();
-  a.r().fill_rect(0, 0, a.screen_w, 20, make_colour(192, 192, 192), 1);
+  a.r().fill_rect(0, 0, a.screen.w, 20, make_colour(192, 192, 192), 1);
 }

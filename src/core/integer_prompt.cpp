@@ -21,8 +21,8 @@ void dismiss_integer_prompt() {
 void IntegerPrompt::create() {
   App& a = app();
   depth = depth::dialog - 5;
-  saved_free_to_move_ = a.input_free;
-  a.input_free = 0;
+  saved_free_to_move_ = a.input_gate.free;
+  a.input_gate.free = 0;
   left_ = layout_unit_w(10), right_ = layout_unit_w(90);
   top_ = layout_unit_h(32), bottom_ = layout_unit_h(62);
   double row = layout_unit_h(52), half = layout_unit_h(3.5);
@@ -62,7 +62,7 @@ void IntegerPrompt::finish(int answer) {
 }
 
 void IntegerPrompt::close() {
-  app().input_free = saved_free_to_move_;
+  app().input_gate.free = saved_free_to_move_;
   app().world.destroy(this);
 }
 
@@ -70,11 +70,11 @@ void IntegerPrompt::draw() {
   App& a = app();
   Renderer& r = a.r();
   const Colour accent = make_colour(21, 126, 251), line = make_colour(188, 188, 188);
-  r.fill_rect(0, 0, a.screen_w, a.screen_h, c_black, 0.6f);
+  r.fill_rect(0, 0, a.screen.w, a.screen.h, c_black, 0.6f);
   r.fill_round_rect(left_, top_, right_, bottom_, layout_unit_w(3), c_white, 1);
-  r.draw_text(text, a.screen_w / 2.0f, top_ + layout_unit_h(5), font_, HAlign::centre,
+  r.draw_text(text, a.screen.w / 2.0f, top_ + layout_unit_h(5), font_, HAlign::centre,
               VAlign::middle, c_black, 1, static_cast<float>(layout_unit_w(72)));
-  r.draw_text(std::to_string(value), a.screen_w / 2.0f, (minus_.y1 + minus_.y2) / 2, value_font_,
+  r.draw_text(std::to_string(value), a.screen.w / 2.0f, (minus_.y1 + minus_.y2) / 2, value_font_,
               HAlign::centre, VAlign::middle, c_black, 1);
   for (const Button* b : {&minus_, &plus_, &cancel_, &ok_})
     r.draw_text(b->label, (b->x1 + b->x2) / 2, (b->y1 + b->y2) / 2,

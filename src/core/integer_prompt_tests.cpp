@@ -17,7 +17,7 @@ TEST(IntegerPrompt, DigitsButtonsOkAndCancel) {
     h.frames(2);
     int answer = -100;
     ask_integer("Pick", 5, [&](int v) { answer = v; });
-    EXPECT_EQ(h.app().input_free, 0);
+    EXPECT_EQ(h.app().input_gate.free, 0);
     h.type(c.typed);
     for (int i = 0; i < c.presses_plus; ++i)
       h.tap(static_cast<float>(layout_unit_w(72)), static_cast<float>(layout_unit_h(52)));
@@ -26,7 +26,7 @@ TEST(IntegerPrompt, DigitsButtonsOkAndCancel) {
     else
       h.tap(static_cast<float>(layout_unit_w(30)), static_cast<float>(layout_unit_h(58)));
     EXPECT_EQ(answer, c.expected) << c.typed << " " << c.presses_plus;
-    EXPECT_EQ(h.app().input_free, 1);
+    EXPECT_EQ(h.app().input_gate.free, 1);
     EXPECT_FALSE(h.app().world.exists<IntegerPrompt>());
   }
 }

@@ -12,7 +12,7 @@
 // version being installed, so that start-up can tell from the stored "updateID" which way a
 // half-finished replacement has to go.
 //
-// All paths are app paths under `root`, the storage root (`save_location`).
+// All paths are app paths under `root`, the storage root (`storage.save_location`).
 
 // Where the new edition is unpacked before it replaces the maps.
 std::string incoming_maps_folder(const std::string& root);

@@ -7,18 +7,18 @@
 #include "app.h"
 #include "desktop_status_bar.h"
 
-double layout_unit_w(double p) { return app().screen_w * p / 100.0; }
-double layout_unit_h(double p) { return app().screen_h * p / 100.0; }
-double size_unit_w(double p) { return std::min(app().screen_w, app().screen_h) * p / 100.0; }
-double size_unit_h(double p) { return std::max(app().screen_w, app().screen_h) * p / 100.0; }
-bool landscape() { return app().screen_w > app().screen_h; }
+double layout_unit_w(double p) { return app().screen.w * p / 100.0; }
+double layout_unit_h(double p) { return app().screen.h * p / 100.0; }
+double size_unit_w(double p) { return std::min(app().screen.w, app().screen.h) * p / 100.0; }
+double size_unit_h(double p) { return std::max(app().screen.w, app().screen.h) * p / 100.0; }
+bool landscape() { return app().screen.w > app().screen.h; }
 
 double status_bar_height() {
   App& a = app();
   switch (a.device()) {
     case DeviceKind::ios:
-      if (a.screen_w == 1242 && a.screen_h == 2208) return 60;
-      if (a.screen_w == 768 && a.screen_h == 1024) return 20;
+      if (a.screen.w == 1242 && a.screen.h == 2208) return 60;
+      if (a.screen.w == 768 && a.screen.h == 1024) return 20;
       return 40;
     case DeviceKind::android: return 0;
     case DeviceKind::desktop: return 20;
@@ -136,11 +136,11 @@ void reset_draw_state() { app().draw_state = DrawState{}; }
 void set_up_screen_metrics() {
   App& a = app();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  a.screen_w = a.r().screen_width();
-  a.screen_h = a.r().screen_height();
+  a.screen.w = a.r().screen_width();
+  a.screen.h = a.r().screen_height();
   a.r().set_font_sizes(font_sizes());
-  a.banner_height = std::round(size_unit_h(7.6));
-  a.status_bar_h = std::round(status_bar_height());
+  a.screen.banner_height = std::round(size_unit_h(7.6));
+  a.screen.status_bar_h = std::round(status_bar_height());
   if (a.device() == DeviceKind::desktop && !a.world.exists<DesktopStatusBar>())
     a.world.create<DesktopStatusBar>();
 }

@@ -47,7 +47,7 @@ TEST_P(StatusBar, HeightByPlatformAndDisplay) {
   auto c = GetParam();
   AppHarness h({c.device, c.w, c.h});
   EXPECT_EQ(status_bar_height(), c.expected);
-  EXPECT_EQ(h.app().status_bar_h, c.expected);
+  EXPECT_EQ(h.app().screen.status_bar_h, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, StatusBar,
@@ -63,7 +63,7 @@ TEST(Metrics, UnitsFontsAndRectangles) {
   App& a = h.app();
   EXPECT_DOUBLE_EQ(layout_unit_w(50), 270);
   EXPECT_DOUBLE_EQ(layout_unit_h(7.6), 72.96);
-  EXPECT_EQ(a.banner_height, 73);
+  EXPECT_EQ(a.screen.banner_height, 73);
 
   // A sample too wide for every size falls back to family 1's smallest size.
   EXPECT_EQ(font(1, 5, "A very long sample text", 0), (Font{1, 6}));

@@ -242,9 +242,9 @@ bool holds(App& a, const ScriptPlayer::Condition& c, std::string& seen) {
   using C = ScriptPlayer::Condition;
   switch (c.kind) {
     case C::log: {
-      if (a.log_text.find(c.text) != std::string::npos) return true;
-      std::size_t nl = a.log_text.rfind('\n');
-      std::string last = nl == std::string::npos ? a.log_text : a.log_text.substr(nl + 1);
+      if (a.log.text.find(c.text) != std::string::npos) return true;
+      std::size_t nl = a.log.text.rfind('\n');
+      std::string last = nl == std::string::npos ? a.log.text : a.log.text.substr(nl + 1);
       seen = "no such log line (the last one: " + in_quotes(last) + ")";
       return false;
     }
@@ -284,7 +284,7 @@ bool holds(App& a, const ScriptPlayer::Condition& c, std::string& seen) {
     }
     case C::file:
     case C::no_file: {
-      std::string path = a.save_location + c.text;
+      std::string path = a.storage.save_location + c.text;
       std::replace(path.begin(), path.end(), '/', '\\');
       bool there = files::exists(path);
       if (there == (c.kind == C::file)) return true;

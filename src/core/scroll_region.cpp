@@ -35,7 +35,7 @@ void ScrollRegion::step(bool may_start, bool may_continue, Limit rule, double co
 
   if (rule == Limit::library) {
     if (offset < -max_scroll - 1) {
-      if (content_height < app().screen_h)
+      if (content_height < app().screen.h)
         offset *= 0.8;
       else
         offset += std::round(0.3 * (-max_scroll - offset));

@@ -40,21 +40,21 @@ std::string service_base_address() {
 
 void set_initial_globals() {
   App& a = app();
-  a.help_url = service_base_address() + "/";
-  a.settings_icon_padding = layout_unit_w(7);
-  a.gradient_x1 = layout_unit_w(65);
-  a.gradient_y1 = layout_unit_h(66.14);
-  a.gradient_x2 = layout_unit_w(66.66);
-  a.gradient_y2 = layout_unit_h(66.14);
-  a.last_brush_colour = a.theme_colour;
-  a.save_location = desktop_save_location(a.options().data_dir);
-  a.maps_folder = a.save_location + "Maps\\";
-  a.drawings_folder = a.maps_folder + "Drawings\\";
-  if (!files::exists(a.save_location + "Maps")) {
-    files::make_dirs(a.save_location + "Maps");
-    files::make_dirs(a.save_location + "Update");
-    files::make_dirs(a.save_location + "Maps\\Drawings");
-    log_line("Save location: " + a.save_location);
+  a.web.help_url = service_base_address() + "/";
+  a.screen.settings_icon_padding = layout_unit_w(7);
+  a.settings.gradient_x1 = layout_unit_w(65);
+  a.settings.gradient_y1 = layout_unit_h(66.14);
+  a.settings.gradient_x2 = layout_unit_w(66.66);
+  a.settings.gradient_y2 = layout_unit_h(66.14);
+  a.settings.last_brush_colour = a.settings.theme_colour;
+  a.storage.save_location = desktop_save_location(a.options().data_dir);
+  a.storage.maps_folder = a.storage.save_location + "Maps\\";
+  a.storage.drawings_folder = a.storage.maps_folder + "Drawings\\";
+  if (!files::exists(a.storage.save_location + "Maps")) {
+    files::make_dirs(a.storage.save_location + "Maps");
+    files::make_dirs(a.storage.save_location + "Update");
+    files::make_dirs(a.storage.save_location + "Maps\\Drawings");
+    log_line("Save location: " + a.storage.save_location);
   }
 }
 
@@ -67,10 +67,10 @@ void run_start_up(StartUp& self) {
   // Downloads that a crash broke off, of the download screen and of the updater.
   for (const char* leftover :
        {"Maps\\data.zip", "Maps\\data.zip.part", "data.zip", "data.zip.part"})
-    a.background_work.remove(a.save_location + leftover, a.save_location);
+    a.background_work.remove(a.storage.save_location + leftover, a.storage.save_location);
   // What an earlier run renamed aside to remove and did not remove before it ended.
-  a.background_work.remove_leftovers(a.save_location);
-  recover_maps_replacement(a.save_location, a.pack_edition);
+  a.background_work.remove_leftovers(a.storage.save_location);
+  recover_maps_replacement(a.storage.save_location, a.facts.pack_edition);
   a.world.create<StoreSaver>();
   store_close(store_open());
   // The notices save through the store that later writers use, so that they are kept.
@@ -83,7 +83,7 @@ void StartUp::create() {
   App& a = app();
   run_start_up(*this);
   a.subsystems().create_standing_screens(a);
-  if (a.maps_downloaded == 0) create_demo_maps();
+  if (a.facts.maps_downloaded == 0) create_demo_maps();
   if (a.http().network_available()) a.subsystems().create_online_checks(a);
   arm(end_timer, 100);
 }

@@ -183,49 +183,49 @@ void read_pin(KeyFile& kf, Damage& damage) {
   std::string text = kf.read_string("data", "PIN", "");
   KeyValueMap pin;
   if (map_read(text, pin)) {
-    app().pin_record = pin;
+    app().settings.pin_record = pin;
     return;
   }
   if (text.empty()) return;
   damage.parts.push_back("the PIN record");
   damage.problems.push_back("PIN is not a key-value map");
-  kf.write_string("data", "PIN", map_write(app().pin_record));
+  kf.write_string("data", "PIN", map_write(app().settings.pin_record));
 }
 
 void read_all(KeyFile& kf, Damage& damage) {
   App& a = app();
-  a.maps_downloaded = read_int(kf, "data", "mapsDownloaded", 0);
-  a.maps_downloaded_path = kf.read_string("data", "downloaded_maps_path", "");
-  a.box_number_width = std::clamp(read_int(kf, "data", "box_number_width", 8), 1, 20);
-  a.show_last_opened_date = read_int(kf, "data", "showLastOpenedDate", 1);
-  a.theme_colour = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
-  a.theme_colour_light =
+  a.facts.maps_downloaded = read_int(kf, "data", "mapsDownloaded", 0);
+  a.facts.maps_downloaded_path = kf.read_string("data", "downloaded_maps_path", "");
+  a.settings.box_number_width = std::clamp(read_int(kf, "data", "box_number_width", 8), 1, 20);
+  a.settings.show_last_opened_date = read_int(kf, "data", "showLastOpenedDate", 1);
+  a.settings.theme_colour = read_int(kf, "data", "global.userCol_theme", make_colour(0, 166, 21));
+  a.settings.theme_colour_light =
       read_int(kf, "data", "global.userCol_theme_light", make_colour(35, 225, 58));
-  a.version_text = kf.read_string("data", "game_version", a.version_text);
-  a.can_show_do_not_call = read_int(kf, "data", "can_display_DNC", 0);
-  a.last_brush_colour = read_int(kf, "data", "global.lastDrawingColUsed", 128);
+  a.facts.version_text = kf.read_string("data", "game_version", a.facts.version_text);
+  a.settings.can_show_do_not_call = read_int(kf, "data", "can_display_DNC", 0);
+  a.settings.last_brush_colour = read_int(kf, "data", "global.lastDrawingColUsed", 128);
   (void)kf.read_real("data", "day_update_checked", -1);
-  a.rate_url = kf.read_string("data", "global.rateURL", "");
-  a.last_map_number = read_int(kf, "data", "last_map_number", -1);
-  a.gradient_view = read_int(kf, "data", "gradientView", 0);
-  a.gradient_colour_1 = read_int(kf, "data", "gradientCol1", 0);
-  a.gradient_colour_2 = read_int(kf, "data", "gradientCol2", 0);
-  a.gradient_x1 = kf.read_real("data", "gradientX1", 0);
-  a.gradient_x2 = kf.read_real("data", "gradientX2", 0);
-  a.gradient_y1 = kf.read_real("data", "gradientY1", 0);
-  a.gradient_y2 = kf.read_real("data", "gradientY2", 0);
-  a.pin_required = read_int(kf, "data", "mandatory_PIN", 0);
-  a.pin_is_set = read_int(kf, "data", "have_set_PIN", 0);
+  a.facts.rate_url = kf.read_string("data", "global.rateURL", "");
+  a.facts.last_map_number = read_int(kf, "data", "last_map_number", -1);
+  a.settings.gradient_view = read_int(kf, "data", "gradientView", 0);
+  a.settings.gradient_colour_1 = read_int(kf, "data", "gradientCol1", 0);
+  a.settings.gradient_colour_2 = read_int(kf, "data", "gradientCol2", 0);
+  a.settings.gradient_x1 = kf.read_real("data", "gradientX1", 0);
+  a.settings.gradient_x2 = kf.read_real("data", "gradientX2", 0);
+  a.settings.gradient_y1 = kf.read_real("data", "gradientY1", 0);
+  a.settings.gradient_y2 = kf.read_real("data", "gradientY2", 0);
+  a.settings.pin_required = read_int(kf, "data", "mandatory_PIN", 0);
+  a.settings.pin_is_set = read_int(kf, "data", "have_set_PIN", 0);
   read_pin(kf, damage);
-  a.used_descriptor = read_int(kf, "data", "usedJSON", 0);
-  a.descriptor_url = kf.read_string("data", "urlJSON", "");
-  a.pack_edition = read_finite(kf, "data", "updateID", 0);
-  a.rainbow_brush = read_int(kf, "msg", "secretDrawRainbow", 0);
-  a.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
+  a.facts.used_descriptor = read_int(kf, "data", "usedJSON", 0);
+  a.facts.descriptor_url = kf.read_string("data", "urlJSON", "");
+  a.facts.pack_edition = read_finite(kf, "data", "updateID", 0);
+  a.settings.rainbow_brush = read_int(kf, "msg", "secretDrawRainbow", 0);
+  a.facts.last_map_used_name = kf.read_string("msg", "last_map_used_name", "");
 
-  read_table(kf, "global.ds_mapData", a.catalogue, damage);
-  read_table(kf, "global.ds_mapSection", a.catalogue_sections, damage);
-  read_table(kf, "global.notify_grid", a.inbox_notices, damage);
+  read_table(kf, "global.ds_mapData", a.tables.catalogue, damage);
+  read_table(kf, "global.ds_mapSection", a.tables.catalogue_sections, damage);
+  read_table(kf, "global.notify_grid", a.tables.inbox_notices, damage);
 }
 
 std::string joined(const std::vector<std::string>& items, const char* between) {
@@ -284,8 +284,8 @@ StoreStart start_later_run(const std::string& path, std::unique_ptr<KeyFile> kf)
   Damage damage;
   read_all(*kf, damage);
   s.file = std::move(kf);
-  a.launch_count = read_int(*s.file, "data", "times_game_started", 0) + 1;
-  s.file->write_real("data", "times_game_started", a.launch_count);
+  a.facts.launch_count = read_int(*s.file, "data", "times_game_started", 0) + 1;
+  s.file->write_real("data", "times_game_started", a.facts.launch_count);
   if (damage.empty()) return {true, std::nullopt};
 
   std::string problems = joined(damage.problems, "; ");
@@ -476,7 +476,7 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("data", "created", 1);
   kf.write_real("data", "mapsDownloaded", 0);
   kf.write_real("data", "downloaded_maps_number", 0);
-  kf.write_string("data", "downloaded_maps_path", a.save_location);
+  kf.write_string("data", "downloaded_maps_path", a.storage.save_location);
   kf.write_real("data", "section_num", 0);
   kf.write_real("data", "times_game_started", 0);
   kf.write_real("data", "my_app_id", std::rand() % 10001);
@@ -486,7 +486,7 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("data", "showLastOpenedDate", 1);
   kf.write_real("data", "global.userCol_theme", theme);
   kf.write_real("data", "global.userCol_theme_light", make_colour(146, 248, 164));
-  kf.write_string("data", "game_version", a.version_text);
+  kf.write_string("data", "game_version", a.facts.version_text);
   kf.write_real("data", "can_display_DNC", 0);
   kf.write_real("data", "global.lastDrawingColUsed", theme);
   std::time_t now = std::time(nullptr);
@@ -516,7 +516,7 @@ void store_write_first_run(KeyFile& kf) {
   kf.write_real("msg", "show_last_used_map", 1);
   kf.write_string("msg", "last_map_used_name", "");
 
-  kf.write_string("grids", "global.ds_mapData", table_write(Table(a.catalogue_columns, 0)));
+  kf.write_string("grids", "global.ds_mapData", table_write(Table(a.tables.catalogue_columns, 0)));
   kf.write_string("grids", "global.ds_mapSection", table_write(Table(2, 0)));
   kf.write_string("grids", "global.notify_grid", table_write(Table(6, 0)));
 }

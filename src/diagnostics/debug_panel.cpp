@@ -42,12 +42,12 @@ void toggle_log_viewer() {
 
 void switch_debug_mode() {
   App& a = app();
-  a.debug_overlay = a.debug_overlay == 1 ? 0 : 1;
-  log_line("Debug mode " + std::to_string(a.debug_overlay));
+  a.debug.overlay = a.debug.overlay == 1 ? 0 : 1;
+  log_line("Debug mode " + std::to_string(a.debug.overlay));
 }
 
 void copy_log() {
-  app().sys().clipboard_set(log_for_clipboard(app().log_text));
+  app().sys().clipboard_set(log_for_clipboard(app().log.text));
   say("Copy Log", "Log copied to clipboard");
 }
 
@@ -56,7 +56,7 @@ void ask_save_or_load() {
 }
 
 void copy_catalogue() {
-  app().sys().clipboard_set(table_write(app().catalogue));
+  app().sys().clipboard_set(table_write(app().tables.catalogue));
   say("Save/Load DS_MAP", "Copied ds_mapData to clipboard");
 }
 
@@ -66,7 +66,7 @@ void load_catalogue() {
   App& a = app();
   say("Save/Load DS_MAP", "Loading ds_mapData from clipboard..");
   std::string text = a.sys().clipboard_has_text() ? a.sys().clipboard_get() : std::string();
-  std::optional<Table> loaded = catalogue_from_clipboard(text, a.catalogue_columns);
+  std::optional<Table> loaded = catalogue_from_clipboard(text, a.tables.catalogue_columns);
   if (!loaded) {
     log_line("The clipboard does not hold a catalogue");
     say("Save/Load DS_MAP", "The clipboard does not hold a catalogue");
@@ -80,8 +80,8 @@ void load_catalogue() {
     say("Save/Load DS_MAP", "Could not save the catalogue; nothing was changed");
     return;
   }
-  a.catalogue = std::move(*loaded);
-  log_line("Catalogue loaded from the clipboard: " + std::to_string(a.catalogue.height()) +
+  a.tables.catalogue = std::move(*loaded);
+  log_line("Catalogue loaded from the clipboard: " + std::to_string(a.tables.catalogue.height()) +
            " maps");
   say("Save/Load DS_MAP", "Overwritten data. Restarting..");
   a.request_restart();
@@ -107,12 +107,12 @@ std::string debug_info_text() {
   SystemServices::DisplaySize display = sys.display_size();
   auto whole = [](double v) { return std::to_string(std::lround(v)); };
   return "Display size = " + std::to_string(display.width) + " x " +
-         std::to_string(display.height) + "\nRoom size: " + std::to_string(a.screen_w) + " x " +
-         std::to_string(a.screen_h) + "\n  \nStatus bar height: " + whole(a.status_bar_h) +
+         std::to_string(display.height) + "\nRoom size: " + std::to_string(a.screen.w) + " x " +
+         std::to_string(a.screen.h) + "\n  \nStatus bar height: " + whole(a.screen.status_bar_h) +
          "\nConnected to net: " + (sys.network_available() ? "1" : "0") +
          "\nos_device: " + device_code(a.device()) + "\nos_version: " + sys.os_version() +
-         "\nglobal.version_num: " + a.version_text +
-         "\nTimes app opened: " + std::to_string(a.launch_count);
+         "\nglobal.version_num: " + a.facts.version_text +
+         "\nTimes app opened: " + std::to_string(a.facts.launch_count);
 }
 
 std::string log_for_clipboard(const std::string& log) {
@@ -156,7 +156,7 @@ void DebugPanel::update() {
 }
 
 void DebugPanel::count_press(double py) {
-  if (py >= app().banner_height + 10) return;
+  if (py >= app().screen.banner_height + 10) return;
   ++tap_count;
   arm(reset_timer, App::S);
   if (tap_count >= presses_to_open) open();
@@ -165,14 +165,14 @@ void DebugPanel::count_press(double py) {
 void DebugPanel::open() {
   disarm(reset_timer);
   state = 1;
-  app().input_free = 0;
+  app().input_gate.free = 0;
   tap_count = presses_to_open + 1;
   log_line("Debug panel opened");
 }
 
 void DebugPanel::close() {
   state = 0;
-  app().input_free = 1;
+  app().input_gate.free = 1;
   tap_count = 0;
 }
 
@@ -244,10 +244,10 @@ void DebugPanel::draw() {
   App& a = app();
   Renderer& r = a.r();
   if (state == 1) {
-    r.fill_rect(0, 0, a.screen_w, a.screen_h, c_black, 0.5f);
+    r.fill_rect(0, 0, a.screen.w, a.screen.h, c_black, 0.5f);
     LayoutRect p = panel_rect();
     r.fill_rect(p.x, p.y, p.right(), p.bottom(), panel_red, 1);
-    const float cx = a.screen_w / 2.0f;
+    const float cx = a.screen.w / 2.0f;
     r.draw_text("Debug Options:", cx, title_y(), font_, HAlign::centre, VAlign::middle,
                 title_orange, 1);
     for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -261,7 +261,7 @@ void DebugPanel::draw() {
   // the gear, the title and the open panel's own title.
   if (tap_count >= count_shown_from)
     r.draw_text(std::to_string(tap_count),
-                static_cast<float>(a.screen_w - 2 * a.settings_icon_padding),
-                static_cast<float>(a.status_bar_h + a.banner_height / 2), font_, HAlign::right,
-                VAlign::middle, c_black, 1);
+                static_cast<float>(a.screen.w - 2 * a.screen.settings_icon_padding),
+                static_cast<float>(a.screen.status_bar_h + a.screen.banner_height / 2), font_,
+                HAlign::right, VAlign::middle, c_black, 1);
 }

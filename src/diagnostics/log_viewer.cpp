@@ -23,11 +23,11 @@ bool LogViewer::takes_touch_at(double px, double py) const {
 void LogViewer::draw() {
   App& a = app();
   Renderer& r = a.r();
-  const std::string_view log = a.log_text;
-  const float right = a.screen_w - 20.0f, wrap = a.screen_w - 40.0f;
+  const std::string_view log = a.log.text;
+  const float right = a.screen.w - 20.0f, wrap = a.screen.w - 40.0f;
   // The lines that show, newest first, and where the oldest of them starts.
   std::vector<std::pair<std::string, float>> shown;
-  float bottom = a.screen_h - 20.0f;
+  float bottom = a.screen.h - 20.0f;
   std::size_t end = log.size();
   while (bottom > 0 && end > 0) {
     std::size_t start = log.rfind('\n', end - 1);
@@ -40,8 +40,8 @@ void LogViewer::draw() {
   }
   // A white page behind the lines keeps them apart from the screen under them.
   page_top_ = std::max(0.0f, bottom);
-  r.fill_rect(0, std::max(0.0f, bottom), static_cast<float>(a.screen_w),
-              static_cast<float>(a.screen_h), c_white, 1);
+  r.fill_rect(0, std::max(0.0f, bottom), static_cast<float>(a.screen.w),
+              static_cast<float>(a.screen.h), c_white, 1);
   for (const auto& [line, top] : shown)
     r.draw_text(line, right, top, font_, HAlign::right, VAlign::top, c_black, 1, wrap);
 }

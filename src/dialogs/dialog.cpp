@@ -41,7 +41,7 @@ bool other_dialog_exists(const Dialog* self) {
 void Dialog::create() {
   App& a = app();
   depth = depth::dialog;
-  a.input_free = 0;
+  a.input_gate.free = 0;
   can_press = 0;
   alpha = 0;
   bg_alpha = 0;
@@ -53,15 +53,15 @@ void Dialog::create() {
 
 double Dialog::room_bottom() const {
   const App& a = app();
-  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen_h - a.keyboard.height : a.screen_h;
+  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen.h - a.keyboard.height : a.screen.h;
 }
 
 void Dialog::layout() {
   App& a = app();
-  double W = a.screen_w, H = a.screen_h;
+  double W = a.screen.w, H = a.screen.h;
   // The room: below the status bar, above the keyboard while it shows, a small margin inside.
   double margin = std::round(0.02 * H);
-  double top = a.status_bar_h + margin, bottom = room_bottom() - margin;
+  double top = a.screen.status_bar_h + margin, bottom = room_bottom() - margin;
   fitted_room_bottom_ = room_bottom();
   bool tall = body == "tall";
   double units = (tall ? art_tall_height : art_body_height) + art_button_height;
@@ -96,7 +96,7 @@ void Dialog::layout() {
     // The buttons stand at the bottom of the room and the body shows in the band above them,
     // with its top anywhere from the room's top (the title in view) up to where its bottom meets
     // the buttons (the field in view, for typing into).
-    row_top_ = std::max(a.status_bar_h, bottom - button_height);
+    row_top_ = std::max(a.screen.status_bar_h, bottom - button_height);
     window_top_ = top;
     scroll_max_ = top;
     scroll_min_ = std::min(top, row_top_ - body_height);
@@ -185,7 +185,7 @@ void Dialog::timer(int n) {
     // dialog leaves the input gate to them.
     if (app().navigation().settings_sheet_hidden() && !app().navigation().pin_screen_up() &&
         !a.navigation().pack_update_running() && !other_dialog_exists(this))
-      a.input_free = 1;
+      a.input_gate.free = 1;
     a.world.destroy(this);
   }
 }
@@ -344,11 +344,11 @@ void Dialog::draw() {
   App& a = app();
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
-  double W = a.screen_w, cx = W / 2;
-  r.fill_rect(0, 0, W, a.screen_h, c_black, static_cast<float>(bg_alpha));
+  double W = a.screen.w, cx = W / 2;
+  r.fill_rect(0, 0, W, a.screen.h, c_black, static_cast<float>(bg_alpha));
   // A body that scrolls shows only in the band above the buttons.
   if (scrolls_)
-    r.set_clip(0, static_cast<int>(std::floor(window_top_)), a.screen_w,
+    r.set_clip(0, static_cast<int>(std::floor(window_top_)), a.screen.w,
                static_cast<int>(std::ceil(row_top_ - std::floor(window_top_))));
   if (body_art_)
     r.draw_image_part(*body_art_, 0, 0, body_art_->width(), body_art_->height(), x, y, body_width,

@@ -75,7 +75,7 @@ void DialogField::draw() {
   // Cut to the part of the body the dialog shows, so that it never lies over the buttons.
   Renderer& r = app().r();
   double top = std::floor(d->body_window_top());
-  r.set_clip(0, static_cast<int>(top), app().screen_w,
+  r.set_clip(0, static_cast<int>(top), app().screen.w,
              static_cast<int>(std::ceil(d->button_row_top() - top)));
   KeyboardTextField::draw();
   r.clear_clip();

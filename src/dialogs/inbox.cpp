@@ -13,7 +13,7 @@ namespace {
 constexpr Colour badge_red = make_colour(236, 72, 85);
 
 int unread() {
-  const Table& g = app().inbox_notices;
+  const Table& g = app().tables.inbox_notices;
   int n = 0;
   for (int r = 0; r < g.height(); ++r)
     if (g.number(4, r) == 0) ++n;
@@ -25,9 +25,9 @@ void Inbox::create() {
   App& a = app();
   // Drawn just above the library banner, below any map screen.
   depth = depth::library - 1;
-  badge_size = a.banner_height / 2;
-  x = a.screen_w - a.settings_icon_padding;
-  y = a.status_bar_h + a.banner_height / 2;
+  badge_size = a.screen.banner_height / 2;
+  x = a.screen.w - a.screen.settings_icon_padding;
+  y = a.screen.status_bar_h + a.screen.banner_height / 2;
   count_font = font(0, 0.8 * badge_size, "", 0);
   int px = std::max(1, static_cast<int>(std::lround(badge_size)));
   circle_ = a.icon("badge", px, px);
@@ -41,8 +41,9 @@ void Inbox::timer(int n) {
 
 bool Inbox::accepts_press() const {
   App& a = app();
-  return can_press == 1 && unread_count > 0 && a.input_free == 1 && a.maps_downloaded == 1 &&
-         a.map_open == 0 && !app().navigation().map_screen_up() && !modal_layer_up();
+  return can_press == 1 && unread_count > 0 && a.input_gate.free == 1 &&
+         a.facts.maps_downloaded == 1 && a.map_screen.open == 0 &&
+         !app().navigation().map_screen_up() && !modal_layer_up();
 }
 
 void Inbox::update() {
@@ -55,7 +56,7 @@ void Inbox::update() {
 
 void Inbox::open_oldest_unread() {
   App& a = app();
-  Table& g = a.inbox_notices;
+  Table& g = a.tables.inbox_notices;
   int row = -1;
   for (int r = 0; r < g.height() && row < 0; ++r)
     if (g.number(4, r) == 0) row = r;
@@ -82,14 +83,14 @@ LayoutRect Inbox::touch_area() const {
 }
 
 void Inbox::report_layout(LayoutReport& report) const {
-  if (unread_count <= 0 || app().maps_downloaded != 1) return;
+  if (unread_count <= 0 || app().facts.maps_downloaded != 1) return;
   report.add({"inbox", LayoutKind::icon, std::to_string(unread_count),
               LayoutRect::around(x, y, badge_size, badge_size), touch_area()});
 }
 
 void Inbox::draw() {
   App& a = app();
-  if (unread_count <= 0 || a.maps_downloaded != 1) return;
+  if (unread_count <= 0 || a.facts.maps_downloaded != 1) return;
   Renderer& r = a.r();
   if (circle_)
     r.draw_image_part(*circle_, 0, 0, circle_->width(), circle_->height(), x - badge_size / 2,

@@ -7,11 +7,11 @@
 // The launch at which the app first asks to be rated.
 constexpr int rate_prompt_launches = 50;
 
-void save_notices() { store_save_table("global.notify_grid", app().inbox_notices); }
+void save_notices() { store_save_table("global.notify_grid", app().tables.inbox_notices); }
 
 void add_notice(const std::string& id, const std::string& title, const std::string& text,
                 const std::string& style, const std::string& link) {
-  Table& g = app().inbox_notices;
+  Table& g = app().tables.inbox_notices;
   bool duplicate = false;
   for (int r = 0; r < g.height(); ++r)
     if (g.text(0, r) == id) {
@@ -37,13 +37,13 @@ void request_inbox_recount() {
 
 void queue_launch_notices() {
   App& a = app();
-  int n = a.launch_count;
-  if (n == a.rate_prompt_launches || n == 125 || n == 250)
+  int n = a.facts.launch_count;
+  if (n == rate_prompt_launches || n == 125 || n == 250)
     add_notice("01", "Rate App?", "Would you like to help by rating Terravo?", "question",
-               a.rate_url);
+               a.facts.rate_url);
   if (n == 10)
     add_notice("03", "Did you know:", "Terravo is available for both Apple and Android platforms.",
-               "message", a.rate_url);
+               "message", a.facts.rate_url);
 }
 
 void add_welcome_notice() {

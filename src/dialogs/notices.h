@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// The inbox table `inbox_notices`: id, title, text, style, read flag, link; oldest first.
+// The inbox table `tables.inbox_notices`: id, title, text, style, read flag, link; oldest first.
 
 // Adds a notice unless one with the same id is stored (read or not), then saves the table.
 void add_notice(const std::string& id, const std::string& title, const std::string& text,

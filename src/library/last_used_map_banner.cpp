@@ -9,8 +9,8 @@ void LastUsedMapBanner::create() {
   banner_ = a.icon("banner", 512, 96);
   if (banner_) {
     banner_scale_ = scale_sprite(*banner_, 0, layout_unit_w(80));
-    x = a.screen_w / 2.0;
-    y = a.screen_h - banner_->height() * banner_scale_ / 2 - layout_unit_h(2);
+    x = a.screen.w / 2.0;
+    y = a.screen.h - banner_->height() * banner_scale_ / 2 - layout_unit_h(2);
   }
   arm(fit_text_timer, 1);
   arm(fade_out_timer, App::S * 2);

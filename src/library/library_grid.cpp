@@ -23,6 +23,7 @@
 #include "../viewer/map_title_bar.h"
 #include "../viewer/map_view.h"
 #include "last_used_map_banner.h"
+#include "library_state.h"
 #include "search_bar.h"
 #include "search_field.h"
 
@@ -48,31 +49,31 @@ void LibraryGrid::create() {
   layout();
   show_all_maps();
   set_library_section_stats();
-  scroll.scroll_ini(-1, 0, grid_top, app().screen_w, app().screen_h - grid_top);
+  scroll.scroll_ini(-1, 0, grid_top, app().screen.w, app().screen.h - grid_top);
   scroll.max_scroll = content_max_scroll();
   app().world.create<SearchBar>(search_centre);
   app().world.create<Inbox>();
   ask_pin_on_entry();
   arm(repair_paths_timer, 2);
   App& a = app();
-  if (a.maps_downloaded == 1 && !a.last_map_used_name.empty() && a.last_map_number >= 0 &&
-      a.last_map_number < a.catalogue.height())
-    a.world.create<LastUsedMapBanner>(a.last_map_used_name);
+  if (a.facts.maps_downloaded == 1 && !a.facts.last_map_used_name.empty() &&
+      a.facts.last_map_number >= 0 && a.facts.last_map_number < a.tables.catalogue.height())
+    a.world.create<LastUsedMapBanner>(a.facts.last_map_used_name);
 }
 
 void LibraryGrid::layout() {
   App& a = app();
-  double W = a.screen_w, H = a.screen_h;
-  int N = a.box_number_width;
+  double W = a.screen.w, H = a.screen.h;
+  int N = a.settings.box_number_width;
   Renderer& r = a.r();
-  content_top = std::round(a.status_bar_h + a.banner_height + border_width);
+  content_top = std::round(a.screen.status_bar_h + a.screen.banner_height + border_width);
   side_margin = std::round(size_unit_w(2));
   small_spacing = std::round(size_unit_h(2));
   section_gap = std::round(size_unit_h(5));
-  title_font = font(0, a.banner_height * 0.64, "", 1);
+  title_font = font(0, a.screen.banner_height * 0.64, "", 1);
   heading_height = std::round(r.text_height(title_font, "M") + small_spacing / 2);
   search_height = std::round(size_unit_h(4));
-  a.search_bar_h = search_height;
+  a.state<LibraryState>().search_bar_h = search_height;
   search_centre = std::round(content_top + side_margin + search_height / 2);
   grid_top = std::round(content_top + 2 * side_margin + search_height);
   box_gap = std::round(size_unit_w(2));
@@ -96,30 +97,30 @@ void LibraryGrid::layout() {
 
 int LibraryGrid::columns() const {
   const App& a = app();
-  int N = std::max(1, a.box_number_width);
+  int N = std::max(1, a.settings.box_number_width);
   if (!landscape() || box_step <= 0) return N;
   // A landscape row holds as many boxes of the portrait size as its width takes.
-  return std::max(N, static_cast<int>((a.screen_w - 2 * side_margin + box_gap) / box_step));
+  return std::max(N, static_cast<int>((a.screen.w - 2 * side_margin + box_gap) / box_step));
 }
 
 double LibraryGrid::rule_end() const {
   const App& a = app();
-  if (!landscape() || a.maps_downloaded != 0) return a.screen_w - side_margin;
-  return std::round(0.45 * a.screen_w) - side_margin;
+  if (!landscape() || a.facts.maps_downloaded != 0) return a.screen.w - side_margin;
+  return std::round(0.45 * a.screen.w) - side_margin;
 }
 
 void LibraryGrid::place_demo_info() {
   const App& a = app();
-  if (!landscape() || a.maps_downloaded != 0) return;
+  if (!landscape() || a.facts.maps_downloaded != 0) return;
   // The demo's few boxes keep the left; the text and its link stand in a column on the right,
   // the sections' rules ending before it.
   Renderer& r = app().r();
   double column = rule_end() + side_margin;
-  info_x = (column + a.screen_w) / 2;
-  info_wrap = 0.9 * (a.screen_w - column);
+  info_x = (column + a.screen.w) / 2;
+  info_wrap = 0.9 * (a.screen.w - column);
   double h = r.text_height(info_font, info_text, static_cast<float>(info_wrap));
   double link_h = 2 * load_half_h;
-  double top = grid_top + (a.screen_h - grid_top - h - link_h) / 2;
+  double top = grid_top + (a.screen.h - grid_top - h - link_h) / 2;
   info_y = top + h / 2;
   load_x = info_x;
   load_y = top + h + link_h / 2;
@@ -150,8 +151,8 @@ void LibraryGrid::set_library_section_stats() {
   std::unordered_map<std::string, int> counts;
   std::string run_title;
   int run = 0;
-  for (int r = 0; r < a.catalogue.height(); ++r) {
-    const Cell& c = a.catalogue.get(9, r);
+  for (int r = 0; r < a.tables.catalogue.height(); ++r) {
+    const Cell& c = a.tables.catalogue.get(9, r);
     const std::string* title = std::get_if<std::string>(&c);
     std::string number_title = title ? std::string() : cell_text(c);
     const std::string& t = title ? *title : number_title;
@@ -164,9 +165,9 @@ void LibraryGrid::set_library_section_stats() {
     run = 1;
   }
   if (run > 0) counts[run_title] += run;
-  for (int s = 0; s < a.catalogue_sections.height(); ++s) {
+  for (int s = 0; s < a.tables.catalogue_sections.height(); ++s) {
     Section sec;
-    sec.title = a.catalogue_sections.text(0, s);
+    sec.title = a.tables.catalogue_sections.text(0, s);
     // A recount (each search keystroke) keeps the cut titles of the sections it already had.
     if (s < static_cast<int>(previous.size()) && previous[s].title == sec.title)
       sec.shown_title = previous[s].shown_title;
@@ -186,8 +187,8 @@ void LibraryGrid::set_library_section_stats() {
   }
   total_height = top;
   place_demo_info();
-  counted_maps_ = a.catalogue.revision();
-  counted_sections_ = a.catalogue_sections.revision();
+  counted_maps_ = a.tables.catalogue.revision();
+  counted_sections_ = a.tables.catalogue_sections.revision();
   scroll.max_scroll = content_max_scroll();
 }
 
@@ -211,12 +212,12 @@ std::string cut_to_width(const std::string& text, double width,
 }
 
 double LibraryGrid::content_max_scroll() const {
-  return std::round(total_height - app().screen_h + 80);
+  return std::round(total_height - app().screen.h + 80);
 }
 
 void LibraryGrid::set_library_box_width() {
   App& a = app();
-  int N = std::max(1, a.box_number_width);
+  int N = std::max(1, a.settings.box_number_width);
   double gap = size_unit_w(2);
   box_scale = box_ ? scale(*box_, 1, size_unit_w(100) / N - (gap + gap / N)) : 1;
   box_width = box_art_size * box_scale;
@@ -224,7 +225,7 @@ void LibraryGrid::set_library_box_width() {
   size_box_image();
   build_label_fonts(box_width);
   set_library_section_stats();
-  store_save_key("data", "box_number_width", static_cast<double>(a.box_number_width));
+  store_save_key("data", "box_number_width", static_cast<double>(a.settings.box_number_width));
 }
 
 LibraryGrid::BoxPlace LibraryGrid::box_place(int s, int k) const {
@@ -250,20 +251,20 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
   const App& a = app();
   double half = box_width / 2;
   // The banner lies over the boxes scrolled under it.
-  double bottom = a.status_bar_h + a.banner_height + border_width;
+  double bottom = a.screen.status_bar_h + a.screen.banner_height + border_width;
   if (scroll.offset < 0) bottom = list_top();
-  report.set_clip({0, bottom, double(a.screen_w), a.screen_h - bottom});
+  report.set_clip({0, bottom, double(a.screen.w), a.screen.h - bottom});
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
       BoxPlace b = box_place(s, k);
-      if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
+      if (b.cy + half < 0 || b.cy - half > a.screen.h) continue;
       report.add({"box-" + std::to_string(s) + "-" + std::to_string(k), LayoutKind::box,
-                  a.catalogue.text(5, b.row), LayoutRect::around(b.cx, b.cy, box_width, box_width),
-                  box_touch(b)});
+                  a.tables.catalogue.text(5, b.row),
+                  LayoutRect::around(b.cx, b.cy, box_width, box_width), box_touch(b)});
     }
   report.clear_clip();
   report.add({"settings-gear", LayoutKind::icon, "", settings_gear_rect(), settings_gear_touch()});
-  if (a.maps_downloaded == 0 && load_y + load_half_h <= keyboard_top())
+  if (a.facts.maps_downloaded == 0 && load_y + load_half_h <= keyboard_top())
     report.add({"load-maps", LayoutKind::button, "Load maps",
                 LayoutRect::around(load_x, load_y, 2 * load_half_w / 1.3, 2 * load_half_h / 1.3),
                 load_maps_touch()});
@@ -271,10 +272,10 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
 
 void LibraryGrid::ask_pin_on_entry() {
   App& a = app();
-  if (a.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
-  if (a.pin_required)
-    app().navigation().show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
-  else if (a.pin_is_set)
+  if (a.facts.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
+  if (a.settings.pin_required)
+    app().navigation().show_pin_screen(a.settings.pin_is_set ? "Continue" : "Initial-Setup");
+  else if (a.settings.pin_is_set)
     app().navigation().show_pin_screen("Continue");
 }
 
@@ -282,13 +283,14 @@ void LibraryGrid::ask_pin_on_entry() {
 // sections are counted again on the next update that sees a new revision.
 void LibraryGrid::follow_catalogue() {
   App& a = app();
-  if (a.catalogue.revision() != counted_maps_ ||
-      a.catalogue_sections.revision() != counted_sections_)
+  if (a.tables.catalogue.revision() != counted_maps_ ||
+      a.tables.catalogue_sections.revision() != counted_sections_)
     set_library_section_stats();
 }
 
 bool LibraryGrid::boxes_accept_touch() const {
-  return app().input_free == 1 && !modal_layer_up() && !app().navigation().download_screen_up();
+  return app().input_gate.free == 1 && !modal_layer_up() &&
+         !app().navigation().download_screen_up();
 }
 
 void LibraryGrid::update() {
@@ -302,7 +304,7 @@ void LibraryGrid::update() {
 
 void LibraryGrid::update_load_maps() {
   App& a = app();
-  if (a.maps_downloaded != 0 || modal_layer_up() || a.input_free != 1) return;
+  if (a.facts.maps_downloaded != 0 || modal_layer_up() || a.input_gate.free != 1) return;
   const Pointer& p = a.input.finger[0];
   LayoutRect t = load_maps_touch();
   bool inside = in_rectangle(t.x, t.y, t.right(), t.bottom());
@@ -311,7 +313,7 @@ void LibraryGrid::update_load_maps() {
     load_pressed = 0;
     if (inside) {
       if (auto* field = a.world.find<SearchField>()) a.world.destroy(field);
-      a.input_free = 0;
+      a.input_gate.free = 0;
       a.navigation().open_download_screen();
     }
   }
@@ -319,20 +321,21 @@ void LibraryGrid::update_load_maps() {
 
 void LibraryGrid::update_scroll() {
   App& a = app();
-  if (a.input_free != 1 || load_pressed || modal_layer_up()) return;
+  if (a.input_gate.free != 1 || load_pressed || modal_layer_up()) return;
   // The limit is the layout's, whatever reset the region since the sections were counted (its
   // set-up clears it): a limit of 0 would pull every drag back to the top.
   scroll.max_scroll = content_max_scroll();
   bool map_up = app().navigation().map_screen_up();
   scroll.step(!map_up && !app().navigation().download_screen_up(), !map_up,
-              ScrollRegion::Limit::library, total_height, a.screen_h);
+              ScrollRegion::Limit::library, total_height, a.screen.h);
 }
 
 void LibraryGrid::update_resume() {
   App& a = app();
-  if (!a.input.resumed || a.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
-  if (a.pin_required || a.pin_is_set)
-    app().navigation().show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
+  if (!a.input.resumed || a.facts.maps_downloaded != 1 || app().navigation().pin_screen_up())
+    return;
+  if (a.settings.pin_required || a.settings.pin_is_set)
+    app().navigation().show_pin_screen(a.settings.pin_is_set ? "Continue" : "Initial-Setup");
 }
 
 void LibraryGrid::tap_test() {
@@ -341,8 +344,8 @@ void LibraryGrid::tap_test() {
   if (p.pressed) scroll.pressed = p.y;
   if (!p.released) return;
   scroll.released = p.y;
-  if (!boxes_accept_touch() || can_press_box != 1 || a.map_open != 0) return;
-  if (!(scroll.released > list_top() && scroll.released > a.banner_height)) return;
+  if (!boxes_accept_touch() || can_press_box != 1 || a.map_screen.open != 0) return;
+  if (!(scroll.released > list_top() && scroll.released > a.screen.banner_height)) return;
   if (std::fabs(scroll.pressed - scroll.released) >= 10) return;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
     for (int k = 0; k < sections_[s].count; ++k) {
@@ -365,7 +368,7 @@ void LibraryGrid::timer(int n) {
   if (n == open_map_timer) {
     open_map();
   } else if (n == repair_paths_timer) {
-    if (a.maps_downloaded == 1) repair_map_paths_in_background();
+    if (a.facts.maps_downloaded == 1) repair_map_paths_in_background();
   }
 }
 
@@ -378,53 +381,55 @@ int LibraryGrid::row_of(int section, int index) const {
 
 void LibraryGrid::open_map() {
   App& a = app();
-  a.input_free = 0;
+  a.input_gate.free = 0;
   int row = row_of(selected_section, selected_index);
-  a.open_map_row = row;
+  a.map_screen.row = row;
   log_line("Opening map row " + std::to_string(row));
 
   // The map view decodes the row's image itself, off the frame thread.
-  std::string title = a.catalogue.text(7, row);
-  a.last_map_used_name = title;
-  a.last_map_number = row;
+  std::string title = a.tables.catalogue.text(7, row);
+  a.facts.last_map_used_name = title;
+  a.facts.last_map_number = row;
   // Saved in one write once the frame is drawn, not inside the tap's frame.
   a.frame_end_save.key("msg", "last_map_used_name", title);
   a.frame_end_save.key("data", "last_map_number", static_cast<double>(row));
 
-  double off = a.screen_w + 50;
+  double off = a.screen.w + 50;
   a.world.create<NotesButton>()->x = off;
   a.world.create<Painting>()->x = off;
   a.world.create<MapBackButton>()->x = off;
-  if (a.can_show_do_not_call == 1) a.world.create<DoNotCallPanel>()->x = off;
+  if (a.settings.can_show_do_not_call == 1) a.world.create<DoNotCallPanel>()->x = off;
   a.world.create<MapView>();
   auto* bar = a.world.create<MapTitleBar>();
   bar->map_title = title;
   bar->original_text = short_title(title);
   bar->set_title = 0;
-  a.map_open = 1;
+  a.map_screen.open = 1;
 }
 
 void LibraryGrid::draw() {
   App& a = app();
-  Colour box_colour = a.gradient_view ? c_black : a.theme_colour;
+  Colour box_colour = a.settings.gradient_view ? c_black : a.settings.theme_colour;
   // The frame starts cleared to the app's white background, which is the library's own fill.
   // The list's window ends at the screen's bottom, or where the keyboard begins: what goes on
   // past it is cut there, where the fade shows that the list scrolls.
   Renderer& r = a.r();
-  r.set_clip(0, 0, a.screen_w, static_cast<int>(keyboard_top()));
+  r.set_clip(0, 0, a.screen.w, static_cast<int>(keyboard_top()));
   draw_sections(box_colour);
   if (scroll.offset < 0 && !sections_.empty())
-    r.fill_rect(0, static_cast<float>(grid_top), a.screen_w, static_cast<float>(list_top()),
+    r.fill_rect(0, static_cast<float>(grid_top), a.screen.w, static_cast<float>(list_top()),
                 c_white, 1);
   draw_fades();
   draw_headings(box_colour);
   r.clear_clip();
-  if (a.gradient_view)
-    a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen_w, a.screen_h,
-                        a.gradient_colour_1, a.gradient_colour_2, Blend::additive);
+  if (a.settings.gradient_view)
+    a.r().gradient_rect(0, static_cast<float>(scroll.offset), a.screen.w, a.screen.h,
+                        a.settings.gradient_colour_1, a.settings.gradient_colour_2,
+                        Blend::additive);
   draw_banner();
-  if (a.debug_overlay) draw_grid(a.catalogue, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
-  if (a.maps_downloaded == 0) draw_demo_info();
+  if (a.debug.overlay)
+    draw_grid(a.tables.catalogue, a.input.finger[0].x, a.input.finger[0].y, 50, 80);
+  if (a.facts.maps_downloaded == 0) draw_demo_info();
 }
 
 // Where the boxes go on past the screen's bottom (or the keyboard's top), or have scrolled under
@@ -441,12 +446,12 @@ void LibraryGrid::draw_fades() const {
     float alpha = 0.9f * static_cast<float>(i + 1) / strips;
     if (more_below) {
       double y1 = bottom - (strips - i) * band;
-      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen.w),
                   static_cast<float>(y1 + band), c_white, alpha);
     }
     if (more_above) {
       double y1 = list_top() + (strips - 1 - i) * band;
-      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen_w),
+      r.fill_rect(0, static_cast<float>(y1), static_cast<float>(a.screen.w),
                   static_cast<float>(y1 + band), c_white, alpha);
     }
   }
@@ -458,19 +463,19 @@ void LibraryGrid::draw_sections(Colour box_colour) {
   const Pointer& p = a.input.finger[0];
   double half = box_width / 2;
   bool highlight =
-      !app().navigation().download_screen_up() && !modal_layer_up() && a.input_free == 1;
+      !app().navigation().download_screen_up() && !modal_layer_up() && a.input_gate.free == 1;
   for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
     const Section& sec = sections_[s];
     // Sections wholly outside the screen draw nothing.
-    if (scroll.offset + sec.top > a.screen_h || scroll.offset + sec.top + sec.height < 0) continue;
+    if (scroll.offset + sec.top > a.screen.h || scroll.offset + sec.top + sec.height < 0) continue;
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
-      if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen_h) continue;
-      if (b.row == a.last_map_number)
+      if (b.cy + half + 4 < 0 || b.cy - half - 4 > a.screen.h) continue;
+      if (b.row == a.facts.last_map_number)
         for (int i = 0; i < 4; ++i)
           r.outline_rect(b.cx - half - 1 - i, b.cy - half - 1 - i, b.cx + half + 1 + i,
                          b.cy + half + 1 + i, c_grey, 1);
-      float alpha = a.catalogue.number(10, b.row) == 0 ? 0.5f : 1.0f;
+      float alpha = a.tables.catalogue.number(10, b.row) == 0 ? 0.5f : 1.0f;
       if (!box_draw_) continue;
       const Image& img = *box_draw_;
       r.draw_image(img, b.cx, b.cy, box_draw_scale_, box_draw_scale_, 0, box_colour, alpha);
@@ -480,8 +485,8 @@ void LibraryGrid::draw_sections(Colour box_colour) {
     }
     for (int k = 0; k < sec.count; ++k) {
       BoxPlace b = box_place(s, k);
-      if (b.cy + half < 0 || b.cy - half > a.screen_h) continue;
-      std::string label = a.catalogue.text(5, b.row);
+      if (b.cy + half < 0 || b.cy - half > a.screen.h) continue;
+      std::string label = a.tables.catalogue.text(5, b.row);
       r.draw_text(label, b.cx, b.cy, row_label_font(s, k), HAlign::centre, VAlign::middle, c_white,
                   1);
     }
@@ -533,7 +538,8 @@ Font LibraryGrid::row_label_font(int s, int k) const {
   const Section& sec = sections_[s];
   int N = columns(), first = k - k % N, last = std::min(sec.count, first + N);
   std::vector<std::string> labels;
-  for (int i = first; i < last; ++i) labels.push_back(a.catalogue.text(5, sec.first_row + i));
+  for (int i = first; i < last; ++i)
+    labels.push_back(a.tables.catalogue.text(5, sec.first_row + i));
   return labels_font(labels);
 }
 
@@ -564,17 +570,17 @@ Font LibraryGrid::least_label_font() const {
 void LibraryGrid::draw_banner() {
   App& a = app();
   Renderer& r = a.r();
-  double bottom = a.status_bar_h + a.banner_height;
-  r.fill_rect(0, 0, a.screen_w, bottom, theme::banner_gray, 1);
-  r.fill_rect(0, bottom, a.screen_w, bottom + border_width, theme::banner_rule, 1);
-  r.draw_text("Terravo", a.screen_w / 2.0f, a.status_bar_h + a.banner_height / 2, title_font,
-              HAlign::centre, VAlign::middle, theme::banner_text, 1);
+  double bottom = a.screen.status_bar_h + a.screen.banner_height;
+  r.fill_rect(0, 0, a.screen.w, bottom, theme::banner_gray, 1);
+  r.fill_rect(0, bottom, a.screen.w, bottom + border_width, theme::banner_rule, 1);
+  r.draw_text("Terravo", a.screen.w / 2.0f, a.screen.status_bar_h + a.screen.banner_height / 2,
+              title_font, HAlign::centre, VAlign::middle, theme::banner_text, 1);
   settings_draw_gear();
 }
 
 double LibraryGrid::keyboard_top() const {
   const App& a = app();
-  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen_h - a.keyboard.height : a.screen_h;
+  return a.keyboard.visible && a.keyboard.height > 0 ? a.screen.h - a.keyboard.height : a.screen.h;
 }
 
 void LibraryGrid::draw_demo_info() {

@@ -8,6 +8,7 @@
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
 #include "library_grid.h"
+#include "library_state.h"
 #include "search_field.h"
 
 namespace {
@@ -23,8 +24,8 @@ SearchBar::SearchBar(double centre_y) {
 
 void SearchBar::create() {
   App& a = app();
-  double W = a.screen_w;
-  bar_height = a.search_bar_h;
+  double W = a.screen.w;
+  bar_height = a.state<LibraryState>().search_bar_h;
   margin = layout_unit_w(2);
   auto* lib = a.world.find<LibraryGrid>();
   strip_half = bar_height / 2 + (lib ? lib->side_margin : std::round(margin));
@@ -44,7 +45,7 @@ namespace {
 // A touch area moved down, whole, to start below the banner.
 LayoutRect below_banner(LayoutRect t) {
   const App& a = app();
-  double banner_bottom = a.status_bar_h + a.banner_height + 2;
+  double banner_bottom = a.screen.status_bar_h + a.screen.banner_height + 2;
   if (t.y < banner_bottom) t.y = banner_bottom;
   return t;
 }
@@ -76,7 +77,7 @@ void SearchBar::update() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   if (app().navigation().map_screen_up() || app().navigation().download_screen_up() ||
-      modal_layer_up() || a.input_free != 1) {
+      modal_layer_up() || a.input_gate.free != 1) {
     if (p.released) cancel_pressed = 0;
     return;
   }
@@ -108,7 +109,7 @@ void SearchBar::draw() {
   App& a = app();
   if (app().navigation().download_screen_up()) return;
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w);
+  float W = static_cast<float>(a.screen.w);
   float cy = static_cast<float>(y), h = static_cast<float>(bar_height);
   r.fill_rect(0, static_cast<float>(y - strip_half), W, static_cast<float>(y + strip_half), c_white,
               1);

@@ -23,7 +23,7 @@ const std::string& cell_string(const Table& t, int col, int row, std::string& sc
 SearchField::SearchField(double x_, double y_, double width, double height)
     : KeyboardTextField(x_, y_, width, height) {
   layout_name = "search-field";
-  touch_top_limit = app().status_bar_h + app().banner_height + 2;
+  touch_top_limit = app().screen.status_bar_h + app().screen.banner_height + 2;
   depth = depth::search_field;
   CursorFlash = 0;
   font_family = 0;
@@ -38,7 +38,7 @@ bool SearchField::clear_works() const {
 }
 
 bool SearchField::refresh_index() {
-  const Table& t = app().catalogue;
+  const Table& t = app().tables.catalogue;
   std::size_t n = static_cast<std::size_t>(t.height());
   bool changed = sources_.size() != n || row_end_.size() != n;
   sources_.resize(n);
@@ -70,7 +70,7 @@ bool SearchField::refresh_index() {
 }
 
 int SearchField::search_maps(const std::string& query_text) {
-  Table& t = app().catalogue;
+  Table& t = app().tables.catalogue;
   if (t.revision() != indexed_revision_) refresh_index();
   std::string query = text_units::lower(query_text);
   std::size_t n = row_end_.size();
@@ -128,6 +128,6 @@ void SearchField::destroyed() {
   App& a = app();
   a.keyboard.text = "";
   a.keyboard.hide();
-  for (int r = 0; r < a.catalogue.height(); ++r) a.catalogue.set(col::shown, r, 1.0);
+  for (int r = 0; r < a.tables.catalogue.height(); ++r) a.tables.catalogue.set(col::shown, r, 1.0);
   KeyboardTextField::destroyed();
 }

@@ -8,6 +8,7 @@
 #include "../dialogs/notices.h"
 #include "../platform/json_reader.h"
 #include "build_settings.h"
+#include "online_addresses.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::optional<int> compare_versions(const std::string& a, const std::string& b) 
 void AppVersionCheck::create() {
   App& a = app();
   http::Request request;
-  request.url = a.app_info_url;
+  request.url = a.state<OnlineAddresses>().app_info_url;
   a.http_start(*this, request, [this](const http::Completion& c) {
     if (c.state == http::State::in_progress) return;
     on_report(c.state == http::State::done ? static_cast<int>(c.status) : 0, c.body);
@@ -64,16 +65,16 @@ void AppVersionCheck::on_report(int status, const std::string& body) {
   auto info = json_read_flat_object(body);
   if (!info) return log_line("App info: the answer is not an app-info file");
   if (info->size() == 1 && info->count("default")) return;
-  a.rate_url =
+  a.facts.rate_url =
       value_of(*info, a.device() == DeviceKind::ios ? "ios_update_url" : "android_update_url");
-  store_save_key("data", "global.rateURL", a.rate_url);
+  store_save_key("data", "global.rateURL", a.facts.rate_url);
   std::string release = value_of(*info, "releaseID");
   // The running app's own version: the one stored at the first run may be older than this one.
   auto newer = compare_versions(release, app_version);
   if (newer && *newer > 0) {
     log_line("App info: release " + release + " is newer than " + app_version);
     add_notice("02", "App Update", "App update available. Would you like to update?", "question",
-               a.rate_url);
+               a.facts.rate_url);
     request_inbox_recount();
   }
 }

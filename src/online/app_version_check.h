@@ -5,7 +5,7 @@
 #include "../core/world.h"
 
 // The app version check: once a start, with network, it fetches the app-info file, stores the
-// store page of this platform as `rate_url` and, when the latest release is newer than the
+// store page of this platform as `facts.rate_url` and, when the latest release is newer than the
 // running app, puts the "App Update" notice into the inbox. It shows nothing and ends itself on
 // any answer, usable or not.
 class AppVersionCheck : public Component {

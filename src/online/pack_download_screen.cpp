@@ -22,6 +22,7 @@
 #include "../viewer/screen_capture.h"
 #include "download_link_field.h"
 #include "map_pack.h"
+#include "online_addresses.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool PackDownloadScreen::Place::contains(double px, double py) const {
 // until it has gone.
 bool PackDownloadScreen::under_keyboard(double bottom) const {
   const App& a = app();
-  return a.keyboard.visible && a.keyboard.height > 0 && bottom > a.screen_h - a.keyboard.height;
+  return a.keyboard.visible && a.keyboard.height > 0 && bottom > a.screen.h - a.keyboard.height;
 }
 
 void PackDownloadScreen::report_layout(LayoutReport& report) const {
@@ -92,7 +93,7 @@ void PackDownloadScreen::report_layout(LayoutReport& report) const {
 void PackDownloadScreen::create() {
   App& a = app();
   depth = depth::screens;
-  if (a.maps_downloaded == 1) {
+  if (a.facts.maps_downloaded == 1) {
     visible = false;
     arm(close_timer, 1);
     return;
@@ -116,7 +117,7 @@ void PackDownloadScreen::create() {
 
 void PackDownloadScreen::layout() {
   App& a = app();
-  top_ = std::round(a.status_bar_h + a.banner_height + 2);
+  top_ = std::round(a.screen.status_bar_h + a.screen.banner_height + 2);
   heading_font_ = font(1, size_unit_w(92), "Welcome to Terravo", 0);
   info_font_ = font(1, size_unit_w(80), "To download a map file, enter the URL", 1);
   button_font_ = font(1, size_unit_w(40), "Downloading... 100%", 1);
@@ -201,7 +202,7 @@ void PackDownloadScreen::flow_layout() {
   at = cancel_below_y_ + button_h + gap;
   double help_h = r.text_height(link_font_, help_text);
   // Its touch area ends at the screen's edge.
-  help_y_ = a.screen_h - std::max(help_h, min_touch() / 2);
+  help_y_ = a.screen.h - std::max(help_h, min_touch() / 2);
   status_y_ = (at + help_y_ - help_h) / 2;
   spinner_y_ = status_y_;
 }
@@ -282,8 +283,8 @@ void PackDownloadScreen::update_touches() {
     }
     if (button_text == "Download" && cancel_place().contains(p.x, p.y)) cancel_held_ = true;
     if (help_place().contains(p.x, p.y)) {
-      log_line("Opening URL: " + a.help_url);
-      a.sys().open_url(a.help_url);
+      log_line("Opening URL: " + a.web.help_url);
+      a.sys().open_url(a.web.help_url);
     }
     if (paste_place().contains(p.x, p.y)) paste_clipboard();
   }
@@ -339,7 +340,7 @@ void PackDownloadScreen::press_download() {
     ask_password();
     return;
   }
-  a.pin_required = 0;
+  a.settings.pin_required = 0;
   store_save_key("data", "mandatory_PIN", 0.0);
   can_show_progress = 0;
   received_correct_password = 0;
@@ -422,8 +423,9 @@ void PackDownloadScreen::timer(int n) {
 
 void PackDownloadScreen::run_link_check() {
   App& a = app();
-  FileSharingHosts hosts{a.file_sharing_web_host, a.file_sharing_download_host,
-                         a.file_sharing_direct_host};
+  FileSharingHosts hosts{a.state<OnlineAddresses>().file_sharing_web_host,
+                         a.state<OnlineAddresses>().file_sharing_download_host,
+                         a.state<OnlineAddresses>().file_sharing_direct_host};
   LinkVerdict v = check_link(download_url, hosts, have_got_shortcut ? &shortcuts : nullptr);
   download_url = v.link;
   switch (v.next) {
@@ -440,8 +442,8 @@ void PackDownloadScreen::run_link_check() {
   file_type = v.file_type;
   send_validation(download_url, validation_request_, false);
   if (file_type == ".json") {
-    a.used_descriptor = 1;
-    a.descriptor_url = download_url;
+    a.facts.used_descriptor = 1;
+    a.facts.descriptor_url = download_url;
     KeyFile& kf = store_open();
     kf.write_real("data", "usedJSON", 1);
     kf.write_string("data", "urlJSON", download_url);
@@ -500,7 +502,7 @@ void PackDownloadScreen::apply_descriptor() {
 void PackDownloadScreen::request_shortcuts() {
   App& a = app();
   show_loading_gif = 1;
-  shortcut_request_ = a.http_start(*this, {.url = a.shortcuts_url},
+  shortcut_request_ = a.http_start(*this, {.url = a.state<OnlineAddresses>().shortcuts_url},
                                    [this](const http::Completion& c) { on_shortcuts(c); });
 }
 
@@ -510,7 +512,9 @@ void PackDownloadScreen::send_validation(const std::string& link, http::RequestI
   // The service reads a form field and decodes it once, so the link goes form-encoded: a "%" or
   // "&" in it reaches the service as the user gave it.
   id = a.http_start(
-      *this, {.url = a.link_validation_url, .post_form = "z=" + http::form_encode(link)},
+      *this,
+      {.url = a.state<OnlineAddresses>().link_validation_url,
+       .post_form = "z=" + http::form_encode(link)},
       [this, twin](const http::Completion& c) { twin ? on_twin_validation(c) : on_validation(c); });
 }
 
@@ -527,8 +531,8 @@ void PackDownloadScreen::start_download() {
     can_show_progress = 1;
   }
   std::string link = download_url + "?v=" + cache_buster();
-  files::make_dirs(a.maps_folder);
-  http::Request r{.url = link, .save_to = files::to_fs(a.maps_folder + "data.zip")};
+  files::make_dirs(a.storage.maps_folder);
+  http::Request r{.url = link, .save_to = files::to_fs(a.storage.maps_folder + "data.zip")};
   r.expected_size = expected_archive_bytes(size_of_download);
   // The archive stays until the maps are unpacked beside it.
   r.room_factor = 2;
@@ -671,8 +675,9 @@ archive::Result unpack_archive(const std::string& zip, const std::string& root,
 // moment the archive is in, neither Cancel nor BACK can end the attempt.
 void PackDownloadScreen::unpack() {
   App& a = app();
-  std::string zip = files::to_fs(a.maps_folder + "data.zip"), root = files::to_fs(a.save_location),
-              maps = files::to_fs(a.save_location + "Maps");
+  std::string zip = files::to_fs(a.storage.maps_folder + "data.zip"),
+              root = files::to_fs(a.storage.save_location),
+              maps = files::to_fs(a.storage.save_location + "Maps");
   ComponentId owner = id();
   unpack_job_ = a.background_work.post(0, [=](BackgroundWork::Context&) {
     auto result = std::make_shared<archive::Result>(unpack_archive(zip, root, maps));
@@ -684,8 +689,8 @@ void PackDownloadScreen::unpack() {
 
 void PackDownloadScreen::unpacked(const archive::Result& r) {
   unpack_job_ = 0;
-  std::string zip_path = app().maps_folder + "data.zip";
-  log_line(app().background_work.remove(zip_path, app().save_location)
+  std::string zip_path = app().storage.maps_folder + "data.zip";
+  log_line(app().background_work.remove(zip_path, app().storage.save_location)
                ? "Deleted data.zip"
                : "Could not delete data.zip");
   if (!r.ok) {
@@ -705,10 +710,10 @@ void PackDownloadScreen::install(const std::vector<archive::Entry>& entries) {
   Table catalogue, sections;
   if (descriptor_pack) {
     catalogue = pending_.catalogue;
-    attach_map_files(catalogue, a.maps_folder, images);
+    attach_map_files(catalogue, a.storage.maps_folder, images);
     sections = pending_.sections;
   } else {
-    catalogue = catalogue_from_files(a.maps_folder, images);
+    catalogue = catalogue_from_files(a.storage.maps_folder, images);
     sections = sections_of_files(static_cast<int>(images.size()));
   }
   int count = static_cast<int>(images.size());
@@ -719,7 +724,7 @@ void PackDownloadScreen::install(const std::vector<archive::Entry>& entries) {
     keys.numbers.insert(keys.numbers.end(), {{"updateID", pending_.pack_edition},
                                              {"can_display_DNC", pending_.can_show_do_not_call},
                                              {"mandatory_PIN", pack_mandatory_pin}});
-  keys.texts = {{"downloaded_maps_path", a.maps_folder}};
+  keys.texts = {{"downloaded_maps_path", a.storage.maps_folder}};
   keys.tables = {{"global.ds_mapData", table_write(catalogue)},
                  {"global.ds_mapSection", table_write(sections)}};
   // One write of the store installs the pack. When it fails, the store in memory keeps what its
@@ -729,14 +734,14 @@ void PackDownloadScreen::install(const std::vector<archive::Entry>& entries) {
     return refuse("The maps could not be saved on this device");
   }
 
-  a.catalogue = std::move(catalogue);
-  a.catalogue_sections = std::move(sections);
-  a.maps_downloaded_path = a.maps_folder;
-  a.maps_downloaded = 1;
+  a.tables.catalogue = std::move(catalogue);
+  a.tables.catalogue_sections = std::move(sections);
+  a.facts.maps_downloaded_path = a.storage.maps_folder;
+  a.facts.maps_downloaded = 1;
   if (descriptor_pack) {
-    a.pack_edition = pending_.pack_edition;
-    a.can_show_do_not_call = pending_.can_show_do_not_call;
-    a.pin_required = pack_mandatory_pin;
+    a.facts.pack_edition = pending_.pack_edition;
+    a.settings.can_show_do_not_call = pending_.can_show_do_not_call;
+    a.settings.pin_required = pack_mandatory_pin;
   }
   installed_ = true;
   log_line("Installed " + std::to_string(count) + " maps");
@@ -754,7 +759,8 @@ void PackDownloadScreen::close_screen() {
     lib->set_library_section_stats();
     lib->can_press_box = 1;
   }
-  if (installed_ && a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
+  if (installed_ && a.settings.pin_required == 1)
+    app().navigation().show_pin_screen("Initial-Setup");
   a.world.destroy(this);
 }
 
@@ -773,8 +779,8 @@ void PackDownloadScreen::draw() {
   if (!visible) return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w), A = static_cast<float>(alpha);
-  r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen_h), c_white, A);
+  float W = static_cast<float>(a.screen.w), A = static_cast<float>(alpha);
+  r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen.h), c_white, A);
   r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(heading_y_), heading_font_,
               HAlign::centre, VAlign::middle, heading_green, 1);
   if (!typing_)
@@ -832,7 +838,7 @@ void PackDownloadScreen::draw_buttons() {
 void PackDownloadScreen::draw_status(float fade) {
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w);
+  float W = static_cast<float>(a.screen.w);
   if (!failure_message.empty()) {
     double h = r.text_height(status_font_, failure_message, static_cast<float>(status_wrap_));
     if (under_keyboard(status_y_ + h / 2)) return;

@@ -59,7 +59,7 @@ class PackDownloadScreen : public Component, public LayoutSource {
   int shortcut_number = 0;
   int have_got_shortcut = 0;
   // The PIN demand of the pack under work, as its descriptor states it. It becomes the app's
-  // `pin_required` only once the pack is installed.
+  // `settings.pin_required` only once the pack is installed.
   int pack_mandatory_pin = 0;
   // The screen's fade-in, 0 to 1; touches count once it is 1.
   double alpha = 0;

@@ -19,6 +19,7 @@
 #include "link_check.h"
 #include "map_pack.h"
 #include "map_update_backup.h"
+#include "online_addresses.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ PackUpdater::PackUpdater() : step_frames(static_cast<int>(std::lround(0.3 * App:
 
 void PackUpdater::check() {
   App& a = app();
-  bool eligible = a.http().network_available() && a.maps_downloaded == 1 &&
-                  a.used_descriptor == 1 && a.pack_edition != 0 && !a.descriptor_url.empty();
+  bool eligible = a.http().network_available() && a.facts.maps_downloaded == 1 &&
+                  a.facts.used_descriptor == 1 && a.facts.pack_edition != 0 &&
+                  !a.facts.descriptor_url.empty();
   if (!eligible) {
     log_line("Map update check: no pack from a descriptor link to check");
     return end_now();
@@ -88,21 +90,21 @@ void PackUpdater::check() {
     log_line("Map update check: the settings cannot be saved until the next start");
     return end_now();
   }
-  log_line("Map update check: validating " + a.descriptor_url);
+  log_line("Map update check: validating " + a.facts.descriptor_url);
   send_validation();
 }
 
 void PackUpdater::send_validation() {
   App& a = app();
-  http::Request r{.url = a.link_validation_url,
-                  .post_form = "z=" + http::form_encode(a.descriptor_url)};
+  http::Request r{.url = a.state<OnlineAddresses>().link_validation_url,
+                  .post_form = "z=" + http::form_encode(a.facts.descriptor_url)};
   validation_request_ =
       a.http_start(*this, r, [this](const http::Completion& c) { on_validation(c); });
 }
 
 void PackUpdater::fetch_descriptor() {
   App& a = app();
-  descriptor_request_ = a.http_start(*this, {.url = a.descriptor_url},
+  descriptor_request_ = a.http_start(*this, {.url = a.facts.descriptor_url},
                                      [this](const http::Completion& c) { on_descriptor(c); });
 }
 
@@ -136,9 +138,9 @@ void PackUpdater::on_descriptor(const http::Completion& c) {
     log_line("Map update check: the descriptor has no version");
     return end_now();
   }
-  if (served_version(d) == a.pack_edition) {
-    log_line("Map update check: the maps are up to date (version " + number_text(a.pack_edition) +
-             ")");
+  if (served_version(d) == a.facts.pack_edition) {
+    log_line("Map update check: the maps are up to date (version " +
+             number_text(a.facts.pack_edition) + ")");
     return end_now();
   }
   if (!d.contains("mandatory_pin")) {
@@ -147,7 +149,7 @@ void PackUpdater::on_descriptor(const http::Completion& c) {
   }
   if (!descriptor_usable(d)) return end_now();
   log_line("Map update found: version " + number_text(served_version(d)) + " (installed " +
-           number_text(a.pack_edition) + ")");
+           number_text(a.facts.pack_edition) + ")");
   ask();
 }
 
@@ -171,7 +173,7 @@ void PackUpdater::ask() {
   App& a = app();
   // An open map holds a row of the old catalogue (its notes, its drawing), so the question waits
   // for it to close, as it waits for the PIN screen.
-  if (app().navigation().pin_screen_up() || a.map_open == 1) return arm(ask_timer, App::S);
+  if (app().navigation().pin_screen_up() || a.map_screen.open == 1) return arm(ask_timer, App::S);
   show_dialog("question", "Update maps?", "Map update found, would you like to download it?", "",
               "want_to_download_map_update", "", "none", "No", "Yes");
 }
@@ -197,7 +199,7 @@ void PackUpdater::check_password() {
   App& a = app();
   if (descriptor_) map_password_text = descriptor_text(*descriptor_, "map_password_text");
   if (!map_password_text.empty() && received_correct_password == 0) {
-    a.input_free = 0;
+    a.input_gate.free = 0;
     took_screen_ = true;
     show_dialog("input", "Password Required", "Update found and it requires a password:", "",
                 "url_password_updating", "", "none");
@@ -210,7 +212,7 @@ void PackUpdater::check_password() {
 
 void PackUpdater::start_update() {
   App& a = app();
-  a.input_free = 0;
+  a.input_gate.free = 0;
   took_screen_ = true;
   starting_update = 1;
   holds_screen = 1;
@@ -228,8 +230,8 @@ void PackUpdater::start_update() {
   size_of_download = size > 0 ? size : 0;
   progress = 0;
   std::string link =
-      archive_twin(a.descriptor_url) + "?v=" + number_text(descriptor_number(d, "version"));
-  unpacked_path = a.save_location + "data.zip";
+      archive_twin(a.facts.descriptor_url) + "?v=" + number_text(descriptor_number(d, "version"));
+  unpacked_path = a.storage.save_location + "data.zip";
   http::Request r{.url = link, .save_to = files::to_fs(unpacked_path)};
   r.expected_size = expected_archive_bytes(size_of_download);
   // The archive stays until the new edition is unpacked beside it.
@@ -261,7 +263,8 @@ void PackUpdater::on_archive(const http::Completion& c) {
 // The archive is unpacked on a worker while the overlay goes on drawing.
 void PackUpdater::unpack_download() {
   App& a = app();
-  std::string update = a.save_location + "Update", incoming = incoming_maps_folder(a.save_location);
+  std::string update = a.storage.save_location + "Update",
+              incoming = incoming_maps_folder(a.storage.save_location);
   files::make_dirs(update);
   std::string zip = files::to_fs(unpacked_path), staging_root = files::to_fs(update),
               target = files::to_fs(incoming);
@@ -296,7 +299,7 @@ void PackUpdater::unpacked(const archive::Result& r) {
 
 void PackUpdater::run_step() {
   App& a = app();
-  const std::string& root = a.save_location;
+  const std::string& root = a.storage.save_location;
   switch (update_step) {
     case check_unpack: {
       if (unpacked_file_count == 0) {
@@ -306,7 +309,7 @@ void PackUpdater::run_step() {
           return fail("Error Unpacking", device_failure_ + ". " + offered_again_text);
         return fail("Error Unpacking", no_maps_ ? no_maps_text : unpack_failed_text);
       }
-      std::string backup = keep_update_backup(root, a.catalogue);
+      std::string backup = keep_update_backup(root, a.tables.catalogue);
       if (backup.empty()) {
         log_line("The drawings and notes could not be copied; the maps stay as they are");
         return fail("Update Stopped",
@@ -317,7 +320,7 @@ void PackUpdater::run_step() {
       break;
     }
     case move_aside:
-      if (!begin_maps_replacement(root, a.pack_edition, new_pack_edition)) {
+      if (!begin_maps_replacement(root, a.facts.pack_edition, new_pack_edition)) {
         log_line("The old maps could not be moved aside");
         return fail("Error Unpacking", replace_failed_text);
       }
@@ -333,7 +336,7 @@ void PackUpdater::run_step() {
       log_line("The new maps are in place");
       break;
     case count_maps:
-      unpacked_file_count = static_cast<int>(files::list(a.maps_folder).size());
+      unpacked_file_count = static_cast<int>(files::list(a.storage.maps_folder).size());
       break;
     case check_maps:
       remove_download();
@@ -351,10 +354,10 @@ void PackUpdater::run_step() {
 
 void PackUpdater::rebuild_and_save() {
   App& a = app();
-  Table catalogue = catalogue_from_update(new_catalogue, a.catalogue, a.maps_folder);
+  Table catalogue = catalogue_from_update(new_catalogue, a.tables.catalogue, a.storage.maps_folder);
   // As on the download screen, a map whose file the archive does not hold has no image.
   for (int row : rows_without_file_) catalogue.set(col::image, row, std::string());
-  Table sections = a.catalogue_sections;
+  Table sections = a.tables.catalogue_sections;
   if (!new_sections.empty()) read_sections(new_sections, sections);
 
   // One write of the store holds everything the new edition changes: it is the moment the update
@@ -363,7 +366,7 @@ void PackUpdater::rebuild_and_save() {
   keys.numbers = {{"can_display_DNC", new_can_show_do_not_call},
                   {"updateID", new_pack_edition},
                   {"mandatory_PIN", new_pin_required},
-                  {"have_set_PIN", a.pin_is_set}};
+                  {"have_set_PIN", a.settings.pin_is_set}};
   keys.tables = {{"global.ds_mapSection", table_write(sections)},
                  {"global.ds_mapData", table_write(catalogue)}};
   // When it fails, the store in memory keeps what its file holds, so that no later save writes
@@ -376,19 +379,19 @@ void PackUpdater::rebuild_and_save() {
                     offered_again_text);
   }
   replacing_ = false;
-  finish_maps_replacement(a.save_location);
+  finish_maps_replacement(a.storage.save_location);
 
-  a.catalogue = std::move(catalogue);
-  a.catalogue_sections = std::move(sections);
-  a.pack_edition = new_pack_edition;
-  a.can_show_do_not_call = new_can_show_do_not_call;
-  a.pin_required = new_pin_required;
+  a.tables.catalogue = std::move(catalogue);
+  a.tables.catalogue_sections = std::move(sections);
+  a.facts.pack_edition = new_pack_edition;
+  a.settings.can_show_do_not_call = new_can_show_do_not_call;
+  a.settings.pin_required = new_pin_required;
   progress = 100;
-  log_line("Installed version " + number_text(a.pack_edition) +
-           " of the maps: " + std::to_string(a.catalogue.height()) + " maps");
+  log_line("Installed version " + number_text(a.facts.pack_edition) +
+           " of the maps: " + std::to_string(a.tables.catalogue.height()) + " maps");
   if (auto* lib = a.world.find<LibraryGrid>()) lib->set_library_section_stats();
   arm(fade_out_timer, 1);
-  if (a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
+  if (a.settings.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
 }
 
 // Endings.
@@ -401,9 +404,9 @@ void PackUpdater::fail(const std::string& title, const std::string& text) {
 void PackUpdater::stop_update() {
   App& a = app();
   disarm(step_timer);
-  if (replacing_) undo_maps_replacement(a.save_location);
+  if (replacing_) undo_maps_replacement(a.storage.save_location);
   replacing_ = false;
-  files::remove_all(incoming_maps_folder(a.save_location));
+  files::remove_all(incoming_maps_folder(a.storage.save_location));
   remove_download();
   arm(fade_out_timer, 1);
 }
@@ -479,7 +482,7 @@ void PackUpdater::fade_step() {
   loader_alpha = step_down(loader_alpha, 0.1);
   if (loader_alpha > 0) return arm(fade_out_timer, 1);
   if (took_screen_ && !app().navigation().pin_screen_up() && !a.world.exists<Dialog>())
-    a.input_free = 1;
+    a.input_gate.free = 1;
   a.world.destroy(this);
 }
 
@@ -490,9 +493,9 @@ void PackUpdater::destroyed() {
     if (id) a.http().cancel(id);
   // Whatever ends the updater (a restart, the app closing) leaves the old maps in place until the
   // new catalogue is saved.
-  if (replacing_) undo_maps_replacement(a.save_location);
+  if (replacing_) undo_maps_replacement(a.storage.save_location);
   replacing_ = false;
-  if (starting_update) files::remove_all(incoming_maps_folder(a.save_location));
+  if (starting_update) files::remove_all(incoming_maps_folder(a.storage.save_location));
   remove_download();
 }
 
@@ -521,7 +524,7 @@ void PackUpdater::draw() {
   if (!starting_update) return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
   float la = static_cast<float>(loader_alpha);
   r.fill_rect(0, 0, W, H, c_black, static_cast<float>(overlay_alpha));
   int s = std::max(1, static_cast<int>(std::round(size_unit_w(12))));

@@ -118,7 +118,7 @@ class PackUpdater : public Component, public LayoutSource {
   std::optional<KeyValueMap> descriptor_;
   // The maps are being replaced (the old ones moved aside) and the new catalogue is not saved yet.
   bool replacing_ = false;
-  // The updater cleared `input_free` (to ask for the password or to update) and gives it back.
+  // The updater cleared `input_gate.free` (to ask for the password or to update) and gives it back.
   bool took_screen_ = false;
   bool fading_ = false;
   bool cancel_requested_ = false, cancel_held_ = false;

@@ -20,7 +20,7 @@ void BoxSizeStepper::create() {
   depth = depth::settings - 1;
   art_height = 0.65 * settings_row_height();
   art_width = std::round(art_height * art_ratio);
-  y = 1.5 * a.screen_h;
+  y = 1.5 * a.screen.h;
   int w = static_cast<int>(std::lround(art_width)), h = static_cast<int>(std::lround(art_height));
   int half = static_cast<int>(std::lround(art_width / 2));
   art_ = a.icon("stepper", w, h);
@@ -78,7 +78,7 @@ void BoxSizeStepper::draw() {
 }
 
 void BoxSizeStepper::draw_parts() {
-  if (y > app().screen_h + art_height) return;
+  if (y > app().screen.h + art_height) return;
   Renderer& r = app().r();
   float fy = static_cast<float>(y), quarter = static_cast<float>(art_width / 4);
   if (left_pressed_ && left_alpha > 0)

@@ -95,7 +95,7 @@ NotesImport notes_import_text(const std::string& text, Table& catalogue) {
 
 void export_all_notes() {
   App& a = app();
-  NotesExport e = notes_export_text(a.catalogue);
+  NotesExport e = notes_export_text(a.tables.catalogue);
   a.sys().clipboard_set(e.text);
   log_line("Exported " + std::to_string(e.count) + " notes to the clipboard");
   show_dialog(
@@ -110,10 +110,10 @@ void import_all_notes() {
     show_dialog("message", "Empty Clipboard", "No text found copied into the clipboard.");
     return;
   }
-  NotesImport result = notes_import_text(a.sys().clipboard_get(), a.catalogue);
+  NotesImport result = notes_import_text(a.sys().clipboard_get(), a.tables.catalogue);
   for (int row : result.matched_rows)
     log_line("Found match at pos " + std::to_string(row) + ", " +
-             a.catalogue.text(col::title, row));
+             a.tables.catalogue.text(col::title, row));
   std::string text = "Successfully imported " + std::to_string(result.count) + " map notes.";
   if (result.incomplete > 0) {
     log_line("Skipped a key without notes at the end of the text");

@@ -21,7 +21,7 @@ double numeric_entry(const Cell& entry) {
   return all_digits(text) ? std::stod(text) : -1;
 }
 
-// Writes the record and `pin_is_set` in one store write, and waits for it: the PIN screen
+// Writes the record and `settings.pin_is_set` in one store write, and waits for it: the PIN screen
 // tells the user when the new PIN could not be saved.
 bool store_record(const KeyValueMap& record, int have_set) {
   KeyFile& kf = store_open();
@@ -39,16 +39,16 @@ bool pin_record_save(const std::string& digits) {
     log_line("The PIN could not be hashed; nothing was saved");
     return false;
   }
-  KeyValueMap record = a.pin_record;
+  KeyValueMap record = a.settings.pin_record;
   record["PIN"] = hashed;
   if (!store_record(record, 1)) {
     // The file kept its old text, but the store as the app holds it would carry the new record
     // into the next write of any key: it is put back.
-    store_record(a.pin_record, a.pin_is_set);
+    store_record(a.settings.pin_record, a.settings.pin_is_set);
     return false;
   }
-  a.pin_record = record;
-  a.pin_is_set = 1;
+  a.settings.pin_record = record;
+  a.settings.pin_is_set = 1;
   log_line("PIN saved");
   return true;
 }
@@ -56,8 +56,8 @@ bool pin_record_save(const std::string& digits) {
 bool pin_record_matches(const std::string& digits) {
   App& a = app();
   if (!all_digits(digits)) return false;
-  auto it = a.pin_record.find("PIN");
-  if (it == a.pin_record.end()) return false;
+  auto it = a.settings.pin_record.find("PIN");
+  if (it == a.settings.pin_record.end()) return false;
   if (const std::string* text = std::get_if<std::string>(&it->second);
       text && password::is_hash(*text))
     return password::verify(*text, digits);
@@ -68,10 +68,10 @@ bool pin_record_matches(const std::string& digits) {
     log_line("The PIN could not be hashed; it stays in its old form");
     return true;
   }
-  KeyValueMap record = a.pin_record;
+  KeyValueMap record = a.settings.pin_record;
   record["PIN"] = hashed;
-  if (store_record(record, a.pin_is_set)) {
-    a.pin_record = record;
+  if (store_record(record, a.settings.pin_is_set)) {
+    a.settings.pin_record = record;
     log_line("PIN record rewritten in hashed form");
   }
   return true;

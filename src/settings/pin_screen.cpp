@@ -35,7 +35,7 @@ void draw_centred(const ImageRef& img, double cx, double cy, Colour tint, float 
 void PinScreen::create() {
   App& a = app();
   depth = depth::pin;
-  a.input_free = 0;
+  a.input_gate.free = 0;
   // The phone's keyboard would stand over the keypad.
   a.keyboard.hide();
   layout();
@@ -46,7 +46,7 @@ void PinScreen::create() {
 void PinScreen::layout() {
   App& a = app();
   Renderer& r = a.r();
-  double W = a.screen_w;
+  double W = a.screen.w;
   title_font_ = font(1, size_unit_w(55), font_sample, 1);
   // In landscape the longest title fits its half of the screen.
   if (landscape()) {
@@ -56,7 +56,7 @@ void PinScreen::layout() {
   key_font_ = font(1, size_unit_w(80), font_sample, 1);
   k_ = 1.2 * r.text_height(key_font_, "M");
   title_y_ = layout_unit_h(27);
-  button_y_ = a.status_bar_h + size_unit_w(8);
+  button_y_ = a.screen.status_bar_h + size_unit_w(8);
   button_h_ = r.text_height(title_font_, "Cancel");
   button_pad_ = button_h_ / 2;
   cancel_x_ = size_unit_w(8);
@@ -78,7 +78,7 @@ void PinScreen::layout() {
     centre_x_ = W / 4;
     pad_x_ = W / 2;
     pad_w_ = W / 2;
-    double top = button_y_ + button_h_, room = a.screen_h - top;
+    double top = button_y_ + button_h_, room = a.screen.h - top;
     pad_pitch_ = std::min(pad_pitch_, room / 4.4);
     pad_top_ = top + (room - 3 * pad_pitch_) / 2;
     title_y_ = top + room * 0.22;
@@ -122,7 +122,7 @@ PinScreen::Place PinScreen::circle_place(int n) const {
 bool PinScreen::cancel_active() const {
   if (action_id == "Change-PIN") return true;
   App& a = app();
-  return action_id != "Continue" && !a.pin_required && !a.pin_is_set;
+  return action_id != "Continue" && !a.settings.pin_required && !a.settings.pin_is_set;
 }
 
 int PinScreen::wait_seconds() const {
@@ -191,7 +191,7 @@ void PinScreen::timer(int n) {
       return;
     }
     // A dialog that waited under the lock comes back and keeps the input.
-    if (settings_hidden() && !dialog_exists()) app().input_free = 1;
+    if (settings_hidden() && !dialog_exists()) app().input_gate.free = 1;
     app().world.destroy(this);
   }
 }
@@ -284,7 +284,7 @@ void PinScreen::draw() {
   App& a = app();
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
-  r.fill_rect(0, 0, a.screen_w, a.screen_h, c_white, fa);
+  r.fill_rect(0, 0, a.screen.w, a.screen.h, c_white, fa);
   r.draw_text(title_text, static_cast<float>(centre_x_), static_cast<float>(title_y_), title_font_,
               HAlign::centre, VAlign::middle, c_black, fa);
   draw_buttons(fa);

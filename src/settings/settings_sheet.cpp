@@ -15,6 +15,7 @@
 #include "box_size_stepper.h"
 #include "notes_transfer.h"
 #include "pin_screen.h"
+#include "settings_state.h"
 #include "settings_switch.h"
 
 namespace {
@@ -63,8 +64,8 @@ const RowSpec row_specs[] = {
 
 std::string pin_row_text() {
   App& a = app();
-  if (!a.pin_is_set) return "Set up a PIN";
-  return a.pin_required ? "Change PIN" : "Change / Delete PIN";
+  if (!a.settings.pin_is_set) return "Set up a PIN";
+  return a.settings.pin_required ? "Change PIN" : "Change / Delete PIN";
 }
 
 SettingsSheet* panel() { return app().world.find<SettingsSheet>(); }
@@ -98,8 +99,8 @@ bool settings_input_blocked() {
 void SettingsSheet::create() {
   depth = depth::settings;
   layout();
-  sheet_offset_y = app().screen_h;
-  scroll.scroll_ini(-1, 0, rest_top, app().screen_w, visible_height);
+  sheet_offset_y = app().screen.h;
+  scroll.scroll_ini(-1, 0, rest_top, app().screen.w, visible_height);
   scroll.hold = 0;
   update_pin_text();
 }
@@ -111,18 +112,18 @@ void SettingsSheet::layout() {
   rest_top = std::round(layout_unit_h(35));
   visible_height = layout_unit_h(65);
   sheet_x = 0;
-  sheet_w = a.screen_w;
+  sheet_w = a.screen.w;
   if (landscape()) {
     // A panel of the portrait sheet's width, centred, from below the banner to the bottom.
     sheet_w = std::round(size_unit_w(100));
-    sheet_x = std::round((a.screen_w - sheet_w) / 2);
-    rest_top = std::round(a.status_bar_h + a.banner_height + size_unit_h(2));
-    visible_height = a.screen_h - rest_top;
+    sheet_x = std::round((a.screen.w - sheet_w) / 2);
+    rest_top = std::round(a.screen.status_bar_h + a.screen.banner_height + size_unit_h(2));
+    visible_height = a.screen.h - rest_top;
   }
   content_height = 10.3 * row_height + 7 * row_gap;
   title_font = font(0, size_unit_h(3), "", 1);
   row_font = font(1, size_unit_w(64), "Allow swiping through maps", 1);
-  footer_font = font(1, size_unit_w(48), a.settings_footer, 1);
+  footer_font = font(1, size_unit_w(48), a.state<SettingsState>().footer, 1);
   circle_art_ = a.icon("badge", px(0.65 * row_height), px(0.65 * row_height));
 }
 
@@ -130,12 +131,13 @@ double SettingsSheet::rows_top() const { return content_top() + std::round(size_
 
 double SettingsSheet::sheet_top() const {
   const App& a = app();
-  return std::max(content_top(), a.status_bar_h + a.banner_height);
+  return std::max(content_top(), a.screen.status_bar_h + a.screen.banner_height);
 }
 
 double SettingsSheet::scroll_height() const {
   const App& a = app();
-  return std::max(content_height, visible_height + rest_top - (a.status_bar_h + a.banner_height));
+  return std::max(content_height,
+                  visible_height + rest_top - (a.screen.status_bar_h + a.screen.banner_height));
 }
 
 double SettingsSheet::sx(double p) const { return sheet_x + sheet_w * p / 100.0; }
@@ -170,16 +172,17 @@ SettingsSheet::ColourPlaces SettingsSheet::colour_places(double top) const {
 
 void SettingsSheet::open() {
   App& a = app();
-  a.input_free = 0;
+  a.input_gate.free = 0;
   sheet_state = "slideUp";
   gear_colour = theme::accent;
   scroll.offset = 0;
   scroll.dragy = 0;
   scroll.hold = 0;
   can_scroll = 1;
-  sheet_offset_y = a.screen_h;
+  sheet_offset_y = a.screen.h;
   a.world.animate(this, &sheet_offset_y, 0, slide_frames, Ease::cubic_out, slide_timer, 1);
-  switch_id = create_settings_switch(std::round(sx(82.5)), "showLastDate", a.show_last_opened_date);
+  switch_id = create_settings_switch(std::round(sx(82.5)), "showLastDate",
+                                     a.settings.show_last_opened_date);
   auto* stepper = a.world.create<BoxSizeStepper>("boxSize");
   stepper->x = sx(76);
   stepper_id = stepper->id();
@@ -192,7 +195,7 @@ void SettingsSheet::close(Closing how) {
   gear_colour = gear_grey;
   held_row = -1;
   Ease ease = how == Closing::pull_down ? Ease::quad_out : Ease::cubic_in_out;
-  a.world.animate(this, &sheet_offset_y, a.screen_h, slide_frames, ease, slide_timer, 1);
+  a.world.animate(this, &sheet_offset_y, a.screen.h, slide_frames, ease, slide_timer, 1);
 }
 
 void SettingsSheet::timer(int n) {
@@ -205,8 +208,8 @@ void SettingsSheet::timer(int n) {
     scroll.offset = 0;
     scroll.dragy = 0;
     scroll.hold = 0;
-    a.input_free = 1;
-    sheet_offset_y = a.screen_h;
+    a.input_gate.free = 1;
+    sheet_offset_y = a.screen.h;
     destroy_component(switch_id);
     destroy_component(stepper_id);
     switch_id = stepper_id = 0;
@@ -241,7 +244,7 @@ void SettingsSheet::update() {
 void SettingsSheet::update_opening() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
-  if (!p.pressed || a.input_free != 1 || a.map_open != 0 || modal_layer_up()) return;
+  if (!p.pressed || a.input_gate.free != 1 || a.map_screen.open != 0 || modal_layer_up()) return;
   LayoutRect t = settings_gear_touch();
   if (in_rectangle(t.x, t.y, t.right(), t.bottom())) open();
 }
@@ -267,7 +270,7 @@ void SettingsSheet::update_scroll() {
   scroll.bound_x1 = sheet_x;
   scroll.bound_x2 = sheet_x + sheet_w;
   scroll.bound_y1 = sheet_top();
-  scroll.bound_y2 = a.screen_h;
+  scroll.bound_y2 = a.screen.h;
   // The panel's rule reads the content's height from `max_scroll`.
   scroll.max_scroll = scroll_height();
   scroll.step(true, true, ScrollRegion::Limit::panel, scroll.max_scroll, visible_height);
@@ -281,7 +284,7 @@ void SettingsSheet::update_colour() {
     if (row.kind != Kind::bar_colour) continue;
     ColourPlaces c = colour_places(row.top);
     if (!in_bounds(p.x, p.y, c.bar_x1 + 2, c.bar_y1 + 2, c.bar_x2 - 2, c.bar_y2 - 2)) return;
-    a.theme_colour = colour_under(p.x - c.bar_x1);
+    a.settings.theme_colour = colour_under(p.x - c.bar_x1);
     can_scroll = 0;
     colour_unsaved = 1;
     return;
@@ -321,7 +324,7 @@ void SettingsSheet::update_release() {
   if (!a.input.finger[0].released) return;
   can_scroll = 1;
   if (!colour_unsaved || settings_input_blocked()) return;
-  store_save_key("data", "global.userCol_theme", static_cast<double>(a.theme_colour));
+  store_save_key("data", "global.userCol_theme", static_cast<double>(a.settings.theme_colour));
   colour_unsaved = 0;
   log_line("Theme colour stored");
 }
@@ -346,7 +349,7 @@ bool SettingsSheet::render_colour_bar() {
 }
 
 Colour SettingsSheet::colour_under(double bar_x) const {
-  if (!colour_bar_) return app().theme_colour;
+  if (!colour_bar_) return app().settings.theme_colour;
   int at = std::clamp(static_cast<int>(bar_x), 0, colour_bar_->width() - 1);
   Rgba p = app().r().read_pixel(colour_bar_.get(), at, colour_bar_->height() / 2);
   return make_colour(p.r, p.g, p.b);
@@ -356,7 +359,7 @@ void SettingsSheet::draw() {
   if (sheet_state == "Hidden") return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
   float top = static_cast<float>(sheet_top());
   if (top >= H) return;
   float x1 = static_cast<float>(sheet_x), x2 = static_cast<float>(sheet_x + sheet_w);
@@ -398,7 +401,7 @@ void SettingsSheet::draw_top_fade(double edge) const {
 // scrolls.
 void SettingsSheet::draw_fade(double content_bottom) const {
   App& a = app();
-  double H = a.screen_h;
+  double H = a.screen.h;
   if (content_bottom <= H + 1) return;
   Renderer& r = a.r();
   constexpr int strips = 8;
@@ -476,10 +479,10 @@ void SettingsSheet::draw_colour_row(const Row& row) const {
   ColourPlaces c = colour_places(row.top);
   if (circle_art_)
     r.draw_image(*circle_art_, static_cast<float>(c.circle_x), static_cast<float>(c.circle_y), 1, 1,
-                 0, a.theme_colour, 1);
+                 0, a.settings.theme_colour, 1);
   else
     r.fill_circle(static_cast<float>(c.circle_x), static_cast<float>(c.circle_y),
-                  static_cast<float>(c.circle_d / 2), a.theme_colour, 1);
+                  static_cast<float>(c.circle_d / 2), a.settings.theme_colour, 1);
   float x1 = static_cast<float>(c.bar_x1), y1 = static_cast<float>(c.bar_y1);
   if (colour_bar_ && colour_bar_->valid()) r.draw_surface(*colour_bar_, x1, y1, 1);
 }
@@ -487,7 +490,7 @@ void SettingsSheet::draw_colour_row(const Row& row) const {
 void SettingsSheet::draw_footer(const Row& row) const {
   App& a = app();
   // The block itself is in the sheet's colour, so only its text shows.
-  a.r().draw_text(a.settings_footer, static_cast<float>(sx(10)),
+  a.r().draw_text(a.state<SettingsState>().footer, static_cast<float>(sx(10)),
                   static_cast<float>(row.top + 0.7 * row.height), footer_font, HAlign::left,
                   VAlign::middle, caption_grey, 1);
 }
@@ -496,7 +499,7 @@ LayoutRect settings_sheet_window() {
   SettingsSheet* s = panel();
   if (!s || s->sheet_state == "Hidden") return {};
   double top = std::max(0.0, s->sheet_top() + std::round(size_unit_w(10)));
-  return {s->sheet_x, top, s->sheet_w, app().screen_h - top};
+  return {s->sheet_x, top, s->sheet_w, app().screen.h - top};
 }
 
 void settings_draw_in_sheet_window(const std::function<void()>& draw) {
@@ -511,20 +514,21 @@ void settings_draw_in_sheet_window(const std::function<void()>& draw) {
 
 LayoutRect settings_gear_rect() {
   App& a = app();
-  double size = std::max(1, px(a.banner_height / 2));
-  return LayoutRect::around(a.settings_icon_padding, a.status_bar_h + a.banner_height / 2, size,
-                            size);
+  double size = std::max(1, px(a.screen.banner_height / 2));
+  return LayoutRect::around(a.screen.settings_icon_padding,
+                            a.screen.status_bar_h + a.screen.banner_height / 2, size, size);
 }
 
 LayoutRect settings_gear_touch() {
   App& a = app();
   // The banner's height from its left edge, and never less than a finger.
-  double side = std::max({layout_unit_w(10), a.banner_height, min_touch()});
-  LayoutRect t = LayoutRect::around(a.settings_icon_padding, a.status_bar_h + a.banner_height / 2,
-                                    side, std::max(a.banner_height, min_touch()));
+  double side = std::max({layout_unit_w(10), a.screen.banner_height, min_touch()});
+  LayoutRect t = LayoutRect::around(a.screen.settings_icon_padding,
+                                    a.screen.status_bar_h + a.screen.banner_height / 2, side,
+                                    std::max(a.screen.banner_height, min_touch()));
   if (t.x < 0) t.x = 0;
   // Never below the banner, where the search field takes its touches.
-  double banner_bottom = a.status_bar_h + a.banner_height;
+  double banner_bottom = a.screen.status_bar_h + a.screen.banner_height;
   if (t.bottom() > banner_bottom) t.y = std::max(0.0, banner_bottom - t.h);
   return t;
 }
@@ -535,8 +539,8 @@ void settings_draw_gear() {
   LayoutRect g = settings_gear_rect();
   ImageRef gear = a.icon("gear", px(g.w), px(g.h));
   if (!gear) return;
-  a.r().draw_image(*gear, static_cast<float>(a.settings_icon_padding),
-                   static_cast<float>(a.status_bar_h + a.banner_height / 2), 1, 1, 0,
+  a.r().draw_image(*gear, static_cast<float>(a.screen.settings_icon_padding),
+                   static_cast<float>(a.screen.status_bar_h + a.screen.banner_height / 2), 1, 1, 0,
                    s ? s->gear_colour : gear_grey, 1);
 }
 
@@ -554,20 +558,21 @@ void settings_action(double value, const std::string& action_id) {
   App& a = app();
   log_line("Settings action \"" + action_id + "\": " + number_text(value));
   if (action_id == "boxSize") {
-    if (value < 0 && a.box_number_width < 20) ++a.box_number_width;
-    if (value > 0 && a.box_number_width > 1) --a.box_number_width;
+    if (value < 0 && a.settings.box_number_width < 20) ++a.settings.box_number_width;
+    if (value > 0 && a.settings.box_number_width > 1) --a.settings.box_number_width;
     SettingsSheet* s = panel();
     if (s && s->box_size_changed)
       s->box_size_changed();
     else
-      store_save_key("data", "box_number_width", static_cast<double>(a.box_number_width));
+      store_save_key("data", "box_number_width", static_cast<double>(a.settings.box_number_width));
   } else if (action_id == "showLastDate") {
-    a.show_last_opened_date = value != 0 ? 1 : 0;
-    store_save_key("data", "showLastOpenedDate", static_cast<double>(a.show_last_opened_date));
+    a.settings.show_last_opened_date = value != 0 ? 1 : 0;
+    store_save_key("data", "showLastOpenedDate",
+                   static_cast<double>(a.settings.show_last_opened_date));
   } else if (action_id == "changePIN") {
     std::string label = pin_row_text();
     if (label == "Set up a PIN") {
-      a.pin_is_set = 0;
+      a.settings.pin_is_set = 0;
       show_pin_screen("Initial-Setup");
     } else if (label == "Change PIN") {
       show_pin_screen("Change-PIN");
@@ -576,16 +581,16 @@ void settings_action(double value, const std::string& action_id) {
                   "", "changeDeletePIN", "", "left", "Delete", "Change");
     }
   } else if (action_id == "rateApp") {
-    if (a.rate_url.empty()) {
+    if (a.facts.rate_url.empty()) {
       log_line("No rate link known yet");
       show_dialog("message", "Rate This App",
                   "The store link is not known yet. It arrives the next time the app "
                   "starts with a network connection.");
       return;
     }
-    open_link_and_restart(a.rate_url);
+    open_link_and_restart(a.facts.rate_url);
   } else if (action_id == "TR_WebLink") {
-    open_link_and_restart(a.help_url);
+    open_link_and_restart(a.web.help_url);
   } else if (action_id == "exportNotes") {
     export_all_notes();
   } else if (action_id == "importNotes") {
@@ -603,7 +608,7 @@ void settings_on_answer(const std::string& action_id, const std::string& value) 
   App& a = app();
   if (action_id == "changeDeletePIN") {
     if (!value.empty()) return show_pin_screen("Change-PIN");
-    a.pin_is_set = 0;
+    a.settings.pin_is_set = 0;
     store_save_key("data", "have_set_PIN", 0.0);
     return;
   }

@@ -12,7 +12,7 @@
 // pressed, with the box size stepper, the theme colour bar, the last-used-date switch, the PIN
 // row, the links, notes import and export, "Delete all app data" and the version footer. It lives
 // for the whole run; its state is "Hidden" while it is away, then "slideUp", "Out" and
-// "slideHome". While it is not hidden it holds `input_free` cleared and takes every touch.
+// "slideHome". While it is not hidden it holds `input_gate.free` cleared and takes every touch.
 class SettingsSheet : public Component {
  public:
   void create() override;

@@ -24,7 +24,7 @@ void SettingsSwitch::create() {
   art_width = std::round(art_height * track_ratio);
   knob_size = art_height * knob_ratio;
   // Parked below the screen until the panel places it.
-  y = 1.5 * a.screen_h;
+  y = 1.5 * a.screen.h;
   int w = static_cast<int>(std::lround(art_width)), h = static_cast<int>(std::lround(art_height));
   int k = static_cast<int>(std::lround(knob_size));
   track_ = a.icon("switch_track", w, h);
@@ -77,7 +77,7 @@ void SettingsSwitch::draw() {
 }
 
 void SettingsSwitch::draw_parts() {
-  if (y > app().screen_h + art_height) return;
+  if (y > app().screen.h + art_height) return;
   Renderer& r = app().r();
   float fx = static_cast<float>(x), fy = static_cast<float>(y);
   if (track_) {

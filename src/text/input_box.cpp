@@ -7,6 +7,7 @@
 #include "../core/metrics.h"
 #include "../core/scroll_region.h"
 #include "../platform/text_units.h"
+#include "text_state.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ InputBox::InputBox(double x_, double y_, double width, double height, std::strin
     : Text(std::move(text)), Width(width), Height(height) {
   x = x_, y = y_;
   History0.push_back(Text);
-  Font = app().input_box_font;
+  Font = app().state<TextState>().input_box_font;
   int len = length();
   CursorPosition = CursorSecondaryPosition = len;
 }

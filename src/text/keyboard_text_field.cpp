@@ -6,6 +6,7 @@
 #include "../core/metrics.h"
 #include "../platform/text_units.h"
 #include "phone_keyboard.h"
+#include "text_state.h"
 
 KeyboardTextField::KeyboardTextField(double x_, double y_, double width, double height,
                                      std::string text)
@@ -16,7 +17,7 @@ KeyboardTextField::KeyboardTextField(double x_, double y_, double width, double 
 
 void KeyboardTextField::create() {
   App& a = app();
-  a.last_keyboard_text = "";
+  a.state<TextState>().last_keyboard_text = "";
   a.input.typed.clear();
   for (auto& s : a.keyboard.strokes) s.consumed = true;
   a.keyboard.text = "";
@@ -30,7 +31,7 @@ void KeyboardTextField::timer(int n) {
 void KeyboardTextField::setup() {
   App& a = app();
   Font = font(0, 0.9 * Height, "W", font_family);
-  a.input_box_font = Font;
+  a.state<TextState>().input_box_font = Font;
   clear_size = std::round(0.6 * Height);
   clear_y = y + Height / 2;
   clear_x = x + Width - clear_size / 2;
@@ -73,7 +74,7 @@ void KeyboardTextField::keyboard_sync() {
         c = text_units::last_unit(c);
       PendingChars.push_back(c);
       s.consumed = true;
-      a.last_keyboard_text = kb.text;
+      a.state<TextState>().last_keyboard_text = kb.text;
     } else if (s.kind == KeyStroke::Kind::backspace) {
       if (is_desktop()) continue;
       // Every real press of the key deletes, also when the keyboard's own text is already
@@ -96,7 +97,7 @@ void KeyboardTextField::keyboard_sync() {
       inputbox_record();
       inputbox_restart_blink();
       kb.text = Text;
-      a.last_keyboard_text = kb.text;
+      a.state<TextState>().last_keyboard_text = kb.text;
     }
   }
 }

@@ -36,7 +36,7 @@ void PhoneKeyboard::layout() {
   int key = symbols * 2 + shift;
   if (laid_out_for_ == key && !keys_.empty()) return;
   laid_out_for_ = key;
-  double W = a.screen_w, H = a.screen_h;
+  double W = a.screen.w, H = a.screen.h;
   height_ = std::round((W > H ? 0.45 : 0.34) * H);
   top_ = H - height_;
   keys_.clear();
@@ -168,7 +168,7 @@ void PhoneKeyboard::report_layout(LayoutReport& report) const {
   report.add({"keyboard",
               LayoutKind::panel,
               "",
-              {0, top_, double(a.screen_w), a.screen_h - top_},
+              {0, top_, double(a.screen.w), a.screen.h - top_},
               std::nullopt});
 }
 
@@ -177,7 +177,7 @@ void PhoneKeyboard::draw() {
   if (!a.keyboard.visible || keys_.empty()) return;
   Renderer& r = a.r();
   Look lk = look_for(a.device());
-  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
   r.fill_rect(0, static_cast<float>(top_), W, H, lk.back, 1);
   double row_h = keys_[0].y2 - keys_[0].y1;
   Font letters = font(0, row_h * 0.42, "W", 0);

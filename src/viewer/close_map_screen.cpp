@@ -10,6 +10,7 @@
 #include "map_title_bar.h"
 #include "map_view.h"
 #include "screen_capture.h"
+#include "viewer_state.h"
 
 void close_map_screen(Component* caller, int capture) {
   App& a = app();
@@ -30,7 +31,7 @@ void close_map_screen(Component* caller, int capture) {
   if (a.keyboard.visible) a.keyboard.hide();
   if (auto* notes_editor = w.find<NotesEditor>()) notes_editor->arm(NotesEditor::close_timer, 1);
   if (auto* paint = w.find<Painting>()) {
-    if (a.painting_on) {
+    if (a.state<ViewerState>().painting_on) {
       paint->arm(Painting::save_timer, 1);
       paint->destroy_after_save = 1;
     } else {
@@ -40,17 +41,17 @@ void close_map_screen(Component* caller, int capture) {
 
   w.destroy(w.find<MapTitleBar>());
 
-  a.open_map_image.reset();
-  a.left_map_image.reset();
-  a.right_map_image.reset();
-  a.left_drawing_image.reset();
-  a.right_drawing_image.reset();
+  a.state<ViewerState>().open_map_image.reset();
+  a.state<ViewerState>().left_map_image.reset();
+  a.state<ViewerState>().right_map_image.reset();
+  a.state<ViewerState>().left_drawing_image.reset();
+  a.state<ViewerState>().right_drawing_image.reset();
 
-  a.notes_open = 0;
-  a.painting_on = 0;
-  a.do_not_call_shown = 0;
+  a.state<ViewerState>().notes_open = 0;
+  a.state<ViewerState>().painting_on = 0;
+  a.state<ViewerState>().do_not_call_shown = 0;
   // A transition still under way keeps the library closed to touches; it opens it when it ends.
-  if (!w.exists<ScreenCapture>()) a.input_free = 1;
+  if (!w.exists<ScreenCapture>()) a.input_gate.free = 1;
 
   w.destroy(caller);
 }

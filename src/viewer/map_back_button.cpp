@@ -24,7 +24,7 @@ void MapBackButton::timer(int n) {
 
 void MapBackButton::draw() {
   BarIcon::draw();
-  if (app().debug_overlay)
+  if (app().debug.overlay)
     app().r().outline_rect(static_cast<float>(x - width), static_cast<float>(y - 0.75 * height),
                            static_cast<float>(x + width), static_cast<float>(y + 0.75 * height),
                            bar_icon_blue, 1);

@@ -7,9 +7,9 @@
 #include "../core/metrics.h"
 #include "map_title_bar.h"
 
-double bar_icon_size() { return std::max(1.0, std::round(app().banner_height / 2)); }
+double bar_icon_size() { return std::max(1.0, std::round(app().screen.banner_height / 2)); }
 
-double bar_icon_y() { return app().status_bar_h + app().banner_height / 2; }
+double bar_icon_y() { return app().screen.status_bar_h + app().screen.banner_height / 2; }
 
 void BarIcon::create() {
   depth = depth::map_buttons;
@@ -21,7 +21,7 @@ void BarIcon::create() {
 void BarIcon::follow_bar() {
   auto* bar = app().world.find<MapTitleBar>();
   if (!bar) return;
-  double anchor = edge_ == Edge::left ? 0 : app().screen_w;
+  double anchor = edge_ == Edge::left ? 0 : app().screen.w;
   x = bar->page_offset + anchor + (edge_ == Edge::left ? 1 : -1) * widths_ * width;
   y = bar_icon_y();
 }
@@ -47,11 +47,11 @@ LayoutRect BarIcon::touch_area() const {
     from = outer_end;
     to = from + std::max(least, slots[1] * width + width / 2 - from);
   }
-  double h = std::max(a.banner_height, least);
+  double h = std::max(a.screen.banner_height, least);
   double top = std::max(0.0, y - h / 2);
-  double offset = x - (edge_ == Edge::left ? widths_ * width : a.screen_w - widths_ * width);
+  double offset = x - (edge_ == Edge::left ? widths_ * width : a.screen.w - widths_ * width);
   if (edge_ == Edge::left) return {offset + from, top, to - from, h};
-  return {offset + a.screen_w - to, top, to - from, h};
+  return {offset + a.screen.w - to, top, to - from, h};
 }
 
 bool BarIcon::touched(double px, double py) const {

@@ -10,8 +10,8 @@ namespace {
 // Column 1 names the row's saved drawing: "" or 0 when it has none.
 std::string drawing_path(int row) {
   App& a = app();
-  if (!a.save_map_drawings) return "";
-  std::string d = a.catalogue.text(col::drawing, row);
+  if (!a.settings.save_map_drawings) return "";
+  std::string d = a.tables.catalogue.text(col::drawing, row);
   return d.empty() || d == "0" ? "" : a.image_path(d);
 }
 }  // namespace
@@ -47,7 +47,7 @@ MapPicture* MapImages::picture(int row, BackgroundWork::JobId job) {
 
 void MapImages::want(int row, DecodePriority priority) {
   App& a = app();
-  if (row < 0 || row >= a.catalogue.height()) return;
+  if (row < 0 || row >= a.tables.catalogue.height()) return;
   for (auto& p : pictures_)
     if (p.row == row) {
       if (!p.settled()) work_.set_priority(p.job, static_cast<int>(priority));
@@ -55,7 +55,7 @@ void MapImages::want(int row, DecodePriority priority) {
     }
   MapPicture p;
   p.row = row;
-  p.fs_path = a.image_path(a.catalogue.text(col::image, row));
+  p.fs_path = a.image_path(a.tables.catalogue.text(col::image, row));
   ImageDecoder* decoder = &a.image_decoder();
   FitBox box = box_;
   std::weak_ptr<Link> link = link_;

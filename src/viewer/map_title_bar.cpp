@@ -15,6 +15,7 @@
 #include "close_map_screen.h"
 #include "map_back_button.h"
 #include "map_view.h"
+#include "viewer_state.h"
 
 namespace {
 constexpr Colour date_colour = make_colour(64, 64, 64);
@@ -25,17 +26,17 @@ constexpr double slide_frames = 0.33 * App::S;
 void MapTitleBar::create() {
   App& a = app();
   depth = depth::map_bar;
-  page_offset = a.screen_w + 3;
+  page_offset = a.screen.w + 3;
   bg_a = 0;
   date_font = font(1, size_unit_w(25), last_opened_label, 1);
-  date_y = a.screen_h - (a.r().text_height(date_font, "M") - 2);
+  date_y = a.screen.h - (a.r().text_height(date_font, "M") - 2);
   reload_date();
   arm(title_font_timer, 1);
   arm(slide_in_timer, 1);
 }
 
 void MapTitleBar::reload_date() {
-  last_opened_date = app().catalogue.text(col::date, app().open_map_row);
+  last_opened_date = app().tables.catalogue.text(col::date, app().map_screen.row);
 }
 
 void MapTitleBar::timer(int n) {
@@ -48,14 +49,14 @@ void MapTitleBar::timer(int n) {
       if (page_offset < layout_unit_w(20))
         a.world.animate(this, &page_offset, 0, slide_frames, Ease::linear, arrived_timer);
       else
-        a.world.animate(this, &page_offset, a.screen_w + 3, slide_frames, Ease::linear,
+        a.world.animate(this, &page_offset, a.screen.w + 3, slide_frames, Ease::linear,
                         slid_away_timer);
       break;
-    case title_font_timer: title_font = font(0, 0.6 * a.banner_height, "W", 1); break;
+    case title_font_timer: title_font = font(0, 0.6 * a.screen.banner_height, "W", 1); break;
     case arrived_timer:
       page_offset = 0;
       can_hold = 1;
-      if (auto* map = a.world.find<MapView>()) map->x = map->correct_x = a.screen_w / 2.0;
+      if (auto* map = a.world.find<MapView>()) map->x = map->correct_x = a.screen.w / 2.0;
       if (auto* paint = a.world.find<Painting>()) paint->layer_alpha = 1;
       break;
     case slid_away_timer: close_map_screen(this, 0); break;
@@ -73,14 +74,16 @@ void MapTitleBar::update() {
   BarIcon* left = dnc ? static_cast<BarIcon*>(dnc) : back;
   if (left && notes_icon) title_x = std::round((left->x + notes_icon->x) / 2 - page_offset);
 
-  bg_a = (a.screen_w - page_offset) / a.screen_w;
+  bg_a = (a.screen.w - page_offset) / a.screen.w;
 
   if (set_title == 0 || page_offset < 10) fit_title();
-  if (!a.painting_on && !a.notes_open && !a.do_not_call_shown) edge_drag();
+  if (!a.state<ViewerState>().painting_on && !a.state<ViewerState>().notes_open &&
+      !a.state<ViewerState>().do_not_call_shown)
+    edge_drag();
 
   auto* map = w.find<MapView>();
   if (map) {
-    if (page_offset != 0) map->x = a.screen_w / 2.0 + page_offset;
+    if (page_offset != 0) map->x = a.screen.w / 2.0 + page_offset;
     map->image_alpha = bg_a;
   }
   back_key();
@@ -90,7 +93,7 @@ void MapTitleBar::fit_title() {
   App& a = app();
   Renderer& r = a.r();
   auto* notes_icon = a.world.find<NotesButton>();
-  double notes_x = notes_icon ? notes_icon->x : page_offset + a.screen_w;
+  double notes_x = notes_icon ? notes_icon->x : page_offset + a.screen.w;
   double limit = page_offset + 0.7 * notes_x;
   set_title = 1;
   if (fitted_.text == original_text && fitted_.limit == limit && fitted_.font == title_font &&
@@ -109,12 +112,13 @@ void MapTitleBar::edge_drag() {
   App& a = app();
   const Pointer& p = a.input.finger[0];
   auto* map = a.world.find<MapView>();
-  if (page_offset < layout_unit_w(10) && p.y > a.banner_height) {
+  if (page_offset < layout_unit_w(10) && p.y > a.screen.banner_height) {
     can_hold = 1;
     if (map) map->can_pinch = 1;
   }
   if (!can_hold) return;
-  if (p.pressed && p.x < layout_unit_w(8) && p.y > a.banner_height && !hold && !modal_layer_up()) {
+  if (p.pressed && p.x < layout_unit_w(8) && p.y > a.screen.banner_height && !hold &&
+      !modal_layer_up()) {
     hold = 1;
     disarm(slide_in_timer);
     disarm(settle_timer);
@@ -135,7 +139,8 @@ void MapTitleBar::edge_drag() {
 void MapTitleBar::back_key() {
   App& a = app();
   if (!a.input.back_pressed) return;
-  if (a.painting_on || a.notes_open || a.do_not_call_shown || page_offset != 0 || pressed_back)
+  if (a.state<ViewerState>().painting_on || a.state<ViewerState>().notes_open ||
+      a.state<ViewerState>().do_not_call_shown || page_offset != 0 || pressed_back)
     return;
   if (modal_layer_up()) return;
   pressed_back = 1;
@@ -150,14 +155,14 @@ void MapTitleBar::draw() {
   Renderer& r = a.r();
   auto* lib = a.world.find<LibraryGrid>();
   int line = lib ? lib->border_width : 2;
-  float bottom = static_cast<float>(a.status_bar_h + a.banner_height);
+  float bottom = static_cast<float>(a.screen.status_bar_h + a.screen.banner_height);
   float left = static_cast<float>(page_offset);
-  r.fill_rect(left, 0, a.screen_w, bottom, theme::banner_gray, 1);
-  r.fill_rect(left, bottom, a.screen_w, bottom + line, theme::banner_rule, 1);
+  r.fill_rect(left, 0, a.screen.w, bottom, theme::banner_gray, 1);
+  r.fill_rect(left, bottom, a.screen.w, bottom + line, theme::banner_rule, 1);
   r.draw_text(map_title, static_cast<float>(page_offset + title_x),
-              static_cast<float>(a.status_bar_h + a.banner_height / 2), title_font, HAlign::centre,
-              VAlign::middle, theme::banner_text, 1);
-  if (a.show_last_opened_date && !last_opened_date.empty()) {
+              static_cast<float>(a.screen.status_bar_h + a.screen.banner_height / 2), title_font,
+              HAlign::centre, VAlign::middle, theme::banner_text, 1);
+  if (a.settings.show_last_opened_date && !last_opened_date.empty()) {
     // On a white strip, so that the date reads over any map.
     std::string date = last_opened_label + last_opened_date;
     double w = r.text_width(date_font, date), h = r.text_height(date_font, date);
@@ -173,7 +178,7 @@ void MapTitleBar::draw() {
 
 void MapTitleBar::destroyed() {
   App& a = app();
-  a.map_open = 0;
-  a.catalogue.set(col::date, a.open_map_row, make_date_string(0));
+  a.map_screen.open = 0;
+  a.tables.catalogue.set(col::date, a.map_screen.row, make_date_string(0));
   a.frame_end_save.catalogue();
 }

@@ -13,6 +13,7 @@
 #include "../library/library_grid.h"
 #include "map_bar_icon.h"
 #include "map_title_bar.h"
+#include "viewer_state.h"
 
 namespace {
 constexpr Colour turn_backing = make_colour(64, 64, 64);
@@ -35,8 +36,8 @@ void MapView::create() {
   // The map screen's frames, summarised in the log when it closes.
   a.screen_frame_times.clear();
   depth = depth::map_view;
-  double W = a.screen_w, H = a.screen_h;
-  banner_offset = std::round(a.status_bar_h + a.banner_height + 2);
+  double W = a.screen.w, H = a.screen.h;
+  banner_offset = std::round(a.screen.status_bar_h + a.screen.banner_height + 2);
   WIDTH = W;
   HEIGHT = H - banner_offset;
   correct_x = W / 2;
@@ -63,14 +64,14 @@ void MapView::create() {
   arm(fade_in_timer, 1);
   // The library names the row, and has started its decode on the tap; the picture is decoded
   // while the page slides in.
-  a.open_map_image.reset();
+  a.state<ViewerState>().open_map_image.reset();
   if (auto* library = a.world.find<LibraryGrid>())
-    images_ = library->take_map_images(a.open_map_row);
+    images_ = library->take_map_images(a.map_screen.row);
   if (!images_)
     images_ = std::make_unique<MapImages>(a.background_work, FitBox{W, HEIGHT},
                                           a.options().tile_cache_bytes);
   images_->set_owner(id());
-  images_->want(a.open_map_row, DecodePriority::current);
+  images_->want(a.map_screen.row, DecodePriority::current);
   adopt_current();
 }
 
@@ -78,14 +79,14 @@ void MapView::destroyed() {
   App& a = app();
   log_line("Frame times of the map screen: " + a.screen_frame_times.summary());
   if (swipe_keys_pending_) {
-    a.frame_end_save.key("msg", "last_map_used_name", a.last_map_used_name);
-    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.last_map_number));
+    a.frame_end_save.key("msg", "last_map_used_name", a.facts.last_map_used_name);
+    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.facts.last_map_number));
   }
-  a.open_map_image.reset();
-  a.left_map_image.reset();
-  a.right_map_image.reset();
-  a.left_drawing_image.reset();
-  a.right_drawing_image.reset();
+  a.state<ViewerState>().open_map_image.reset();
+  a.state<ViewerState>().left_map_image.reset();
+  a.state<ViewerState>().right_map_image.reset();
+  a.state<ViewerState>().left_drawing_image.reset();
+  a.state<ViewerState>().right_drawing_image.reset();
   // Cancels the decodes still running and frees every texture, while the app is there to say so.
   images_.reset();
 }
@@ -97,11 +98,11 @@ bool MapView::covers_screen() const {
 
 double MapView::fit_scale(const Image& img) const {
   return fitted_scale(img.width(), img.height(),
-                      FitBox{static_cast<double>(app().screen_w), HEIGHT});
+                      FitBox{static_cast<double>(app().screen.w), HEIGHT});
 }
 
 bool MapView::image_settled() const {
-  const MapPicture* p = images_ ? images_->find(app().open_map_row) : nullptr;
+  const MapPicture* p = images_ ? images_->find(app().map_screen.row) : nullptr;
   return !p || p->settled();
 }
 
@@ -113,22 +114,22 @@ MapViewport MapView::view() const {
                      image_angle,
                      0,
                      banner_offset,
-                     static_cast<double>(a.screen_w),
-                     static_cast<double>(a.screen_h)};
+                     static_cast<double>(a.screen.w),
+                     static_cast<double>(a.screen.h)};
 }
 
 void MapView::picture_arrived(int row) {
   if (!images_) return;
-  if (row == app().open_map_row) adopt_current();
+  if (row == app().map_screen.row) adopt_current();
   if (swiping && swiped_past_deadzone) show_neighbours();
 }
 
 void MapView::adopt_current() {
   App& a = app();
-  if (a.open_map_image) return;
-  const MapPicture* p = images_->find(a.open_map_row);
+  if (a.state<ViewerState>().open_map_image) return;
+  const MapPicture* p = images_->find(a.map_screen.row);
   if (!p || !p->ready()) return;
-  a.open_map_image = p->levels[0].image;
+  a.state<ViewerState>().open_map_image = p->levels[0].image;
   if (fit_due_) {
     fit_due_ = false;
     fit(true);
@@ -137,7 +138,7 @@ void MapView::adopt_current() {
 
 void MapView::step_images() {
   App& a = app();
-  int row = a.open_map_row;
+  int row = a.map_screen.row;
   const MapPicture* p = images_->find(row);
   // Once the map has settled (on screen, the page at rest, no swipe), the rows beside it are
   // decoded, so that the next swipe finds them ready.
@@ -146,32 +147,32 @@ void MapView::step_images() {
       bar && bar->page_offset == 0 && !swiping && !auto_swiping && can_pinch && p && p->settled();
   // One after the other, the next row first: a single decode's buffers at a time, and a worker
   // left free for tiles.
-  if (settled && a.can_swipe_maps) {
+  if (settled && a.settings.can_swipe_maps) {
     const MapPicture* next = images_->find(row + 1);
-    if (row + 1 < a.catalogue.height() && !next)
+    if (row + 1 < a.tables.catalogue.height() && !next)
       images_->want(row + 1, DecodePriority::other_side);
     else if (!next || next->settled())
       images_->want(row - 1, DecodePriority::other_side);
     // A wanted row can move the pictures in memory.
     p = images_->find(row);
   }
-  if (p && p->ready() && a.open_map_image == p->levels[0].image)
+  if (p && p->ready() && a.state<ViewerState>().open_map_image == p->levels[0].image)
     images_->tiles().update(id(), *p, view());
 }
 
 void MapView::load_neighbours() {
   App& a = app();
-  int row = a.open_map_row;
+  int row = a.map_screen.row;
   // A finger moving right brings in the previous row.
   bool previous_first = map_swipe_init_dir == -1;
   images_->want(previous_first ? row - 1 : row + 1, DecodePriority::swipe_side);
   images_->want(previous_first ? row + 1 : row - 1, DecodePriority::other_side);
-  a.left_map_row = row > 0 ? row - 1 : -1;
-  a.right_map_row = row < a.catalogue.height() - 1 ? row + 1 : -1;
-  a.left_map_image.reset();
-  a.left_drawing_image.reset();
-  a.right_map_image.reset();
-  a.right_drawing_image.reset();
+  a.state<ViewerState>().left_map_row = row > 0 ? row - 1 : -1;
+  a.state<ViewerState>().right_map_row = row < a.tables.catalogue.height() - 1 ? row + 1 : -1;
+  a.state<ViewerState>().left_map_image.reset();
+  a.state<ViewerState>().left_drawing_image.reset();
+  a.state<ViewerState>().right_map_image.reset();
+  a.state<ViewerState>().right_drawing_image.reset();
   show_neighbours();
 }
 
@@ -187,15 +188,17 @@ void MapView::show_neighbours() {
     map = p->levels[0].image;
     scale = fit_scale(*map);
   };
-  fill(a.left_map_row, a.left_map_image, a.left_drawing_image, map_swipe_left_scale);
-  fill(a.right_map_row, a.right_map_image, a.right_drawing_image, map_swipe_right_scale);
+  fill(a.state<ViewerState>().left_map_row, a.state<ViewerState>().left_map_image,
+       a.state<ViewerState>().left_drawing_image, map_swipe_left_scale);
+  fill(a.state<ViewerState>().right_map_row, a.state<ViewerState>().right_map_image,
+       a.state<ViewerState>().right_drawing_image, map_swipe_right_scale);
 }
 
 void MapView::fit(bool at_start) {
   App& a = app();
-  if (!a.open_map_image) return;
-  const Image& img = *a.open_map_image;
-  double W = a.screen_w;
+  if (!a.state<ViewerState>().open_map_image) return;
+  const Image& img = *a.state<ViewerState>().open_map_image;
+  double W = a.screen.w;
   orientation = img.width() >= img.height() ? 0 : 1;
   hor_scale = scale_sprite(img, 0, W);
   vert_scale = scale_sprite(img, 1, HEIGHT);
@@ -255,7 +258,7 @@ void MapView::timer(int n) {
       }
       break;
     case fit_timer:
-      if (a.open_map_image)
+      if (a.state<ViewerState>().open_map_image)
         fit(true);
       else
         fit_due_ = true;
@@ -301,7 +304,9 @@ void MapView::timer(int n) {
 void MapView::update() {
   App& a = app();
   step_images();
-  if (a.notes_open || a.do_not_call_shown || modal_layer_up()) return;
+  if (a.state<ViewerState>().notes_open || a.state<ViewerState>().do_not_call_shown ||
+      modal_layer_up())
+    return;
   step_wheel();
   image_yscale = image_xscale;
   auto* bar = a.world.find<MapTitleBar>();
@@ -319,7 +324,9 @@ void MapView::step_wheel() {
   App& a = app();
   if (a.device() != DeviceKind::desktop || a.input.wheel == 0) return;
   // Not while a gesture, an animation or the paint tool has the map.
-  if (!can_pinch || auto_scaling || auto_turning || auto_swiping || a.painting_on) return;
+  if (!can_pinch || auto_scaling || auto_turning || auto_swiping ||
+      a.state<ViewerState>().painting_on)
+    return;
   // The wheel stays within the pinch's bounds and leaves the pinch state so that the next pinch
   // goes on from the wheel's scale.
   double s = image_xscale + 0.2 * a.input.wheel;
@@ -330,7 +337,7 @@ void MapView::step_wheel() {
 
 void MapView::step_double_tap() {
   App& a = app();
-  if (auto_scaling || auto_turning || a.painting_on) return;
+  if (auto_scaling || auto_turning || a.state<ViewerState>().painting_on) return;
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
   if (tap_number == 1 && distance(f0.x, f0.y, first_tap_x, first_tap_y) >= tap_proximity &&
@@ -338,7 +345,7 @@ void MapView::step_double_tap() {
     tap_number = 0;
     disarm(double_tap_timer);
   }
-  if (!f0.pressed || f0.y <= a.status_bar_h + a.banner_height || f1.down) return;
+  if (!f0.pressed || f0.y <= a.screen.status_bar_h + a.screen.banner_height || f1.down) return;
   if (tap_number == 0) {
     first_tap_x = f0.x;
     first_tap_y = f0.y;
@@ -367,13 +374,14 @@ void MapView::step_auto_scale() {
 
 void MapView::step_swipe() {
   App& a = app();
-  if (!can_pinch || auto_scaling || a.painting_on || a.notes_open || a.do_not_call_shown ||
+  if (!can_pinch || auto_scaling || a.state<ViewerState>().painting_on ||
+      a.state<ViewerState>().notes_open || a.state<ViewerState>().do_not_call_shown ||
       auto_swiping || hold || auto_turning)
     return;
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
   if (f0.down && f0.x > left_strip && f0.y > banner_offset && !f1.down && !pinching && !swiping &&
-      a.can_swipe_maps && std::fabs(image_xscale - correct_scale) <= swipe_tolerance) {
+      a.settings.can_swipe_maps && std::fabs(image_xscale - correct_scale) <= swipe_tolerance) {
     swiping = 1;
     swipe_first_x = f0.x;
     swipe_offset = f0.x - x;
@@ -393,13 +401,13 @@ void MapView::step_swipe() {
 
 void MapView::release_swipe() {
   App& a = app();
-  double W = a.screen_w;
+  double W = a.screen.w;
   const Pointer& f0 = a.input.finger[0];
   log_line("Released Swipe");
   auto_swiping = 1;
   map_swipe_init_dir = 0;
   double target = W / 2;
-  int row = a.open_map_row;
+  int row = a.map_screen.row;
   if (std::fabs(f0.x - swipe_first_x) > map_swipe_register_amount) {
     if (f0.x < swipe_first_x) {
       target = -W / 2;
@@ -410,21 +418,21 @@ void MapView::release_swipe() {
     }
   }
   if ((swipe_move == "right" && row <= 0) ||
-      (swipe_move == "left" && row >= a.catalogue.height() - 1)) {
+      (swipe_move == "left" && row >= a.tables.catalogue.height() - 1)) {
     swipe_move = "none";
     target = W / 2;
   }
   if (swipe_move != "none") {
     int next = swipe_move == "right" ? row - 1 : row + 1;
-    a.open_map_row = next;
-    std::string title = short_title(a.catalogue.text(col::title, next));
+    a.map_screen.row = next;
+    std::string title = short_title(a.tables.catalogue.text(col::title, next));
     if (auto* bar = a.world.find<MapTitleBar>()) {
       bar->original_text = title;
       bar->map_title = title;
-      bar->last_opened_date = a.catalogue.text(col::date, next);
+      bar->last_opened_date = a.tables.catalogue.text(col::date, next);
     }
-    a.last_map_used_name = title;
-    a.last_map_number = next;
+    a.facts.last_map_used_name = title;
+    a.facts.last_map_number = next;
     // Stored with the catalogue's date stamp when the swipe ends: one save for the swipe.
     swipe_keys_pending_ = true;
     if (auto* dnc = a.world.find<DoNotCallPanel>()) dnc->arm(DoNotCallPanel::reload_timer, 1);
@@ -434,18 +442,19 @@ void MapView::release_swipe() {
 
 void MapView::end_swipe_cycle() {
   App& a = app();
-  int row = a.open_map_row;
+  int row = a.map_screen.row;
   if (swipe_move != "none") {
     bool right = swipe_move == "right";
-    bool shown = (right ? a.left_map_image : a.right_map_image) != nullptr;
+    bool shown = (right ? a.state<ViewerState>().left_map_image
+                        : a.state<ViewerState>().right_map_image) != nullptr;
     double kept = right ? map_swipe_left_scale : map_swipe_right_scale;
-    a.open_map_image.reset();
+    a.state<ViewerState>().open_map_image.reset();
     // The map just left stays as the neighbour on the other side; the row beyond it goes.
     images_->keep_around(row);
     images_->want(row, DecodePriority::current);
     const MapPicture* p = images_->find(row);
-    if (p && p->ready()) a.open_map_image = p->levels[0].image;
-    fit_due_ = !a.open_map_image;
+    if (p && p->ready()) a.state<ViewerState>().open_map_image = p->levels[0].image;
+    fit_due_ = !a.state<ViewerState>().open_map_image;
     image_angle = 0;
     if (auto* paint = a.world.find<Painting>()) {
       paint->free_layer();
@@ -453,33 +462,36 @@ void MapView::end_swipe_cycle() {
     }
     fit(false);
     turned = 0;
-    if (a.open_map_image) image_xscale = image_yscale = shown ? kept : fit_scale(*a.open_map_image);
-    x = correct_x = a.screen_w / 2.0;
+    if (a.state<ViewerState>().open_map_image)
+      image_xscale = image_yscale =
+          shown ? kept : fit_scale(*a.state<ViewerState>().open_map_image);
+    x = correct_x = a.screen.w / 2.0;
     y = correct_y;
     correct_scale = initial_w = image_xscale;
     reset_pinch_state();
     if (auto* dnc = a.world.find<DoNotCallPanel>()) dnc->arm(DoNotCallPanel::measure_timer, 1);
   }
   auto_swiping = swiping = swiped_past_deadzone = 0;
-  a.left_map_image.reset();
-  a.right_map_image.reset();
-  a.left_drawing_image.reset();
-  a.right_drawing_image.reset();
+  a.state<ViewerState>().left_map_image.reset();
+  a.state<ViewerState>().right_map_image.reset();
+  a.state<ViewerState>().left_drawing_image.reset();
+  a.state<ViewerState>().right_drawing_image.reset();
   swipe_move = "none";
   // One save, once the frame is drawn, for the swipe's keys and the catalogue's date stamp.
   if (swipe_keys_pending_) {
-    a.frame_end_save.key("msg", "last_map_used_name", a.last_map_used_name);
-    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.last_map_number));
+    a.frame_end_save.key("msg", "last_map_used_name", a.facts.last_map_used_name);
+    a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.facts.last_map_number));
     swipe_keys_pending_ = false;
   }
-  a.catalogue.set(col::date, row, make_date_string(0));
+  a.tables.catalogue.set(col::date, row, make_date_string(0));
   a.frame_end_save.catalogue();
   if (auto* bar = a.world.find<MapTitleBar>()) bar->reload_date();
 }
 
 void MapView::step_turn_and_pinch() {
   App& a = app();
-  if (!can_pinch || auto_scaling || a.painting_on || a.notes_open || a.do_not_call_shown ||
+  if (!can_pinch || auto_scaling || a.state<ViewerState>().painting_on ||
+      a.state<ViewerState>().notes_open || a.state<ViewerState>().do_not_call_shown ||
       auto_swiping || auto_turning)
     return;
   const Pointer& f0 = a.input.finger[0];
@@ -529,8 +541,8 @@ void MapView::step_pan() {
   auto* bar = a.world.find<MapTitleBar>();
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
-  bool may = bar && !auto_turning && !auto_scaling && !a.painting_on && !a.notes_open &&
-             !bar->hold && !pinching;
+  bool may = bar && !auto_turning && !auto_scaling && !a.state<ViewerState>().painting_on &&
+             !a.state<ViewerState>().notes_open && !bar->hold && !pinching;
   if (!(may && f0.down && !f1.down && f0.y > banner_offset && image_xscale > correct_scale)) {
     hold = 0;
     return;
@@ -556,14 +568,15 @@ void MapView::step_release_snap() {
 
 void MapView::step_edge_limits() {
   App& a = app();
-  if (swiping || hold || image_xscale <= correct_scale || !a.open_map_image) return;
-  const Image& img = *a.open_map_image;
+  if (swiping || hold || image_xscale <= correct_scale || !a.state<ViewerState>().open_map_image)
+    return;
+  const Image& img = *a.state<ViewerState>().open_map_image;
   double rad = image_angle * M_PI / 180.0;
   double hw = img.width() * image_xscale / 2, hh = img.height() * image_yscale / 2;
   double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
   double half_w = hw * c + hh * s, half_h = hw * s + hh * c;
   double left = x - half_w, right = x + half_w, top = y - half_h, bottom = y + half_h;
-  double W = a.screen_w, H = a.screen_h;
+  double W = a.screen.w, H = a.screen.h;
   double dx = 0, dy = 0;
   if (left > 0.1) dx -= left / 2;
   if (W - right > 0.1) dx += (W - right) / 2;
@@ -579,7 +592,7 @@ void MapView::draw() {
   auto* bar = a.world.find<MapTitleBar>();
   double X = bar ? bar->page_offset : 0;
   float page_a = static_cast<float>(bar ? bar->bg_a : image_alpha);
-  float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);
+  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
   float left = static_cast<float>(X);
   r.fill_rect(left, 0, W, H, bar ? bar->bg_col : c_white, page_a);
   int edge = bar ? bar->border_width : 3;
@@ -587,11 +600,11 @@ void MapView::draw() {
 
   float alpha = static_cast<float>(image_alpha);
   if (alpha > 0) {
-    if (a.open_map_image) {
+    if (a.state<ViewerState>().open_map_image) {
       // The picture's level for this scale, and over it the tiles of a zoomed-in view.
-      const MapPicture* p = images_ ? images_->find(a.open_map_row) : nullptr;
-      bool own = p && p->ready() && p->levels[0].image == a.open_map_image;
-      const Image& img = own ? *p->level_for(image_xscale) : *a.open_map_image;
+      const MapPicture* p = images_ ? images_->find(a.map_screen.row) : nullptr;
+      bool own = p && p->ready() && p->levels[0].image == a.state<ViewerState>().open_map_image;
+      const Image& img = own ? *p->level_for(image_xscale) : *a.state<ViewerState>().open_map_image;
       // Tiles turned off the right angles may leave hairline seams; the picture under them
       // fills those.
       bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
@@ -613,13 +626,13 @@ void MapView::draw() {
       if (tiled) images_->tiles().draw(*p, view(), alpha);
     }
     if (swiping && swiped_past_deadzone) {
-      if (a.left_map_image)
-        r.draw_image(*a.left_map_image, static_cast<float>(x - W), static_cast<float>(y),
-                     static_cast<float>(map_swipe_left_scale),
+      if (a.state<ViewerState>().left_map_image)
+        r.draw_image(*a.state<ViewerState>().left_map_image, static_cast<float>(x - W),
+                     static_cast<float>(y), static_cast<float>(map_swipe_left_scale),
                      static_cast<float>(map_swipe_left_scale), 0, c_white, alpha);
-      if (a.right_map_image)
-        r.draw_image(*a.right_map_image, static_cast<float>(x + W), static_cast<float>(y),
-                     static_cast<float>(map_swipe_right_scale),
+      if (a.state<ViewerState>().right_map_image)
+        r.draw_image(*a.state<ViewerState>().right_map_image, static_cast<float>(x + W),
+                     static_cast<float>(y), static_cast<float>(map_swipe_right_scale),
                      static_cast<float>(map_swipe_right_scale), 0, c_white, alpha);
     }
   }
@@ -631,7 +644,7 @@ void MapView::draw() {
     r.draw_image(*turn_icon_, static_cast<float>(X + turn_x), static_cast<float>(turn_y), 1, 1, 0,
                  turn_colour, 1);
   }
-  if (a.debug_overlay) draw_debug();
+  if (a.debug.overlay) draw_debug();
 }
 
 LayoutRect MapView::turn_touch() const {
@@ -639,8 +652,8 @@ LayoutRect MapView::turn_touch() const {
   double side = std::max(2 * turn_width, min_touch());
   LayoutRect t = LayoutRect::around(turn_x, turn_y, side, side);
   // In the screen's corner the area reaches out from the corner instead.
-  t.x = std::min(t.x, a.screen_w - side);
-  t.y = std::min(t.y, a.screen_h - side);
+  t.x = std::min(t.x, a.screen.w - side);
+  t.y = std::min(t.y, a.screen.h - side);
   return t;
 }
 
@@ -673,17 +686,17 @@ void MapView::draw_debug() {
                                                  {"angle", image_angle}};
   Font f{1, 5};
   float line = r.text_height(f, "M") + 2;
-  float top = static_cast<float>(a.screen_h / 2.0 - line * std::size(rows) / 2);
+  float top = static_cast<float>(a.screen.h / 2.0 - line * std::size(rows) / 2);
   for (std::size_t i = 0; i < std::size(rows); ++i)
     r.draw_text(std::string(rows[i].first) + " " + number_text(rows[i].second) +
                     (i == 0 ? "  " + swipe_move : ""),
-                static_cast<float>(a.screen_w / 2.0), top + line * static_cast<float>(i), f,
+                static_cast<float>(a.screen.w / 2.0), top + line * static_cast<float>(i), f,
                 HAlign::centre, VAlign::top, c_black, 1);
 }
 
 void load_map_images() {
   App& a = app();
-  if (!a.can_swipe_maps) return;
+  if (!a.settings.can_swipe_maps) return;
   if (auto* map = a.world.find<MapView>()) map->load_neighbours();
 }
 
@@ -691,6 +704,6 @@ bool map_view_exists() { return app().world.exists<MapView>(); }
 
 FitBox map_viewport() {
   App& a = app();
-  double banner_offset = std::round(a.status_bar_h + a.banner_height + 2);
-  return FitBox{static_cast<double>(a.screen_w), a.screen_h - banner_offset};
+  double banner_offset = std::round(a.screen.status_bar_h + a.screen.banner_height + 2);
+  return FitBox{static_cast<double>(a.screen.w), a.screen.h - banner_offset};
 }

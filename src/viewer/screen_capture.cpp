@@ -12,14 +12,14 @@ void ScreenCapture::create() {
   picture_alpha = 1;
   method = "fade";
   take_picture();
-  app().input_free = 0;
+  app().input_gate.free = 0;
   arm(start_timer, 1);
 }
 
 void ScreenCapture::take_picture() {
   App& a = app();
   Renderer& r = a.r();
-  picture = r.create_surface(a.screen_w, a.screen_h);
+  picture = r.create_surface(a.screen.w, a.screen.h);
   if (!picture || !picture->valid()) return;
   r.set_target(picture.get());
   r.clear(c_white, 0);
@@ -44,11 +44,11 @@ void ScreenCapture::timer(int n) {
         arm(fade_timer, 1);
       break;
     case slide_right_timer:
-      a.world.animate(this, &picture_x, a.screen_w, 0.33 * App::S, Ease::linear, slid_timer);
+      a.world.animate(this, &picture_x, a.screen.w, 0.33 * App::S, Ease::linear, slid_timer);
       break;
     case slide_left_timer:
-      if (picture_x > -a.screen_w + 5) {
-        picture_x -= (picture_x + a.screen_w) / 5;
+      if (picture_x > -a.screen.w + 5) {
+        picture_x -= (picture_x + a.screen.w) / 5;
         arm(slide_left_timer, 1);
       } else {
         // A slide to the left that cut short the closing of the map screen must still open the
@@ -89,5 +89,5 @@ void ScreenCapture::draw() {
 
 void ScreenCapture::destroyed() {
   picture.reset();
-  if (!app().navigation().pin_screen_up()) app().input_free = 1;
+  if (!app().navigation().pin_screen_up()) app().input_gate.free = 1;
 }
