@@ -19,7 +19,6 @@
 #include "process_memory.h"
 #include "viewer/map_title_bar.h"
 #include "viewer/map_view.h"
-#include "viewer/viewer_state.h"
 
 // The map viewer on photo-like scans (made by tools/make_test_scans), against libjpeg-turbo
 // decoding the same file in the same process through its own TurboJPEG interface: never the
@@ -186,7 +185,7 @@ SwipeResult swipe_left(AppHarness& h, FrameClock& clock) {
   clock.frame();
   h.move(0, 400, y);
   r.dead_zone_ms = clock.frame();
-  r.neighbour_drawn = h.app().state<ViewerState>().right_map_image != nullptr;
+  r.neighbour_drawn = map_of(h)->right_map_image != nullptr;
   for (float x = 340; x >= 60; x -= 40) {
     h.move(0, x, y);
     clock.frame();
@@ -222,7 +221,7 @@ void TapToFirstDrawnFrame(benchmark::State& state) {
     auto t = Clock::now();
     bool drawn = clock.until([&] {
       MapView* m = map_of(h);
-      return m && m->image_alpha > 0 && h.app().state<ViewerState>().open_map_image;
+      return m && m->image_alpha > 0 && m->open_map_image;
     });
     app_ms.push_back(ms_since(t));
     longest = std::max(longest, clock.longest);

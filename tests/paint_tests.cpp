@@ -442,7 +442,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   }
   auto* m = f.map();
   ASSERT_EQ(m->swiped_past_deadzone, 1);
-  ASSERT_TRUE(f.a().state<ViewerState>().right_drawing_image);
+  ASSERT_TRUE(f.map()->right_drawing_image);
   // The drawing's left edge stands at the neighbour page's left edge.
   double left = m->x + f.W() / 2;
   int x = static_cast<int>(left + f.W() * 0.3);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -273,17 +272,16 @@ TEST_P(ViewerSwipe, ChangesTheMapOnlyBeyondTheRegisterAmount) {
   EXPECT_EQ(map()->x, W() / 2);
   EXPECT_EQ(map()->swiping, 0);
   EXPECT_EQ(map()->auto_swiping, 0);
-  EXPECT_FALSE(a().state<ViewerState>().left_map_image);
-  EXPECT_FALSE(a().state<ViewerState>().right_map_image);
+  EXPECT_FALSE(map()->left_map_image);
+  EXPECT_FALSE(map()->right_map_image);
   // The row now on screen is stamped and its date shows; one swiped away from is not.
   EXPECT_EQ(a().tables.catalogue.text(col::date, c.row_after), today());
   EXPECT_EQ(bar()->last_opened_date, today());
   if (c.row_after != 1) {
     EXPECT_EQ(a().tables.catalogue.text(col::date, 1), "");
     EXPECT_EQ(a().facts.last_map_number, c.row_after);
-    ASSERT_TRUE(a().state<ViewerState>().open_map_image);
-    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().state<ViewerState>().open_map_image),
-                1e-12);
+    ASSERT_TRUE(map()->open_map_image);
+    EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*map()->open_map_image), 1e-12);
     EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   }
 }
@@ -350,10 +348,10 @@ TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
   EXPECT_EQ(map()->map_swipe_init_dir, 1);
   EXPECT_NEAR(map()->x, W() / 2 - 100 + layout_unit_w(4), 1e-9);
-  EXPECT_TRUE(a().state<ViewerState>().left_map_image);
-  EXPECT_TRUE(a().state<ViewerState>().right_map_image);
-  EXPECT_EQ(a().state<ViewerState>().left_map_row, 0);
-  EXPECT_EQ(a().state<ViewerState>().right_map_row, 2);
+  EXPECT_TRUE(map()->left_map_image);
+  EXPECT_TRUE(map()->right_map_image);
+  EXPECT_EQ(map()->left_map_row, 0);
+  EXPECT_EQ(map()->right_map_row, 2);
   // Town 1 and Town 3 are both wide: width to W.
   EXPECT_NEAR(map()->map_swipe_left_scale, 0.225, 1e-9);
   EXPECT_NEAR(map()->map_swipe_right_scale, 0.225, 1e-9);
@@ -462,8 +460,8 @@ TEST_F(ViewerTest, MouseWheelStopsAtThePinchLimits) {
 TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   set_catalogue({"Big scan"}, std::string(TERRAVO_TEST_INPUTS) + "/map-8000x6000.jpg");
   open_row(0);
-  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
-  EXPECT_EQ(a().state<ViewerState>().open_map_image->width(), 8000);
+  ASSERT_TRUE(map()->open_map_image);
+  EXPECT_EQ(map()->open_map_image->width(), 8000);
   double fitted = map()->correct_scale;
   EXPECT_NEAR(8000 * fitted, W(), 1);
   double_tap(cx(), cy(), cx(), cy());
@@ -488,9 +486,9 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
   ASSERT_LT(a().r().max_texture_size(), 17000);
   set_catalogue({"Long road"}, strip);
   open_row(0);
-  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
-  EXPECT_EQ(a().state<ViewerState>().open_map_image->width(), 17000);
-  EXPECT_EQ(a().state<ViewerState>().open_map_image->height(), 100);
+  ASSERT_TRUE(map()->open_map_image);
+  EXPECT_EQ(map()->open_map_image->width(), 17000);
+  EXPECT_EQ(map()->open_map_image->height(), 100);
   EXPECT_NEAR(17000 * map()->correct_scale, W(), 1);
   int y = static_cast<int>(cy());
   Rgba left = h.pixel(static_cast<int>(W() * 0.25), y);
@@ -505,7 +503,7 @@ TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   set_catalogue({"Lost", "Found"});
   a().tables.catalogue.set(col::image, 0, std::string("no-such-map.jpg"));
   open_row(0);
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
+  EXPECT_FALSE(map()->open_map_image);
   Rgba p = h.pixel(static_cast<int>(cx()), static_cast<int>(cy()));
   EXPECT_EQ(p.r + p.g + p.b, 3 * 255);
   // Zoom in and out again on the empty page, then swipe to the next row.
@@ -523,5 +521,5 @@ TEST_F(ViewerTest, MissingImageLeavesThePageEmptyAndSwipesOn) {
   h.frames(d + 2);
   EXPECT_EQ(a().map_screen.row, 1);
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_TRUE(map()->open_map_image);
 }

@@ -16,7 +16,6 @@
 #include "platform/key_file.h"
 #include "process_memory.h"
 #include "test_scan_layout.h"
-#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace fs = std::filesystem;
@@ -110,12 +109,10 @@ class ViewerImagesTest : public ViewerTest {
 
   // Screen position of a pixel of the map on screen, drawn upright about its centre.
   double sx(double ix) {
-    return map()->x +
-           (ix - a().state<ViewerState>().open_map_image->width() / 2.0) * map()->image_xscale;
+    return map()->x + (ix - map()->open_map_image->width() / 2.0) * map()->image_xscale;
   }
   double sy(double iy) {
-    return map()->y +
-           (iy - a().state<ViewerState>().open_map_image->height() / 2.0) * map()->image_xscale;
+    return map()->y + (iy - map()->open_map_image->height() / 2.0) * map()->image_xscale;
   }
 
   // Zooms to 15 times the fit about the viewport's middle (a double tap, then a pinch to the
@@ -213,7 +210,7 @@ TEST_F(ViewerImagesTest, ThinLinesAndSmallTextKeepTheirInkAtTheFit) {
   std::string path = scan_file("scan-8000x6000.jpg");
   set_catalogue({"Scan"}, path);
   open_row(0);
-  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+  ASSERT_TRUE(map()->open_map_image);
   const double s = map()->correct_scale;
   ASSERT_LT(s, 0.07);
   const int cx = 4000, cy = 3000;
@@ -361,15 +358,14 @@ TEST_F(ViewerImagesTest, SlowDecodeKeepsFramesRunningAndShowsTheMapWhenReady) {
   h.frames(30);
   EXPECT_EQ(a().frame_number(), frame + 30);
   EXPECT_GE(held->started(), 1);
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
+  EXPECT_FALSE(map()->open_map_image);
   EXPECT_EQ(bar()->page_offset, 0);
   EXPECT_EQ(map()->can_pinch, 1);
   EXPECT_EQ(grey(h.pixel(static_cast<int>(cx()), 380)), 255);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
-  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*a().state<ViewerState>().open_map_image),
-              1e-12);
+  ASSERT_TRUE(map()->open_map_image);
+  EXPECT_NEAR(map()->correct_scale, map()->fit_scale(*map()->open_map_image), 1e-12);
   EXPECT_EQ(map()->image_xscale, map()->correct_scale);
   h.frames(1);
   for (int y : {300, 500, 700}) EXPECT_LT(grey(h.pixel(static_cast<int>(cx()), y)), 250);
@@ -393,7 +389,7 @@ TEST_F(ViewerImagesTest, TheDecodeStartsOnTheTapAndTheMapViewTakesItOver) {
   EXPECT_EQ(held->started(), 1);
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return map()->image_settled(); }));
-  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_TRUE(map()->open_map_image);
   EXPECT_EQ(held->results().front(), DecodeStatus::ok);
 }
 
@@ -408,9 +404,7 @@ TEST_F(ViewerImagesTest, ClosingWhileDecodingFreesEverything) {
   EXPECT_FALSE(map());
   held->release();
   ASSERT_TRUE(h.frames_until([&] { return a().background_work.idle(); }));
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
-  EXPECT_FALSE(a().state<ViewerState>().left_map_image);
-  EXPECT_FALSE(a().state<ViewerState>().right_map_image);
+  EXPECT_FALSE(map());
   auto results = held->results();
   ASSERT_FALSE(results.empty());
   for (DecodeStatus s : results) EXPECT_EQ(s, DecodeStatus::cancelled);
@@ -495,7 +489,7 @@ TEST_P(ViewerBadFile, LeavesThePageEmpty) {
   long before = status_kb("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";
   open_row(0);
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
+  EXPECT_FALSE(map()->open_map_image);
   const MapPicture* p = map()->images().find(0);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->state, MapPicture::State::failed);
@@ -506,7 +500,7 @@ TEST_P(ViewerBadFile, LeavesThePageEmpty) {
          8);
   h.frames(d + 2);
   EXPECT_EQ(a().map_screen.row, 1);
-  EXPECT_TRUE(a().state<ViewerState>().open_map_image);
+  EXPECT_TRUE(map()->open_map_image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ViewerBadFile, ::testing::ValuesIn(bad_files),
@@ -522,13 +516,13 @@ TEST_F(ViewerImagesTest, RefusedPathsAsNeighboursAreEmptyPages) {
   a().tables.catalogue.set(col::image, 0, std::string(300, 'm') + ".jpg");
   a().tables.catalogue.set(col::image, 2, relative(dir + "/loop/map.jpg"));
   open_row(1);
-  ASSERT_TRUE(a().state<ViewerState>().open_map_image);
+  ASSERT_TRUE(map()->open_map_image);
   for (int row : {0, 2}) EXPECT_EQ(map()->images().find(row)->state, MapPicture::State::failed);
   h.drag(static_cast<float>(layout_unit_w(20)), cy(), static_cast<float>(layout_unit_w(80)), cy(),
          8);
   h.frames(d + 2);
   EXPECT_EQ(a().map_screen.row, 0);
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
+  EXPECT_FALSE(map()->open_map_image);
 }
 
 // The swipe-direction neighbour is there on the frame the swipe leaves its dead zone, decoded
@@ -543,7 +537,7 @@ TEST_F(ViewerImagesTest, NeighboursArePrefetchedAndTheMapLeftIsKept) {
   h.move(0, 300, cy());
   h.frames(1);
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
-  EXPECT_TRUE(a().state<ViewerState>().right_map_image);
+  EXPECT_TRUE(map()->right_map_image);
   for (float x = 260; x >= 60; x -= 40) {
     h.move(0, x, cy());
     h.frames(1);

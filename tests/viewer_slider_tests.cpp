@@ -195,7 +195,6 @@ TEST_F(ViewerTest, BackClosesOnceWithTheSlideAwayPicture) {
   EXPECT_FALSE(a().world.exists<MapBackButton>());
   EXPECT_FALSE(a().world.exists<NotesButton>());
   EXPECT_FALSE(a().world.exists<Painting>());
-  EXPECT_FALSE(a().state<ViewerState>().open_map_image);
   EXPECT_EQ(a().world.all<ScreenCapture>().size(), 1u);
   EXPECT_EQ(a().world.find<ScreenCapture>()->method, "slideRight");
   EXPECT_EQ(a().map_screen.open, 0);

@@ -410,12 +410,12 @@ void Painting::draw_neighbours() const {
   if (!map) return;
   float W = static_cast<float>(a.screen.w), centre_y = static_cast<float>(swipe_image_y);
   float alpha = static_cast<float>(layer_alpha);
-  if (a.state<ViewerState>().left_drawing_image)
-    a.r().draw_image(*a.state<ViewerState>().left_drawing_image, static_cast<float>(map->x) - W,
-                     centre_y, 1, 1, 0, c_white, alpha);
-  if (a.state<ViewerState>().right_drawing_image)
-    a.r().draw_image(*a.state<ViewerState>().right_drawing_image, static_cast<float>(map->x) + W,
-                     centre_y, 1, 1, 0, c_white, alpha);
+  if (map->left_drawing_image)
+    a.r().draw_image(*map->left_drawing_image, static_cast<float>(map->x) - W, centre_y, 1, 1, 0,
+                     c_white, alpha);
+  if (map->right_drawing_image)
+    a.r().draw_image(*map->right_drawing_image, static_cast<float>(map->x) + W, centre_y, 1, 1, 0,
+                     c_white, alpha);
 }
 
 void Painting::draw() {

@@ -20,7 +20,6 @@
 #include "../platform/key_file.h"
 #include "../platform/text_units.h"
 #include "../viewer/map_view.h"
-#include "../viewer/viewer_state.h"
 
 namespace {
 
@@ -157,7 +156,7 @@ bool render_card(App& a, int row, const std::string& out_path) {
     a.world.run_timers();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!a.state<ViewerState>().open_map_image)
+  if (!map->open_map_image)
     return fail("the map image of row " + std::to_string(row) + " (" + image + ") cannot be read");
   auto* paint = a.world.create<Painting>();
   paint->layer_alpha = 1;

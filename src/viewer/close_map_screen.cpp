@@ -41,12 +41,6 @@ void close_map_screen(Component* caller, int capture) {
 
   w.destroy(w.find<MapTitleBar>());
 
-  a.state<ViewerState>().open_map_image.reset();
-  a.state<ViewerState>().left_map_image.reset();
-  a.state<ViewerState>().right_map_image.reset();
-  a.state<ViewerState>().left_drawing_image.reset();
-  a.state<ViewerState>().right_drawing_image.reset();
-
   a.state<ViewerState>().notes_open = 0;
   a.state<ViewerState>().painting_on = 0;
   a.state<ViewerState>().do_not_call_shown = 0;

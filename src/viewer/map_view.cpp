@@ -64,7 +64,7 @@ void MapView::create() {
   arm(fade_in_timer, 1);
   // The library names the row, and has started its decode on the tap; the picture is decoded
   // while the page slides in.
-  a.state<ViewerState>().open_map_image.reset();
+  open_map_image.reset();
   if (auto* library = a.world.find<LibraryGrid>())
     images_ = library->take_map_images(a.map_screen.row);
   if (!images_)
@@ -82,11 +82,11 @@ void MapView::destroyed() {
     a.frame_end_save.key("msg", "last_map_used_name", a.facts.last_map_used_name);
     a.frame_end_save.key("data", "last_map_number", static_cast<double>(a.facts.last_map_number));
   }
-  a.state<ViewerState>().open_map_image.reset();
-  a.state<ViewerState>().left_map_image.reset();
-  a.state<ViewerState>().right_map_image.reset();
-  a.state<ViewerState>().left_drawing_image.reset();
-  a.state<ViewerState>().right_drawing_image.reset();
+  open_map_image.reset();
+  left_map_image.reset();
+  right_map_image.reset();
+  left_drawing_image.reset();
+  right_drawing_image.reset();
   // Cancels the decodes still running and frees every texture, while the app is there to say so.
   images_.reset();
 }
@@ -126,10 +126,10 @@ void MapView::picture_arrived(int row) {
 
 void MapView::adopt_current() {
   App& a = app();
-  if (a.state<ViewerState>().open_map_image) return;
+  if (open_map_image) return;
   const MapPicture* p = images_->find(a.map_screen.row);
   if (!p || !p->ready()) return;
-  a.state<ViewerState>().open_map_image = p->levels[0].image;
+  open_map_image = p->levels[0].image;
   if (fit_due_) {
     fit_due_ = false;
     fit(true);
@@ -156,7 +156,7 @@ void MapView::step_images() {
     // A wanted row can move the pictures in memory.
     p = images_->find(row);
   }
-  if (p && p->ready() && a.state<ViewerState>().open_map_image == p->levels[0].image)
+  if (p && p->ready() && open_map_image == p->levels[0].image)
     images_->tiles().update(id(), *p, view());
 }
 
@@ -167,17 +167,16 @@ void MapView::load_neighbours() {
   bool previous_first = map_swipe_init_dir == -1;
   images_->want(previous_first ? row - 1 : row + 1, DecodePriority::swipe_side);
   images_->want(previous_first ? row + 1 : row - 1, DecodePriority::other_side);
-  a.state<ViewerState>().left_map_row = row > 0 ? row - 1 : -1;
-  a.state<ViewerState>().right_map_row = row < a.tables.catalogue.height() - 1 ? row + 1 : -1;
-  a.state<ViewerState>().left_map_image.reset();
-  a.state<ViewerState>().left_drawing_image.reset();
-  a.state<ViewerState>().right_map_image.reset();
-  a.state<ViewerState>().right_drawing_image.reset();
+  left_map_row = row > 0 ? row - 1 : -1;
+  right_map_row = row < a.tables.catalogue.height() - 1 ? row + 1 : -1;
+  left_map_image.reset();
+  left_drawing_image.reset();
+  right_map_image.reset();
+  right_drawing_image.reset();
   show_neighbours();
 }
 
 void MapView::show_neighbours() {
-  App& a = app();
   // A neighbour's drawing comes with the rest of its picture, after its fitted level.
   auto fill = [&](int num, ImageRef& map, ImageRef& drawing, double& scale) {
     if (num < 0) return;
@@ -188,16 +187,14 @@ void MapView::show_neighbours() {
     map = p->levels[0].image;
     scale = fit_scale(*map);
   };
-  fill(a.state<ViewerState>().left_map_row, a.state<ViewerState>().left_map_image,
-       a.state<ViewerState>().left_drawing_image, map_swipe_left_scale);
-  fill(a.state<ViewerState>().right_map_row, a.state<ViewerState>().right_map_image,
-       a.state<ViewerState>().right_drawing_image, map_swipe_right_scale);
+  fill(left_map_row, left_map_image, left_drawing_image, map_swipe_left_scale);
+  fill(right_map_row, right_map_image, right_drawing_image, map_swipe_right_scale);
 }
 
 void MapView::fit(bool at_start) {
   App& a = app();
-  if (!a.state<ViewerState>().open_map_image) return;
-  const Image& img = *a.state<ViewerState>().open_map_image;
+  if (!open_map_image) return;
+  const Image& img = *open_map_image;
   double W = a.screen.w;
   orientation = img.width() >= img.height() ? 0 : 1;
   hor_scale = scale_sprite(img, 0, W);
@@ -258,7 +255,7 @@ void MapView::timer(int n) {
       }
       break;
     case fit_timer:
-      if (a.state<ViewerState>().open_map_image)
+      if (open_map_image)
         fit(true);
       else
         fit_due_ = true;
@@ -445,16 +442,15 @@ void MapView::end_swipe_cycle() {
   int row = a.map_screen.row;
   if (swipe_move != "none") {
     bool right = swipe_move == "right";
-    bool shown = (right ? a.state<ViewerState>().left_map_image
-                        : a.state<ViewerState>().right_map_image) != nullptr;
+    bool shown = (right ? left_map_image : right_map_image) != nullptr;
     double kept = right ? map_swipe_left_scale : map_swipe_right_scale;
-    a.state<ViewerState>().open_map_image.reset();
+    open_map_image.reset();
     // The map just left stays as the neighbour on the other side; the row beyond it goes.
     images_->keep_around(row);
     images_->want(row, DecodePriority::current);
     const MapPicture* p = images_->find(row);
-    if (p && p->ready()) a.state<ViewerState>().open_map_image = p->levels[0].image;
-    fit_due_ = !a.state<ViewerState>().open_map_image;
+    if (p && p->ready()) open_map_image = p->levels[0].image;
+    fit_due_ = !open_map_image;
     image_angle = 0;
     if (auto* paint = a.world.find<Painting>()) {
       paint->free_layer();
@@ -462,9 +458,7 @@ void MapView::end_swipe_cycle() {
     }
     fit(false);
     turned = 0;
-    if (a.state<ViewerState>().open_map_image)
-      image_xscale = image_yscale =
-          shown ? kept : fit_scale(*a.state<ViewerState>().open_map_image);
+    if (open_map_image) image_xscale = image_yscale = shown ? kept : fit_scale(*open_map_image);
     x = correct_x = a.screen.w / 2.0;
     y = correct_y;
     correct_scale = initial_w = image_xscale;
@@ -472,10 +466,10 @@ void MapView::end_swipe_cycle() {
     if (auto* dnc = a.world.find<DoNotCallPanel>()) dnc->arm(DoNotCallPanel::measure_timer, 1);
   }
   auto_swiping = swiping = swiped_past_deadzone = 0;
-  a.state<ViewerState>().left_map_image.reset();
-  a.state<ViewerState>().right_map_image.reset();
-  a.state<ViewerState>().left_drawing_image.reset();
-  a.state<ViewerState>().right_drawing_image.reset();
+  left_map_image.reset();
+  right_map_image.reset();
+  left_drawing_image.reset();
+  right_drawing_image.reset();
   swipe_move = "none";
   // One save, once the frame is drawn, for the swipe's keys and the catalogue's date stamp.
   if (swipe_keys_pending_) {
@@ -568,9 +562,8 @@ void MapView::step_release_snap() {
 
 void MapView::step_edge_limits() {
   App& a = app();
-  if (swiping || hold || image_xscale <= correct_scale || !a.state<ViewerState>().open_map_image)
-    return;
-  const Image& img = *a.state<ViewerState>().open_map_image;
+  if (swiping || hold || image_xscale <= correct_scale || !open_map_image) return;
+  const Image& img = *open_map_image;
   double rad = image_angle * M_PI / 180.0;
   double hw = img.width() * image_xscale / 2, hh = img.height() * image_yscale / 2;
   double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
@@ -600,11 +593,11 @@ void MapView::draw() {
 
   float alpha = static_cast<float>(image_alpha);
   if (alpha > 0) {
-    if (a.state<ViewerState>().open_map_image) {
+    if (open_map_image) {
       // The picture's level for this scale, and over it the tiles of a zoomed-in view.
       const MapPicture* p = images_ ? images_->find(a.map_screen.row) : nullptr;
-      bool own = p && p->ready() && p->levels[0].image == a.state<ViewerState>().open_map_image;
-      const Image& img = own ? *p->level_for(image_xscale) : *a.state<ViewerState>().open_map_image;
+      bool own = p && p->ready() && p->levels[0].image == open_map_image;
+      const Image& img = own ? *p->level_for(image_xscale) : *open_map_image;
       // Tiles turned off the right angles may leave hairline seams; the picture under them
       // fills those.
       bool upright = std::fmod(std::fabs(image_angle), 90.0) == 0;
@@ -626,13 +619,13 @@ void MapView::draw() {
       if (tiled) images_->tiles().draw(*p, view(), alpha);
     }
     if (swiping && swiped_past_deadzone) {
-      if (a.state<ViewerState>().left_map_image)
-        r.draw_image(*a.state<ViewerState>().left_map_image, static_cast<float>(x - W),
-                     static_cast<float>(y), static_cast<float>(map_swipe_left_scale),
+      if (left_map_image)
+        r.draw_image(*left_map_image, static_cast<float>(x - W), static_cast<float>(y),
+                     static_cast<float>(map_swipe_left_scale),
                      static_cast<float>(map_swipe_left_scale), 0, c_white, alpha);
-      if (a.state<ViewerState>().right_map_image)
-        r.draw_image(*a.state<ViewerState>().right_map_image, static_cast<float>(x + W),
-                     static_cast<float>(y), static_cast<float>(map_swipe_right_scale),
+      if (right_map_image)
+        r.draw_image(*right_map_image, static_cast<float>(x + W), static_cast<float>(y),
+                     static_cast<float>(map_swipe_right_scale),
                      static_cast<float>(map_swipe_right_scale), 0, c_white, alpha);
     }
   }

@@ -74,6 +74,13 @@ class MapView : public Component, public LayoutSource {
   int d = 0;
   int auto_scale_frames = 0;
 
+  // The pictures on screen: the open map's fitted level, and the neighbours a swipe brings in
+  // (their rows, maps and drawings).
+  ImageRef open_map_image;
+  ImageRef left_map_image, right_map_image;
+  int left_map_row = -1, right_map_row = -1;
+  ImageRef left_drawing_image, right_drawing_image;
+
   // The scale at which an image, upright, fits the viewport.
   double fit_scale(const Image& img) const;
 
