@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/key_file.h"
 #include "settings/settings_state.h"
+#include "text/text_state.h"
 #include "viewer/viewer_state.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,23 @@ TEST(Startup, DemoNotesAreGoneAfterARestart) {
   h.relaunch();
   h.frames(2);
   EXPECT_EQ(h.app().tables.catalogue.text(col::notes, 1), "");
+}
+
+TEST(Startup, ARestartStartsTheSharedAndTheSubsystemsStateAfresh) {
+  AppHarness h;
+  h.frames(2);
+  App& a = h.app();
+  a.state<ViewerState>().painting_on = 1;
+  a.state<ViewerState>().notes_open = 1;
+  a.state<TextState>().last_keyboard_text = "typed before";
+  a.debug.overlay = 1;
+  a.request_restart();
+  h.frames(2);
+  EXPECT_EQ(a.state<ViewerState>().painting_on, 0);
+  EXPECT_EQ(a.state<ViewerState>().notes_open, 0);
+  EXPECT_EQ(a.state<TextState>().last_keyboard_text, "");
+  EXPECT_EQ(a.debug.overlay, 0);
+  EXPECT_EQ(a.state<SettingsState>().footer, "TERRAVO  3.4.8");
 }
 
 TEST(Startup, InstalledPackSurvivesARestart) {
