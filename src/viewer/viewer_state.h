@@ -1,8 +1,6 @@
 #pragma once
-#include "../platform/renderer.h"
 
-// The map screen's state: which of its panels is open, and the pictures it shows (the open map,
-// the neighbours a swipe brings in, and their drawings).
+// Which of the map screen's panels is open: painting, the notes, the Do-Not-Call list.
 struct ViewerState {
   int painting_on = 0;
   int notes_open = 0;
