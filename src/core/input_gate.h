@@ -1,7 +1,7 @@
 #pragma once
 
-// Whether touches reach the screens: a dialog, sheet or screen that takes them all clears it while
-// it is up.
+// Whether the screens take touches: cleared while a transition, a sheet, a dialog or a screen on
+// top takes them all.
 struct InputGate {
   int free = 1;
 };
