@@ -9,7 +9,6 @@ struct StoredSettings {
   int box_number_width = 8;
   int show_last_opened_date = 1;
   int save_map_drawings = 1;
-  int can_swipe_maps = 1;
   int gradient_view = 0;
   Colour gradient_colour_1 = make_colour(15, 196, 40);
   Colour gradient_colour_2 = make_colour(15, 196, 40);
