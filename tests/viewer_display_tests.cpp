@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "viewer/viewer_state.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -392,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Strip, ViewerLeftStrip,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ViewerTest, WithoutSwipingADragAtTheFitDoesNothingButPansWhenZoomed) {
-  a().settings.can_swipe_maps = 0;
+  a().state<ViewerState>().can_swipe_maps = 0;
   open_row(1);
   h.drag(400, cy(), 100, cy(), 8);
   h.frames(d + 2);

@@ -147,7 +147,7 @@ void MapView::step_images() {
       bar && bar->page_offset == 0 && !swiping && !auto_swiping && can_pinch && p && p->settled();
   // One after the other, the next row first: a single decode's buffers at a time, and a worker
   // left free for tiles.
-  if (settled && a.settings.can_swipe_maps) {
+  if (settled && a.state<ViewerState>().can_swipe_maps) {
     const MapPicture* next = images_->find(row + 1);
     if (row + 1 < a.tables.catalogue.height() && !next)
       images_->want(row + 1, DecodePriority::other_side);
@@ -378,7 +378,8 @@ void MapView::step_swipe() {
   const Pointer& f0 = a.input.finger[0];
   const Pointer& f1 = a.input.finger[1];
   if (f0.down && f0.x > left_strip && f0.y > banner_offset && !f1.down && !pinching && !swiping &&
-      a.settings.can_swipe_maps && std::fabs(image_xscale - correct_scale) <= swipe_tolerance) {
+      a.state<ViewerState>().can_swipe_maps &&
+      std::fabs(image_xscale - correct_scale) <= swipe_tolerance) {
     swiping = 1;
     swipe_first_x = f0.x;
     swipe_offset = f0.x - x;
@@ -689,7 +690,7 @@ void MapView::draw_debug() {
 
 void load_map_images() {
   App& a = app();
-  if (!a.settings.can_swipe_maps) return;
+  if (!a.state<ViewerState>().can_swipe_maps) return;
   if (auto* map = a.world.find<MapView>()) map->load_neighbours();
 }
 
