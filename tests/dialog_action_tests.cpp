@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](App& a) { EXPECT_EQ(a.world.all<Dialog>().size(), 1u); }}),
     case_name);
 
-// The PIN and notes dialogs, including the two message ids the dialog answers itself.
+// The PIN and notes dialogs, including the two messages whose close their owner hears.
 INSTANTIATE_TEST_SUITE_P(
     PinAndNotes, DialogActions,
     ::testing::Values(

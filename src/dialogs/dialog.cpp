@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/app.h"
+#include "../core/dialog_route.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "dialog_action.h"

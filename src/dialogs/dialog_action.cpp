@@ -1,6 +1,7 @@
 #include "dialog_action.h"
 
 #include "../core/app.h"
+#include "../core/dialog_route.h"
 #include "dialog.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #pragma once
 #include <string>
 
-#include "../core/dialog_route.h"
-
 class Dialog;
+struct DialogRoute;
 
 // The dialog's answer: hands the action id and the value of the pressed button to the component
 // that asked, through the route of its action id. Runs in the answering dialog's context, whose
