@@ -1,6 +1,7 @@
 #include "app_navigation.h"
 
 #include "../core/app.h"
+#include "../library/library_grid.h"
 #include "../online/pack_download_screen.h"
 #include "../online/pack_updater.h"
 #include "../settings/pin_screen.h"
@@ -12,6 +13,24 @@ void AppNavigation::show_pin_screen(const std::string& mode) { ::show_pin_screen
 bool AppNavigation::pin_screen_up() const { return pin_screen_exists(); }
 
 bool AppNavigation::map_screen_up() const { return map_view_exists(); }
+
+void AppNavigation::prepare_map_screen(int row) { map_screen_.prepare(row); }
+
+void AppNavigation::open_map_screen(int row) { map_screen_.open(row); }
+
+void AppNavigation::close_map_screen(Component* caller, int capture) {
+  map_screen_.close(caller, capture);
+}
+
+void AppNavigation::free_library_boxes() {
+  if (auto* lib = app().world.find<LibraryGrid>()) lib->can_press_box = 1;
+}
+
+void AppNavigation::draw_settings_gear() const { settings_draw_gear(); }
+
+LayoutRect AppNavigation::settings_gear_rect() const { return ::settings_gear_rect(); }
+
+LayoutRect AppNavigation::settings_gear_touch() const { return ::settings_gear_touch(); }
 
 void AppNavigation::open_download_screen() { app().world.create<PackDownloadScreen>(); }
 
