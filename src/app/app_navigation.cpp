@@ -22,8 +22,8 @@ void AppNavigation::close_map_screen(Component* caller, int capture) {
   map_screen_.close(caller, capture);
 }
 
-void AppNavigation::free_library_boxes() {
-  if (auto* lib = app().world.find<LibraryGrid>()) lib->can_press_box = 1;
+void AppNavigation::library_takes_presses() {
+  if (auto* library = app().world.find<LibraryGrid>()) library->can_press_box = 1;
 }
 
 void AppNavigation::draw_settings_gear() const { settings_draw_gear(); }

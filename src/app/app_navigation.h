@@ -12,7 +12,7 @@ class AppNavigation : public Navigation {
   void prepare_map_screen(int row) override;
   void open_map_screen(int row) override;
   void close_map_screen(Component* caller, int capture) override;
-  void free_library_boxes() override;
+  void library_takes_presses() override;
   void draw_settings_gear() const override;
   LayoutRect settings_gear_rect() const override;
   LayoutRect settings_gear_touch() const override;

@@ -27,8 +27,8 @@ class Navigation {
   // BACK key); 0 closes at once (the page was dragged off). `caller` is tinted first and
   // destroyed last.
   virtual void close_map_screen(Component* /*caller*/, int /*capture*/) {}
-  // The library's boxes take presses again, the map screen's closing over.
-  virtual void free_library_boxes() {}
+  // The screen over the library has gone: the library's boxes take presses again.
+  virtual void library_takes_presses() {}
   // The gear in the library's banner that opens the settings sheet: drawn by the library with its
   // banner, where it stands and where a press takes it.
   virtual void draw_settings_gear() const {}

@@ -52,12 +52,12 @@ void ScreenCapture::timer(int n) {
       } else {
         // A slide to the left that cut short the closing of the map screen must still open the
         // library's boxes again, as the end of the slide to the right would have.
-        if (interrupted_slide_right_) a.navigation().free_library_boxes();
+        if (interrupted_slide_right_) a.navigation().library_takes_presses();
         a.world.destroy(this);
       }
       break;
     case slid_timer:
-      a.navigation().free_library_boxes();
+      a.navigation().library_takes_presses();
       a.world.destroy(this);
       break;
   }
