@@ -15,6 +15,24 @@ bool AppNavigation::pin_screen_up() const { return pin_screen_exists(); }
 
 bool AppNavigation::map_screen_up() const { return map_view_exists(); }
 
+void AppNavigation::prepare_map_screen(int row) { map_screen_.prepare(row); }
+
+void AppNavigation::open_map_screen(int row) { map_screen_.open(row); }
+
+void AppNavigation::close_map_screen(Component* caller, int capture) {
+  map_screen_.close(caller, capture);
+}
+
+void AppNavigation::library_takes_presses() {
+  if (auto* library = app().world.find<LibraryGrid>()) library->can_press_box = 1;
+}
+
+void AppNavigation::draw_settings_gear() const { settings_draw_gear(); }
+
+LayoutRect AppNavigation::settings_gear_rect() const { return ::settings_gear_rect(); }
+
+LayoutRect AppNavigation::settings_gear_touch() const { return ::settings_gear_touch(); }
+
 void AppNavigation::open_download_screen() { app().world.create<PackDownloadScreen>(); }
 
 bool AppNavigation::download_screen_up() const { return downloader_exists(); }
@@ -30,10 +48,6 @@ bool AppNavigation::pin_screen_up_after(ComponentId id) const {
 
 void AppNavigation::catalogue_changed() {
   if (auto* library = app().world.find<LibraryGrid>()) library->set_library_section_stats();
-}
-
-void AppNavigation::library_takes_presses() {
-  if (auto* library = app().world.find<LibraryGrid>()) library->can_press_box = 1;
 }
 
 void AppNavigation::start_screen_transition(const std::string& method) {
