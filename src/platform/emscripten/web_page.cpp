@@ -17,6 +17,7 @@
 #include <memory>
 #include <utility>
 
+#include "web_keyboard.h"
 #include "web_storage.h"
 
 extern "C" {
@@ -92,12 +93,14 @@ class WebBackend : public Backend {
   explicit WebBackend(std::unique_ptr<Backend> drawing) : drawing_(std::move(drawing)) {
     terravo_page_watch();
     web_storage::estimate_free_space();
+    web_keyboard::start();
   }
   Renderer& renderer() override { return drawing_->renderer(); }
   SystemServices& system() override { return system_; }
   ImageDecoder& image_decoder() override { return drawing_->image_decoder(); }
   void poll_events(EventQueue& q) override {
     drawing_->poll_events(q);
+    web_keyboard::poll(q);
     while (!pending.empty()) {
       int e = pending.front();
       pending.pop_front();
@@ -110,6 +113,7 @@ class WebBackend : public Backend {
       }
     }
   }
+  void follow_keyboard(KeyboardService& kb) override { web_keyboard::follow(kb); }
   void present() override { drawing_->present(); }
   bool headless() const override { return drawing_->headless(); }
 
