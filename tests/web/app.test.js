@@ -317,15 +317,20 @@ for (const p of phones) {
       await phoneKeys.send('Input.insertText', {text: 'north-'});
       await page.keyboard.type('sidx', {delay: 5});
       await page.keyboard.press('Backspace');
-      await phoneKeys.send('Input.insertText', {text: 'e.trvo'});
+      // Both keyboards in turn, quicker than frames: the app gets the characters in order.
+      for (const [phone, physical] of [['e', '.'], ['t', 'r'], ['v', 'o']]) {
+        await phoneKeys.send('Input.insertText', {text: phone});
+        await page.keyboard.type(physical);
+      }
       await sleep(200);
       await page.keyboard.press('Enter');
       await sleep(200);
       assert.strictEqual(await focused(), '', 'Enter ends the field and lowers the keyboard');
       log.mark();
       await tap(page, p.download, 300);
-      await log.waitFor('Validating link ');
-      assert.ok(log.has('Validating link ' + link), log.lines.slice(-5).join('\n'));
+      // What the field holds, as the download logs it.
+      await log.waitFor('Download attempt 1: ');
+      assert.ok(log.has('Download attempt 1: ' + link), log.lines.slice(-5).join('\n'));
       await log.waitFor("Asking for the pack's password (attempt 1)");
       await sleep(500);
       await page.keyboard.type('open-sesame', {delay: 5});

@@ -5,7 +5,6 @@
 
 #include <emscripten.h>
 
-#include <deque>
 #include <string>
 #include <utility>
 
@@ -22,8 +21,14 @@ namespace {
 // The codes web_keyboard.js reports the keyboard's input with.
 enum Input { typed = 0, backspace, enter, put_away };
 
-std::deque<Event> pending;
+EventQueue pending;
+std::function<void(EventQueue&)> earlier;
 bool in_use = false, raised = false;
+
+void add(Event e) {
+  if (earlier) earlier(pending);
+  pending.push(std::move(e));
+}
 
 Event key(const char* name) {
   Event e{EventKind::key};
@@ -33,16 +38,17 @@ Event key(const char* name) {
 
 }  // namespace
 
-bool start() {
+bool start(std::function<void(EventQueue&)> take_earlier) {
   in_use = terravo_keyboard_start() != 0;
+  if (in_use) earlier = std::move(take_earlier);
   return in_use;
 }
 
+void stop() { earlier = nullptr; }
+
 void poll(EventQueue& q) {
-  while (!pending.empty()) {
-    q.push(std::move(pending.front()));
-    pending.pop_front();
-  }
+  Event e;
+  while (pending.pop(e)) q.push(std::move(e));
 }
 
 void follow(KeyboardService& kb) {
@@ -62,19 +68,19 @@ void follow(KeyboardService& kb) {
 }  // namespace web_keyboard
 
 extern "C" EMSCRIPTEN_KEEPALIVE void terravo_keyboard_input(int kind, const char* text) {
-  using web_keyboard::pending;
+  using web_keyboard::add;
   switch (kind) {
     case web_keyboard::typed: {
       Event e{EventKind::text};
       e.text = text;
-      pending.push_back(std::move(e));
+      add(std::move(e));
       break;
     }
-    case web_keyboard::backspace: pending.push_back(web_keyboard::key("backspace")); break;
-    case web_keyboard::enter: pending.push_back(web_keyboard::key("return")); break;
+    case web_keyboard::backspace: add(web_keyboard::key("backspace")); break;
+    case web_keyboard::enter: add(web_keyboard::key("return")); break;
     case web_keyboard::put_away:
       web_keyboard::raised = false;
-      pending.push_back(Event{EventKind::keyboard_hidden});
+      add(Event{EventKind::keyboard_hidden});
       break;
     default: break;
   }

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "../events.h"
 #include "../keyboard_service.h"
 
@@ -8,8 +10,14 @@
 namespace web_keyboard {
 
 // Sets the page up; false where the page keeps to SDL's keyboard and the drawn one.
-bool start();
-// Moves what the keyboard typed since the last frame into the app's queue.
+// `take_earlier` moves the events of the page's other source (SDL's: touches, a physical
+// keyboard's keys) that are waiting into a queue, so that what the keyboard types lines up
+// behind them.
+bool start(std::function<void(EventQueue&)> take_earlier);
+// Lets go of `take_earlier`, whose source goes.
+void stop();
+// Moves what the keyboard typed since the last frame, and what came before it, into the app's
+// queue; the other source's later events go after.
 void poll(EventQueue& q);
 // After the frame's updates: raises the keyboard while the service is visible and lowers it when
 // it is not, and reports the height it covers.

@@ -93,14 +93,15 @@ class WebBackend : public Backend {
   explicit WebBackend(std::unique_ptr<Backend> drawing) : drawing_(std::move(drawing)) {
     terravo_page_watch();
     web_storage::estimate_free_space();
-    web_keyboard::start();
+    web_keyboard::start([this](EventQueue& q) { drawing_->poll_events(q); });
   }
+  ~WebBackend() override { web_keyboard::stop(); }
   Renderer& renderer() override { return drawing_->renderer(); }
   SystemServices& system() override { return system_; }
   ImageDecoder& image_decoder() override { return drawing_->image_decoder(); }
   void poll_events(EventQueue& q) override {
-    drawing_->poll_events(q);
     web_keyboard::poll(q);
+    drawing_->poll_events(q);
     while (!pending.empty()) {
       int e = pending.front();
       pending.pop_front();
