@@ -11,4 +11,8 @@ class AppNavigation : public Navigation {
   bool download_screen_up() const override;
   bool settings_sheet_hidden() const override;
   bool pack_update_running() const override;
+  bool pin_screen_up_after(ComponentId id) const override;
+  void catalogue_changed() override;
+  void library_takes_presses() override;
+  void start_screen_transition(const std::string& method) override;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "world.h"
+
 // The moves between the app's screens, and which of them are up, for a subsystem that opens or
 // waits for another's screen without naming it. The app layer provides the one the app runs with;
 // without it (a test of the core alone) nothing opens and no screen is up.
@@ -24,4 +26,16 @@ class Navigation {
 
   // A pack update is being checked, asked about or installed.
   virtual bool pack_update_running() const { return false; }
+
+  // Whether the PIN screen that is up came up after the component with this id.
+  virtual bool pin_screen_up_after(ComponentId /*id*/) const { return false; }
+
+  // The catalogue changed: the library counts its sections anew.
+  virtual void catalogue_changed() {}
+  // The screen over the library has gone: the library's boxes take presses again.
+  virtual void library_takes_presses() {}
+
+  // A picture of the screen as it is now, faded out ("fade") or slid away ("slideRight",
+  // "slideLeft") over whatever comes up under it.
+  virtual void start_screen_transition(const std::string& /*method*/) {}
 };
