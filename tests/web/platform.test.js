@@ -291,7 +291,14 @@ test.describe('the data folder in IndexedDB', () => {
 test.describe('through terravo-service and its pack proxy', () => {
   let service;
   test.before(async () => {
-    service = await startService({app: probeDir, config: {allow_hosts: ['127.0.0.1']},
+    // Two chains of redirects ending at own.zip: /r/five1.zip with five, /r/six1.zip with six.
+    const chains = [];
+    for (const [name, n] of [['five', 5], ['six', 6]])
+      for (let i = 1; i <= n; ++i)
+        chains.push('--fault-redirect', `/r/${name}${i}.zip`,
+          i === n ? '/packs/own.zip' : `/r/${name}${i + 1}.zip`);
+    service = await startService({app: probeDir, args: chains,
+      config: {allow_hosts: ['127.0.0.1', 'localhost', '::1']},
       packs: {'own.zip': fileBytes(300000, 11)}});
     await openProbe({timeout: 5}, service.origin + '/app/probe.html');
   });
@@ -308,6 +315,23 @@ test.describe('through terravo-service and its pack proxy', () => {
     assert.match(service.requests(), /GET \/packs\/own\.zip /);
     assert.doesNotMatch(service.requests(), /\/0\/fetch/);
   });
+
+  test('a chain of five redirects is followed, six fail as on the desktop, on any origin',
+    async () => {
+      const origins = [service.origin, service.origin.replace('127.0.0.1', 'localhost')];
+      for (const origin of origins) {
+        const five = finalOf(await request(origin + '/r/five1.zip', '/data/five.zip'));
+        assert.strictEqual(five.state, 'done', origin + ': ' + five.error);
+        assert.deepStrictEqual(Buffer.from(await fileInPage('/data/five.zip')), fileBytes(300000, 11));
+        const six = finalOf(await request(origin + '/r/six1.zip', '/data/six.zip'));
+        assert.strictEqual(six.error, 'The server redirected too many times', origin);
+        assert.strictEqual(await fileInPage('/data/six.zip'), null);
+      }
+      // The page's own link that redirected was asked for again through the proxy, with the cap.
+      assert.match(service.requests(), /GET \/r\/six1\.zip 302/);
+      assert.match(service.requests(), new RegExp('GET /0/fetch\\?url=' +
+        encodeURIComponent(service.origin + '/r/six1.zip').replace(/\./g, '\\.') + '&redirects=5 502'));
+    });
 
   test('a pack elsewhere comes through the proxy, resumed with Range and If-Range', async () => {
     other.log.length = 0;

@@ -19,7 +19,8 @@ mergeInto(LibraryManager.library, {
       _terravo_fetch_end(r.client, r.id, code);
     },
     // Codes the C++ side turns into words: 0 the body is complete, 1 the server could not be
-    // reached, 2 it did not answer or stalled past the limit, 3 the body broke off.
+    // reached, 2 it did not answer or stalled past the limit, 3 the body broke off, 4 a redirect
+    // came (only to a request that stops at one).
     fail: function(handle, r, code) {
       if (r.done) return;
       r.done = true;
@@ -68,7 +69,9 @@ mergeInto(LibraryManager.library, {
   },
 
   terravo_fetch_start__deps: ['$TerravoFetch', 'malloc', 'free'],
-  terravo_fetch_start: function(client, id, url, method, headers, body, connectMs, stallMs) {
+  // With stopAtRedirect a redirect ends the request (code 4): the page cannot see where it points.
+  terravo_fetch_start: function(client, id, url, method, headers, body, connectMs, stallMs,
+                                stopAtRedirect) {
     var handle = TerravoFetch.next++;
     var r = {
       client: client,
@@ -82,7 +85,7 @@ mergeInto(LibraryManager.library, {
       method: UTF8ToString(method),
       headers: {},
       signal: r.controller.signal,
-      redirect: 'follow',
+      redirect: stopAtRedirect ? 'manual' : 'follow',
       cache: 'no-store',
       credentials: 'same-origin',
     };
@@ -96,6 +99,11 @@ mergeInto(LibraryManager.library, {
     fetch(UTF8ToString(url), init).then((response) => {
       if (r.done) return;
       clearTimeout(r.connectTimer);
+      if (response.type === 'opaqueredirect') {
+        r.done = true;
+        TerravoFetch.end(handle, 4);
+        return;
+      }
       TerravoFetch.stall(handle, r);
       var lines = TerravoFetch.headerText(response);
       var size = lengthBytesUTF8(lines) + 1;
