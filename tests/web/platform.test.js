@@ -448,4 +448,26 @@ test.describe('the page around the app', () => {
     const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
     assert.match(saved, /^quit \d+$/);
   });
+
+  test('the save of a page left during a long copy to IndexedDB lands all the same', async () => {
+    await page.evaluate(() => Module._probe_page());
+    await page.waitForFunction(() => Module._probe_frames() > 3);
+    // A large map written just before: its copy to IndexedDB is still running as the page goes.
+    const running = await page.evaluate(() => {
+      const real = Module.FS.syncfs;
+      Module.copying = 0;
+      Module.FS.syncfs = (populate, done) => {
+        ++Module.copying;
+        real.call(Module.FS, populate, (err) => { --Module.copying; done(err); });
+      };
+      Module.FS.writeFile('/data/big-map.jpg', new Uint8Array(96 * 1024 * 1024).fill(7));
+      Module.ccall('probe_write', 'number', ['string', 'string'], ['/data/saved.txt', 'before']);
+      return Module.copying;
+    });
+    assert.strictEqual(running, 1);
+    await page.close({runBeforeUnload: true});
+    await openProbe();
+    const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
+    assert.match(saved, /^quit \d+$/);
+  });
 });
