@@ -200,6 +200,13 @@ for (const p of phones) {
       await sleep(800);
     }
 
+    // What another app put on the phone's clipboard: the page reads it when the app pastes.
+    async function copyElsewhere(text) {
+      await browser.defaultBrowserContext().overridePermissions(new URL(page.url()).origin,
+        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+      await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    }
+
     async function enterPin(setting = false) {
       for (const d of '2580') await tap(page, p.pinKeys[d], 250);
       if (setting) await tap(page, p.pinSave, 300);
@@ -327,13 +334,14 @@ for (const p of phones) {
       try {
         await tap(page, p.loadMaps, 800);
         await log.waitFor('Shortcuts loaded');
+        // The app's paste reads the clipboard of this moment: a single press brings the link.
         const link = elsewhere.origin + '/packs/far.zip';
-        await paste(page, link);
+        await copyElsewhere(link);
         await tap(page, p.paste, 300);
         await tap(page, p.download, 300);
         await log.waitFor('Installed 3 maps', 30000);
         assert.match(service.requests(), new RegExp('GET /0/fetch\\?url=' +
-          encodeURIComponent(link).replace(/\./g, '\\.') + '(%3Fv%3D\\d+)? 200'));
+          encodeURIComponent(link).replace(/\./g, '\\.') + '(%3Fv%3D\\d+)?&redirects=5 200'));
         assert.match(elsewhere.requests(), /GET \/packs\/far\.zip(\?v=\d+)? 200/);
         assert.strictEqual(await storeValue(page, 'data', 'mapsDownloaded'), '1');
       } finally {

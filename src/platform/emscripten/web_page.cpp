@@ -6,7 +6,8 @@
 // [x] hidden page: the app goes to the background (everything saved); shown again: resumes
 // [x] page left (pagehide): the app quits with a save
 // [x] BACK: the browser's back (a history entry of the app's own) and Escape
-// [x] clipboard through navigator.clipboard; what a paste or a read brings arrives between frames
+// [x] clipboard through navigator.clipboard; what a paste or a read brings arrives between frames,
+//     and a paste of the app waits for its read (the text of the moment, not the last one known)
 // [x] links in a new tab; network state from navigator.onLine and its events
 #include "web_page.h"
 
@@ -14,6 +15,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -23,7 +26,7 @@ extern "C" {
 int terravo_page_online();
 int terravo_page_open_tab(const char* url);
 void terravo_page_clipboard_write(const char* text);
-void terravo_page_clipboard_read();
+int terravo_page_clipboard_read();
 char* terravo_page_user_agent();
 void terravo_page_watch();
 }
@@ -36,6 +39,27 @@ enum PageEvent { page_back = 1, page_hidden, page_shown, page_left, page_online,
 
 std::deque<int> pending;
 std::string clipboard_text;
+
+// The app's pastes waiting for their reads of the clipboard, by the number of the read.
+struct ClipboardRead {
+  std::function<void(const std::string&)> done;
+  bool answered = false;
+};
+std::map<int, ClipboardRead> clipboard_reads;
+
+void answer_clipboard_read(int ask) {
+  auto it = clipboard_reads.find(ask);
+  if (it != clipboard_reads.end()) it->second.answered = true;
+}
+
+// The answered reads, in the order they were asked for, with the text known by then.
+void deliver_clipboard_reads() {
+  while (!clipboard_reads.empty() && clipboard_reads.begin()->second.answered) {
+    auto done = std::move(clipboard_reads.begin()->second.done);
+    clipboard_reads.erase(clipboard_reads.begin());
+    done(clipboard_text);
+  }
+}
 
 std::string user_agent() {
   std::unique_ptr<char, decltype(&std::free)> ua(terravo_page_user_agent(), &std::free);
@@ -53,6 +77,12 @@ class WebSystem : public SystemServices {
     terravo_page_clipboard_write(text.c_str());
   }
   bool clipboard_has_text() override { return !clipboard_text.empty(); }
+  // A refused read (no permission, a page out of focus) gives the last text known: a paste into
+  // the page, or what the app copied.
+  void clipboard_read(std::function<void(const std::string&)> done) override {
+    int ask = terravo_page_clipboard_read();
+    clipboard_reads[ask] = {std::move(done), ask == 0};
+  }
   bool open_url(const std::string& url) override {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
     opened_.push_back(url);
@@ -98,6 +128,7 @@ class WebBackend : public Backend {
   ImageDecoder& image_decoder() override { return drawing_->image_decoder(); }
   void poll_events(EventQueue& q) override {
     drawing_->poll_events(q);
+    deliver_clipboard_reads();
     while (!pending.empty()) {
       int e = pending.front();
       pending.pop_front();
@@ -140,8 +171,13 @@ EMSCRIPTEN_KEEPALIVE void terravo_page_saving(int begins) {
   if (!begins) web_storage::keep_all();
 }
 
+// The newest text wins, whichever read or paste brought it; `ask` 0 is a paste into the page.
 EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_text(int ask, const char* text) {
-  (void)ask;  // the newest answer wins, whichever asked for it
   web_page::clipboard_text = text;
+  web_page::answer_clipboard_read(ask);
+}
+
+EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_refused(int ask) {
+  web_page::answer_clipboard_read(ask);
 }
 }

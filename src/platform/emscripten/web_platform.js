@@ -249,9 +249,11 @@ mergeInto(LibraryManager.library, {
       navigator.clipboard.writeText(t).catch(() => {});
   },
 
-  // Asks for the clipboard's text; the answer comes back through terravo_page_clipboard_text.
+  // Asks for the clipboard's text and returns the read's number (0: the page cannot read it); the
+  // answer comes back through terravo_page_clipboard_text, or terravo_page_clipboard_refused.
   terravo_page_clipboard_read__deps: ['$TerravoPage', 'malloc', 'free'],
   terravo_page_clipboard_read: function() {
+    if (!navigator.clipboard || !navigator.clipboard.readText) return 0;
     var ask = ++TerravoPage.clipboardAsk;
     var give = (t) => {
       var size = lengthBytesUTF8(t) + 1;
@@ -260,8 +262,8 @@ mergeInto(LibraryManager.library, {
       _terravo_page_clipboard_text(ask, ptr);
       _free(ptr);
     };
-    if (!navigator.clipboard || !navigator.clipboard.readText) return;
-    navigator.clipboard.readText().then(give, () => {});
+    navigator.clipboard.readText().then(give, () => _terravo_page_clipboard_refused(ask));
+    return ask;
   },
 
   // The browser's BACK: one history entry of our own stands over the page, and going back from
