@@ -55,6 +55,8 @@ void LibraryGrid::create() {
   ask_pin_on_entry();
   arm(repair_paths_timer, 2);
   App& a = app();
+  if (std::optional<int> row = a.turned_with_map(); row && *row >= 0 && *row < a.catalogue.height())
+    arm(reopen_map_timer, 1);
   if (a.maps_downloaded == 1 && !a.last_map_used_name.empty() && a.last_map_number >= 0 &&
       a.last_map_number < a.catalogue.height())
     a.world.create<LastUsedMapBanner>(a.last_map_used_name);
@@ -269,9 +271,10 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
                 load_maps_touch()});
 }
 
+// A start of the system's own after the screen turned is no return to the app: it was unlocked.
 void LibraryGrid::ask_pin_on_entry() {
   App& a = app();
-  if (a.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
+  if (a.maps_downloaded != 1 || app().navigation().pin_screen_up() || a.turned_with_map()) return;
   if (a.pin_required)
     app().navigation().show_pin_screen(a.pin_is_set ? "Continue" : "Initial-Setup");
   else if (a.pin_is_set)
@@ -366,6 +369,8 @@ void LibraryGrid::timer(int n) {
     open_map();
   } else if (n == repair_paths_timer) {
     if (a.maps_downloaded == 1) repair_map_paths_in_background();
+  } else if (n == reopen_map_timer) {
+    if (a.map_open == 0) open_row(*a.turned_with_map());
   }
 }
 
@@ -376,10 +381,11 @@ int LibraryGrid::row_of(int section, int index) const {
   return row;
 }
 
-void LibraryGrid::open_map() {
+void LibraryGrid::open_map() { open_row(row_of(selected_section, selected_index)); }
+
+void LibraryGrid::open_row(int row) {
   App& a = app();
   a.input_free = 0;
-  int row = row_of(selected_section, selected_index);
   a.open_map_row = row;
   log_line("Opening map row " + std::to_string(row));
 
