@@ -446,6 +446,35 @@ for (const p of phones) {
       assert.ok(kept, 'the notes typed just before the page was hidden are in IndexedDB');
       await log.waitFor('PIN screen requested: Continue', 10000);
     });
+
+    test('a turn keeps the app as it was: locked stays locked, unlocked stays on its map',
+      async () => {
+        const sideways = {...p.viewport, width: p.viewport.height, height: p.viewport.width};
+        const turn = async (viewport) => {
+          log.mark();
+          await page.setViewport(viewport);
+          await log.waitFor('Map update check', 30000);
+          await sleep(1500);
+        };
+        // The PIN screen of the hidden page's return is up: the app starts again behind it.
+        await turn(sideways);
+        await log.waitFor('PIN screen requested: Continue');
+        await turn(p.viewport);
+        await log.waitFor('PIN screen requested: Continue');
+        await enterPin();
+        await tap(page, p.box1, 1500);
+        await log.waitFor('Opening map row 0');
+        for (const viewport of [sideways, p.viewport]) {
+          await turn(viewport);
+          assert.ok(log.has('Opening map row 0'), 'the map opens again');
+          assert.ok(!log.has('PIN screen requested'), 'no PIN screen after a turn');
+          const shot = await pixels(page);
+          assert.strictEqual(shot.width, viewport.width * ratio);
+          assert.ok(!near(at(shot, ratio, viewport.width / 2, viewport.height / 2), [255, 255, 255], 10),
+            'the map is drawn');
+        }
+        await tap(page, p.back, 1200);
+      });
   });
 }
 

@@ -9,6 +9,8 @@
 // [x] clipboard through navigator.clipboard; what a paste or a read brings arrives between frames,
 //     and a paste of the app waits for its read (the text of the moment, not the last one known)
 // [x] links in a new tab; network state from navigator.onLine and its events
+// [x] a turned screen: the page starts again at the new size, told (--turned) whether the app
+//     was unlocked and which map was open
 #include "web_page.h"
 
 #include <emscripten.h>
@@ -39,6 +41,9 @@ enum PageEvent { page_back = 1, page_hidden, page_shown, page_left, page_online,
 
 std::deque<int> pending;
 std::string clipboard_text;
+// What the start after a turn of the screen gets as its --turned: the map row open, or "none";
+// "" while the app is locked (that start asks for the PIN).
+std::string resume_note;
 
 // The app's pastes waiting for their reads of the clipboard, by the number of the read.
 struct ClipboardRead {
@@ -96,6 +101,12 @@ class WebSystem : public SystemServices {
     emscripten_log(EM_LOG_CONSOLE, "%s: %s", title.c_str(), text.c_str());
   }
   std::vector<std::string> shown_messages() const override { return shown_; }
+  void keep_resume_state(const ResumeState& state) override {
+    if (!state.unlocked)
+      resume_note.clear();
+    else
+      resume_note = state.map_row >= 0 ? std::to_string(state.map_row) : "none";
+  }
   DisplaySize display_size() override {
     double ratio = emscripten_get_device_pixel_ratio();
     int w = EM_ASM_INT({ return screen.width; });
@@ -176,6 +187,8 @@ EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_text(int ask, const char* text)
   web_page::clipboard_text = text;
   web_page::answer_clipboard_read(ask);
 }
+
+EMSCRIPTEN_KEEPALIVE const char* terravo_page_resume_note() { return web_page::resume_note.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_refused(int ask) {
   web_page::answer_clipboard_read(ask);

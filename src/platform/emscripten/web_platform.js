@@ -304,13 +304,19 @@ mergeInto(LibraryManager.library, {
     });
     // The app draws at the screen size it started with. When the phone turns (or the window
     // changes its shape), the page starts again at the new size; leaving it saves everything.
+    // An app that was unlocked comes back unlocked, with its map (web_pre.js reads the note).
     var started = [innerWidth, innerHeight];
     var turned = 0;
     window.addEventListener('resize', () => {
       clearTimeout(turned);
       turned = setTimeout(() => {
         var was = started[0] > started[1], now = innerWidth > innerHeight;
-        if (was !== now) location.reload();
+        if (was === now) return;
+        var note = UTF8ToString(_terravo_page_resume_note());
+        try {
+          if (note) sessionStorage.setItem('terravo-turned', JSON.stringify({at: Date.now(), map: note}));
+        } catch (e) {}
+        location.reload();
       }, 300);
     });
     // A page kept by the browser's back-forward cache comes back with an app that has quit.
