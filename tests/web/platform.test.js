@@ -462,11 +462,15 @@ test.describe('the page around the app', () => {
       };
       Module.FS.writeFile('/data/big-map.jpg', new Uint8Array(96 * 1024 * 1024).fill(7));
       Module.ccall('probe_write', 'number', ['string', 'string'], ['/data/saved.txt', 'before']);
+      window.addEventListener('pagehide', () =>
+        localStorage.setItem('copyingAtPagehide', String(Module.copying)));
       return Module.copying;
     });
     assert.strictEqual(running, 1);
     await page.close({runBeforeUnload: true});
     await openProbe();
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('copyingAtPagehide')), '1',
+      'the copy was still running when the page was left');
     const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
     assert.match(saved, /^quit \d+$/);
   });
