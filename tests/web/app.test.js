@@ -481,8 +481,11 @@ for (const p of phones) {
         await typeNotes('Gate code 4411');
         // A large map was just written: its copy to IndexedDB runs as the last keys are typed
         // and the tab is closed.
-        const copying = await page.evaluate(() => {
-          FS.writeFile('/data/Maps/large-scan.jpg', new Uint8Array(160 << 20).fill(7));
+        const copying = await page.evaluate(async () => {
+          FS.writeFile('/data/Maps/large-scan.jpg', new Uint8Array(256 << 20).fill(7));
+          await new Promise((ok) => setTimeout(ok, 5));
+          // The copy the write of the map asks for (the last test of this page: the copy's
+          // number is one the app does not know).
           TerravoStore.asked += 1;
           TerravoStore.run();
           window.addEventListener('pagehide', () =>
@@ -490,20 +493,13 @@ for (const p of phones) {
           return TerravoStore.running;
         });
         assert.strictEqual(copying, true);
-        await page.keyboard.type(' 12', {delay: 10});
+        await page.keyboard.type(' 12');
         await page.close({runBeforeUnload: true});
         await open();
         assert.strictEqual(await page.evaluate(() => localStorage.getItem('copyingAtPagehide')),
           'true', 'the copy was still running when the tab was closed');
         assert.match(await storeValue(page, 'grids', 'global.ds_mapData'), /Gate code 4411 12/);
-        await page.evaluate(async () => {
-          FS.unlink('/data/Maps/large-scan.jpg');
-          TerravoStore.asked += 1;
-          TerravoStore.run();
-          while (TerravoStore.running) await new Promise((ok) => setTimeout(ok, 50));
-        });
         await log.waitFor('PIN screen requested: Continue');
-        await enterPin();
       });
   });
 }

@@ -39,7 +39,7 @@
     addRunDependency('terravo-data');
     FS.syncfs(true, function(err) {
       if (err) console.error('terravo: the data kept in the browser could not be read: ' + err);
-      removeRunDependency('terravo-data');
+      TerravoStore.takeLeavingSave(function() { removeRunDependency('terravo-data'); });
     });
     if (!script) return;
     addRunDependency('terravo-script');
