@@ -482,12 +482,18 @@ for (const p of phones) {
         // A large map was just written: its copy to IndexedDB runs as the last keys are typed
         // and the tab is closed.
         const copying = await page.evaluate(async () => {
-          FS.writeFile('/data/Maps/large-scan.jpg', new Uint8Array(256 << 20).fill(7));
+          FS.writeFile('/data/Maps/large-scan.jpg', new Uint8Array(64 << 20).fill(7));
           await new Promise((ok) => setTimeout(ok, 5));
           // The copy the write of the map asks for (the last test of this page: the copy's
           // number is one the app does not know).
           TerravoStore.asked += 1;
           TerravoStore.run();
+          // However large the map, the tab may be closed before the copy's transaction ends: a
+          // transaction on the data's database that lasts until then stands for the rest of it.
+          const held = IDBFS.dbs['/data'].transaction(['FILE_DATA'], 'readwrite')
+              .objectStore('FILE_DATA');
+          const busy = () => { held.get('/data/none').onsuccess = busy; };
+          busy();
           window.addEventListener('pagehide', () =>
             localStorage.setItem('copyingAtPagehide', String(TerravoStore.running)));
           return TerravoStore.running;
