@@ -8,7 +8,7 @@ if(NOT EMSCRIPTEN)
                       "(scripts/web-build does)")
 endif()
 set(TERRAVO_WEB_DEPS "$ENV{HOME}/.cache/terravo-web" CACHE PATH
-    "Folder of scripts/web-deps's builds (its prefixes.txt names one prefix per library)")
+    "The folder scripts/web-deps prints (its prefixes.txt names one prefix per library)")
 if(NOT EXISTS "${TERRAVO_WEB_DEPS}/prefixes.txt")
   message(FATAL_ERROR "${TERRAVO_WEB_DEPS}/prefixes.txt is missing: run scripts/web-deps")
 endif()

@@ -137,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"update_no_removes_the_updater", "question", "want_to_download_map_update", "",
                    Press::left, nullptr, [](App& a) { updater(a); },
                    [](App& a) { EXPECT_FALSE(a.world.exists<PackUpdater>()); }},
+        // Declining gives no answer: the log learns nothing, also once the updater is gone.
+        ActionCase{"update_no_without_updater", "question", "want_to_download_map_update", "",
+                   Press::left, nullptr, nullptr,
+                   [](App& a) {
+                     EXPECT_FALSE(a.world.exists<PackUpdater>());
+                     EXPECT_FALSE(logged(a, "Dialog answer"));
+                   }},
         ActionCase{"import_ok_runs_the_import", "question", "importNotes", "", Press::right,
                    nullptr, nullptr, [](App& a) { EXPECT_TRUE(logged(a, "Empty Clipboard")); }},
         ActionCase{"import_cancel_only_closes", "question", "importNotes", "", Press::left, nullptr,
@@ -204,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](App& a) { EXPECT_EQ(a.world.all<Dialog>().size(), 1u); }}),
     case_name);
 
-// The PIN and notes dialogs, including the two message ids the dialog answers itself.
+// The PIN and notes dialogs, including the two messages whose close their owner hears.
 INSTANTIATE_TEST_SUITE_P(
     PinAndNotes, DialogActions,
     ::testing::Values(
@@ -250,7 +257,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ActionCase{"copied_ok_releases_the_copy_button", "message", "notes-copy", "", Press::main,
                    nullptr, [](App& a) { a.world.create<NotesEditor>()->right_selected = 1; },
-                   [](App& a) { EXPECT_EQ(a.world.find<NotesEditor>()->right_selected, 0); }}),
+                   [](App& a) { EXPECT_EQ(a.world.find<NotesEditor>()->right_selected, 0); }},
+        // The owner has gone before its dialog was answered: the answer is logged and dropped.
+        ActionCase{"notes_clear_yes_without_editor", "question", "notes-clear-button", "",
+                   Press::right, nullptr, nullptr,
+                   [](App& a) {
+                     EXPECT_FALSE(a.world.exists<NotesEditor>());
+                     EXPECT_TRUE(logged(a, "Dialog answer \"notes-clear-button\": 1"));
+                   }},
+        ActionCase{"wrong_pin_ok_without_pin_screen", "message", "pinMessage", "", Press::main,
+                   nullptr, nullptr,
+                   [](App& a) {
+                     EXPECT_FALSE(a.world.exists<PinScreen>());
+                     EXPECT_FALSE(logged(a, "Dialog answer"));
+                   }},
+        ActionCase{"copied_ok_without_editor", "message", "notes-copy", "", Press::main, nullptr,
+                   nullptr,
+                   [](App& a) {
+                     EXPECT_FALSE(a.world.exists<NotesEditor>());
+                     EXPECT_FALSE(logged(a, "Dialog answer"));
+                   }}),
     case_name);
 
 class DialogActionFlow : public ::testing::Test {

@@ -142,6 +142,11 @@ void AppHarness::back() {
   frames(1);
 }
 
+void AppHarness::keyboard_put_away() {
+  push(Event{EventKind::keyboard_hidden});
+  frames(1);
+}
+
 void AppHarness::background() {
   push(Event{EventKind::background});
   frames(1);

@@ -53,6 +53,8 @@ class AppHarness {
   void type(const std::string& text);
   void key(const std::string& name, bool ctrl = false, bool shift = false);
   void back();
+  // The user puts the device's own keyboard away (the browser on Android), then one frame.
+  void keyboard_put_away();
   // The app goes to the background (the phone's home button, a hidden page), then one frame.
   void background();
   // Desktop mouse: one wheel notch (+1 up, -1 down) or a right button press, then one frame.

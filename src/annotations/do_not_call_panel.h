@@ -9,9 +9,8 @@
 
 // The Do-Not-Call icon in the map title bar and the list panel it shows: the current map's list
 // (column 6 of its catalogue row, a table of street, entry and date) in a white panel over the
-// map, scrolled by dragging. A press outside the panel, the icon again or BACK hides it. The map
-// view arms timer 2 when a swipe changes the map (the list of the new row is read) and timer 3
-// when the swipe has ended (the list is measured again).
+// map, scrolled by dragging. A press outside the panel, the icon again or BACK hides it. A swipe
+// to another map has the list of the new row read, and once the swipe has ended, measured again.
 class DoNotCallPanel : public BarIcon {
  public:
   DoNotCallPanel() : BarIcon("dnc", Edge::left, 2.8) {}
@@ -22,6 +21,8 @@ class DoNotCallPanel : public BarIcon {
   void draw_fades(float alpha) const;
   void timer(int n) override;
   void destroyed() override;
+  void map_swiped() override { arm(reload_timer, 1); }
+  void map_changed() override { arm(measure_timer, 1); }
 
   // Timers: hide the panel (armed by an outside press, BACK, the notes icon and the paint icon);
   // fade step; read the list of the row now shown; measure the list again.

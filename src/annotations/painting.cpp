@@ -50,6 +50,11 @@ void Painting::create() {
   if (a.save_map_drawings) layer = create_paint_surface();
 }
 
+void Painting::map_changed() {
+  free_layer();
+  layer = create_paint_surface();
+}
+
 SurfaceRef Painting::create_paint_surface() {
   App& a = app();
   if (!a.save_map_drawings) return layer;

@@ -24,6 +24,10 @@ class Painting : public BarIcon {
   void report_layout(LayoutReport& report) const override;
   void timer(int n) override;
   void destroyed() override;
+  // The layer shows at full opacity once the page is in, and is built anew for the map a swipe
+  // brought.
+  void page_arrived() override { layer_alpha = 1; }
+  void map_changed() override;
 
   // Timers: fade the layer out and free it; save the drawing (and leave, when
   // `destroy_after_save` is set); end painting because another panel opens.

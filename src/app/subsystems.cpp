@@ -9,6 +9,7 @@
 #include "../settings/settings_sheet.h"
 #include "../text/phone_keyboard.h"
 #include "app_navigation.h"
+#include "dialog_routes.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class TerravoSubsystems : public Subsystems {
     add_notice(id, title, text, "message", "");
   }
   Navigation& navigation() override { return navigation_; }
+  std::span<const DialogRoute> dialog_routes() const override { return app_dialog_routes(); }
 
  private:
   AppNavigation navigation_;

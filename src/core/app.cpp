@@ -136,6 +136,7 @@ void App::step_frame() {
   world.run_timers();
   world.run_animations();
   world.run_updates();
+  backend_.follow_keyboard(keyboard);
 
   draw_frame();
   Renderer& rr = r();

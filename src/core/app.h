@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "../platform/platform.h"
 #include "app_state.h"
 #include "background_work.h"
+#include "dialog_route.h"
 #include "frame_end_save.h"
 #include "frame_times.h"
 #include "layout_recording_renderer.h"
@@ -45,6 +47,8 @@ class Subsystems {
   virtual void create_online_checks(App&) {}
   // How the subsystems open each other's screens and ask which are up.
   virtual Navigation& navigation() { return no_navigation_; }
+  // Where each action id's dialogs report to the component that raised them.
+  virtual std::span<const DialogRoute> dialog_routes() const { return {}; }
 
  private:
   Navigation no_navigation_;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../annotations/notes_editor.h"
 #include "../core/app.h"
+#include "../core/dialog_route.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
-#include "../online/pack_updater.h"
-#include "../settings/pin_screen.h"
 #include "dialog_action.h"
 #include "dialog_field.h"
 
@@ -198,15 +196,25 @@ void Dialog::close() {
   arm(fade_out_timer, 1);
 }
 
-bool Dialog::under_pin_lock() const {
-  const PinScreen* pin = app().world.find<PinScreen>();
-  return pin && pin->id() > id();
+bool Dialog::under_pin_lock() const { return app().navigation().pin_screen_up_after(id()); }
+
+bool Dialog::left_button_answers() const {
+  if (style == "input") return true;
+  const DialogRoute* r = dialog_route(action_id);
+  return r && r->left_answers;
+}
+
+bool Dialog::yields_to_pin_screen() const {
+  const DialogRoute* r = dialog_route(action_id);
+  return r && r->yields_to_pin_screen;
+}
+
+void Dialog::tell_dismissed() const {
+  if (const DialogRoute* r = dialog_route(action_id); r && r->dismissed) r->dismissed();
 }
 
 void Dialog::update() {
-  // The question that leads to changing the PIN goes unanswered once a PIN screen is up.
-  if (visible && can_press == 1 && action_id == "changeDeletePIN" &&
-      app().navigation().pin_screen_up()) {
+  if (visible && can_press == 1 && yields_to_pin_screen() && app().navigation().pin_screen_up()) {
     close();
     return;
   }
@@ -238,14 +246,7 @@ void Dialog::handle_message_button() {
   main_button_pressed = 0;
   if (!inside) return;
   close();
-  if (action_id == "pinMessage") {
-    if (auto* pin = a.world.find<PinScreen>()) {
-      pin->pin_number.clear();
-      pin->can = 1;
-    }
-  } else if (action_id == "notes-copy") {
-    if (auto* editor = a.world.find<NotesEditor>()) editor->right_selected = 0;
-  }
+  tell_dismissed();
 }
 
 void Dialog::handle_two_buttons() {
@@ -266,10 +267,10 @@ void Dialog::handle_two_buttons() {
   if (in_left) {
     close();
     if (f) f->arm(DialogField::fade_out_timer, 1);
-    if (action_id == "want_to_download_map_update")
-      if (auto* updater = a.world.find<PackUpdater>()) a.world.destroy(updater);
-    if (style == "input" || action_id == "changeDeletePIN" || action_id == "notes-clear-button")
+    if (left_button_answers())
       run_dialog_action(*this, action_id, "");
+    else
+      tell_dismissed();
   } else if (in_right) {
     close();
     std::string value = "1";

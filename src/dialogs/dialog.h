@@ -9,7 +9,7 @@ class DialogField;
 
 // The one modal dialog: a message, a question or an input dialog. The request fills the fields
 // right after creation; the style-dependent set-up waits one frame so that they are in place.
-// The answer goes to `run_dialog_action`.
+// The answer goes to `run_dialog_action`, a close without one to the route of the action id.
 class Dialog : public Component, public LayoutSource {
  public:
   void create() override;
@@ -80,6 +80,10 @@ class Dialog : public Component, public LayoutSource {
   // neither drawn nor answering, and comes back as it was once the PIN screen is gone.
   bool under_pin_lock() const;
   bool is_message() const { return style != "question" && style != "input"; }
+  // Whether the left button answers (with "") rather than only closing the dialog.
+  bool left_button_answers() const;
+  // Whether the dialog closes unanswered once a PIN screen is up.
+  bool yields_to_pin_screen() const;
   // The input field while it is alive; nullptr once it has gone or for the other styles.
   DialogField* field() const;
 
@@ -92,6 +96,8 @@ class Dialog : public Component, public LayoutSource {
   double room_bottom() const;
   void set_up_style();
   void close();
+  // Tells the owner that the dialog closed without an answer.
+  void tell_dismissed() const;
   void handle_message_button();
   void handle_two_buttons();
   double row_top() const { return button_row_top(); }

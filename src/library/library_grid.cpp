@@ -4,9 +4,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "../annotations/do_not_call_panel.h"
-#include "../annotations/notes_button.h"
-#include "../annotations/painting.h"
 #include "../core/app.h"
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
@@ -16,12 +13,6 @@
 #include "../dialogs/dialog.h"
 #include "../dialogs/inbox.h"
 #include "../platform/text_units.h"
-#include "../settings/pin_screen.h"
-#include "../settings/settings_sheet.h"
-#include "../viewer/map_back_button.h"
-#include "../viewer/map_images.h"
-#include "../viewer/map_title_bar.h"
-#include "../viewer/map_view.h"
 #include "last_used_map_banner.h"
 #include "search_bar.h"
 #include "search_field.h"
@@ -32,15 +23,6 @@ const char* info_text =
     "These demo maps show you what the app can do along with a blank map for drawing on. Click "
     "below to add your own custom maps.";
 }  // namespace
-
-LibraryGrid::LibraryGrid() = default;
-LibraryGrid::~LibraryGrid() = default;
-
-std::unique_ptr<MapImages> LibraryGrid::take_map_images(int row) {
-  if (row != opening_row_) opening_images_.reset();
-  opening_row_ = -1;
-  return std::move(opening_images_);
-}
 
 void LibraryGrid::create() {
   depth = depth::library;
@@ -264,7 +246,9 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
                   box_touch(b)});
     }
   report.clear_clip();
-  report.add({"settings-gear", LayoutKind::icon, "", settings_gear_rect(), settings_gear_touch()});
+  const Navigation& nav = app().navigation();
+  report.add(
+      {"settings-gear", LayoutKind::icon, "", nav.settings_gear_rect(), nav.settings_gear_touch()});
   if (a.maps_downloaded == 0 && load_y + load_half_h <= keyboard_top())
     report.add({"load-maps", LayoutKind::button, "Load maps",
                 LayoutRect::around(load_x, load_y, 2 * load_half_w / 1.3, 2 * load_half_h / 1.3),
@@ -357,8 +341,7 @@ void LibraryGrid::tap_test() {
       selected_index = k;
       arm(open_map_timer, 1);
       // The map opens on the next frame; its picture's decode starts now.
-      opening_row_ = row_of(s, k);
-      opening_images_ = start_map_images(opening_row_);
+      app().navigation().prepare_map_screen(row_of(s, k));
       return;
     }
 }
@@ -389,25 +372,13 @@ void LibraryGrid::open_row(int row) {
   a.open_map_row = row;
   log_line("Opening map row " + std::to_string(row));
 
-  // The map view decodes the row's image itself, off the frame thread.
   std::string title = a.catalogue.text(7, row);
   a.last_map_used_name = title;
   a.last_map_number = row;
   // Saved in one write once the frame is drawn, not inside the tap's frame.
   a.frame_end_save.key("msg", "last_map_used_name", title);
   a.frame_end_save.key("data", "last_map_number", static_cast<double>(row));
-
-  double off = a.screen_w + 50;
-  a.world.create<NotesButton>()->x = off;
-  a.world.create<Painting>()->x = off;
-  a.world.create<MapBackButton>()->x = off;
-  if (a.can_show_do_not_call == 1) a.world.create<DoNotCallPanel>()->x = off;
-  a.world.create<MapView>();
-  auto* bar = a.world.create<MapTitleBar>();
-  bar->map_title = title;
-  bar->original_text = short_title(title);
-  bar->set_title = 0;
-  a.map_open = 1;
+  app().navigation().open_map_screen(row);
 }
 
 void LibraryGrid::draw() {
@@ -575,7 +546,7 @@ void LibraryGrid::draw_banner() {
   r.fill_rect(0, bottom, a.screen_w, bottom + border_width, theme::banner_rule, 1);
   r.draw_text("Terravo", a.screen_w / 2.0f, a.status_bar_h + a.banner_height / 2, title_font,
               HAlign::centre, VAlign::middle, theme::banner_text, 1);
-  settings_draw_gear();
+  app().navigation().draw_settings_gear();
 }
 
 double LibraryGrid::keyboard_top() const {

@@ -1,11 +1,11 @@
 #pragma once
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../core/layout_report.h"
 #include "../core/scroll_region.h"
+#include "../core/theme.h"
 #include "../core/world.h"
 #include "../platform/renderer.h"
 
@@ -14,13 +14,9 @@
 std::string cut_to_width(const std::string& text, double width,
                          const std::function<double(const std::string&)>& measure);
 
-class MapImages;
-
 // The map library: the home screen with the catalogue as numbered boxes in sections.
 class LibraryGrid : public Component, public LayoutSource {
  public:
-  LibraryGrid();
-  ~LibraryGrid() override;
   void create() override;
   void update() override;
   void draw() override;
@@ -55,9 +51,6 @@ class LibraryGrid : public Component, public LayoutSource {
   // Where a press takes the "Load maps" link: around its text, at least a finger's size.
   LayoutRect load_maps_touch() const;
   const std::vector<Section>& sections() const { return sections_; }
-  // The pictures of the map a tap is opening, their decode started on the tap: handed to the map
-  // view that shows `row`, once.
-  std::unique_ptr<MapImages> take_map_images(int row);
   // The label font for a box holding this label alone in its row.
   Font label_font_for(const std::string& label) const;
   // The font of the labels of box k's row in section s: one for the whole row, so that the row
@@ -70,7 +63,7 @@ class LibraryGrid : public Component, public LayoutSource {
   Font least_label_font() const;
 
   // Layout values.
-  int border_width = 2;
+  int border_width = theme::banner_rule_width;
   double content_top = 0, side_margin = 0, small_spacing = 0, section_gap = 0;
   Font title_font;
   double heading_height = 0, search_height = 0, search_centre = 0, grid_top = 0;
@@ -124,8 +117,6 @@ class LibraryGrid : public Component, public LayoutSource {
   void draw_banner();
   void draw_demo_info();
 
-  std::unique_ptr<MapImages> opening_images_;
-  int opening_row_ = -1;
   // Where the on-screen keyboard begins while it covers the screen's bottom, else the bottom.
   double keyboard_top() const;
 

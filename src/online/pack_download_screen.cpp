@@ -14,12 +14,9 @@
 #include "../core/store.h"
 #include "../core/theme.h"
 #include "../dialogs/show_dialog.h"
-#include "../library/library_grid.h"
 #include "../platform/archive.h"
 #include "../platform/files.h"
 #include "../platform/text_units.h"
-#include "../settings/pin_screen.h"
-#include "../viewer/screen_capture.h"
 #include "download_link_field.h"
 #include "map_pack.h"
 
@@ -752,13 +749,11 @@ void PackDownloadScreen::close_screen() {
   App& a = app();
   log_line(installed_ ? "Download screen closed after installing the pack"
                       : "Download screen closed");
-  a.world.create<ScreenCapture>()->method = "fade";
+  a.navigation().start_screen_transition("fade");
   a.keyboard.text = "";
   if (DownloadLinkField* f = field()) a.world.destroy(f);
-  if (auto* lib = a.world.find<LibraryGrid>()) {
-    lib->set_library_section_stats();
-    lib->can_press_box = 1;
-  }
+  a.navigation().catalogue_changed();
+  a.navigation().library_takes_presses();
   if (installed_ && a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
   a.world.destroy(this);
 }

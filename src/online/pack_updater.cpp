@@ -12,10 +12,8 @@
 #include "../core/theme.h"
 #include "../dialogs/dialog.h"
 #include "../dialogs/show_dialog.h"
-#include "../library/library_grid.h"
 #include "../platform/archive.h"
 #include "../platform/files.h"
-#include "../settings/pin_screen.h"
 #include "link_check.h"
 #include "map_pack.h"
 #include "map_update_backup.h"
@@ -386,7 +384,7 @@ void PackUpdater::rebuild_and_save() {
   progress = 100;
   log_line("Installed version " + number_text(a.pack_edition) +
            " of the maps: " + std::to_string(a.catalogue.height()) + " maps");
-  if (auto* lib = a.world.find<LibraryGrid>()) lib->set_library_section_stats();
+  a.navigation().catalogue_changed();
   arm(fade_out_timer, 1);
   if (a.pin_required == 1) app().navigation().show_pin_screen("Initial-Setup");
 }

@@ -16,6 +16,7 @@ enum class EventKind {
   background,
   resume,
   quit,
+  keyboard_hidden,  // the user put the device's own keyboard away (the browser on Android)
 };
 
 struct Event {

@@ -51,6 +51,7 @@ void InputState::begin_frame(EventQueue& q, KeyboardService& kb, bool backspace_
       case EventKind::resume: resumed = true; break;
       case EventKind::background: backgrounded = true; break;
       case EventKind::quit: quit = true; break;
+      case EventKind::keyboard_hidden: kb.hide(); break;
     }
   }
 }

@@ -50,6 +50,9 @@ class KeyboardService {
   bool visible = false;
   bool did_hide = false;
   int height = 0;  // pixels covered at the bottom of the screen while visible
+  // The device's own keyboard stands in for the drawn one (the browser on a phone): the platform
+  // raises it while the service is visible and reports its height.
+  bool device_keyboard = false;
   KeyboardOptions options;
   // The keys of this frame in arrival order; the flags above summarise them.
   std::vector<KeyStroke> strokes;

@@ -55,6 +55,10 @@ class Backend {
   // Moves the platform's pending events into the queue; the keyboard service is fed from the
   // text and key events on the way.
   virtual void poll_events(EventQueue& q) = 0;
+  // Once a frame, after the components have shown or hidden the keyboard: a platform with a
+  // keyboard of the device's own (the browser on a phone) raises or lowers it to match and
+  // reports the height it covers.
+  virtual void follow_keyboard(KeyboardService&) {}
   // Shows the drawn frame and, with a window, waits for the frame's time slot.
   virtual void present() = 0;
   virtual bool headless() const = 0;

@@ -210,6 +210,11 @@ void PinScreen::entry_rejected() {
   reload_limit();
 }
 
+void PinScreen::wrong_pin_dismissed() {
+  pin_number.clear();
+  can = 1;
+}
+
 void PinScreen::submit() {
   submitted_ = pin_number;
   arm(submit_timer, 1);

@@ -45,6 +45,8 @@ class PinScreen : public Component, public LayoutSource {
   // After a rejected entry: "Save" blue again, BACK and the automatic submission allowed again;
   // the entry is emptied when the "Wrong PIN" message is dismissed.
   void entry_rejected();
+  // The "Wrong PIN" message was dismissed: the entry empties and takes digits again.
+  void wrong_pin_dismissed();
   // The wrong PINs in a row, as the store keeps them, read again after a try.
   void reload_limit() { limit_ = PinRateLimit::load(); }
   // Seconds until digits are accepted again after too many wrong PINs; 0 when they are.

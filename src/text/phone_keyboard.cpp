@@ -129,6 +129,7 @@ void PhoneKeyboard::fire(const Key& k) {
 void PhoneKeyboard::update() {
   App& a = app();
   KeyboardService& kb = a.keyboard;
+  if (kb.device_keyboard) return;
   layout();
   kb.height = kb.visible ? static_cast<int>(height_) : 0;
   Pointer& p = a.input.finger[0];
@@ -164,7 +165,7 @@ void PhoneKeyboard::update() {
 
 void PhoneKeyboard::report_layout(LayoutReport& report) const {
   const App& a = app();
-  if (!a.keyboard.visible || keys_.empty()) return;
+  if (!a.keyboard.visible || a.keyboard.device_keyboard || keys_.empty()) return;
   report.add({"keyboard",
               LayoutKind::panel,
               "",
@@ -174,7 +175,7 @@ void PhoneKeyboard::report_layout(LayoutReport& report) const {
 
 void PhoneKeyboard::draw() {
   App& a = app();
-  if (!a.keyboard.visible || keys_.empty()) return;
+  if (!a.keyboard.visible || a.keyboard.device_keyboard || keys_.empty()) return;
   Renderer& r = a.r();
   Look lk = look_for(a.device());
   float W = static_cast<float>(a.screen_w), H = static_cast<float>(a.screen_h);

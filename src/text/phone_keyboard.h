@@ -10,7 +10,8 @@ class App;
 // The on-screen keyboard of the emulated phones (`--device android|ios`): while the keyboard
 // service says it is visible, a phone-like keyboard covers the bottom of the screen, its keys
 // feed the service as a real keyboard would, and its height is reported to the service. On the
-// desktop it draws nothing and reports a height of 0.
+// desktop, and where the device's own keyboard is used (the browser on a phone), it draws nothing
+// and leaves the height to the platform.
 //
 // It is made before every other component, so its update runs first in each frame: a touch that
 // starts on the keyboard is taken out of the frame's input (pressed, held and released all read

@@ -5,7 +5,6 @@
 #include "../core/app.h"
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
-#include "close_map_screen.h"
 
 void MapBackButton::update() {
   follow_bar();
@@ -19,7 +18,7 @@ void MapBackButton::update() {
 }
 
 void MapBackButton::timer(int n) {
-  if (n == close_timer) close_map_screen(this, 1);
+  if (n == close_timer) app().navigation().close_map_screen(this, 1);
 }
 
 void MapBackButton::draw() {

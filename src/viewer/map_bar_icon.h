@@ -34,6 +34,15 @@ class BarIcon : public Component, public LayoutSource {
 
   // Moves the icon to its place in the bar; nothing while no bar exists.
   void follow_bar();
+  Edge edge() const { return edge_; }
+  // How far from its edge the icon stands, in its own widths.
+  double widths() const { return widths_; }
+
+  // The moments of the map screen that an icon's panel follows: the page has slid in; a swipe
+  // has moved on to another map (`open_map_row` names it); that map has taken the screen.
+  virtual void page_arrived() {}
+  virtual void map_swiped() {}
+  virtual void map_changed() {}
 
   double width = 0;
   double height = 0;

@@ -2,17 +2,12 @@
 
 #include <cmath>
 
-#include "../annotations/do_not_call_panel.h"
-#include "../annotations/notes_button.h"
-#include "../annotations/painting.h"
 #include "../core/app.h"
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../core/theme.h"
-#include "../library/library_grid.h"
 #include "../platform/text_units.h"
-#include "close_map_screen.h"
 #include "map_back_button.h"
 #include "map_view.h"
 
@@ -20,6 +15,14 @@ namespace {
 constexpr Colour date_colour = make_colour(64, 64, 64);
 // The slide in and out takes a third of a second, not rounded to whole frames.
 constexpr double slide_frames = 0.33 * App::S;
+
+// The icon on an edge of the bar that stands nearest the middle: the title keeps clear of it.
+BarIcon* innermost_icon(BarIcon::Edge edge) {
+  BarIcon* inner = nullptr;
+  for (auto* icon : app().world.all<BarIcon>())
+    if (icon->edge() == edge && (!inner || icon->widths() > inner->widths())) inner = icon;
+  return inner;
+}
 }  // namespace
 
 void MapTitleBar::create() {
@@ -56,9 +59,9 @@ void MapTitleBar::timer(int n) {
       page_offset = 0;
       can_hold = 1;
       if (auto* map = a.world.find<MapView>()) map->x = map->correct_x = a.screen_w / 2.0;
-      if (auto* paint = a.world.find<Painting>()) paint->layer_alpha = 1;
+      for (auto* icon : a.world.all<BarIcon>()) icon->page_arrived();
       break;
-    case slid_away_timer: close_map_screen(this, 0); break;
+    case slid_away_timer: a.navigation().close_map_screen(this, 0); break;
   }
 }
 
@@ -67,11 +70,9 @@ void MapTitleBar::update() {
   if (app().navigation().pin_screen_up()) return;
   World& w = a.world;
 
-  auto* back = w.find<MapBackButton>();
-  auto* dnc = w.find<DoNotCallPanel>();
-  auto* notes_icon = w.find<NotesButton>();
-  BarIcon* left = dnc ? static_cast<BarIcon*>(dnc) : back;
-  if (left && notes_icon) title_x = std::round((left->x + notes_icon->x) / 2 - page_offset);
+  auto* left = innermost_icon(BarIcon::Edge::left);
+  auto* right = innermost_icon(BarIcon::Edge::right);
+  if (left && right) title_x = std::round((left->x + right->x) / 2 - page_offset);
 
   bg_a = (a.screen_w - page_offset) / a.screen_w;
 
@@ -89,9 +90,9 @@ void MapTitleBar::update() {
 void MapTitleBar::fit_title() {
   App& a = app();
   Renderer& r = a.r();
-  auto* notes_icon = a.world.find<NotesButton>();
-  double notes_x = notes_icon ? notes_icon->x : page_offset + a.screen_w;
-  double limit = page_offset + 0.7 * notes_x;
+  auto* right = innermost_icon(BarIcon::Edge::right);
+  double right_x = right ? right->x : page_offset + a.screen_w;
+  double limit = page_offset + 0.7 * right_x;
   set_title = 1;
   if (fitted_.text == original_text && fitted_.limit == limit && fitted_.font == title_font &&
       fitted_.shown == map_title)
@@ -148,8 +149,7 @@ void MapTitleBar::back_key() {
 void MapTitleBar::draw() {
   App& a = app();
   Renderer& r = a.r();
-  auto* lib = a.world.find<LibraryGrid>();
-  int line = lib ? lib->border_width : 2;
+  int line = theme::banner_rule_width;
   float bottom = static_cast<float>(a.status_bar_h + a.banner_height);
   float left = static_cast<float>(page_offset);
   r.fill_rect(left, 0, a.screen_w, bottom, theme::banner_gray, 1);

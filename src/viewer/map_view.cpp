@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../annotations/do_not_call_panel.h"
-#include "../annotations/painting.h"
 #include "../core/app.h"
 #include "../core/catalogue.h"
 #include "../core/metrics.h"
 #include "../core/modal_layers.h"
 #include "../dialogs/dialog.h"
-#include "../library/library_grid.h"
 #include "map_bar_icon.h"
 #include "map_title_bar.h"
 
@@ -61,11 +58,9 @@ void MapView::create() {
   turn_icon_ = a.icon("rotate", side, side);
   can_show_turn_arrow = 1;
   arm(fade_in_timer, 1);
-  // The library names the row, and has started its decode on the tap; the picture is decoded
+  // The row's decode may have started on the tap that opened the screen; the picture is decoded
   // while the page slides in.
   a.open_map_image.reset();
-  if (auto* library = a.world.find<LibraryGrid>())
-    images_ = library->take_map_images(a.open_map_row);
   if (!images_)
     images_ = std::make_unique<MapImages>(a.background_work, FitBox{W, HEIGHT},
                                           a.options().tile_cache_bytes);
@@ -427,7 +422,7 @@ void MapView::release_swipe() {
     a.last_map_number = next;
     // Stored with the catalogue's date stamp when the swipe ends: one save for the swipe.
     swipe_keys_pending_ = true;
-    if (auto* dnc = a.world.find<DoNotCallPanel>()) dnc->arm(DoNotCallPanel::reload_timer, 1);
+    for (auto* icon : a.world.all<BarIcon>()) icon->map_swiped();
   }
   a.world.animate(this, &x, target, d, Ease::cubic_out, swipe_end_timer, 1);
 }
@@ -447,10 +442,7 @@ void MapView::end_swipe_cycle() {
     if (p && p->ready()) a.open_map_image = p->levels[0].image;
     fit_due_ = !a.open_map_image;
     image_angle = 0;
-    if (auto* paint = a.world.find<Painting>()) {
-      paint->free_layer();
-      paint->layer = paint->create_paint_surface();
-    }
+    for (auto* icon : a.world.all<BarIcon>()) icon->map_changed();
     fit(false);
     turned = 0;
     if (a.open_map_image) image_xscale = image_yscale = shown ? kept : fit_scale(*a.open_map_image);
@@ -458,7 +450,6 @@ void MapView::end_swipe_cycle() {
     y = correct_y;
     correct_scale = initial_w = image_xscale;
     reset_pinch_state();
-    if (auto* dnc = a.world.find<DoNotCallPanel>()) dnc->arm(DoNotCallPanel::measure_timer, 1);
   }
   auto_swiping = swiping = swiped_past_deadzone = 0;
   a.left_map_image.reset();

@@ -13,6 +13,8 @@
 // decode, and the map appears on the frame its pixels are ready.
 class MapView : public Component, public LayoutSource {
  public:
+  // `images`: the pictures whose decode started before the view was made, if any.
+  explicit MapView(std::unique_ptr<MapImages> images = nullptr) : images_(std::move(images)) {}
   void create() override;
   void update() override;
   void draw() override;

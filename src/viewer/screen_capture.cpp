@@ -4,7 +4,6 @@
 
 #include "../core/app.h"
 #include "../core/modal_layers.h"
-#include "../library/library_grid.h"
 
 void ScreenCapture::create() {
   depth = depth::capture;
@@ -53,13 +52,12 @@ void ScreenCapture::timer(int n) {
       } else {
         // A slide to the left that cut short the closing of the map screen must still open the
         // library's boxes again, as the end of the slide to the right would have.
-        if (interrupted_slide_right_)
-          if (auto* lib = a.world.find<LibraryGrid>()) lib->can_press_box = 1;
+        if (interrupted_slide_right_) a.navigation().library_takes_presses();
         a.world.destroy(this);
       }
       break;
     case slid_timer:
-      if (auto* lib = a.world.find<LibraryGrid>()) lib->can_press_box = 1;
+      a.navigation().library_takes_presses();
       a.world.destroy(this);
       break;
   }

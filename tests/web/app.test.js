@@ -27,7 +27,7 @@ const phones = [
   {
     name: '412 x 915', viewport: phone(412, 915, 1), screen: [412, 915],
     box1: [29, 233], box1Green: [14, 220], paste: [370, 385], loadMaps: [206, 732], linkField: [180, 385],
-    download: [267, 484], passwordOk: [271, 428], passwordOkMiddle: [271, 538], back: [55, 35],
+    download: [267, 484], passwordOk: [271, 428], back: [55, 35],
     notes: [313, 35], notesText: [206, 330], paint: [377, 35],
     pinKeys: {2: [206, 599], 5: [206, 677], 8: [206, 755], 0: [206, 832]}, pinSave: [350, 33],
   },
@@ -37,9 +37,8 @@ const phones = [
       ['box1', 38, 273], ['box1Green', 20, 260], ['paste', 486, 403], ['loadMaps', 270, 768],
       ['linkField', 230, 403], ['download', 351, 509], ['passwordOk', 357, 471],
     ]),
-    // Measured from its screenshots: the title bar and the dialogs are placed by the screen's
-    // height as well.
-    passwordOkMiddle: [237, 391], back: [38, 25], notes: [291, 25], paint: [336, 25],
+    // Measured from its screenshots: the title bar is placed by the screen's height as well.
+    back: [38, 25], notes: [291, 25], paint: [336, 25],
     notesText: [180, 250], pinSave: [307, 30],
     pinKeys: design([['2', 270, 629], ['5', 270, 711], ['8', 270, 792], ['0', 270, 874]]),
   },
@@ -174,11 +173,12 @@ function buildPacks(dir) {
     fs.copyFileSync(path.join(desktop, 'assets', m), path.join(scans, m));
   const out = path.join(dir, 'out');
   fs.mkdirSync(out);
-  execFileSync(packTool, ['build', scans, '-o', path.join(out, 'north'), '--version', '3',
-    '--password', 'opensesame', '--require-pin']);
+  execFileSync(packTool, ['build', scans, '-o', path.join(out, 'north-side'), '--version', '3',
+    '--password', 'open-sesame', '--require-pin']);
   execFileSync(packTool, ['build', scans, '-o', path.join(out, 'far'), '--version', '1']);
   return {
-    north: {'north.trvo': path.join(out, 'north.trvo'), 'north.zip': path.join(out, 'north.zip')},
+    north: {'north-side.trvo': path.join(out, 'north-side.trvo'),
+      'north-side.zip': path.join(out, 'north-side.zip')},
     far: {'far.zip': path.join(out, 'far.zip')},
   };
 }
@@ -300,24 +300,54 @@ for (const p of phones) {
       await tap(page, p.back, 1200);
     });
 
-    test('a pack installs by its link from the service: descriptor, password', async () => {
+    // The link is typed in part on a physical keyboard (whose '-' and '/' are the keypad's, as
+    // puppeteer types them) and in part on the phone's own keyboard, which types into the page's
+    // hidden textarea: characters, an input method's word that it shortens again (its backspace)
+    // and commits. Backspace and Enter are keys.
+    test('a pack installs by its typed link from the service: descriptor, password', async () => {
+      const link = service.origin + '/packs/north-side.trvo';
       await tap(page, p.loadMaps, 800);
       await log.waitFor('Shortcuts loaded');
-      await paste(page, service.origin + '/packs/north.trvo');
-      await tap(page, p.paste, 300);
+      const focused = () => page.evaluate(() => document.activeElement.id);
+      assert.strictEqual(await focused(), '');
+      await tap(page, p.linkField, 300);
+      assert.strictEqual(await focused(), 'terravo-keyboard', 'the field raises the keyboard');
+      // The phone's keyboard covers the page: the app draws no keyboard of its own.
+      assert.ok(near(at(await pixels(page), ratio, p.viewport.width * 0.1, p.viewport.height - 30),
+        [255, 255, 255], 4), 'no drawn keyboard');
+      const phoneKeys = await page.createCDPSession();
+      await page.keyboard.type(service.origin + '/pa', {delay: 5});
+      await phoneKeys.send('Input.insertText', {text: 'cks/'});
+      for (const word of ['n', 'nort', 'north-', 'north-x', 'north-'])
+        await phoneKeys.send('Input.imeSetComposition',
+          {text: word, selectionStart: word.length, selectionEnd: word.length});
+      await phoneKeys.send('Input.insertText', {text: 'north-'});
+      await page.keyboard.type('sidx', {delay: 5});
+      await page.keyboard.press('Backspace');
+      // Both keyboards in turn, quicker than frames: the app gets the characters in order.
+      for (const [phone, physical] of [['e', '.'], ['t', 'r'], ['v', 'o']]) {
+        await phoneKeys.send('Input.insertText', {text: phone});
+        await page.keyboard.type(physical);
+      }
+      await sleep(200);
+      await page.keyboard.press('Enter');
+      await sleep(200);
+      assert.strictEqual(await focused(), '', 'Enter ends the field and lowers the keyboard');
+      log.mark();
       await tap(page, p.download, 300);
+      // What the field holds, as the download logs it.
+      await log.waitFor('Download attempt 1: ');
+      assert.ok(log.has('Download attempt 1: ' + link), log.lines.slice(-5).join('\n'));
       await log.waitFor("Asking for the pack's password (attempt 1)");
       await sleep(500);
-      await page.keyboard.type('opensesame', {delay: 5});
+      await page.keyboard.type('open-sesame', {delay: 5});
       await sleep(300);
       if (process.env.TERRAVO_WEB_SHOTS) await pixels(page);
-      // The first tap outside the drawn keyboard closes it, and the dialog moves to the middle.
-      await tap(page, p.passwordOk, 800);
-      await tap(page, p.passwordOkMiddle, 300);
+      await tap(page, p.passwordOk, 300);
       await log.waitFor('Installed 3 maps', 30000);
       assert.strictEqual(await waitForStore(page, 'data', 'updateID', (v) => v === '3'), '3');
       assert.ok(await dataFile(page, 'Maps/town-1.jpg') !== null);
-      assert.match(service.requests(), /GET \/packs\/north\.zip\?v=\d+ 200/);
+      assert.match(service.requests(), /GET \/packs\/north-side\.zip\?v=\d+ 200/);
       // The pack demands a PIN: the set-up comes up, and 2580 is set.
       await log.waitFor('PIN screen requested: Initial-Setup');
       await sleep(800);

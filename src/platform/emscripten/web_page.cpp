@@ -22,6 +22,7 @@
 #include <memory>
 #include <utility>
 
+#include "web_keyboard.h"
 #include "web_storage.h"
 
 extern "C" {
@@ -133,11 +134,14 @@ class WebBackend : public Backend {
   explicit WebBackend(std::unique_ptr<Backend> drawing) : drawing_(std::move(drawing)) {
     terravo_page_watch();
     web_storage::estimate_free_space();
+    web_keyboard::start([this](EventQueue& q) { drawing_->poll_events(q); });
   }
+  ~WebBackend() override { web_keyboard::stop(); }
   Renderer& renderer() override { return drawing_->renderer(); }
   SystemServices& system() override { return system_; }
   ImageDecoder& image_decoder() override { return drawing_->image_decoder(); }
   void poll_events(EventQueue& q) override {
+    web_keyboard::poll(q);
     drawing_->poll_events(q);
     deliver_clipboard_reads();
     while (!pending.empty()) {
@@ -152,6 +156,7 @@ class WebBackend : public Backend {
       }
     }
   }
+  void follow_keyboard(KeyboardService& kb) override { web_keyboard::follow(kb); }
   void present() override { drawing_->present(); }
   bool headless() const override { return drawing_->headless(); }
 

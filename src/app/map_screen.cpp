@@ -1,17 +1,49 @@
-#include "close_map_screen.h"
+#include "map_screen.h"
 
 #include "../annotations/do_not_call_panel.h"
 #include "../annotations/notes_button.h"
 #include "../annotations/notes_editor.h"
 #include "../annotations/painting.h"
 #include "../core/app.h"
+#include "../core/catalogue.h"
 #include "../library/library_grid.h"
-#include "map_back_button.h"
-#include "map_title_bar.h"
-#include "map_view.h"
-#include "screen_capture.h"
+#include "../viewer/map_back_button.h"
+#include "../viewer/map_images.h"
+#include "../viewer/map_title_bar.h"
+#include "../viewer/map_view.h"
+#include "../viewer/screen_capture.h"
 
-void close_map_screen(Component* caller, int capture) {
+MapScreen::MapScreen() = default;
+MapScreen::~MapScreen() = default;
+
+void MapScreen::prepare(int row) {
+  opening_row_ = row;
+  opening_images_ = start_map_images(row);
+}
+
+std::unique_ptr<MapImages> MapScreen::take_images(int row) {
+  if (row != opening_row_) opening_images_.reset();
+  opening_row_ = -1;
+  return std::move(opening_images_);
+}
+
+void MapScreen::open(int row) {
+  App& a = app();
+  double off = a.screen_w + 50;
+  a.world.create<NotesButton>()->x = off;
+  a.world.create<Painting>()->x = off;
+  a.world.create<MapBackButton>()->x = off;
+  if (a.can_show_do_not_call == 1) a.world.create<DoNotCallPanel>()->x = off;
+  a.world.create<MapView>(take_images(row));
+  auto* bar = a.world.create<MapTitleBar>();
+  std::string title = a.catalogue.text(col::title, row);
+  bar->map_title = title;
+  bar->original_text = short_title(title);
+  bar->set_title = 0;
+  a.map_open = 1;
+}
+
+void MapScreen::close(Component* caller, int capture) {
   App& a = app();
   World& w = a.world;
   if (auto* icon = dynamic_cast<BarIcon*>(caller)) icon->col = bar_icon_blue;
