@@ -193,7 +193,9 @@ EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_text(int ask, const char* text)
   web_page::answer_clipboard_read(ask);
 }
 
-EMSCRIPTEN_KEEPALIVE const char* terravo_page_resume_note() { return web_page::resume_note.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* terravo_page_resume_note() {
+  return web_page::resume_note.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_refused(int ask) {
   web_page::answer_clipboard_read(ask);
