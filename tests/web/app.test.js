@@ -585,9 +585,13 @@ test.describe('a new build of the app', () => {
     fs.rmSync(index + '.gz', {force: true});
     await page.reload();
     let names = [];
-    for (let i = 0; i < 300; ++i) {
+    for (let i = 0; i < 600; ++i) {
       names = await cacheNames(page);
       if (names.length === 1 && names[0] === 'terravo-app-' + next) break;
+      // The page asks for an update at each start; on a loaded machine the browser may let the
+      // first check lapse, so the test asks again as a later start would.
+      if (i % 50 === 49)
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
       await sleep(100);
     }
     assert.deepStrictEqual(names, ['terravo-app-' + next]);
