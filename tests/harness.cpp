@@ -32,7 +32,7 @@ AppHarness::~AppHarness() {
   }
 }
 
-void AppHarness::launch() {
+void AppHarness::launch(std::optional<int> turned_with_map) {
   app_.reset();
   backend_.reset();
   LaunchOptions o;
@@ -45,6 +45,7 @@ void AppHarness::launch() {
   o.network = options_.network;
   o.service_base = options_.service_base;
   o.http_timeout_s = options_.http_timeout_s;
+  o.turned_with_map = turned_with_map;
   std::string error;
   backend_ = make_backend(o, error);
   if (!backend_) throw std::runtime_error(error);
@@ -53,7 +54,7 @@ void AppHarness::launch() {
   if (options_.settle_store) store_settle();
 }
 
-void AppHarness::relaunch() { launch(); }
+void AppHarness::relaunch(std::optional<int> turned_with_map) { launch(turned_with_map); }
 
 std::string AppHarness::store_text() const {
   app_->store_writer.wait();

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app.h"
@@ -32,8 +33,9 @@ class AppHarness {
   const std::string& data_dir() const { return data_dir_; }
   std::string store_text() const;
 
-  // Ends the app and starts it again on the same data folder, as a new launch would.
-  void relaunch();
+  // Ends the app and starts it again on the same data folder, as a new launch would; with a map
+  // row (-1: none), as the system's own start after the screen turned (--turned).
+  void relaunch(std::optional<int> turned_with_map = std::nullopt);
 
   void frames(int n = 1);
   // Steps frames until `done` holds, for work that finishes off the frame thread (a decode):
@@ -63,7 +65,7 @@ class AppHarness {
   bool shot(const std::string& fs_path);
 
  private:
-  void launch();
+  void launch(std::optional<int> turned_with_map = std::nullopt);
   void push(Event e);
 
   HarnessOptions options_;

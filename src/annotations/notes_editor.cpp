@@ -453,9 +453,14 @@ void NotesEditor::press_right() {
 }
 
 void NotesEditor::press_paste() {
+  ComponentId self = id();
+  app().sys().clipboard_read([self](const std::string& clip) {
+    if (auto* editor = app().world.get<NotesEditor>(self)) editor->paste_text(clip);
+  });
+}
+
+void NotesEditor::paste_text(const std::string& clip) {
   App& a = app();
-  if (!a.sys().clipboard_has_text()) return;
-  std::string clip = a.sys().clipboard_get();
   if (clip.empty()) return;
   // Not editing, the cursor is nowhere: the clipboard goes at the end. While editing it goes at
   // the cursor, also when that is the very start.

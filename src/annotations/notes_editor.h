@@ -99,6 +99,7 @@ class NotesEditor : public Component, public LayoutSource {
   void press_clear();
   void press_right();
   void press_paste();
+  void paste_text(const std::string& clip);
   void back_key();
   void fade_step();
   void split_at_cursor();

@@ -53,6 +53,8 @@ const char* usage =
     "  --restore FILE.zip    put a backup made with --backup in place of the data folder's store,\n"
     "                        maps and drawings, then exit; anything else is refused unchanged\n"
     "  --tile-cache MB       memory for the tiles of zoomed-in maps (default 256)\n"
+    "  --turned ROW|none     started again at once for a turned screen, unlocked: no PIN screen,\n"
+    "                        and catalogue row ROW's map opens again (the browser edition)\n"
     "  --export-map ROW OUT.png\n"
     "                        write catalogue row ROW's map with its saved drawing, as the map\n"
     "                        screen shows it, and its title and last-opened date below, as a\n"
@@ -330,6 +332,14 @@ std::optional<int> launch(int argc, char** argv) {
       o.data_dir = value("--data-dir");
     } else if (a == "--assets") {
       o.assets_dir = value("--assets");
+    } else if (a == "--turned") {
+      std::string row = value("--turned");
+      int n = -1;
+      if (row != "none" && !parse_row(row, n)) {
+        std::fprintf(stderr, "terravo: --turned takes a catalogue row (0, 1, 2, ...) or none\n");
+        return 2;
+      }
+      o.turned_with_map = n;
     } else if (a == "--no-network") {
       o.network = false;
     } else if (a == "--service") {

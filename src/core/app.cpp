@@ -55,7 +55,7 @@ void bound_log(std::string& log, long& dropped, std::size_t limit) {
 }
 
 App::App(Backend& backend, LaunchOptions options)
-    : backend_(backend), options_(std::move(options)) {
+    : backend_(backend), options_(std::move(options)), turned_with_map_(options_.turned_with_map) {
   screen.w = backend_.renderer().screen_width();
   screen.h = backend_.renderer().screen_height();
   http::Limits limits;
@@ -163,6 +163,8 @@ void App::step_frame() {
   if (input.backgrounded || quit_pending_) store_finish();
 
   if (restart_pending_) restart();
+  backend_.system().keep_resume_state({.unlocked = !navigation().pin_screen_up(),
+                                       .map_row = map_screen.open ? facts.last_map_number : -1});
   // The frame's work, without the wait for the display's next refresh (on a window).
   using ms = std::chrono::duration<double, std::milli>;
   double worked = ms(shown - start - script_work).count() +
@@ -173,6 +175,7 @@ void App::step_frame() {
 
 void App::restart() {
   restart_pending_ = false;
+  turned_with_map_.reset();
   log_line("Restarting");
   world.destroy_all();
   frame_end_save.flush();

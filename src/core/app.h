@@ -101,6 +101,9 @@ class App : public AppState {
   void step_frame();
   // Start-up runs again from scratch at the end of the frame.
   void request_restart() { restart_pending_ = true; }
+  // This start is the system's own after a turn of the screen (LaunchOptions::turned_with_map):
+  // the map row to open again (-1: none). Empty after an in-app restart.
+  std::optional<int> turned_with_map() const { return turned_with_map_; }
   bool quit_requested() const { return quit_pending_; }
   void request_quit() { quit_pending_ = true; }
   long frame_number() const { return frame_; }
@@ -167,6 +170,7 @@ class App : public AppState {
   std::unique_ptr<LayoutReport> layout_;
   bool restart_pending_ = false;
   bool quit_pending_ = false;
+  std::optional<int> turned_with_map_;
   long frame_ = 0;
   std::vector<std::pair<std::string, ImageRef>> icons_;
 };

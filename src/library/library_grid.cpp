@@ -38,6 +38,9 @@ void LibraryGrid::create() {
   ask_pin_on_entry();
   arm(repair_paths_timer, 2);
   App& a = app();
+  if (std::optional<int> row = a.turned_with_map();
+      row && *row >= 0 && *row < a.tables.catalogue.height())
+    arm(reopen_map_timer, 1);
   if (a.facts.maps_downloaded == 1 && !a.facts.last_map_used_name.empty() &&
       a.facts.last_map_number >= 0 && a.facts.last_map_number < a.tables.catalogue.height())
     a.world.create<LastUsedMapBanner>(a.facts.last_map_used_name);
@@ -254,9 +257,11 @@ void LibraryGrid::report_layout(LayoutReport& report) const {
                 load_maps_touch()});
 }
 
+// A start of the system's own after the screen turned is no return to the app: it was unlocked.
 void LibraryGrid::ask_pin_on_entry() {
   App& a = app();
-  if (a.facts.maps_downloaded != 1 || app().navigation().pin_screen_up()) return;
+  if (a.facts.maps_downloaded != 1 || app().navigation().pin_screen_up() || a.turned_with_map())
+    return;
   if (a.settings.pin_required)
     app().navigation().show_pin_screen(a.settings.pin_is_set ? "Continue" : "Initial-Setup");
   else if (a.settings.pin_is_set)
@@ -352,6 +357,8 @@ void LibraryGrid::timer(int n) {
     open_map();
   } else if (n == repair_paths_timer) {
     if (a.facts.maps_downloaded == 1) repair_map_paths_in_background();
+  } else if (n == reopen_map_timer) {
+    if (a.map_screen.open == 0) open_row(*a.turned_with_map());
   }
 }
 
@@ -362,10 +369,11 @@ int LibraryGrid::row_of(int section, int index) const {
   return row;
 }
 
-void LibraryGrid::open_map() {
+void LibraryGrid::open_map() { open_row(row_of(selected_section, selected_index)); }
+
+void LibraryGrid::open_row(int row) {
   App& a = app();
   a.input_gate.free = 0;
-  int row = row_of(selected_section, selected_index);
   a.map_screen.row = row;
   log_line("Opening map row " + std::to_string(row));
 

@@ -22,8 +22,9 @@ class LibraryGrid : public Component, public LayoutSource {
   void draw() override;
   void timer(int n) override;
   void report_layout(LayoutReport& report) const override;
-  // Timers: open the map of the box released last frame; repair the catalogue's image paths.
-  static constexpr int open_map_timer = 0, repair_paths_timer = 1;
+  // Timers: open the map of the box released last frame; repair the catalogue's image paths;
+  // open again the map that was open when the screen turned.
+  static constexpr int open_map_timer = 0, repair_paths_timer = 1, reopen_map_timer = 2;
 
   void set_library_section_stats();
   void set_library_box_width();
@@ -97,6 +98,7 @@ class LibraryGrid : public Component, public LayoutSource {
   void update_resume();
   void tap_test();
   void open_map();
+  void open_row(int row);
   // The catalogue row of box `index` of section `section`.
   int row_of(int section, int index) const;
   void ask_pin_on_entry();

@@ -355,9 +355,14 @@ void PackDownloadScreen::press_download() {
 }
 
 void PackDownloadScreen::paste_clipboard() {
-  App& a = app();
   paste_held_ = true;
-  std::string text = a.sys().clipboard_has_text() ? a.sys().clipboard_get() : std::string();
+  ComponentId self = id();
+  app().sys().clipboard_read([self](const std::string& text) {
+    if (auto* screen = app().world.get<PackDownloadScreen>(self)) screen->paste_text(text);
+  });
+}
+
+void PackDownloadScreen::paste_text(std::string text) {
   std::erase(text, '#');
   std::erase(text, '\n');
   DownloadLinkField* f = field();

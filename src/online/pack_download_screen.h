@@ -104,6 +104,7 @@ class PackDownloadScreen : public Component, public LayoutSource {
   void cancel_attempt();
   void press_download();
   void paste_clipboard();
+  void paste_text(std::string text);
   void ask_password();
 
   void request_shortcuts();

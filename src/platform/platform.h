@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "events.h"
@@ -29,6 +30,10 @@ struct LaunchOptions {
   // client's own limits.
   int http_timeout_s = 0;
   bool verbose = false;  // log lines also go to stderr
+  // The system started the app again at once for a new screen size (the browser does when the
+  // phone turns) while it was unlocked: no PIN screen on entry, and this catalogue row's map
+  // (-1: none) opens again. Empty for any other start.
+  std::optional<int> turned_with_map;
   // What the zoomed-in tiles of a map may hold, in bytes: in the browser, what a phone's browser
   // lets a page keep besides the decoded map.
 #ifdef __EMSCRIPTEN__

@@ -15,6 +15,11 @@ class SystemServices {
   virtual std::string clipboard_get() = 0;
   virtual void clipboard_set(const std::string& text) = 0;
   virtual bool clipboard_has_text() = 0;
+  // Reads the clipboard for a paste and hands its text ("" when it holds none) to `done`: here
+  // at once; where reading takes a moment (a browser), during a later poll of events.
+  virtual void clipboard_read(std::function<void(const std::string& text)> done) {
+    done(clipboard_has_text() ? clipboard_get() : std::string());
+  }
   // Opens a link in the system browser; returns false when that failed.
   virtual bool open_url(const std::string& url) = 0;
   // The links opened so far where no browser exists (headless runs), oldest first; empty where
@@ -35,6 +40,14 @@ class SystemServices {
   // The device's network coming or going, as the emulated device (--no-network, a script's
   // "network on|off") decides it.
   virtual void set_network_available(bool up) = 0;
+  // What the app is, should the system start it again at once for a new screen size (the
+  // browser does when the phone turns): unlocked (no PIN screen up), and the map row open (-1:
+  // none). Told every frame; a desktop window keeps its size and needs none of it.
+  struct ResumeState {
+    bool unlocked = false;
+    int map_row = -1;
+  };
+  virtual void keep_resume_state(const ResumeState& /*state*/) {}
   // The clock that dates things (a map's last opening, a kept copy); a test may set another.
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };

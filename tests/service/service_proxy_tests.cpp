@@ -231,6 +231,46 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"to_itself_for_ever", "/packs/moved.zip", 502}),
     [](const auto& p) { return p.param.name; });
 
+// A chain of redirects /packs/r1.zip -> ... -> /packs/north.zip: followed within the service's
+// cap (five) and the one the client asks for, refused with the marking header past either.
+struct RedirectCapCase {
+  std::string name;
+  int redirects;
+  std::string asked;  // the client's `redirects=`, "" for none
+  long status;
+};
+
+class ProxyRedirectCapTest : public ProxyTest,
+                             public ::testing::WithParamInterface<RedirectCapCase> {};
+
+TEST_P(ProxyRedirectCapTest, ChainLongerThanTheCapIsRefusedAsSuch) {
+  std::vector<std::string> flags;
+  for (int i = 1; i <= GetParam().redirects; ++i) {
+    bool last = i == GetParam().redirects;
+    flags.insert(flags.end(),
+                 {"--fault-redirect", "/packs/r" + std::to_string(i) + ".zip",
+                  last ? "/packs/north.zip" : "/packs/r" + std::to_string(i + 1) + ".zip"});
+  }
+  start(flags);
+  std::string query = "/0/fetch?url=" + url_encoded(target_.url("/packs/r1.zip"));
+  if (!GetParam().asked.empty()) query += "&redirects=" + GetParam().asked;
+  HttpReply r = fetch({.url = proxy_.url(query)});
+  EXPECT_EQ(r.status, GetParam().status) << r.body;
+  EXPECT_EQ(r.header("terravo-too-many-redirects"), r.status == 502 ? "1" : "");
+  if (r.status == 200) {
+    EXPECT_TRUE(r.body == north_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, ProxyRedirectCapTest,
+    ::testing::Values(RedirectCapCase{"five_within_the_service_cap", 5, "", 200},
+                      RedirectCapCase{"six_past_the_service_cap", 6, "", 502},
+                      RedirectCapCase{"client_cannot_ask_for_more", 6, "9", 502},
+                      RedirectCapCase{"three_as_the_client_asks", 3, "3", 200},
+                      RedirectCapCase{"three_past_the_clients_two", 3, "2", 502}),
+    [](const auto& p) { return p.param.name; });
+
 TEST_F(ProxyTest, TransfersAtOnceFromOneClientAreLimited) {
   start({"--slow-bytes-per-second", "5000"}, {"--proxy-per-client", "1"});
   auto first = pack_under_way("north.zip");

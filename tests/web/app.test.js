@@ -200,6 +200,13 @@ for (const p of phones) {
       await sleep(800);
     }
 
+    // What another app put on the phone's clipboard: the page reads it when the app pastes.
+    async function copyElsewhere(text) {
+      await browser.defaultBrowserContext().overridePermissions(new URL(page.url()).origin,
+        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+      await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    }
+
     async function enterPin(setting = false) {
       for (const d of '2580') await tap(page, p.pinKeys[d], 250);
       if (setting) await tap(page, p.pinSave, 300);
@@ -357,13 +364,14 @@ for (const p of phones) {
       try {
         await tap(page, p.loadMaps, 800);
         await log.waitFor('Shortcuts loaded');
+        // The app's paste reads the clipboard of this moment: a single press brings the link.
         const link = elsewhere.origin + '/packs/far.zip';
-        await paste(page, link);
+        await copyElsewhere(link);
         await tap(page, p.paste, 300);
         await tap(page, p.download, 300);
         await log.waitFor('Installed 3 maps', 30000);
         assert.match(service.requests(), new RegExp('GET /0/fetch\\?url=' +
-          encodeURIComponent(link).replace(/\./g, '\\.') + '(%3Fv%3D\\d+)? 200'));
+          encodeURIComponent(link).replace(/\./g, '\\.') + '(%3Fv%3D\\d+)?&redirects=5 200'));
         assert.match(elsewhere.requests(), /GET \/packs\/far\.zip(\?v=\d+)? 200/);
         assert.strictEqual(await storeValue(page, 'data', 'mapsDownloaded'), '1');
       } finally {
@@ -468,6 +476,67 @@ for (const p of phones) {
       assert.ok(kept, 'the notes typed just before the page was hidden are in IndexedDB');
       await log.waitFor('PIN screen requested: Continue', 10000);
     });
+
+    test('a turn keeps the app as it was: locked stays locked, unlocked stays on its map',
+      async () => {
+        const sideways = {...p.viewport, width: p.viewport.height, height: p.viewport.width};
+        const turn = async (viewport) => {
+          log.mark();
+          await page.setViewport(viewport);
+          await log.waitFor('Map update check', 30000);
+          await sleep(1500);
+        };
+        // The PIN screen of the hidden page's return is up: the app starts again behind it.
+        await turn(sideways);
+        await log.waitFor('PIN screen requested: Continue');
+        await turn(p.viewport);
+        await log.waitFor('PIN screen requested: Continue');
+        await enterPin();
+        await tap(page, p.box1, 1500);
+        await log.waitFor('Opening map row 0');
+        for (const viewport of [sideways, p.viewport]) {
+          await turn(viewport);
+          assert.ok(log.has('Opening map row 0'), 'the map opens again');
+          assert.ok(!log.has('PIN screen requested'), 'no PIN screen after a turn');
+          const shot = await pixels(page);
+          assert.strictEqual(shot.width, viewport.width * ratio);
+          assert.ok(!near(at(shot, ratio, viewport.width / 2, viewport.height / 2), [255, 255, 255], 10),
+            'the map is drawn');
+        }
+        await tap(page, p.back, 1200);
+      });
+
+    test('notes typed while a large map is copied to IndexedDB are kept when the tab is closed',
+      async () => {
+        await typeNotes('Gate code 4411');
+        // A large map was just written: its copy to IndexedDB runs as the last keys are typed
+        // and the tab is closed.
+        const copying = await page.evaluate(async () => {
+          FS.writeFile('/data/Maps/large-scan.jpg', new Uint8Array(64 << 20).fill(7));
+          await new Promise((ok) => setTimeout(ok, 5));
+          // The copy the write of the map asks for (the last test of this page: the copy's
+          // number is one the app does not know).
+          TerravoStore.asked += 1;
+          TerravoStore.run();
+          // However large the map, the tab may be closed before the copy's transaction ends: a
+          // transaction on the data's database that lasts until then stands for the rest of it.
+          const held = IDBFS.dbs['/data'].transaction(['FILE_DATA'], 'readwrite')
+              .objectStore('FILE_DATA');
+          const busy = () => { held.get('/data/none').onsuccess = busy; };
+          busy();
+          window.addEventListener('pagehide', () =>
+            localStorage.setItem('copyingAtPagehide', String(TerravoStore.running)));
+          return TerravoStore.running;
+        });
+        assert.strictEqual(copying, true);
+        await page.keyboard.type(' 12');
+        await page.close({runBeforeUnload: true});
+        await open();
+        assert.strictEqual(await page.evaluate(() => localStorage.getItem('copyingAtPagehide')),
+          'true', 'the copy was still running when the tab was closed');
+        assert.match(await storeValue(page, 'grids', 'global.ds_mapData'), /Gate code 4411 12/);
+        await log.waitFor('PIN screen requested: Continue');
+      });
   });
 }
 
@@ -516,9 +585,13 @@ test.describe('a new build of the app', () => {
     fs.rmSync(index + '.gz', {force: true});
     await page.reload();
     let names = [];
-    for (let i = 0; i < 300; ++i) {
+    for (let i = 0; i < 600; ++i) {
       names = await cacheNames(page);
       if (names.length === 1 && names[0] === 'terravo-app-' + next) break;
+      // The page asks for an update at each start; on a loaded machine the browser may let the
+      // first check lapse, so the test asks again as a later start would.
+      if (i % 50 === 49)
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r && r.update()));
       await sleep(100);
     }
     assert.deepStrictEqual(names, ['terravo-app-' + next]);

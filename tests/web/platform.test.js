@@ -291,7 +291,14 @@ test.describe('the data folder in IndexedDB', () => {
 test.describe('through terravo-service and its pack proxy', () => {
   let service;
   test.before(async () => {
-    service = await startService({app: probeDir, config: {allow_hosts: ['127.0.0.1']},
+    // Two chains of redirects ending at own.zip: /r/five1.zip with five, /r/six1.zip with six.
+    const chains = [];
+    for (const [name, n] of [['five', 5], ['six', 6]])
+      for (let i = 1; i <= n; ++i)
+        chains.push('--fault-redirect', `/r/${name}${i}.zip`,
+          i === n ? '/packs/own.zip' : `/r/${name}${i + 1}.zip`);
+    service = await startService({app: probeDir, args: chains,
+      config: {allow_hosts: ['127.0.0.1', 'localhost', '::1']},
       packs: {'own.zip': fileBytes(300000, 11)}});
     await openProbe({timeout: 5}, service.origin + '/app/probe.html');
   });
@@ -308,6 +315,23 @@ test.describe('through terravo-service and its pack proxy', () => {
     assert.match(service.requests(), /GET \/packs\/own\.zip /);
     assert.doesNotMatch(service.requests(), /\/0\/fetch/);
   });
+
+  test('a chain of five redirects is followed, six fail as on the desktop, on any origin',
+    async () => {
+      const origins = [service.origin, service.origin.replace('127.0.0.1', 'localhost')];
+      for (const origin of origins) {
+        const five = finalOf(await request(origin + '/r/five1.zip', '/data/five.zip'));
+        assert.strictEqual(five.state, 'done', origin + ': ' + five.error);
+        assert.deepStrictEqual(Buffer.from(await fileInPage('/data/five.zip')), fileBytes(300000, 11));
+        const six = finalOf(await request(origin + '/r/six1.zip', '/data/six.zip'));
+        assert.strictEqual(six.error, 'The server redirected too many times', origin);
+        assert.strictEqual(await fileInPage('/data/six.zip'), null);
+      }
+      // The page's own link that redirected was asked for again through the proxy, with the cap.
+      assert.match(service.requests(), /GET \/r\/six1\.zip 302/);
+      assert.match(service.requests(), new RegExp('GET /0/fetch\\?url=' +
+        encodeURIComponent(service.origin + '/r/six1.zip').replace(/\./g, '\\.') + '&redirects=5 502'));
+    });
 
   test('a pack elsewhere comes through the proxy, resumed with Range and If-Range', async () => {
     other.log.length = 0;
@@ -421,6 +445,32 @@ test.describe('the page around the app', () => {
   test('leaving the page quits with a save that the next visit finds', async () => {
     await page.goto('about:blank');
     await openProbe();
+    const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
+    assert.match(saved, /^quit \d+$/);
+  });
+
+  test('the save of a page left during a long copy to IndexedDB lands all the same', async () => {
+    await page.evaluate(() => Module._probe_page());
+    await page.waitForFunction(() => Module._probe_frames() > 3);
+    // A large map written just before: its copy to IndexedDB is still running as the page goes.
+    const running = await page.evaluate(() => {
+      const real = Module.FS.syncfs;
+      Module.copying = 0;
+      Module.FS.syncfs = (populate, done) => {
+        ++Module.copying;
+        real.call(Module.FS, populate, (err) => { --Module.copying; done(err); });
+      };
+      Module.FS.writeFile('/data/big-map.jpg', new Uint8Array(96 * 1024 * 1024).fill(7));
+      Module.ccall('probe_write', 'number', ['string', 'string'], ['/data/saved.txt', 'before']);
+      window.addEventListener('pagehide', () =>
+        localStorage.setItem('copyingAtPagehide', String(Module.copying)));
+      return Module.copying;
+    });
+    assert.strictEqual(running, 1);
+    await page.close({runBeforeUnload: true});
+    await openProbe();
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('copyingAtPagehide')), '1',
+      'the copy was still running when the page was left');
     const saved = Buffer.from(await fileInPage('/data/saved.txt') || []).toString();
     assert.match(saved, /^quit \d+$/);
   });

@@ -43,6 +43,15 @@ std::string query_value(std::string_view query, std::string_view name) {
   return "";
 }
 
+// The client may ask for fewer redirects than the service follows (`&redirects=N`), never more.
+unsigned redirect_cap(std::string_view query, unsigned most) {
+  std::string asked = query_value(query, "redirects");
+  if (asked.empty() || asked.size() > 3 ||
+      asked.find_first_not_of("0123456789") != std::string::npos)
+    return most;
+  return std::min(most, static_cast<unsigned>(std::stoul(asked)));
+}
+
 // A proxied answer is the service's own, same-origin to the page: it must not be anything a
 // browser would run or show.
 HttpAnswer proxied(HttpAnswer a) {
@@ -146,6 +155,7 @@ void PackProxy::fetch(const HttpRequest& req, const Reply& reply) {
       .ticket = ticket_for(use_, req.client),
       .fake_lookup = fake_lookups_.empty()
                          ? ProxyTransfer::FakeLookup{}
-                         : [this](const std::string& host) { return fake_lookup(host); }});
+                         : [this](const std::string& host) { return fake_lookup(host); },
+      .max_redirects = redirect_cap(req.query, limits_.max_redirects)});
   transfer->start(link, [reply](HttpAnswer a) { reply(proxied(std::move(a))); });
 }

@@ -77,13 +77,22 @@ void ProxyTransfer::start(std::string link, Reply done) {
 }
 
 void ProxyTransfer::refuse(int status, const std::string& why) {
+  give_up(HttpAnswer::plain(status, why + "\n"));
+}
+
+// The client tells this refusal from a target's own 502 by its header, and gives its own words.
+void ProxyTransfer::refuse_redirects() {
+  give_up(HttpAnswer::plain(502, "too many redirects\n").set(too_many_redirects_header, "1"));
+}
+
+void ProxyTransfer::give_up(HttpAnswer answer) {
   error_code ignored;
   socket_.close(ignored);
   timer_.cancel();
   if (!done_) return;
   Reply done = std::move(done_);
   done_ = nullptr;
-  done(HttpAnswer::plain(status, why + "\n"));
+  done(std::move(answer));
 }
 
 void ProxyTransfer::open(std::string link) {
@@ -192,7 +201,7 @@ void ProxyTransfer::head_arrived() {
 
 void ProxyTransfer::follow(std::string_view location) {
   if (location.empty()) return refuse(502, target_.host + " redirected nowhere");
-  if (++redirects_ > setup_.limits.max_redirects) return refuse(502, "too many redirects");
+  if (++redirects_ > setup_.max_redirects) return refuse_redirects();
   std::string next = absolute_location(target_, location);
   tls_.reset();
   error_code ignored;

@@ -18,6 +18,9 @@
 #include "options.h"
 #include "service_answers.h"
 
+// Marks the proxy's answer to a chain of redirects longer than the cap.
+inline constexpr std::string_view too_many_redirects_header = "Terravo-Too-Many-Redirects";
+
 // One download through the pack proxy: looks the target's name up once, checks every address it
 // gets, connects to an accepted one directly (TLS for https, the name verified), sends a plain
 // GET with the client's Range and If-Range, and follows redirects while they keep to the rules.
@@ -43,6 +46,7 @@ class ProxyTransfer : public BodySource, public std::enable_shared_from_this<Pro
     std::string range, if_range;   // the client's, "" when it sent none
     std::shared_ptr<void> ticket;  // held for as long as the transfer lasts
     FakeLookup fake_lookup;
+    unsigned max_redirects = 5;  // the limits' cap, or the lower one the client asked for
   };
 
   explicit ProxyTransfer(Setup setup);
@@ -72,6 +76,8 @@ class ProxyTransfer : public BodySource, public std::enable_shared_from_this<Pro
   void follow(std::string_view location);
   void answer_head();
   void refuse(int status, const std::string& why);
+  void refuse_redirects();
+  void give_up(HttpAnswer answer);
   void arm(std::chrono::seconds after);
   void read_piece(std::function<void(bool, std::string_view)> done);
 

@@ -8,7 +8,9 @@
 //     off; a changed file starts over
 // [x] connect and stall timeouts, free-space check before a download writes
 // [x] links to another origin through the page's service's pack proxy ("/0/fetch?url=")
-// [ ] the redirect limit: the browser follows redirects itself (up to its own limit of 20)
+// [x] the redirect limit: the pack proxy follows the chain and holds it to the limit; a link on
+//     the page's own origin that redirects is asked for again through the proxy, since a page
+//     never sees where a redirect points
 // [ ] compressed answers: the browser asks for them and unpacks them; byte ranges of a pack stay
 //     byte ranges because the service sends packs uncompressed
 #include "fetch_http.h"
@@ -30,7 +32,8 @@
 
 extern "C" {
 int terravo_fetch_start(void* client, unsigned id, const char* url, const char* method,
-                        const char* headers, const char* body, double connect_ms, double stall_ms);
+                        const char* headers, const char* body, double connect_ms, double stall_ms,
+                        int stop_at_redirect);
 void terravo_fetch_abort(int handle);
 char* terravo_page_origin();
 }
@@ -44,9 +47,16 @@ const char* const no_network_text = "No internet connection";
 const char* const too_large_text = "The server's answer is too large";
 const char* const not_saved_text = "The download could not be saved";
 const char* const broke_off_text = "The connection to the server broke off";
+const char* const too_many_redirects_text = "The server redirected too many times";
 
 // The codes web_platform.js ends a request with.
-enum EndCode { end_complete = 0, end_unreachable = 1, end_timed_out = 2, end_broke_off = 3 };
+enum EndCode {
+  end_complete = 0,
+  end_unreachable = 1,
+  end_timed_out = 2,
+  end_broke_off = 3,
+  end_redirected = 4  // a request that stops at a redirect got one
+};
 
 struct FileClose {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -58,6 +68,7 @@ struct Answer {
   std::int64_t length = -1;
   std::int64_t range_start = -1, range_total = -1;
   std::string etag, last_modified;
+  bool too_many_redirects = false;  // the pack proxy's refusal of a longer chain than asked for
 };
 
 std::string lower(std::string s) {
@@ -102,6 +113,8 @@ Answer read_answer(long status, const std::string& header_lines) {
       a.etag = value;
     } else if (name == "last-modified") {
       a.last_modified = value;
+    } else if (name == "terravo-too-many-redirects") {
+      a.too_many_redirects = true;
     }
   }
   return a;
@@ -142,6 +155,7 @@ struct Transfer {
   std::int64_t reported = -1;
   int resumes = 0;
   std::string etag, last_modified;
+  bool through_proxy = false;  // a link of the page's origin that redirected
 
   bool is_file() const { return !request.save_to.empty(); }
 };
@@ -232,6 +246,7 @@ class FetchClient : public Client {
     Transfer* t = find(id);
     if (!t) return false;
     t->answer = read_answer(status, lines);
+    if (t->answer.too_many_redirects) return stop(*t, too_many_redirects_text);
     if (!t->is_file()) {
       if (t->answer.length > options_.limits.text_cap) return stop(*t, too_large_text);
       return true;
@@ -324,13 +339,28 @@ class FetchClient : public Client {
     bool post = !t.request.post_form.empty();
     if (post) headers += "Content-Type: application/x-www-form-urlencoded\n";
     const Limits& l = options_.limits;
+    std::string url = address_for(t);
+    bool direct = url == t.request.url;
+    t.handle = terravo_fetch_start(this, static_cast<unsigned>(t.id), url.c_str(),
+                                   post ? "POST" : "GET", headers.c_str(),
+                                   t.request.post_form.c_str(), l.connect_timeout_s * 1000.0,
+                                   l.low_speed_time_s * 1000.0, direct && !origin_.empty() ? 1 : 0);
+  }
+
+  // The browser would follow redirects itself, as many as it likes: what the page fetches from
+  // elsewhere, the pack proxy fetches with the client's cap on the chain.
+  std::string address_for(const Transfer& t) const {
     std::string url = route_from_page(t.request.url, origin_);
-    t.handle = terravo_fetch_start(
-        this, static_cast<unsigned>(t.id), url.c_str(), post ? "POST" : "GET", headers.c_str(),
-        t.request.post_form.c_str(), l.connect_timeout_s * 1000.0, l.low_speed_time_s * 1000.0);
+    if (t.through_proxy) url = origin_ + "/0/fetch?url=" + percent_encode(t.request.url);
+    if (url == t.request.url) return url;
+    return url + "&redirects=" + std::to_string(options_.limits.max_redirects);
   }
 
   void finish_attempt(Transfer& t, int code) {
+    if (code == end_redirected && !t.through_proxy) {
+      t.through_proxy = true;
+      return begin_attempt(t);
+    }
     bool stopped = !t.stop_error.empty();
     if (!t.is_file()) {
       if (stopped) return end(t, State::failed, t.stop_error);

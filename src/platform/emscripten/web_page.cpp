@@ -6,14 +6,19 @@
 // [x] hidden page: the app goes to the background (everything saved); shown again: resumes
 // [x] page left (pagehide): the app quits with a save
 // [x] BACK: the browser's back (a history entry of the app's own) and Escape
-// [x] clipboard through navigator.clipboard; what a paste or a read brings arrives between frames
+// [x] clipboard through navigator.clipboard; what a paste or a read brings arrives between frames,
+//     and a paste of the app waits for its read (the text of the moment, not the last one known)
 // [x] links in a new tab; network state from navigator.onLine and its events
+// [x] a turned screen: the page starts again at the new size, told (--turned) whether the app
+//     was unlocked and which map was open
 #include "web_page.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -24,7 +29,7 @@ extern "C" {
 int terravo_page_online();
 int terravo_page_open_tab(const char* url);
 void terravo_page_clipboard_write(const char* text);
-void terravo_page_clipboard_read();
+int terravo_page_clipboard_read();
 char* terravo_page_user_agent();
 void terravo_page_watch();
 }
@@ -37,6 +42,30 @@ enum PageEvent { page_back = 1, page_hidden, page_shown, page_left, page_online,
 
 std::deque<int> pending;
 std::string clipboard_text;
+// What the start after a turn of the screen gets as its --turned: the map row open, or "none";
+// "" while the app is locked (that start asks for the PIN).
+std::string resume_note;
+
+// The app's pastes waiting for their reads of the clipboard, by the number of the read.
+struct ClipboardRead {
+  std::function<void(const std::string&)> done;
+  bool answered = false;
+};
+std::map<int, ClipboardRead> clipboard_reads;
+
+void answer_clipboard_read(int ask) {
+  auto it = clipboard_reads.find(ask);
+  if (it != clipboard_reads.end()) it->second.answered = true;
+}
+
+// The answered reads, in the order they were asked for, with the text known by then.
+void deliver_clipboard_reads() {
+  while (!clipboard_reads.empty() && clipboard_reads.begin()->second.answered) {
+    auto done = std::move(clipboard_reads.begin()->second.done);
+    clipboard_reads.erase(clipboard_reads.begin());
+    done(clipboard_text);
+  }
+}
 
 std::string user_agent() {
   std::unique_ptr<char, decltype(&std::free)> ua(terravo_page_user_agent(), &std::free);
@@ -54,6 +83,12 @@ class WebSystem : public SystemServices {
     terravo_page_clipboard_write(text.c_str());
   }
   bool clipboard_has_text() override { return !clipboard_text.empty(); }
+  // A refused read (no permission, a page out of focus) gives the last text known: a paste into
+  // the page, or what the app copied.
+  void clipboard_read(std::function<void(const std::string&)> done) override {
+    int ask = terravo_page_clipboard_read();
+    clipboard_reads[ask] = {std::move(done), ask == 0};
+  }
   bool open_url(const std::string& url) override {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
     opened_.push_back(url);
@@ -67,6 +102,12 @@ class WebSystem : public SystemServices {
     emscripten_log(EM_LOG_CONSOLE, "%s: %s", title.c_str(), text.c_str());
   }
   std::vector<std::string> shown_messages() const override { return shown_; }
+  void keep_resume_state(const ResumeState& state) override {
+    if (!state.unlocked)
+      resume_note.clear();
+    else
+      resume_note = state.map_row >= 0 ? std::to_string(state.map_row) : "none";
+  }
   DisplaySize display_size() override {
     double ratio = emscripten_get_device_pixel_ratio();
     int w = EM_ASM_INT({ return screen.width; });
@@ -102,6 +143,7 @@ class WebBackend : public Backend {
   void poll_events(EventQueue& q) override {
     web_keyboard::poll(q);
     drawing_->poll_events(q);
+    deliver_clipboard_reads();
     while (!pending.empty()) {
       int e = pending.front();
       pending.pop_front();
@@ -145,8 +187,17 @@ EMSCRIPTEN_KEEPALIVE void terravo_page_saving(int begins) {
   if (!begins) web_storage::keep_all();
 }
 
+// The newest text wins, whichever read or paste brought it; `ask` 0 is a paste into the page.
 EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_text(int ask, const char* text) {
-  (void)ask;  // the newest answer wins, whichever asked for it
   web_page::clipboard_text = text;
+  web_page::answer_clipboard_read(ask);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* terravo_page_resume_note() {
+  return web_page::resume_note.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void terravo_page_clipboard_refused(int ask) {
+  web_page::answer_clipboard_read(ask);
 }
 }

@@ -19,7 +19,8 @@ mergeInto(LibraryManager.library, {
       _terravo_fetch_end(r.client, r.id, code);
     },
     // Codes the C++ side turns into words: 0 the body is complete, 1 the server could not be
-    // reached, 2 it did not answer or stalled past the limit, 3 the body broke off.
+    // reached, 2 it did not answer or stalled past the limit, 3 the body broke off, 4 a redirect
+    // came (only to a request that stops at one).
     fail: function(handle, r, code) {
       if (r.done) return;
       r.done = true;
@@ -68,7 +69,9 @@ mergeInto(LibraryManager.library, {
   },
 
   terravo_fetch_start__deps: ['$TerravoFetch', 'malloc', 'free'],
-  terravo_fetch_start: function(client, id, url, method, headers, body, connectMs, stallMs) {
+  // With stopAtRedirect a redirect ends the request (code 4): the page cannot see where it points.
+  terravo_fetch_start: function(client, id, url, method, headers, body, connectMs, stallMs,
+                                stopAtRedirect) {
     var handle = TerravoFetch.next++;
     var r = {
       client: client,
@@ -82,7 +85,7 @@ mergeInto(LibraryManager.library, {
       method: UTF8ToString(method),
       headers: {},
       signal: r.controller.signal,
-      redirect: 'follow',
+      redirect: stopAtRedirect ? 'manual' : 'follow',
       cache: 'no-store',
       credentials: 'same-origin',
     };
@@ -96,6 +99,11 @@ mergeInto(LibraryManager.library, {
     fetch(UTF8ToString(url), init).then((response) => {
       if (r.done) return;
       clearTimeout(r.connectTimer);
+      if (response.type === 'opaqueredirect') {
+        r.done = true;
+        TerravoFetch.end(handle, 4);
+        return;
+      }
       TerravoFetch.stall(handle, r);
       var lines = TerravoFetch.headerText(response);
       var size = lengthBytesUTF8(lines) + 1;
@@ -147,9 +155,10 @@ mergeInto(LibraryManager.library, {
         return;
       TerravoStore.running = true;
       var covers = TerravoStore.asked;
-      var started = Date.now();
+      var started = TerravoStore.runningSince = Date.now();
       FS.syncfs(false, (err) => {
         if (!err) TerravoStore.keptUpTo = started;
+        if (!err) TerravoStore.dropTaken();
         TerravoStore.running = false;
         TerravoStore.failed = err ? String(err && err.message ? err.message : err) : '';
         if (err) console.error('terravo: the data could not be kept in the browser: ' + err);
@@ -160,16 +169,18 @@ mergeInto(LibraryManager.library, {
       });
     },
     keptUpTo: 0,  // files changed before this time (ms) are in IndexedDB
+    runningSince: 0,  // when the copy that runs began
     leaving: false,  // the page is being left: only putChanged may still reach IndexedDB
-    // Puts every file changed since the last whole copy into IndexedDB at once, in one
-    // transaction begun before this returns: a page that is being left has no time for a whole
-    // copy, which first reads what IndexedDB holds.
+    // Puts every file changed since the last whole copy into IndexedDB at once, in transactions
+    // begun before this returns: a page that is being left has no time for a whole copy, which
+    // first reads what IndexedDB holds. The files changed since a copy that is still running
+    // began also go to the database of the leaving save, where that copy's transaction (a large
+    // map's) does not hold them up; the next start takes them from there (takeLeavingSave).
     putChanged: function() {
       var db = IDBFS.dbs['/data'];
-      if (!db) return;
-      var tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      var store = tx.objectStore(IDBFS.DB_STORE_NAME);
       var since = TerravoStore.keptUpTo - 1000;
+      var changed = [], after = [];
+      var runningSince = TerravoStore.running ? TerravoStore.runningSince : Infinity;
       var walk = (path) => {
         var stat = FS.stat(path);
         if (FS.isDir(stat.mode)) {
@@ -179,16 +190,88 @@ mergeInto(LibraryManager.library, {
         }
         if (stat.mtime.getTime() < since) return;
         IDBFS.loadLocalEntry(path, (err, entry) => {
-          if (!err) store.put(entry, path);
+          if (err) return;
+          changed.push([path, entry]);
+          if (stat.mtime.getTime() >= runningSince) after.push([path, entry]);
         });
+      };
+      var put = (db, name, files) => {
+        if (!db || !files.length) return;
+        var tx = db.transaction([name], 'readwrite');
+        var store = tx.objectStore(name);
+        files.forEach(([path, entry]) => store.put(entry, path));
+        // Committed now, not when the page's event loop next turns: it may not turn again.
+        if (tx.commit) tx.commit();
       };
       try {
         walk('/data');
-        // Committed now, not when the page's event loop next turns: it may not turn again.
-        if (tx.commit) tx.commit();
+        put(TerravoStore.side, TerravoStore.sideStore, after);
+        put(db, IDBFS.DB_STORE_NAME, changed);
       } catch (e) {
         console.error('terravo: the data could not be kept in the browser: ' + e);
       }
+    },
+    // The database of the leaving save: the files a page put there as it was left.
+    side: null,
+    sideName: 'terravo-leaving-save',
+    sideStore: 'files',
+    taken: null,  // [path, time] of the files taken from it, dropped there once kept in the data's
+    // Before the app starts: the files of the last leaving save that are newer than the data
+    // folder's (their copy to the data's database did not land) go into the folder; `done` then
+    // runs, also when there is no such database.
+    takeLeavingSave: function(done) {
+      if (typeof indexedDB != 'object') return done();
+      var open = indexedDB.open(TerravoStore.sideName, 1);
+      open.onupgradeneeded = () => open.result.createObjectStore(TerravoStore.sideStore);
+      open.onerror = () => done();
+      open.onsuccess = () => {
+        var db = TerravoStore.side = open.result;
+        var saved = [];
+        var tx = db.transaction([TerravoStore.sideStore], 'readonly');
+        tx.objectStore(TerravoStore.sideStore).openCursor().onsuccess = (e) => {
+          var c = e.target.result;
+          if (!c) return;
+          saved.push([c.key, c.value]);
+          c.continue();
+        };
+        tx.onabort = tx.onerror = () => done();
+        tx.oncomplete = () => {
+          var taken = [], stale = [];
+          saved.sort((a, b) => a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);
+          saved.forEach(([path, entry]) => {
+            var time = new Date(entry.timestamp).getTime(), local = -1;
+            try {
+              local = FS.stat(path).mtime.getTime();
+            } catch (e) {}
+            if (local >= time) return stale.push([path, time]);
+            IDBFS.storeLocalEntry(path, entry, (err) => {
+              if (err) console.error('terravo: the last save could not be read back: ' + err);
+              else taken.push([path, time]);
+            });
+          });
+          TerravoStore.drop(stale);
+          TerravoStore.taken = taken.length ? taken : null;
+          done();
+        };
+      };
+    },
+    // After a whole copy that holds what was taken from the leaving save.
+    dropTaken: function() {
+      var taken = TerravoStore.taken;
+      TerravoStore.taken = null;
+      if (taken) TerravoStore.drop(taken);
+    },
+    // Drops files from the leaving save, unless a later leaving put a newer copy there.
+    drop: function(files) {
+      if (!files.length || !TerravoStore.side) return;
+      var store = TerravoStore.side.transaction([TerravoStore.sideStore], 'readwrite')
+          .objectStore(TerravoStore.sideStore);
+      files.forEach(([path, time]) => {
+        var get = store.get(path);
+        get.onsuccess = () => {
+          if (get.result && new Date(get.result.timestamp).getTime() === time) store.delete(path);
+        };
+      });
     },
     estimate: function() {
       if (typeof navigator != 'object' || !navigator.storage || !navigator.storage.estimate) return;
@@ -241,9 +324,11 @@ mergeInto(LibraryManager.library, {
       navigator.clipboard.writeText(t).catch(() => {});
   },
 
-  // Asks for the clipboard's text; the answer comes back through terravo_page_clipboard_text.
+  // Asks for the clipboard's text and returns the read's number (0: the page cannot read it); the
+  // answer comes back through terravo_page_clipboard_text, or terravo_page_clipboard_refused.
   terravo_page_clipboard_read__deps: ['$TerravoPage', 'malloc', 'free'],
   terravo_page_clipboard_read: function() {
+    if (!navigator.clipboard || !navigator.clipboard.readText) return 0;
     var ask = ++TerravoPage.clipboardAsk;
     var give = (t) => {
       var size = lengthBytesUTF8(t) + 1;
@@ -252,8 +337,8 @@ mergeInto(LibraryManager.library, {
       _terravo_page_clipboard_text(ask, ptr);
       _free(ptr);
     };
-    if (!navigator.clipboard || !navigator.clipboard.readText) return;
-    navigator.clipboard.readText().then(give, () => {});
+    navigator.clipboard.readText().then(give, () => _terravo_page_clipboard_refused(ask));
+    return ask;
   },
 
   // The browser's BACK: one history entry of our own stands over the page, and going back from
@@ -294,13 +379,19 @@ mergeInto(LibraryManager.library, {
     });
     // The app draws at the screen size it started with. When the phone turns (or the window
     // changes its shape), the page starts again at the new size; leaving it saves everything.
+    // An app that was unlocked comes back unlocked, with its map (web_pre.js reads the note).
     var started = [innerWidth, innerHeight];
     var turned = 0;
     window.addEventListener('resize', () => {
       clearTimeout(turned);
       turned = setTimeout(() => {
         var was = started[0] > started[1], now = innerWidth > innerHeight;
-        if (was !== now) location.reload();
+        if (was === now) return;
+        var note = UTF8ToString(_terravo_page_resume_note());
+        try {
+          if (note) sessionStorage.setItem('terravo-turned', JSON.stringify({at: Date.now(), map: note}));
+        } catch (e) {}
+        location.reload();
       }, 300);
     });
     // A page kept by the browser's back-forward cache comes back with an app that has quit.

@@ -18,6 +18,16 @@
   var args = script ? ['--headless', '--script', '/tmp/script.txt']
                     : ['--device', device, '--size', size, '--window-scale', '1'];
   args.push('--data-dir', '/data', '--service', location.origin, '--tile-cache', '64');
+  // The page started again for a turned screen (web_platform.js), moments ago, with an unlocked
+  // app: it comes back as it was (`--turned`). The note is taken once.
+  var turned = null;
+  try {
+    turned = JSON.parse(sessionStorage.getItem('terravo-turned'));
+    sessionStorage.removeItem('terravo-turned');
+  } catch (e) {}
+  if (!script && turned && Math.abs(Date.now() - turned.at) < 10000 &&
+      /^(none|\d{1,9})$/.test(turned.map))
+    args.push('--turned', turned.map);
   var extra = (query.get('args') || '').trim();
   if (script && extra) args = args.concat(extra.split(/\s+/));
   Module['arguments'] = (Module['arguments'] || []).concat(args);
@@ -29,7 +39,7 @@
     addRunDependency('terravo-data');
     FS.syncfs(true, function(err) {
       if (err) console.error('terravo: the data kept in the browser could not be read: ' + err);
-      removeRunDependency('terravo-data');
+      TerravoStore.takeLeavingSave(function() { removeRunDependency('terravo-data'); });
     });
     if (!script) return;
     addRunDependency('terravo-script');

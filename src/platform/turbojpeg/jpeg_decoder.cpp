@@ -55,7 +55,13 @@ void on_message(j_common_ptr c, int level) {
 
 // The file, read in large pieces. libjpeg-turbo decodes Huffman data on its fast path only while
 // a few kilobytes of input are buffered, which the library's own 4 KB stdio source seldom has.
+// In the browser each read of a worker is a call to the page's main thread, which holds the
+// files: fewer, larger pieces.
+#ifdef __EMSCRIPTEN__
+constexpr std::size_t source_bytes = std::size_t{4} << 20;
+#else
 constexpr std::size_t source_bytes = std::size_t{256} << 10;
+#endif
 
 struct FileSource {
   jpeg_source_mgr mgr;
