@@ -215,8 +215,8 @@ void BigCatalogueFrames(benchmark::State& state) {
     FrameWatch k{h};
     auto* field = a.world.create<SearchField>(40, 90, 380, 38);
     k.frames(1, "search");
-    field->Text = "map " + std::to_string(rows - 1);
-    field->search_maps(field->Text);
+    field->text = "map " + std::to_string(rows - 1);
+    field->search_maps(field->text);
     k.frames(5, "search");
     search = std::max(search, k.longest);
     // A map opened from the search's result and closed: its date stamp saves a catalogue whose

@@ -43,8 +43,8 @@ class MapScreenTest : public ::testing::Test {
   Painting* paint() { return a().world.find<Painting>(); }
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
-  double W() { return a().screen.w; }
-  double H() { return a().screen.h; }
+  double screen_w() { return a().screen.w; }
+  double screen_h() { return a().screen.h; }
 
   void tap_on(const Component& c) { h().tap(static_cast<float>(c.x), static_cast<float>(c.y)); }
 
@@ -89,8 +89,8 @@ class MapScreenTest : public ::testing::Test {
                                              : which == "Paste" ? e->middle_text
                                                                 : e->right_text);
     double bx = which == "Clear"   ? layout_unit_w(5) + tw / 2
-                : which == "Paste" ? W() / 2
-                                   : W() - layout_unit_w(5) - tw / 2;
+                : which == "Paste" ? screen_w() / 2
+                                   : screen_w() - layout_unit_w(5) - tw / 2;
     h().tap(static_cast<float>(bx), static_cast<float>(e->button_y));
   }
 

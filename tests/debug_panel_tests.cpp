@@ -101,9 +101,10 @@ TEST_P(DebugPanelPause, ASecondsPauseStartsTheCountAgain) {
 // last one.
 INSTANTIATE_TEST_SUITE_P(All, DebugPanelPause,
                          ::testing::Values(PauseCase{"no_pause", 0, true},
-                                           PauseCase{"just_under_a_second", App::S - 3, true},
-                                           PauseCase{"a_second", App::S - 2, false},
-                                           PauseCase{"longer", 3 * App::S, false}),
+                                           PauseCase{"just_under_a_second",
+                                                     App::frames_per_second - 3, true},
+                                           PauseCase{"a_second", App::frames_per_second - 2, false},
+                                           PauseCase{"longer", 3 * App::frames_per_second, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DebugPanelTest, TheCountIsDrawnFromTheEighteenthPressOn) {

@@ -188,7 +188,7 @@ TEST(DepthOrder, AnOpenMapCoversTheSearchText) {
       // The field's whole box with its clear button.
       x1 = static_cast<int>(field->x), y1 = static_cast<int>(field->y);
       x2 = static_cast<int>(field->clear_x + field->clear_size / 2);
-      y2 = static_cast<int>(field->y + field->Height);
+      y2 = static_cast<int>(field->y + field->height);
     }
     auto b = lib->box_place(0, 0);
     h.tap(static_cast<float>(b.cx), static_cast<float>(b.cy));

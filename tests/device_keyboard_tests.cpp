@@ -51,9 +51,9 @@ TEST(DeviceKeyboard, TheDrawnKeyboardStaysAwayAndLeavesTheHeightToThePlatform) {
     t.h.tap(a.screen.w * 0.1f, a.screen.h - a.screen.h * 0.34f * 0.6f);
     SearchField* f = t.field();
     if (device_keyboard)
-      EXPECT_TRUE(f == nullptr || (f->Text.empty() && !f->Active));
+      EXPECT_TRUE(f == nullptr || (f->text.empty() && !f->active));
     else
-      EXPECT_TRUE(f != nullptr && f->Text.size() == 1 && f->Active);
+      EXPECT_TRUE(f != nullptr && f->text.size() == 1 && f->active);
   }
 }
 
@@ -63,13 +63,13 @@ TEST(DeviceKeyboard, PuttingTheKeyboardAwayEndsTheFieldOnAndroid) {
   t.open_search();
   t.h.type("town-1/");
   ASSERT_NE(t.field(), nullptr);
-  EXPECT_EQ(t.field()->Text, "town-1/");
-  ASSERT_TRUE(t.field()->Active);
+  EXPECT_EQ(t.field()->text, "town-1/");
+  ASSERT_TRUE(t.field()->active);
   t.h.keyboard_put_away();
   EXPECT_FALSE(a.keyboard.visible);
   ASSERT_NE(t.field(), nullptr);
-  EXPECT_FALSE(t.field()->Active);
-  EXPECT_EQ(t.field()->Text, "town-1/");
+  EXPECT_FALSE(t.field()->active);
+  EXPECT_EQ(t.field()->text, "town-1/");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_P(DialogActions, AnswerReachesItsOwner) {
   ASSERT_EQ(d->can_press, 1);
   if (c.typed) {
     ASSERT_NE(d->field(), nullptr);
-    d->field()->Text = c.typed;
+    d->field()->text = c.typed;
   }
   double row = d->y + d->body_height + d->button_height / 2;
   double px = c.press == Press::left    ? d->x + d->body_width * 0.25
@@ -296,7 +296,7 @@ TEST_F(DialogActionFlow, WrongUpdatePasswordRaisesAMessageWhileTheOldDialogFades
       show_dialog("input", "Password Required", "Update found and it requires a password:", "",
                   "url_password_updating", "", "none");
   h.frames(10);
-  asked->field()->Text = "wrong-one";
+  asked->field()->text = "wrong-one";
   tap_right(asked);
   auto dialogs = a.world.all<Dialog>();
   ASSERT_EQ(dialogs.size(), 2u);
@@ -332,9 +332,9 @@ TEST_F(DialogActionFlow, AnsweringTakesTheFieldsTextAndFadesTheFieldOut) {
   h.frames(10);
   DialogField* f = d->field();
   ASSERT_NE(f, nullptr);
-  f->Active = 1;
+  f->active = 1;
   tap_right(d);
-  EXPECT_EQ(f->Active, 0);
+  EXPECT_EQ(f->active, 0);
   EXPECT_EQ(a.world.find<PackDownloadScreen>()->failure_message, "Incorrect password");
   EXPECT_TRUE(f->armed(2));
   h.frames(12);

@@ -72,9 +72,9 @@ TEST_P(DialogStyles, SetUpOneFrameAfterTheRequest) {
   ASSERT_EQ(d->field() != nullptr, c.has_field);
   if (c.has_field) {
     DialogField* f = d->field();
-    EXPECT_EQ(f->Text, "prefilled");
-    EXPECT_NEAR(f->Width, 0.9 * d->body_width, 0.01);
-    EXPECT_NEAR(f->Height, 0.2 * d->tall_height, 0.01);
+    EXPECT_EQ(f->text, "prefilled");
+    EXPECT_NEAR(f->width, 0.9 * d->body_width, 0.01);
+    EXPECT_NEAR(f->height, 0.2 * d->tall_height, 0.01);
     EXPECT_NEAR(d->textbox_y, 0.7 * d->tall_height, 0.01);
     EXPECT_NEAR(d->body_height, d->tall_height, 0.01);
   }

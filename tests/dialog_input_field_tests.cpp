@@ -28,7 +28,7 @@ struct InputDialog : ::testing::Test {
 
 TEST_F(InputDialog, FieldTakesTheKeyboardAndTheDialogMovesUp) {
   EXPECT_TRUE(h.app().keyboard.visible);
-  EXPECT_EQ(dialog->field()->Active, 1);
+  EXPECT_EQ(dialog->field()->active, 1);
   EXPECT_EQ(dialog->y, dialog->keyboard_shown_offset_y);
   EXPECT_LT(dialog->keyboard_shown_offset_y, dialog->keyboard_hidden_offset_y);
   EXPECT_EQ(dialog->field()->y, dialog->y + dialog->textbox_y);
@@ -54,11 +54,11 @@ TEST_F(InputDialog, TypedTextShowsAsDotsAndNeverReachesTheLog) {
   h.type("s3cret");
   h.frames(2);
   DialogField* field = dialog->field();
-  EXPECT_EQ(field->Text, "s3cret");
+  EXPECT_EQ(field->text, "s3cret");
   // Dots are black; letters would be drawn in the text colour, never pure black.
   int dark = 0;
-  for (int x = static_cast<int>(field->x); x < field->x + field->Width; ++x) {
-    Rgba p = h.pixel(x, static_cast<int>(field->y + field->Height / 2));
+  for (int x = static_cast<int>(field->x); x < field->x + field->width; ++x) {
+    Rgba p = h.pixel(x, static_cast<int>(field->y + field->height / 2));
     if (p.r < 40 && p.g < 40 && p.b < 40) ++dark;
   }
   EXPECT_GT(dark, 20);
@@ -107,7 +107,7 @@ TEST_P(InputDialogFirstTap, AnswersWhileTheKeyboardIsUp) {
   ASSERT_NE(dialog->field(), nullptr);
   h.type("s3cret");
   ASSERT_TRUE(h.app().keyboard.visible);
-  ASSERT_EQ(dialog->field()->Active, 1);
+  ASSERT_EQ(dialog->field()->active, 1);
   float bx = static_cast<float>(dialog->x + dialog->body_width * (c.ok ? 0.75 : 0.25));
   float by = static_cast<float>(dialog->button_row_top() + dialog->button_height / 2);
   h.tap(bx, by);

@@ -52,7 +52,7 @@ struct DialogPlacement : ::testing::TestWithParam<Screen> {
     EXPECT_LE(d->button_row_top() + d->button_height, room.bottom) << when;
     if (auto* f = d->field()) {
       EXPECT_GE(f->y, d->y) << when;
-      EXPECT_LE(f->y + f->Height, d->button_row_top()) << when;
+      EXPECT_LE(f->y + f->height, d->button_row_top()) << when;
       EXPECT_GE(f->x, d->x) << when;
       EXPECT_LE(f->clear_x + f->clear_size / 2, d->x + d->body_width) << when;
     }
@@ -112,7 +112,7 @@ TEST(DialogOnAShortScreen, KeepsItsButtonsAndItsFieldAboveTheKeyboard) {
   auto* f = d->field();
   ASSERT_NE(f, nullptr);
   EXPECT_GE(f->y, d->body_window_top());
-  EXPECT_LE(f->y + f->Height, row);
+  EXPECT_LE(f->y + f->height, row);
 
   // A tap on the body leaves the field; without the keyboard the whole dialog fits.
   h.tap(static_cast<float>(d->x + 10), static_cast<float>(row - 5));
@@ -121,7 +121,7 @@ TEST(DialogOnAShortScreen, KeepsItsButtonsAndItsFieldAboveTheKeyboard) {
   EXPECT_FALSE(d->scrolls());
   EXPECT_GE(d->y, room.top);
   EXPECT_LE(d->button_row_top() + d->button_height, a.screen.h);
-  EXPECT_LE(f->y + f->Height, d->button_row_top());
+  EXPECT_LE(f->y + f->height, d->button_row_top());
   EXPECT_FALSE(d->closing());
 }
 

@@ -163,8 +163,8 @@ TEST_F(DncTest, ShowingFadesInAndTurnsTheMapsGesturesOff) {
   EXPECT_EQ(dnc()->panel_alpha, 1);
   // A drag on the panel moves the list, not the map.
   double map_x = map()->x;
-  h().drag(static_cast<float>(W() * 0.8), static_cast<float>(H() / 2),
-           static_cast<float>(W() * 0.2), static_cast<float>(H() / 2), 8);
+  h().drag(static_cast<float>(screen_w() * 0.8), static_cast<float>(screen_h() / 2),
+           static_cast<float>(screen_w() * 0.2), static_cast<float>(screen_h() / 2), 8);
   h().frames(30);
   EXPECT_EQ(a().map_screen.row, 1);
   EXPECT_EQ(map()->x, map_x);
@@ -210,7 +210,7 @@ TEST_P(DncHiding, HidesAndFadesOut) {
   drag_body(-100);
   ASSERT_LT(dnc()->scroll.offset, 0);
   switch (GetParam().how) {
-    case Hide::outside_press: h().tap(10, static_cast<float>(H() - 10)); break;
+    case Hide::outside_press: h().tap(10, static_cast<float>(screen_h() - 10)); break;
     case Hide::icon: tap_on(*dnc()); break;
     case Hide::back: h().back(); break;
   }
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DncHiding,
 TEST_F(DncTest, PressInsideThePanelKeepsItShown) {
   open_with({{"Oak", "No. 1", "a"}});
   show();
-  h().tap(static_cast<float>(W() / 2), static_cast<float>(H() / 2));
+  h().tap(static_cast<float>(screen_w() / 2), static_cast<float>(screen_h() / 2));
   h().frames(3);
   EXPECT_EQ(dnc()->pressed, 1);
   EXPECT_EQ(dnc()->panel_alpha, 1);
@@ -294,7 +294,7 @@ TEST_F(DncTest, SwipeReadsTheNextMapsListAndMeasuresItAgain) {
   open_with(long_list());
   double first_height = dnc()->max_scroll;
   float y = static_cast<float>(map()->correct_y);
-  h().drag(static_cast<float>(W() * 0.9), y, static_cast<float>(W() * 0.1), y, 10);
+  h().drag(static_cast<float>(screen_w() * 0.9), y, static_cast<float>(screen_w() * 0.1), y, 10);
   h().frames(40);
   ASSERT_EQ(a().map_screen.row, 2);
   auto* d = dnc();

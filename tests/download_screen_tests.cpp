@@ -127,7 +127,7 @@ TEST_F(DownloadScreen, TouchesCountOnlyOnceFadedIn) {
   EXPECT_LT(s->alpha, 1);
   a().sys().clipboard_set(link("north.zip"));
   tap_place(s->paste_place());
-  EXPECT_EQ(s->field()->Text, "");
+  EXPECT_EQ(s->field()->text, "");
   tap_place(s->download_place());
   EXPECT_EQ(s->can_download, 1);
   EXPECT_FALSE(logged("Download attempt"));
@@ -135,7 +135,7 @@ TEST_F(DownloadScreen, TouchesCountOnlyOnceFadedIn) {
   h().frames(8);
   EXPECT_EQ(s->alpha, 1);
   tap_place(s->paste_place());
-  EXPECT_EQ(s->field()->Text, link("north.zip"));
+  EXPECT_EQ(s->field()->text, link("north.zip"));
 }
 
 TEST_F(DownloadScreen, DrawsItsElementsOverTheLibrary) {
@@ -161,13 +161,13 @@ TEST_F(DownloadScreen, PasteDropsHashesAndLineFeedsAndLeavesTheField) {
   start();
   open_screen();
   auto* f = screen()->field();
-  f->Active = 1;
+  f->active = 1;
   paste("http://a.example/n#or\nth.zip");
-  EXPECT_EQ(f->Text, "http://a.example/north.zip");
+  EXPECT_EQ(f->text, "http://a.example/north.zip");
   h().frames(1);
-  EXPECT_EQ(f->Active, 0);
+  EXPECT_EQ(f->active, 0);
   paste("");
-  EXPECT_EQ(f->Text, "http://a.example/north.zip");
+  EXPECT_EQ(f->text, "http://a.example/north.zip");
 }
 
 TEST_F(DownloadScreen, CancelClosesAndTheLibraryTakesTouchesAgain) {

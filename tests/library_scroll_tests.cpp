@@ -47,8 +47,9 @@ struct LibraryScroll : ::testing::TestWithParam<ScrollCase> {
   }
   // One upward fling from low on the screen, left to settle.
   void fling_up() {
-    float W = static_cast<float>(h.app().screen.w), H = static_cast<float>(h.app().screen.h);
-    h.drag(W / 2, H * 0.85f, W / 2, H * 0.35f, 6);
+    float screen_w = static_cast<float>(h.app().screen.w),
+          screen_h = static_cast<float>(h.app().screen.h);
+    h.drag(screen_w / 2, screen_h * 0.85f, screen_w / 2, screen_h * 0.35f, 6);
     h.frames(45);
   }
   LibraryGrid::BoxPlace last_box() {
@@ -137,7 +138,7 @@ TEST(LibraryFades, TheCutEdgeFadesWhereTheListGoesOn) {
   h.frames(3);
   auto* lib = h.app().world.find<LibraryGrid>();
   ASSERT_NE(lib, nullptr);
-  const int H = h.app().screen.h;
+  const int screen_h = h.app().screen.h;
   const double band = std::round(lib->small_spacing * 2);  // the fade's depth: 4 % of the height
   const double half = lib->box_width / 2;
   // A box that the bottom edge cuts, tall enough above the fade to show its own colour.
@@ -145,11 +146,12 @@ TEST(LibraryFades, TheCutEdgeFadesWhereTheListGoesOn) {
   LibraryGrid::BoxPlace b{};
   for (int k = 0; k < lib->sections()[0].count && !cut; ++k) {
     b = lib->box_place(0, k);
-    if (b.cy - half < H - band - 4 && b.cy + half > H) cut = &b;
+    if (b.cy - half < screen_h - band - 4 && b.cy + half > screen_h) cut = &b;
   }
   ASSERT_NE(cut, nullptr) << "no box reaches past the bottom edge";
   int x = static_cast<int>(cut->cx - half / 2);
-  Rgba at_edge = h.pixel(x, H - 2), above = h.pixel(x, static_cast<int>(H - band - 3));
+  Rgba at_edge = h.pixel(x, screen_h - 2),
+       above = h.pixel(x, static_cast<int>(screen_h - band - 3));
   EXPECT_GT(at_edge.r, 200) << "faded towards white at the edge";
   EXPECT_EQ(above.g, 196) << "the box's own colour above the fade";
 }

@@ -214,13 +214,13 @@ TEST_F(Library, LabelFontFollowsTheLabelLengthWhileItKeepsTheRules) {
 TEST_F(Library, ARowsLabelsShareTheSizeOfItsLongest) {
   catalogue({20});
   App& a = h.app();
-  int N = h.app().settings.box_number_width;
+  int boxes_per_row = h.app().settings.box_number_width;
   a.tables.catalogue.set(col::label, box(0, 2).row, std::string("C333"));
-  a.tables.catalogue.set(col::label, box(0, N + 1).row, std::string("12"));
+  a.tables.catalogue.set(col::label, box(0, boxes_per_row + 1).row, std::string("12"));
   h.frames(1);
-  for (int k = 0; k < N; ++k)
+  for (int k = 0; k < boxes_per_row; ++k)
     EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("C333")) << k;
-  for (int k = N; k < 2 * N; ++k)
+  for (int k = boxes_per_row; k < 2 * boxes_per_row; ++k)
     EXPECT_EQ(lib->row_label_font(0, k), lib->label_font_for("12")) << k;
   EXPECT_NE(lib->label_font_for("C333"), lib->label_font_for("12"));
 }

@@ -88,7 +88,7 @@ bool same(const Rgba& a, const Rgba& b, int tolerance) {
 
 TEST(MapExport, ShowsTheMapAndItsDrawingAsTheMapScreenDidWithTheTitleStripBelow) {
   PackFolder data;
-  int W = 0, H = 0, top = 0;
+  int screen_w = 0, screen_h = 0, top = 0;
   // What the map screen shows of the viewport, sampled on a grid, once painting has ended.
   std::vector<std::tuple<int, int, Rgba>> screen;
   {
@@ -96,16 +96,16 @@ TEST(MapExport, ShowsTheMapAndItsDrawingAsTheMapScreenDidWithTheTitleStripBelow)
     f.open_row(1);
     f.start_painting();
     f.paint()->brush_colour = magenta;
-    f.stroke(f.W() * 0.2, 500, f.W() * 0.8, 500, 16);
-    f.stroke(f.W() * 0.5, 300, f.W() * 0.5, 800, 16);
+    f.stroke(f.screen_w() * 0.2, 500, f.screen_w() * 0.8, 500, 16);
+    f.stroke(f.screen_w() * 0.5, 300, f.screen_w() * 0.5, 800, 16);
     f.end_painting();
     f.h().frames(2);
-    W = static_cast<int>(f.W());
-    H = static_cast<int>(f.H());
+    screen_w = static_cast<int>(f.screen_w());
+    screen_h = static_cast<int>(f.screen_h());
     top = static_cast<int>(f.map()->banner_offset);
     // Leave out the rotate button and the date line, which the screen draws over the map.
-    for (int y = top; y < H - 60; y += 3)
-      for (int x = 0; x < W; x += 3) screen.emplace_back(x, y, f.h().pixel(x, y));
+    for (int y = top; y < screen_h - 60; y += 3)
+      for (int x = 0; x < screen_w; x += 3) screen.emplace_back(x, y, f.h().pixel(x, y));
     auto* back = f.a().world.find<MapBackButton>();
     f.h().tap(static_cast<float>(back->x), static_cast<float>(back->y));
     f.h().frames(30);
@@ -122,25 +122,25 @@ TEST(MapExport, ShowsTheMapAndItsDrawingAsTheMapScreenDidWithTheTitleStripBelow)
   AppHarness h;
   Picture p(h, card);
   ASSERT_TRUE(p.ok());
-  int strip = static_cast<int>(std::round(H * 0.09));
-  EXPECT_EQ(p.width(), W);
-  EXPECT_EQ(p.height(), H - top + strip);
+  int strip = static_cast<int>(std::round(screen_h * 0.09));
+  EXPECT_EQ(p.width(), screen_w);
+  EXPECT_EQ(p.height(), screen_h - top + strip);
   int differing = 0;
   for (auto& [x, y, seen] : screen)
     if (!same(p.at(x, y - top), seen, 2)) ++differing;
   EXPECT_EQ(differing, 0) << "of " << screen.size() << " sampled pixels";
   // The strokes are there, the drawing's pixels in the drawing's colour.
-  EXPECT_TRUE(same_colour(p.at(W / 2, 500 - top), magenta));
-  EXPECT_TRUE(same_colour(p.at(W / 4, 500 - top), magenta));
-  EXPECT_TRUE(same_colour(p.at(W / 2, 700 - top), magenta));
-  EXPECT_FALSE(same_colour(p.at(W / 4, 520 - top), magenta, 30));
+  EXPECT_TRUE(same_colour(p.at(screen_w / 2, 500 - top), magenta));
+  EXPECT_TRUE(same_colour(p.at(screen_w / 4, 500 - top), magenta));
+  EXPECT_TRUE(same_colour(p.at(screen_w / 2, 700 - top), magenta));
+  EXPECT_FALSE(same_colour(p.at(screen_w / 4, 520 - top), magenta, 30));
   // The strip: white, with dark text in its left part.
   int dark = 0;
-  for (int y = H - top; y < p.height(); ++y)
-    for (int x = 0; x < W / 2; ++x)
+  for (int y = screen_h - top; y < p.height(); ++y)
+    for (int x = 0; x < screen_w / 2; ++x)
       if (p.at(x, y).r < 110) ++dark;
   EXPECT_GT(dark, 200);
-  EXPECT_TRUE(same_colour(p.at(W - 5, p.height() - 5), c_white));
+  EXPECT_TRUE(same_colour(p.at(screen_w - 5, p.height() - 5), c_white));
 }
 
 TEST(MapExport, TheCardOfAnEndToEndRunHoldsTheStrokeThatWasKeptOnly) {

@@ -592,7 +592,7 @@ TEST_F(MapUpdate, TheQuestionWaitsWhileAPinScreenIsOpen) {
   a().world.find<PinScreen>()->close();
   h().frames(12);
   ASSERT_FALSE(pin_screen_exists());
-  EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr)
+  EXPECT_NE(wait_dialog("Update maps?", App::frames_per_second + 12), nullptr)
       << "asked within a second after the PIN screen closed";
 }
 
@@ -612,7 +612,7 @@ TEST_F(MapUpdate, TheQuestionWaitsWhileAMapIsOpen) {
   h().back();
   for (int i = 0; i < 120 && a().map_screen.open == 1; ++i) h().frames(1);
   ASSERT_EQ(a().map_screen.open, 0);
-  EXPECT_NE(wait_dialog("Update maps?", App::S + 12), nullptr);
+  EXPECT_NE(wait_dialog("Update maps?", App::frames_per_second + 12), nullptr);
 }
 
 // While the archive comes in, the screen is dimmed, with the bar and its percentage; a size in the

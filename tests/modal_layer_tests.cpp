@@ -49,8 +49,8 @@ TEST_P(ModalLayer, TheTitleBarKeepsTheMapOpen) {
   ASSERT_NE(back, nullptr);
   h.tap(static_cast<float>(back->x), static_cast<float>(back->y));
   h.back();
-  h.drag(2, static_cast<float>(H() / 2), static_cast<float>(W() * 0.8), static_cast<float>(H() / 2),
-         10);
+  h.drag(2, static_cast<float>(screen_h() / 2), static_cast<float>(screen_w() * 0.8),
+         static_cast<float>(screen_h() / 2), 10);
   h.frames(40);
   EXPECT_NE(map(), nullptr);
   EXPECT_EQ(bar()->page_offset, 0);
@@ -60,9 +60,9 @@ TEST_P(ModalLayer, TheMapViewIgnoresADoubleTap) {
   open_row(1);
   double before = map()->image_xscale;
   raise();
-  h.tap(static_cast<float>(W() / 2), static_cast<float>(H() / 2));
+  h.tap(static_cast<float>(screen_w() / 2), static_cast<float>(screen_h() / 2));
   h.frames(3);
-  h.tap(static_cast<float>(W() / 2), static_cast<float>(H() / 2));
+  h.tap(static_cast<float>(screen_w() / 2), static_cast<float>(screen_h() / 2));
   h.frames(40);
   EXPECT_DOUBLE_EQ(map()->image_xscale, before);
 }

@@ -553,7 +553,7 @@ TEST_F(NotesTest, DrawsPaperTextAndABlinkingCursor) {
   EXPECT_FALSE(off.r == 21 && off.g == 126 && off.b == 251)
       << "the cursor is hidden in the second half of the blink";
   // Paper, warm white, at the bottom of the screen; the letters in dark grey on it.
-  Rgba paper = h().pixel(static_cast<int>(W() / 2), static_cast<int>(H() - 20));
+  Rgba paper = h().pixel(static_cast<int>(screen_w() / 2), static_cast<int>(screen_h() - 20));
   EXPECT_GT(paper.r, 220);
   EXPECT_GT(paper.r, paper.b);
   int darkest = 255;

@@ -30,8 +30,8 @@ class PaintFixture {
   Painting* paint() { return a().world.find<Painting>(); }
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
-  double W() { return a().screen.w; }
-  double H() { return a().screen.h; }
+  double screen_w() { return a().screen.w; }
+  double screen_h() { return a().screen.h; }
 
   // Taps the library box of a catalogue row and waits until the page is at rest.
   void open_row(int row) {

@@ -91,7 +91,7 @@ class SaveFailureFixture : public PaintFixture {
             static_cast<float>(d->y + d->body_height + d->button_height / 2));
     h().frames(12);
   }
-  void line(double y) { stroke(W() * 0.2, y, W() * 0.8, y, 12); }
+  void line(double y) { stroke(screen_w() * 0.2, y, screen_w() * 0.8, y, 12); }
   std::string file_bytes(const std::string& app_path) {
     std::string s;
     files::read_text(app_path, s);
@@ -172,7 +172,7 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
       << f.a().log.text;
   EXPECT_EQ(count_of(f.a().log.text, "Saved the drawing"), saves_before);
   // The new stroke is still on screen, to be saved when painting ends again.
-  EXPECT_TRUE(f.painted_at(f.W() / 2, 600));
+  EXPECT_TRUE(f.painted_at(f.screen_w() / 2, 600));
 
   auto dialogs = f.not_saved_dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
@@ -189,7 +189,7 @@ TEST_P(DrawingSaveFailure, KeepsTheOldFileAndColumnTellsOnceAndRetriesLater) {
   f.a().r().draw_image(*saved, saved->origin_x, saved->origin_y, 1, 1, 0, c_white, 1);
   f.a().r().set_target(nullptr);
   int y = static_cast<int>(600 - f.paint()->layer_top);
-  EXPECT_EQ(f.a().r().read_pixel(back.get(), static_cast<int>(f.W() / 2), y).a, 255);
+  EXPECT_EQ(f.a().r().read_pixel(back.get(), static_cast<int>(f.screen_w() / 2), y).a, 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,7 +233,7 @@ TEST(DrawingSaveFailureForAnotherPanel, TheDrawingStaysInsteadOfFadingIntoTheOld
   EXPECT_TRUE(f.paint()->layer);
   EXPECT_EQ(f.paint()->fading, 0);
   EXPECT_EQ(f.paint()->layer_alpha, 1);
-  EXPECT_TRUE(f.painted_at(f.W() / 2, 600));
+  EXPECT_TRUE(f.painted_at(f.screen_w() / 2, 600));
   EXPECT_EQ(f.not_saved_dialogs().size(), 1u);
 }
 

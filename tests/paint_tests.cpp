@@ -34,7 +34,7 @@ class PaintTest : public ::testing::Test, public PaintFixture {
     paint()->brush_colour = magenta;
   }
   // A horizontal stroke across the middle of the screen at height y.
-  void across(double y) { stroke(W() * 0.2, y, W() * 0.8, y, 16); }
+  void across(double y) { stroke(screen_w() * 0.2, y, screen_w() * 0.8, y, 16); }
 };
 
 // --- Where a stroke lands ---
@@ -54,8 +54,8 @@ TEST_P(StrokePlacement, LandsExactlyUnderTheFinger) {
   f.open_row(1);
   f.start_painting();
   f.paint()->brush_colour = magenta;
-  double y = std::round(f.H() * 0.6), mid = std::round(f.W() / 2);
-  f.stroke(f.W() * 0.2, y, f.W() * 0.8, y, 20);
+  double y = std::round(f.screen_h() * 0.6), mid = std::round(f.screen_w() / 2);
+  f.stroke(f.screen_w() * 0.2, y, f.screen_w() * 0.8, y, 20);
   EXPECT_EQ(f.paint()->layer_top,
             std::round(2 + f.a().screen.status_bar_h + f.a().screen.banner_height));
   double r = f.paint()->width / 2;
@@ -117,15 +117,15 @@ TEST_F(PaintTest, EndingPaintingSavesTheRowsFileAndReopeningShowsIt) {
   h().frames(40);
   ASSERT_FALSE(paint());
   open_row(1);
-  EXPECT_TRUE(painted_at(W() / 2, 500));
-  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(W() / 2), 500), magenta));
+  EXPECT_TRUE(painted_at(screen_w() / 2, 500));
+  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(screen_w() / 2), 500), magenta));
   // The brush starts with the colour last used.
   EXPECT_EQ(paint()->brush_colour, magenta);
   h().back();
   h().frames(40);
   // Another row has a drawing of its own, none yet.
   open_row(2);
-  EXPECT_FALSE(painted_at(W() / 2, 500));
+  EXPECT_FALSE(painted_at(screen_w() / 2, 500));
 }
 
 TEST_F(PaintTest, WithoutSavingTheDrawingFadesOutOverTwentyFramesAndNothingIsWritten) {
@@ -137,7 +137,7 @@ TEST_F(PaintTest, WithoutSavingTheDrawingFadesOutOverTwentyFramesAndNothingIsWri
   EXPECT_NEAR(p->layer_alpha, 0.95, 1e-9);
   h().frames(18);
   EXPECT_NEAR(p->layer_alpha, 0.05, 1e-9);
-  EXPECT_TRUE(painted_at(W() / 2, 500));
+  EXPECT_TRUE(painted_at(screen_w() / 2, 500));
   // While it fades, the icon does not start painting again.
   h().down(0, static_cast<float>(p->x), static_cast<float>(p->y));
   h().frames(1);
@@ -166,7 +166,7 @@ TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
   EXPECT_TRUE(folder_entries(a().storage.drawings_folder).empty());
   EXPECT_EQ(a().tables.catalogue.get(col::drawing, 1), Cell(0.0));
   EXPECT_EQ(stored_drawing_cell(1), Cell(0.0));
-  EXPECT_FALSE(painted_at(W() / 2, 500));
+  EXPECT_FALSE(painted_at(screen_w() / 2, 500));
   EXPECT_EQ(paint()->empty_surface, 1);
   auto loaded = paint()->create_paint_surface();
   EXPECT_EQ(loaded, paint()->layer);
@@ -179,7 +179,7 @@ TEST_F(PaintTest, ClearDeletesTheSavedFileAtOnceAndASaveAfterItWritesNone) {
   open_row(1);
   EXPECT_FALSE(paint()->layer);
   start_painting();
-  EXPECT_FALSE(painted_at(W() / 2, 500));
+  EXPECT_FALSE(painted_at(screen_w() / 2, 500));
 }
 
 TEST_F(PaintTest, BackEndsPaintingAndSavesWithoutClosingTheMap) {
@@ -223,7 +223,7 @@ TEST_F(PaintTest, OpeningTheNotesEndsPaintingWithASaveAndTheSavedDrawingComesBac
   h().frames(1);
   // Freed after its fade and built again from the file.
   ASSERT_TRUE(paint()->layer);
-  EXPECT_TRUE(painted_at(W() / 2, 500));
+  EXPECT_TRUE(painted_at(screen_w() / 2, 500));
 }
 
 TEST(PaintPanels, StartingToPaintClosesTheNotesEditor) {
@@ -289,7 +289,7 @@ TEST_P(BrushSize, FactorFollowsTheFingerWithinItsLimits) {
   f.h().down(0, static_cast<float>(f.tools().size_x), y);
   f.h().frames(1);
   EXPECT_EQ(p->sizing, 1);
-  f.h().move(0, static_cast<float>(f.W() * GetParam().finger_x_share), y);
+  f.h().move(0, static_cast<float>(f.screen_w() * GetParam().finger_x_share), y);
   f.h().frames(1);
   EXPECT_NEAR(p->preview_scale, GetParam().factor, 1e-9);
   EXPECT_NEAR(p->width, f.tools().preview_width * GetParam().factor, 1e-9);
@@ -333,17 +333,17 @@ TEST_F(PaintTest, ZoomingTheMapNeitherMovesNorScalesTheDrawing) {
   // Panned sideways too: the map moves, the drawing does not.
   stroke(300, 650, 420, 560, 10);
   h().frames(20);
-  ASSERT_GT(std::fabs(map()->x - W() / 2), 20);
+  ASSERT_GT(std::fabs(map()->x - screen_w() / 2), 20);
   Rgba map_after = h().pixel(100, 700);
   EXPECT_GT(std::abs(map_after.r - map_before.r) + std::abs(map_after.g - map_before.g) +
                 std::abs(map_after.b - map_before.b),
             6);
   EXPECT_EQ(paint()->layer_x(), 0);
-  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(W() / 2), 500), magenta));
-  EXPECT_TRUE(
-      same_colour(h().pixel(static_cast<int>(W() / 2), static_cast<int>(500 - r + 2)), magenta));
-  EXPECT_FALSE(same_colour(h().pixel(static_cast<int>(W() / 2), static_cast<int>(500 - r - 3)),
-                           magenta, 30));
+  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(screen_w() / 2), 500), magenta));
+  EXPECT_TRUE(same_colour(
+      h().pixel(static_cast<int>(screen_w() / 2), static_cast<int>(500 - r + 2)), magenta));
+  EXPECT_FALSE(same_colour(
+      h().pixel(static_cast<int>(screen_w() / 2), static_cast<int>(500 - r - 3)), magenta, 30));
 }
 
 TEST_F(PaintTest, TheLayerFollowsThePageSideways) {
@@ -356,7 +356,7 @@ TEST_F(PaintTest, TheLayerFollowsThePageSideways) {
   h().frames(1);
   EXPECT_EQ(bar()->hold, 1);
   EXPECT_NEAR(paint()->layer_x(), bar()->page_offset, 1e-9);
-  int shifted = static_cast<int>(W() / 2 + bar()->page_offset);
+  int shifted = static_cast<int>(screen_w() / 2 + bar()->page_offset);
   EXPECT_TRUE(same_colour(h().pixel(shifted, 500), magenta));
   h().up(0);
   h().frames(30);
@@ -380,13 +380,13 @@ TEST_P(StrokeStart, OnlyTouchesBelowTheToolsStartAStroke) {
   App& a = f.a();
   double tools_y = a.screen.status_bar_h + a.screen.banner_height * 1.5,
          limit = tools_y + layout_unit_w(8) / 2;
-  double x = f.W() * 0.70, y = 0;
+  double x = f.screen_w() * 0.70, y = 0;
   switch (GetParam().where) {
     case StartCase::row: y = tools_y; break;
     case StartCase::above_limit: y = std::floor(limit) - 1; break;
     case StartCase::below_limit: y = std::ceil(limit) + 1; break;
     case StartCase::title_bar:
-      x = f.W() / 2;
+      x = f.screen_w() / 2;
       y = f.a().screen.status_bar_h + f.a().screen.banner_height / 2;
       break;
   }
@@ -407,9 +407,9 @@ TEST_F(PaintTest, EraserMakesPixelsTransparentAndIsShownOnItsIcon) {
   across(500);
   tap_tool(tools().eraser_x);
   EXPECT_EQ(paint()->mode, "erase");
-  stroke(W() / 2, 400, W() / 2, 600);
-  EXPECT_EQ(layer_pixel(W() / 2, 500).a, 0);
-  EXPECT_TRUE(painted_at(W() * 0.3, 500));
+  stroke(screen_w() / 2, 400, screen_w() / 2, 600);
+  EXPECT_EQ(layer_pixel(screen_w() / 2, 500).a, 0);
+  EXPECT_TRUE(painted_at(screen_w() * 0.3, 500));
   tap_tool(tools().eraser_x);
   EXPECT_EQ(paint()->mode, "draw");
 }
@@ -423,7 +423,7 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   f.open_row(2);
   f.start_painting();
   f.paint()->brush_colour = magenta;
-  f.stroke(f.W() * 0.2, 500, f.W() * 0.8, 500, 16);
+  f.stroke(f.screen_w() * 0.2, 500, f.screen_w() * 0.8, 500, 16);
   f.end_painting();
   f.h().back();
   f.h().frames(40);
@@ -444,17 +444,17 @@ TEST(PaintSwipe, TheNeighboursSavedDrawingComesInWithItsMap) {
   ASSERT_EQ(m->swiped_past_deadzone, 1);
   ASSERT_TRUE(f.map()->right_drawing_image);
   // The drawing's left edge stands at the neighbour page's left edge.
-  double left = m->x + f.W() / 2;
-  int x = static_cast<int>(left + f.W() * 0.3);
-  ASSERT_LT(x, f.W());
+  double left = m->x + f.screen_w() / 2;
+  int x = static_cast<int>(left + f.screen_w() * 0.3);
+  ASSERT_LT(x, f.screen_w());
   EXPECT_TRUE(same_colour(f.h().pixel(x, 500), magenta));
   EXPECT_FALSE(same_colour(f.h().pixel(x, 530), magenta, 30));
   f.h().up(0);
   f.h().frames(40);
   // The swipe went through: the layer now is row 2's drawing, in place.
   EXPECT_EQ(f.a().map_screen.row, 2);
-  EXPECT_TRUE(f.painted_at(f.W() / 2, 500));
-  EXPECT_TRUE(same_colour(f.h().pixel(static_cast<int>(f.W() / 2), 500), magenta));
+  EXPECT_TRUE(f.painted_at(f.screen_w() / 2, 500));
+  EXPECT_TRUE(same_colour(f.h().pixel(static_cast<int>(f.screen_w() / 2), 500), magenta));
 }
 
 }  // namespace

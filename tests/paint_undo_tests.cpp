@@ -16,8 +16,8 @@ class PaintUndoTest : public ::testing::Test, public PaintFixture {
     start_painting();
     paint()->brush_colour = magenta;
   }
-  void line(double y) { stroke(W() * 0.2, y, W() * 0.8, y, 12); }
-  bool line_at(double y) { return painted_at(W() / 2, y); }
+  void line(double y) { stroke(screen_w() * 0.2, y, screen_w() * 0.8, y, 12); }
+  bool line_at(double y) { return painted_at(screen_w() / 2, y); }
   void ctrl_z() { h().key("z", true); }
   void ctrl_shift_z() { h().key("z", true, true); }
 };
@@ -38,8 +38,8 @@ TEST_F(PaintUndoTest, TwoFingerTapUndoesTheLastStrokeAndThreeFingerTapRedoesIt) 
   EXPECT_FALSE(painted_at(150, 750));
   // The screen shows what the layer holds.
   finger_tap(2, 150, 750);
-  EXPECT_FALSE(same_colour(h().pixel(static_cast<int>(W() / 2), 600), magenta, 30));
-  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(W() / 2), 400), magenta));
+  EXPECT_FALSE(same_colour(h().pixel(static_cast<int>(screen_w() / 2), 600), magenta, 30));
+  EXPECT_TRUE(same_colour(h().pixel(static_cast<int>(screen_w() / 2), 400), magenta));
 }
 
 TEST_F(PaintUndoTest, ASecondFingerTakesBackWhatTheFirstBeganToPaint) {
@@ -75,8 +75,8 @@ TEST_P(NotATap, UndoesNothing) {
   PaintFixture f;
   f.open_row(1);
   f.start_painting();
-  double mid = f.W() / 2;
-  f.stroke(f.W() * 0.2, 400, f.W() * 0.8, 400, 12);
+  double mid = f.screen_w() / 2;
+  f.stroke(f.screen_w() * 0.2, 400, f.screen_w() * 0.8, 400, 12);
   const HandCase& c = GetParam();
   f.finger_tap(c.fingers, 150, 750, c.frames, c.move);
   EXPECT_TRUE(f.painted_at(mid, 400));
@@ -118,9 +118,9 @@ TEST_F(PaintUndoTest, ClearAndErasingAreStepsToo) {
   EXPECT_EQ(paint()->empty_surface, 0);
 
   tap_tool(tools().eraser_x);
-  stroke(W() / 2, 300, W() / 2, 500);
+  stroke(screen_w() / 2, 300, screen_w() / 2, 500);
   EXPECT_FALSE(line_at(400));
-  EXPECT_TRUE(painted_at(W() * 0.3, 400));
+  EXPECT_TRUE(painted_at(screen_w() * 0.3, 400));
   finger_tap(2, 150, 750);
   EXPECT_TRUE(line_at(400));
   finger_tap(3, 150, 750);
@@ -142,7 +142,7 @@ TEST_F(PaintUndoTest, UndoingBackToAClearLeavesNoFileAtTheSave) {
 TEST_F(PaintUndoTest, EveryOneOfTheLastTwentyTwoStrokesCanBeUndoneAndRedone) {
   const int n = 22;
   auto y_of = [](int i) { return 200.0 + 30 * i; };
-  for (int i = 0; i < n; ++i) stroke(W() * 0.3, y_of(i), W() * 0.7, y_of(i), 6);
+  for (int i = 0; i < n; ++i) stroke(screen_w() * 0.3, y_of(i), screen_w() * 0.7, y_of(i), 6);
   for (int i = n - 1; i >= 0; --i) {
     ctrl_z();
     ASSERT_FALSE(line_at(y_of(i))) << i;

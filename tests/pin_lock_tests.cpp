@@ -132,13 +132,13 @@ TEST_F(PinLockInput, ThePasswordFieldWaitsWithItsDialog) {
   ASSERT_NE(d->field(), nullptr);
   h.type("ab");
   h.frames(2);
-  ASSERT_EQ(d->field()->Text, "ab");
+  ASSERT_EQ(d->field()->text, "ab");
 
   leave_and_return(h);
   ASSERT_NE(pin_of(h), nullptr);
   h.type("1357");
   h.frames(2);
-  EXPECT_EQ(d->field()->Text, "ab");
+  EXPECT_EQ(d->field()->text, "ab");
   press_both_buttons(h, *d);
   EXPECT_FALSE(logged("Dialog answer \"url_password_updating\""));
   EXPECT_FALSE(corner_dimmed(h));
@@ -146,11 +146,11 @@ TEST_F(PinLockInput, ThePasswordFieldWaitsWithItsDialog) {
   unlock(h);
   ASSERT_EQ(pin_of(h), nullptr);
   ASSERT_EQ(a().world.get<Dialog>(d->id()), d);
-  EXPECT_EQ(d->field()->Text, "ab");
+  EXPECT_EQ(d->field()->text, "ab");
   // Back in front, the field takes keys again.
   h.type("c");
   h.frames(2);
-  EXPECT_EQ(d->field()->Text, "abc");
+  EXPECT_EQ(d->field()->text, "abc");
 }
 
 class PinLockNotes : public MapScreenTest {};

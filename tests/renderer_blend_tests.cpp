@@ -24,14 +24,16 @@ class RendererBlendTest : public RendererFixture {
 TEST_F(RendererBlendTest, ASeeThroughFillBlendsEveryPixelItCovers) {
   r().set_target(nullptr);
   r().clear(make_colour(0, 0, 200), 1);
-  r().fill_rect(-40, static_cast<float>(H() / 2), static_cast<float>(W() + 40),
-                static_cast<float>(H() + 40), make_colour(255, 255, 255), 0.25f);
+  r().fill_rect(-40, static_cast<float>(screen_h() / 2), static_cast<float>(screen_w() + 40),
+                static_cast<float>(screen_h() + 40), make_colour(255, 255, 255), 0.25f);
   const float a = 64 / 255.0f;  // the opacity as 8 bits
   int white = static_cast<int>(255 * a), blue = static_cast<int>(255 * a + 200 * (1 - a));
-  expect_near(r().read_pixel(nullptr, 0, H() / 2), white, white, blue, "top left");
-  expect_near(r().read_pixel(nullptr, W() - 1, H() - 1), white, white, blue, "bottom right");
-  expect_near(r().read_pixel(nullptr, W() / 2, H() * 3 / 4), white, white, blue, "middle");
-  Rgba above = r().read_pixel(nullptr, W() / 2, H() / 2 - 1);
+  expect_near(r().read_pixel(nullptr, 0, screen_h() / 2), white, white, blue, "top left");
+  expect_near(r().read_pixel(nullptr, screen_w() - 1, screen_h() - 1), white, white, blue,
+              "bottom right");
+  expect_near(r().read_pixel(nullptr, screen_w() / 2, screen_h() * 3 / 4), white, white, blue,
+              "middle");
+  Rgba above = r().read_pixel(nullptr, screen_w() / 2, screen_h() / 2 - 1);
   EXPECT_EQ(above.r, 0);
   EXPECT_EQ(above.b, 200);
 }

@@ -8,6 +8,6 @@ class RendererFixture : public ::testing::Test {
  protected:
   AppHarness h;
   Renderer& r() { return h.app().r(); }
-  int W() { return h.app().screen.w; }
-  int H() { return h.app().screen.h; }
+  int screen_w() { return h.app().screen.w; }
+  int screen_h() { return h.app().screen.h; }
 };

@@ -38,8 +38,9 @@ TEST_F(RendererScalingTest, AnEnlargedPictureOverTheEdgesShowsTheTexelUnderEachP
     const char* name;
     float left, top;
   };
-  const Case cases[] = {{"over the top left", -17.4f, -23.6f},
-                        {"over the bottom right", W() - tw * k + 31.3f, H() - th * k + 12.7f}};
+  const Case cases[] = {
+      {"over the top left", -17.4f, -23.6f},
+      {"over the bottom right", screen_w() - tw * k + 31.3f, screen_h() - th * k + 12.7f}};
   for (Sampling sampling : {Sampling::nearest, Sampling::linear})
     for (bool opaque : {true, false})
       for (const Case& c : cases) {
@@ -60,8 +61,9 @@ TEST_F(RendererScalingTest, AnEnlargedPictureOverTheEdgesShowsTheTexelUnderEachP
           EXPECT_LE(std::fabs(ty + 0.5 - v), 0.5 + 1.0 / k) << c.name << " at " << x << "," << y;
         };
         // The bands along every edge of the screen and of the picture, and lines through it.
-        for (int y = 0; y < H(); y += (y < 40 || y > H() - 40) ? 1 : 13)
-          for (int x = 0; x < W(); x += (x < 40 || x > W() - 40) ? 1 : 11) check(x, y);
+        for (int y = 0; y < screen_h(); y += (y < 40 || y > screen_h() - 40) ? 1 : 13)
+          for (int x = 0; x < screen_w(); x += (x < 40 || x > screen_w() - 40) ? 1 : 11)
+            check(x, y);
       }
 }
 

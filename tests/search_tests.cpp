@@ -43,7 +43,7 @@ TEST_F(SearchTest, TownInCapitalsDimsOnlyTheBlankMap) {
   start();
   open_field();
   ASSERT_NE(field(), nullptr);
-  EXPECT_EQ(field()->Active, 1);
+  EXPECT_EQ(field()->active, 1);
   EXPECT_TRUE(h->app().keyboard.visible);
   h->type("TOWN");
   h->frames(1);
@@ -177,7 +177,7 @@ TEST_F(SearchTest, FieldWithTextStaysWhenItLosesTheFocusAndItsRemovalUndims) {
   h->tap(270, 600);
   h->frames(1);
   ASSERT_NE(field(), nullptr);
-  EXPECT_EQ(field()->Active, 0);
+  EXPECT_EQ(field()->active, 0);
   EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1, 0}));
   h->app().world.destroy(field());
   EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1, 1}));
@@ -191,7 +191,7 @@ TEST_F(SearchTest, ClearButtonEmptiesTheQueryAndUndims) {
   h->tap(static_cast<float>(field()->clear_x), static_cast<float>(field()->clear_y));
   h->frames(1);
   ASSERT_NE(field(), nullptr);
-  EXPECT_EQ(field()->Text, "");
+  EXPECT_EQ(field()->text, "");
   EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1, 1}));
 }
 

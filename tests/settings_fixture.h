@@ -21,8 +21,8 @@ class SettingsTest : public ::testing::Test {
   SettingsSheet* panel() { return a().world.find<SettingsSheet>(); }
   SettingsSwitch* date_switch() { return a().world.find<SettingsSwitch>(); }
   BoxSizeStepper* stepper() { return a().world.find<BoxSizeStepper>(); }
-  double W() { return a().screen.w; }
-  double H() { return a().screen.h; }
+  double screen_w() { return a().screen.w; }
+  double screen_h() { return a().screen.h; }
 
   void SetUp() override { h.frames(3); }
 
@@ -61,12 +61,12 @@ class SettingsTest : public ::testing::Test {
 
   // A tap on a row, scrolling the row into view first when it lies below the screen.
   void tap_row(const std::string& action) {
-    if (row(action).top + row(action).height > H()) {
-      h.drag(static_cast<float>(W() / 2), static_cast<float>(H() * 0.9),
-             static_cast<float>(W() / 2), static_cast<float>(H() * 0.5), 10);
+    if (row(action).top + row(action).height > screen_h()) {
+      h.drag(static_cast<float>(screen_w() / 2), static_cast<float>(screen_h() * 0.9),
+             static_cast<float>(screen_w() / 2), static_cast<float>(screen_h() * 0.5), 10);
       h.frames(40);
     }
-    h.tap(static_cast<float>(W() / 2), middle(row(action)));
+    h.tap(static_cast<float>(screen_w() / 2), middle(row(action)));
   }
 
   // The dialog on screen, once it takes presses.

@@ -196,8 +196,8 @@ class SettingsPullDown : public SettingsTest, public ::testing::WithParamInterfa
 
 TEST_P(SettingsPullDown, ClosesOnlyPastFifteenPercent) {
   open_panel();
-  float x = static_cast<float>(W() / 2), y = middle(row("rateApp"));
-  h.drag(x, y, x, y + static_cast<float>(GetParam().fraction * H()), 12);
+  float x = static_cast<float>(screen_w() / 2), y = middle(row("rateApp"));
+  h.drag(x, y, x, y + static_cast<float>(GetParam().fraction * screen_h()), 12);
   h.frames(SettingsSheet::slide_frames + 40);
   if (GetParam().closes) {
     EXPECT_EQ(panel()->sheet_state, "Hidden");
@@ -223,7 +223,7 @@ TEST_F(SettingsPanel, ScrollsWithAGlideAndSpringsBackFromTheEnd) {
   // The end: the content's bottom reached, or the sheet up against the banner, whichever is
   // further, so that no strip of the library shows between the banner and the sheet.
   double end = -(p->scroll_height() - p->visible_height);
-  float x = static_cast<float>(W() / 2), y = static_cast<float>(H() * 0.85);
+  float x = static_cast<float>(screen_w() / 2), y = static_cast<float>(screen_h() * 0.85);
   // A quick push up: the content goes on moving after the finger has left.
   h.drag(x, y, x, y - 150, 3);
   double at_release = p->scroll.offset;
@@ -284,7 +284,7 @@ class SettingsTap : public SettingsTest, public ::testing::WithParamInterface<Ta
 TEST_P(SettingsTap, OnlyATouchThatStaysPutActs) {
   open_panel();
   a().sys().clipboard_set("untouched");
-  float x = static_cast<float>(W() / 2), y = middle(row("exportNotes"));
+  float x = static_cast<float>(screen_w() / 2), y = middle(row("exportNotes"));
   h.down(0, x, y);
   h.frames(1);
   h.move(0, x, y + GetParam().moved);
@@ -305,14 +305,14 @@ INSTANTIATE_TEST_SUITE_P(Moves, SettingsTap,
 TEST_F(SettingsPanel, AHeldRowShowsItsHeldColour) {
   open_panel();
   auto r = row("rateApp");
-  h.down(0, static_cast<float>(W() / 2), middle(r));
+  h.down(0, static_cast<float>(screen_w() / 2), middle(r));
   h.frames(1);
-  EXPECT_TRUE(
-      near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 223, 222, 231, 0));
-  h.move(0, static_cast<float>(W() * 0.97), middle(r));
+  EXPECT_TRUE(near(h.pixel(static_cast<int>(screen_w() * 0.97), static_cast<int>(middle(r))), 223,
+                   222, 231, 0));
+  h.move(0, static_cast<float>(screen_w() * 0.97), middle(r));
   h.frames(1);
-  EXPECT_TRUE(
-      near(h.pixel(static_cast<int>(W() * 0.97), static_cast<int>(middle(r))), 255, 255, 255, 0))
+  EXPECT_TRUE(near(h.pixel(static_cast<int>(screen_w() * 0.97), static_cast<int>(middle(r))), 255,
+                   255, 255, 0))
       << "outside the band from 5 % to 95 % of the width the row is not held";
   h.up(0);
   h.frames(1);

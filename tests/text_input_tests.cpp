@@ -34,12 +34,12 @@ struct InputBoxTest : ::testing::Test {
     h.frames(1);
   }
   void focus(const std::string& text, int anchor, int moving) {
-    box->Text = text;
-    box->Active = 1;
-    box->CursorPosition = anchor;
-    box->CursorSecondaryPosition = moving;
+    box->text = text;
+    box->active = 1;
+    box->selection_anchor = anchor;
+    box->caret = moving;
   }
-  float text_y() const { return static_cast<float>(box->y + box->Height / 2); }
+  float text_y() const { return static_cast<float>(box->y + box->height / 2); }
 };
 
 struct KeyCase {
@@ -77,9 +77,9 @@ TEST_P(KeyTable, Row) {
   h.app().sys().clipboard_set("X#Y\nZ");
   focus(c.text, c.anchor, c.moving);
   h.key(c.key, c.ctrl, c.shift);
-  EXPECT_EQ(box->Text, c.expected);
-  EXPECT_EQ(box->CursorPosition, c.expected_anchor);
-  EXPECT_EQ(box->CursorSecondaryPosition, c.expected_moving);
+  EXPECT_EQ(box->text, c.expected);
+  EXPECT_EQ(box->selection_anchor, c.expected_anchor);
+  EXPECT_EQ(box->caret, c.expected_moving);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,9 +131,9 @@ TEST_F(InputBoxTest, KeyAndItsCharacterInsertOnce) {
   h.app().events.push(text_event("A"));
   h.frames(1);
   h.type("b");  // an input method: the character with no key
-  EXPECT_EQ(box->Text, "aAb");
+  EXPECT_EQ(box->text, "aAb");
   h.key("backspace");
-  EXPECT_EQ(box->Text, "aA");
+  EXPECT_EQ(box->text, "aA");
 }
 
 TEST_F(InputBoxTest, FailedShortcutsFallThroughToTyping) {
@@ -144,37 +144,37 @@ TEST_F(InputBoxTest, FailedShortcutsFallThroughToTyping) {
   h.app().events.push(key_event("a", true, true));  // both modifiers: typed
   h.app().events.push(text_event("A"));
   h.frames(1);
-  EXPECT_EQ(box->Text, "zA");
+  EXPECT_EQ(box->text, "zA");
 }
 
 TEST_F(InputBoxTest, TwentyNineChangesUndoAndTheThirtiethDropsTheHistory) {
   focus("", 0, 0);
   for (int i = 0; i < 29; ++i) h.type("a");
-  EXPECT_EQ(box->History0.size(), 30u);
+  EXPECT_EQ(box->undo_history.size(), 30u);
   for (int i = 0; i < 29; ++i) h.key("z", true);
-  EXPECT_EQ(box->Text, "");
+  EXPECT_EQ(box->text, "");
   for (int i = 0; i < 29; ++i) h.key("y", true);
-  EXPECT_EQ(box->Text, std::string(29, 'a'));
+  EXPECT_EQ(box->text, std::string(29, 'a'));
 
-  box->CursorPosition = box->CursorSecondaryPosition = 29;
+  box->selection_anchor = box->caret = 29;
   h.type("b");  // the 30th state after the fresh one
-  EXPECT_EQ(box->History0.size(), 1u);
-  EXPECT_TRUE(box->History1.empty());
+  EXPECT_EQ(box->undo_history.size(), 1u);
+  EXPECT_TRUE(box->redo_history.empty());
   h.key("z", true);
-  EXPECT_EQ(box->Text, std::string(29, 'a') + "b");
+  EXPECT_EQ(box->text, std::string(29, 'a') + "b");
 }
 
 TEST_F(InputBoxTest, RedoRestoresTheUndoneTextAndAnEditEmptiesIt) {
   focus("", 0, 0);
   h.type("ab");
   h.key("z", true);
-  EXPECT_EQ(box->Text, "a");
+  EXPECT_EQ(box->text, "a");
   h.key("y", true);
-  EXPECT_EQ(box->Text, "ab");
+  EXPECT_EQ(box->text, "ab");
   h.key("z", true);
   h.type("c");
-  EXPECT_TRUE(box->History1.empty());
-  EXPECT_EQ(box->Text, "ac");
+  EXPECT_TRUE(box->redo_history.empty());
+  EXPECT_EQ(box->text, "ac");
 }
 
 // The press that starts each tap lands `gap` frames after the previous one.
@@ -201,7 +201,7 @@ TEST_F(InputBoxTest, DoubleTapSelectsTheRunWithinTwentyFrames) {
   h.frames(30);
   tap_twice(h, after_b, text_y(), 21);
   EXPECT_FALSE(box->has_selection());
-  EXPECT_EQ(box->CursorPosition, 2);
+  EXPECT_EQ(box->selection_anchor, 2);
 
   // A second tap elsewhere is a single tap of its own.
   h.frames(30);
@@ -209,34 +209,34 @@ TEST_F(InputBoxTest, DoubleTapSelectsTheRunWithinTwentyFrames) {
   h.frames(3);
   h.tap(after_comma, text_y());
   EXPECT_FALSE(box->has_selection());
-  EXPECT_EQ(box->CursorPosition, 3);
+  EXPECT_EQ(box->selection_anchor, 3);
 }
 
 TEST_F(InputBoxTest, HoldOpensTheMenuOnlyWhenEnabled) {
   for (int enabled : {0, 1}) {
     focus("ab cd", 0, 0);
-    box->SelectMenuEnabled = enabled;
-    box->SelectMenu = 0;
+    box->menu_enabled = enabled;
+    box->menu_open = 0;
     h.frames(30);
     h.down(0, static_cast<float>(box->position_x(1)), text_y());
     h.frames(42);
     h.up(0);
     h.frames(1);
-    EXPECT_EQ(box->SelectMenu, enabled);
+    EXPECT_EQ(box->menu_open, enabled);
   }
 }
 
 TEST_F(InputBoxTest, MenuSelectsAllAndCopies) {
   focus("ab cd", 2, 2);
-  box->SelectMenuEnabled = 1;
-  box->SelectMenu = 1;
+  box->menu_enabled = 1;
+  box->menu_open = 1;
   h.frames(1);
   ASSERT_TRUE(box->menu_visible[1]);  // "Select All"
   float my = static_cast<float>((box->menu_y1 + box->menu_y2) / 2);
   h.tap(static_cast<float>(box->menu_item_x[1] + box->menu_item_w[1] / 2), my);
   EXPECT_EQ(box->selection_start(), 0);
   EXPECT_EQ(box->selection_end(), 5);
-  EXPECT_EQ(box->Active, 1);  // a press on the menu keeps the focus
+  EXPECT_EQ(box->active, 1);  // a press on the menu keeps the focus
   h.frames(1);
   ASSERT_TRUE(box->menu_visible[2]);  // "Copy"
   h.tap(static_cast<float>(box->menu_item_x[2] + box->menu_item_w[2] / 2), my);
@@ -245,12 +245,12 @@ TEST_F(InputBoxTest, MenuSelectsAllAndCopies) {
 
 TEST_F(InputBoxTest, HandlesMoveTheirEndsAndKeepOneCharacterApart) {
   focus("abcdef", 1, 3);
-  box->CursorHandles = 1;
+  box->handles_enabled = 1;
   h.frames(1);
-  double th = h.app().r().text_height(box->Font, "Wp");
+  double th = h.app().r().text_height(box->text_font, "Wp");
   double bottom = box->inner_top() + (box->inner_height() - th) / 2 + th;
   float rx = static_cast<float>(box->position_x(3));
-  float ry = static_cast<float>(bottom + box->CursorHandleOffset);
+  float ry = static_cast<float>(bottom + box->handle_offset);
   h.drag(rx, ry, static_cast<float>(box->position_x(5)), ry, 4);
   EXPECT_EQ(box->selection_start(), 1);
   EXPECT_EQ(box->selection_end(), 5);
@@ -261,42 +261,42 @@ TEST_F(InputBoxTest, HandlesMoveTheirEndsAndKeepOneCharacterApart) {
 }
 
 TEST_F(InputBoxTest, PasswordFieldTapFocusesAtTheEndAndNeverSelects) {
-  box->PasswordField = 1;
-  box->Text = "secret";
-  box->Active = 0;
+  box->password_field = 1;
+  box->text = "secret";
+  box->active = 0;
   h.frames(1);
   float x = static_cast<float>(box->position_x(2));
   h.tap(x, text_y());
-  EXPECT_EQ(box->Active, 1);
-  EXPECT_EQ(box->CursorPosition, 6);
+  EXPECT_EQ(box->active, 1);
+  EXPECT_EQ(box->selection_anchor, 6);
   h.frames(2);
   tap_twice(h, x, text_y(), 5);
   EXPECT_FALSE(box->has_selection());
-  EXPECT_EQ(box->CursorPosition, 6);
+  EXPECT_EQ(box->selection_anchor, 6);
 }
 
 TEST_F(InputBoxTest, PressOutsideTakesTheFocusAndResetsTheCaret) {
   focus("abc", 2, 2);
   h.tap(500, 900);
-  EXPECT_EQ(box->Active, 0);
-  EXPECT_EQ(box->CursorPosition, 0);
-  EXPECT_EQ(box->CursorSecondaryPosition, 0);
+  EXPECT_EQ(box->active, 0);
+  EXPECT_EQ(box->selection_anchor, 0);
+  EXPECT_EQ(box->caret, 0);
 }
 
 TEST_F(InputBoxTest, ScrollsOnlyAsFarAsTheMovingEndNeeds) {
   focus("short", 5, 5);
   h.frames(1);
-  EXPECT_EQ(box->Scroll, 0);
-  EXPECT_EQ(box->ScrollMaximum, 0);
+  EXPECT_EQ(box->scroll, 0);
+  EXPECT_EQ(box->max_scroll, 0);
 
   focus(std::string(80, 'W'), 80, 80);
   h.frames(1);
-  EXPECT_GT(box->ScrollMaximum, 0);
-  EXPECT_DOUBLE_EQ(box->Scroll, box->ScrollMaximum);
+  EXPECT_GT(box->max_scroll, 0);
+  EXPECT_DOUBLE_EQ(box->scroll, box->max_scroll);
   h.key("home");
-  EXPECT_EQ(box->Scroll, 0);
+  EXPECT_EQ(box->scroll, 0);
   h.key("right");
-  EXPECT_EQ(box->Scroll, 0);  // the caret is still inside
+  EXPECT_EQ(box->scroll, 0);  // the caret is still inside
 }
 
 // ------------------------------------------------------------------------------------------
@@ -312,13 +312,13 @@ struct FieldTest : ::testing::Test {
     h->frames(3);
     field = h->app().world.create<DownloadLinkField>(20, 520, 400, 50);
     h->frames(2);
-    field->Active = 1;
+    field->active = 1;
     h->app().keyboard.show();
   }
   void set(const std::string& text, int anchor, int moving) {
-    field->Text = text;
-    field->CursorPosition = anchor;
-    field->CursorSecondaryPosition = moving;
+    field->text = text;
+    field->selection_anchor = anchor;
+    field->caret = moving;
   }
   void deliver(const std::string& chars) {
     h->app().events.push(text_event(chars));
@@ -329,10 +329,10 @@ struct FieldTest : ::testing::Test {
 TEST_F(FieldTest, TypingInsertsAtTheFieldsCaretWhileTheServiceTextGrows) {
   start(DeviceKind::android);
   h->type("abcd");
-  field->CursorPosition = field->CursorSecondaryPosition = 2;
+  field->selection_anchor = field->caret = 2;
   h->type("X");
-  EXPECT_EQ(field->Text, "abXcd");
-  EXPECT_EQ(field->CursorPosition, 3);
+  EXPECT_EQ(field->text, "abXcd");
+  EXPECT_EQ(field->selection_anchor, 3);
   EXPECT_EQ(h->app().keyboard.text, "abcdX");
   EXPECT_EQ(h->app().state<TextState>().last_keyboard_text, "abcdX");
 }
@@ -352,8 +352,8 @@ TEST_P(MultiCharacter, SuggestionInsertion) {
   start(c.device);
   set("ab", 1, 1);
   deliver(c.delivered);
-  EXPECT_EQ(field->Text, c.expected);
-  EXPECT_EQ(field->CursorPosition, c.caret);
+  EXPECT_EQ(field->text, c.expected);
+  EXPECT_EQ(field->selection_anchor, c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,9 +385,9 @@ TEST_P(PhoneBackspace, DeletesOnceAndResynchronises) {
   h->type("q");
   set(c.text, c.anchor, c.moving);
   h->key("backspace");
-  EXPECT_EQ(field->Text, c.expected);
-  EXPECT_EQ(field->CursorPosition, c.caret);
-  EXPECT_EQ(field->CursorSecondaryPosition, c.caret);
+  EXPECT_EQ(field->text, c.expected);
+  EXPECT_EQ(field->selection_anchor, c.caret);
+  EXPECT_EQ(field->caret, c.caret);
   if (!std::string(c.text).empty()) {
     EXPECT_EQ(h->app().keyboard.text, c.expected);
   }
@@ -410,14 +410,14 @@ TEST_F(FieldTest, BackspaceAfterTheServiceTextWasEmptiedStillDeletes) {
   h->app().state<TextState>().last_keyboard_text = "";
   set("pasted", 6, 6);
   h->key("backspace");
-  EXPECT_EQ(field->Text, "paste");
+  EXPECT_EQ(field->text, "paste");
 }
 
 TEST_F(FieldTest, DesktopBackspaceDeletesOnce) {
   start(DeviceKind::desktop);
   h->type("abc");
   h->key("backspace");
-  EXPECT_EQ(field->Text, "ab");
+  EXPECT_EQ(field->text, "ab");
 }
 
 TEST_F(FieldTest, ReturnAndAndroidBackCloseTheKeyboard) {
@@ -427,7 +427,7 @@ TEST_F(FieldTest, ReturnAndAndroidBackCloseTheKeyboard) {
       h->key("return");
     else
       h->back();
-    EXPECT_EQ(field->Active, 0) << way;
+    EXPECT_EQ(field->active, 0) << way;
     EXPECT_FALSE(h->app().keyboard.visible) << way;
   }
 }
@@ -445,11 +445,11 @@ TEST_F(FieldTest, KeyboardHidingLeavesTheFieldOnIosOnly) {
   start(DeviceKind::android);
   h->app().world.create<KeyboardHider>();
   h->frames(1);
-  EXPECT_EQ(field->Active, 0);
+  EXPECT_EQ(field->active, 0);
   start(DeviceKind::ios);
   h->app().world.create<KeyboardHider>();
   h->frames(1);
-  EXPECT_EQ(field->Active, 1);
+  EXPECT_EQ(field->active, 1);
 }
 
 TEST_F(FieldTest, ClearButtonEmptiesTheTextWithoutLosingTheFocus) {
@@ -457,8 +457,8 @@ TEST_F(FieldTest, ClearButtonEmptiesTheTextWithoutLosingTheFocus) {
   h->type("abc");
   h->frames(1);
   h->tap(static_cast<float>(field->clear_x), static_cast<float>(field->clear_y));
-  EXPECT_EQ(field->Text, "");
-  EXPECT_EQ(field->Active, 1);
+  EXPECT_EQ(field->text, "");
+  EXPECT_EQ(field->active, 1);
   EXPECT_EQ(h->app().keyboard.text, "");
 }
 
@@ -467,7 +467,7 @@ TEST_F(FieldTest, DialogFieldTakesTheTypingFromTheLinkField) {
   h->app().world.create<DialogField>(nullptr, 20, 300, 400, 50, "");
   h->frames(2);
   h->type("pw");
-  EXPECT_EQ(field->Text, "");
+  EXPECT_EQ(field->text, "");
 }
 
 // ------------------------------------------------------------------------------------------
@@ -483,7 +483,7 @@ TEST(PhoneKeyboard, KeysTypeAndTheirTouchesStayOnTheKeyboard) {
   auto* field = h.app().world.create<DownloadLinkField>(20, 520, 400, 50);
   h.frames(2);
   h.tap(30, 545);  // focus by touch
-  ASSERT_EQ(field->Active, 1);
+  ASSERT_EQ(field->active, 1);
   ASSERT_TRUE(h.app().keyboard.visible);
   h.frames(1);
   EXPECT_GT(h.app().keyboard.height, 0);
@@ -504,10 +504,10 @@ TEST(PhoneKeyboard, KeysTypeAndTheirTouchesStayOnTheKeyboard) {
   press("\xF0\x9F\x98\x80");
   press("backspace");
   press(" ");
-  EXPECT_EQ(field->Text, "To1 ");
-  EXPECT_EQ(field->Active, 1);  // the key presses never counted as a press outside the field
+  EXPECT_EQ(field->text, "To1 ");
+  EXPECT_EQ(field->active, 1);  // the key presses never counted as a press outside the field
   press("return");
-  EXPECT_EQ(field->Active, 0);
+  EXPECT_EQ(field->active, 0);
   EXPECT_FALSE(h.app().keyboard.visible);
   h.frames(1);
   EXPECT_EQ(h.app().keyboard.height, 0);

@@ -139,7 +139,7 @@ class UpdateFixture : public ::testing::Test {
   // Types into an input dialog's field and presses "Ok".
   void answer(Dialog* d, const std::string& text) {
     ASSERT_NE(d->field(), nullptr);
-    d->field()->Text = text;
+    d->field()->text = text;
     press(d, true);
   }
   // Frames until the updater is gone.

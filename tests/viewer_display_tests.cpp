@@ -25,7 +25,7 @@ TEST_P(ViewerFit, FitsTheViewportInBothOrientations) {
   EXPECT_NEAR(map()->correct_scale, c.fitted, 1e-9);
   EXPECT_NEAR(map()->image_xscale, c.fitted, 1e-9);
   EXPECT_NEAR(map()->rot_scale, c.turned, 1e-9);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->y, 528);
   EXPECT_EQ(map()->image_alpha, 1);
 }
@@ -47,7 +47,7 @@ TEST(ViewerFitWide, LandscapeMapOnALandscapeScreenFitsItsHeight) {
   ASSERT_TRUE(map);
   ASSERT_TRUE(h.frames_until([&] { return map->image_settled(); }));
   // Fitting the width (0.5334) would make the map 960 high in a viewport of 720 - 78.
-  EXPECT_LE(1800 * map->correct_scale, map->HEIGHT + 1);
+  EXPECT_LE(1800 * map->correct_scale, map->view_height + 1);
   EXPECT_LE(2400 * map->correct_scale, 1280);
 }
 
@@ -192,7 +192,7 @@ TEST_P(ViewerSpringBack, PinchBelowTheFitSpringsBackInATenthOfASecond) {
   EXPECT_EQ(map()->can_pinch, 1);
   EXPECT_NEAR(map()->image_xscale, fitted, 1e-12);
   EXPECT_EQ(map()->image_angle, turned ? -90 : 0);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->y, map()->correct_y);
   EXPECT_EQ(map()->v_scale, 1);
 }
@@ -244,7 +244,7 @@ TEST_F(ViewerTest, ZoomedMapPansAndGlidesBackToTheEdges) {
     h.frames(1);
   }
   EXPECT_EQ(map()->hold, 1);
-  EXPECT_NEAR(map()->x, W() / 2 + 800, 1e-9);
+  EXPECT_NEAR(map()->x, screen_w() / 2 + 800, 1e-9);
   h.up(0);
   h.frames(30);
   // The map, 1620 wide, glides back until its left edge meets the screen's.
@@ -270,7 +270,7 @@ TEST_P(ViewerSwipe, ChangesTheMapOnlyBeyondTheRegisterAmount) {
   h.frames(d + 2);
   EXPECT_EQ(a().map_screen.row, c.row_after);
   EXPECT_EQ(bar()->map_title, c.title_after);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->swiping, 0);
   EXPECT_EQ(map()->auto_swiping, 0);
   EXPECT_FALSE(map()->left_map_image);
@@ -313,7 +313,7 @@ TEST_P(ViewerSwipeEnds, SwipePastTheEndGlidesBack) {
   EXPECT_EQ(map()->auto_swiping, 1);
   h.frames(d);
   EXPECT_EQ(a().map_screen.row, c.row);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->swipe_move, "none");
   EXPECT_EQ(a().tables.catalogue.text(col::date, c.row), today());
 }
@@ -343,12 +343,12 @@ TEST_F(ViewerTest, SwipeFollowsTheFingerAfterTheDeadZoneWithNeighboursLoaded) {
   h.frames(1);
   EXPECT_EQ(map()->swiping, 1);
   EXPECT_EQ(map()->swiped_past_deadzone, 0);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   h.move(0, x1 - 100, cy());
   h.frames(1);
   EXPECT_EQ(map()->swiped_past_deadzone, 1);
   EXPECT_EQ(map()->map_swipe_init_dir, 1);
-  EXPECT_NEAR(map()->x, W() / 2 - 100 + layout_unit_w(4), 1e-9);
+  EXPECT_NEAR(map()->x, screen_w() / 2 - 100 + layout_unit_w(4), 1e-9);
   EXPECT_TRUE(map()->left_map_image);
   EXPECT_TRUE(map()->right_map_image);
   EXPECT_EQ(map()->left_map_row, 0);
@@ -398,7 +398,7 @@ TEST_F(ViewerTest, WithoutSwipingADragAtTheFitDoesNothingButPansWhenZoomed) {
   h.drag(400, cy(), 100, cy(), 8);
   h.frames(d + 2);
   EXPECT_EQ(a().map_screen.row, 1);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->swiping, 0);
   double_tap(cx(), cy(), cx(), cy());
   h.frames(2 * d + 4);
@@ -407,7 +407,7 @@ TEST_F(ViewerTest, WithoutSwipingADragAtTheFitDoesNothingButPansWhenZoomed) {
   h.move(0, 250, 480);
   h.frames(1);
   EXPECT_EQ(map()->hold, 1);
-  EXPECT_NEAR(map()->x, W() / 2 - 50, 1e-9);
+  EXPECT_NEAR(map()->x, screen_w() / 2 - 50, 1e-9);
   h.up(0);
   h.frames(1);
 }
@@ -464,7 +464,7 @@ TEST_F(ViewerTest, LargeImageOpensAndZooms) {
   ASSERT_TRUE(map()->open_map_image);
   EXPECT_EQ(map()->open_map_image->width(), 8000);
   double fitted = map()->correct_scale;
-  EXPECT_NEAR(8000 * fitted, W(), 1);
+  EXPECT_NEAR(8000 * fitted, screen_w(), 1);
   double_tap(cx(), cy(), cx(), cy());
   h.frames(2 * d + 4);
   pinch(60, 400, 6);
@@ -490,10 +490,10 @@ TEST_F(ViewerTest, ImageWiderThanTheTextureLimitKeepsItsSize) {
   ASSERT_TRUE(map()->open_map_image);
   EXPECT_EQ(map()->open_map_image->width(), 17000);
   EXPECT_EQ(map()->open_map_image->height(), 100);
-  EXPECT_NEAR(17000 * map()->correct_scale, W(), 1);
+  EXPECT_NEAR(17000 * map()->correct_scale, screen_w(), 1);
   int y = static_cast<int>(cy());
-  Rgba left = h.pixel(static_cast<int>(W() * 0.25), y);
-  Rgba right = h.pixel(static_cast<int>(W() * 0.75), y);
+  Rgba left = h.pixel(static_cast<int>(screen_w() * 0.25), y);
+  Rgba right = h.pixel(static_cast<int>(screen_w() * 0.75), y);
   EXPECT_GT(left.g, 130);
   EXPECT_LT(left.b, 90);
   EXPECT_GT(right.b, 170);

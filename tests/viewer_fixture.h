@@ -24,8 +24,8 @@ class ViewerTest : public ::testing::Test {
   MapView* map() { return a().world.find<MapView>(); }
   MapTitleBar* bar() { return a().world.find<MapTitleBar>(); }
   LibraryGrid* lib() { return a().world.find<LibraryGrid>(); }
-  double W() { return a().screen.w; }
-  double H() { return a().screen.h; }
+  double screen_w() { return a().screen.w; }
+  double screen_h() { return a().screen.h; }
 
   void SetUp() override { h.frames(3); }
 
@@ -74,7 +74,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   // A point in the middle of the viewport.
-  float cx() { return static_cast<float>(W() / 2); }
+  float cx() { return static_cast<float>(screen_w() / 2); }
   float cy() { return static_cast<float>(map()->correct_y); }
 
   // Two presses `gap` frames apart at (x, y) and (x2, y2).

@@ -247,7 +247,7 @@ TEST_F(ViewerImagesTest, LinesAndTextAreSharpAtFifteenTimesTheFit) {
   int checked = 0;
   for (int k = 0; k < test_scan::line_count; ++k) {
     double x = sx(test_scan::line_x(8000, k) + 1);
-    if (x < 10 || x > W() - 10) continue;
+    if (x < 10 || x > screen_w() - 10) continue;
     ++checked;
     for (int iy = cy + test_scan::line_top + 30; iy < cy + test_scan::line_bottom - 30; iy += 50) {
       int y = static_cast<int>(sy(iy));
@@ -293,7 +293,7 @@ TEST_F(ViewerImagesTest, AZoomedViewAtRestIsDrawnFromItsOwnPicture) {
   int k = 0;
   // One that stays on the screen when the view moves 97 pixels to the left.
   while (k < test_scan::line_count &&
-         (sx(test_scan::line_x(8000, k)) < 160 || sx(test_scan::line_x(8000, k)) > W() - 60))
+         (sx(test_scan::line_x(8000, k)) < 160 || sx(test_scan::line_x(8000, k)) > screen_w() - 60))
     ++k;
   ASSERT_LT(k, test_scan::line_count);
   auto [off, dark] = line_at(k);

@@ -26,17 +26,17 @@ TEST_F(ViewerTest, PageSlidesInAndLendsTheMapItsOpacity) {
   ASSERT_TRUE(bar());
   EXPECT_EQ(a().map_screen.open, 1);
   EXPECT_EQ(a().input_gate.free, 0);
-  EXPECT_EQ(bar()->page_offset, W() + 3);
+  EXPECT_EQ(bar()->page_offset, screen_w() + 3);
   h.frames(10);
   EXPECT_GT(bar()->page_offset, 0);
-  EXPECT_LT(bar()->page_offset, W());
+  EXPECT_LT(bar()->page_offset, screen_w());
   EXPECT_NEAR(map()->image_alpha, bar()->bg_a, 1e-12);
-  EXPECT_NEAR(map()->x, W() / 2 + bar()->page_offset, 1e-9);
+  EXPECT_NEAR(map()->x, screen_w() / 2 + bar()->page_offset, 1e-9);
   EXPECT_EQ(map()->can_pinch, 0);
   h.frames(slide);
   EXPECT_EQ(bar()->page_offset, 0);
   EXPECT_EQ(bar()->can_hold, 1);
-  EXPECT_EQ(map()->x, W() / 2);
+  EXPECT_EQ(map()->x, screen_w() / 2);
   EXPECT_EQ(map()->image_alpha, 1);
   EXPECT_EQ(map()->can_pinch, 1);
   EXPECT_EQ(a().world.find<Painting>()->layer_alpha, 1);
@@ -49,8 +49,8 @@ TEST_F(ViewerTest, IconsFollowTheBar) {
   auto* notes_icon = a().world.find<NotesButton>();
   auto* paint = a().world.find<Painting>();
   EXPECT_DOUBLE_EQ(back->x, 1.6 * w);
-  EXPECT_DOUBLE_EQ(notes_icon->x, W() - 2.8 * w);
-  EXPECT_DOUBLE_EQ(paint->x, W() - w);
+  EXPECT_DOUBLE_EQ(notes_icon->x, screen_w() - 2.8 * w);
+  EXPECT_DOUBLE_EQ(paint->x, screen_w() - w);
   EXPECT_DOUBLE_EQ(back->y, a().screen.status_bar_h + a().screen.banner_height / 2);
   EXPECT_EQ(bar()->title_x, std::round((back->x + notes_icon->x) / 2));
 }
@@ -88,7 +88,7 @@ TEST_P(ViewerEdgeDrag, ReturnsBelowAFifthAndClosesAbove) {
   }
   EXPECT_NEAR(bar()->page_offset, layout_unit_w(c.release_pct), 1e-3);
   EXPECT_EQ(map()->can_pinch, 0);
-  EXPECT_NEAR(map()->x, W() / 2 + bar()->page_offset, 1e-3);
+  EXPECT_NEAR(map()->x, screen_w() / 2 + bar()->page_offset, 1e-3);
   h.up(0);
   h.frames(slide + 3);
   if (c.closes) {
@@ -108,7 +108,7 @@ TEST_P(ViewerEdgeDrag, ReturnsBelowAFifthAndClosesAbove) {
   } else {
     ASSERT_TRUE(bar());
     EXPECT_EQ(bar()->page_offset, 0);
-    EXPECT_EQ(map()->x, W() / 2);
+    EXPECT_EQ(map()->x, screen_w() / 2);
     EXPECT_EQ(map()->can_pinch, 1);
   }
 }

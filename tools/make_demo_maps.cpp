@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- basics
 
@@ -177,12 +177,12 @@ class Canvas {
     if (x0 > x1 || y0 > y1) return;
     std::vector<double> cov(size_t(x1 - x0 + 2));
     std::vector<double> xs;
-    constexpr int kSub = 4;
+    constexpr int sub_rows = 4;
     for (int y = y0; y <= y1; ++y) {
       std::fill(cov.begin(), cov.end(), 0.0);
       bool any = false;
-      for (int s = 0; s < kSub; ++s) {
-        double sy = y + (s + 0.5) / kSub;
+      for (int s = 0; s < sub_rows; ++s) {
+        double sy = y + (s + 0.5) / sub_rows;
         xs.clear();
         for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
           V2 a = pts[j], b = pts[i];
@@ -195,12 +195,12 @@ class Canvas {
           any = true;
           int ia = int(std::floor(xa)), ib = int(std::floor(xb));
           if (ia == ib) {
-            cov[ia - x0] += (xb - xa) / kSub;
+            cov[ia - x0] += (xb - xa) / sub_rows;
             continue;
           }
-          cov[ia - x0] += (ia + 1 - xa) / kSub;
-          for (int x = ia + 1; x < ib; ++x) cov[x - x0] += 1.0 / kSub;
-          if (ib <= x1) cov[ib - x0] += (xb - ib) / kSub;
+          cov[ia - x0] += (ia + 1 - xa) / sub_rows;
+          for (int x = ia + 1; x < ib; ++x) cov[x - x0] += 1.0 / sub_rows;
+          if (ib <= x1) cov[ib - x0] += (xb - ib) / sub_rows;
         }
       }
       if (!any) continue;
@@ -255,30 +255,30 @@ class Canvas {
 
 // ---------------------------------------------------------------- palette
 
-constexpr Color kLand = rgb(0xf1ede2);
-constexpr Color kBlockRes = rgb(0xebe5d6);
-constexpr Color kBlockCom = rgb(0xeee0dc);
-constexpr Color kHouseEdge = rgb(0xb5a893);
-constexpr Color kHouse = rgb(0xd6cbb8);
-constexpr Color kBigBuilding = rgb(0xcdbfb0);
-constexpr Color kBigEdge = rgb(0xa89886);
-constexpr Color kStreetEdge = rgb(0xb9b6ae);
-constexpr Color kStreet = rgb(0xffffff);
-constexpr Color kMainEdge = rgb(0xc8a44e);
-constexpr Color kMain = rgb(0xf8dc86);
-constexpr Color kPark = rgb(0xc3e2a9);
-constexpr Color kParkEdge = rgb(0x9cc884);
-constexpr Color kTree = rgb(0x8fc07a);
-constexpr Color kTreeDark = rgb(0x79ad66);
-constexpr Color kPath = rgb(0xeee4c8);
-constexpr Color kWaterEdge = rgb(0x86b4d8);
-constexpr Color kWater = rgb(0xa9d0ee);
-constexpr Color kRail = rgb(0x7c7c80);
-constexpr Color kBoundary = rgb(0xd6282e);
+constexpr Color land_colour = rgb(0xf1ede2);
+constexpr Color residential_block_colour = rgb(0xebe5d6);
+constexpr Color commercial_block_colour = rgb(0xeee0dc);
+constexpr Color house_edge_colour = rgb(0xb5a893);
+constexpr Color house_colour = rgb(0xd6cbb8);
+constexpr Color big_building_colour = rgb(0xcdbfb0);
+constexpr Color big_building_edge_colour = rgb(0xa89886);
+constexpr Color street_edge_colour = rgb(0xb9b6ae);
+constexpr Color street_colour = rgb(0xffffff);
+constexpr Color main_road_edge_colour = rgb(0xc8a44e);
+constexpr Color main_road_colour = rgb(0xf8dc86);
+constexpr Color park_colour = rgb(0xc3e2a9);
+constexpr Color park_edge_colour = rgb(0x9cc884);
+constexpr Color tree_colour = rgb(0x8fc07a);
+constexpr Color tree_shadow_colour = rgb(0x79ad66);
+constexpr Color path_colour = rgb(0xeee4c8);
+constexpr Color shore_colour = rgb(0x86b4d8);
+constexpr Color water_colour = rgb(0xa9d0ee);
+constexpr Color rail_colour = rgb(0x7c7c80);
+constexpr Color boundary_colour = rgb(0xd6282e);
 
 // ---------------------------------------------------------------- towns
 
-enum class Water { RiverVertical, RiverHorizontal, Lake };
+enum class Water { river_vertical, river_horizontal, lake };
 
 struct TownPlan {
   const char* file;
@@ -309,7 +309,7 @@ struct Town {
   std::vector<V2> avenue;       // diagonal main road, empty if none
   std::vector<V2> rail;         // railway centre line, empty if none
 
-  Town(const TownPlan& s) : plan(s), rng(s.seed), canvas(s.w, s.h, kLand) {}
+  Town(const TownPlan& s) : plan(s), rng(s.seed), canvas(s.w, s.h, land_colour) {}
 
   // Distance from p to the nearest water edge; negative inside water.
   double water_dist(V2 p) const {
@@ -335,8 +335,8 @@ struct Town {
   void build_water() {
     const double w = plan.w, h = plan.h;
     auto make_river = [&](bool vertical, double at, double amp, double half_width) {
-      double p1 = rng.range(0, 2 * kPi), p2 = rng.range(0, 2 * kPi);
-      double f1 = rng.range(1.2, 1.8) * 2 * kPi, f2 = rng.range(3.0, 4.5) * 2 * kPi;
+      double p1 = rng.range(0, 2 * pi), p2 = rng.range(0, 2 * pi);
+      double f1 = rng.range(1.2, 1.8) * 2 * pi, f2 = rng.range(3.0, 4.5) * 2 * pi;
       double span = vertical ? h : w;
       for (double t = -120; t <= span + 120; t += 30) {
         double u = t / span;
@@ -346,20 +346,21 @@ struct Town {
       }
     };
     switch (plan.water) {
-      case Water::RiverVertical: make_river(true, w * 0.68, w * 0.05, 46); break;
-      case Water::RiverHorizontal: make_river(false, h * 0.30, h * 0.035, 40); break;
-      case Water::Lake: {
+      case Water::river_vertical: make_river(true, w * 0.68, w * 0.05, 46); break;
+      case Water::river_horizontal: make_river(false, h * 0.30, h * 0.035, 40); break;
+      case Water::lake: {
         V2 c{w * 0.20, h * 0.74};
-        double R = std::min(w, h) * 0.17;
-        double p1 = rng.range(0, 2 * kPi), p2 = rng.range(0, 2 * kPi);
+        double lake_radius = std::min(w, h) * 0.17;
+        double p1 = rng.range(0, 2 * pi), p2 = rng.range(0, 2 * pi);
         for (int i = 0; i < 96; ++i) {
-          double a = 2 * kPi * i / 96;
-          double r = R * (1.0 + 0.16 * std::sin(2 * a + p1) + 0.08 * std::sin(5 * a + p2));
+          double a = 2 * pi * i / 96;
+          double r =
+              lake_radius * (1.0 + 0.16 * std::sin(2 * a + p1) + 0.08 * std::sin(5 * a + p2));
           lake.push_back(c + V2{std::cos(a) * r * 1.35, std::sin(a) * r});
         }
         // narrow stream from the lake to the bottom edge
         for (double t = 0; t <= 1.0001; t += 0.05) {
-          V2 p{c.x + R * 0.9 + t * w * 0.16, c.y + R * 0.5 + t * (h - c.y)};
+          V2 p{c.x + lake_radius * 0.9 + t * w * 0.16, c.y + lake_radius * 0.5 + t * (h - c.y)};
           p.x += 30 * std::sin(t * 9.0 + p1);
           river.push_back(p);
           river_r.push_back(16);
@@ -388,7 +389,7 @@ struct Town {
     const double w = plan.w, h = plan.h;
     const double diag = std::sqrt(w * w + h * h);
     const V2 centre{w * 0.5, h * 0.5};
-    const double rot = plan.rotation_deg * kPi / 180.0;
+    const double rot = plan.rotation_deg * pi / 180.0;
     const double cr = std::cos(rot), sr = std::sin(rot);
 
     // grid lines in the unrotated local frame, covering the whole image
@@ -413,16 +414,16 @@ struct Town {
         double jitter_x = rng.range(-14, 14);
         node[size_t(j) * nx + i] = place(gx[i] + jitter_x, gy[j] + jitter_y);
       }
-    auto N = [&](int i, int j) { return node[size_t(j) * nx + i]; };
+    auto node_at = [&](int i, int j) { return node[size_t(j) * nx + i]; };
 
     auto on_screen = [&](V2 p, double m) {
       return p.x > -m && p.y > -m && p.x < w + m && p.y < h + m;
     };
-    constexpr int kSamples = 24;
+    constexpr int segment_samples = 24;
     auto wet_samples = [&](V2 a, V2 b, double clearance) {
       int n = 0;
-      for (int k = 0; k <= kSamples; ++k)
-        n += water_dist(lerp(a, b, double(k) / kSamples)) < clearance;
+      for (int k = 0; k <= segment_samples; ++k)
+        n += water_dist(lerp(a, b, double(k) / segment_samples)) < clearance;
       return n;
     };
 
@@ -435,7 +436,8 @@ struct Town {
       for (int k = 0; k < n; ++k) {
         int m = columns ? ny : nx;
         for (int t = 0; t + 1 < m; ++t) {
-          V2 a = columns ? N(k, t) : N(t, k), b = columns ? N(k, t + 1) : N(t + 1, k);
+          V2 a = columns ? node_at(k, t) : node_at(t, k),
+             b = columns ? node_at(k, t + 1) : node_at(t + 1, k);
           if (on_screen(lerp(a, b, 0.5), 0)) wet[k] += wet_samples(a, b, 0);
         }
       }
@@ -461,7 +463,8 @@ struct Town {
       double best = 1e18;
       for (int j = 0; j + 1 < ny; ++j)
         for (int i = 0; i + 2 < nx; ++i) {
-          V2 c = centroid({N(i, j), N(i + 2, j), N(i + 2, j + 1), N(i, j + 1)});
+          V2 c = centroid(
+              {node_at(i, j), node_at(i + 2, j), node_at(i + 2, j + 1), node_at(i, j + 1)});
           if (!on_screen(c, -250) || water_dist(c) < 300 || corridor_dist(c) < 220) continue;
           double d = len(c - target);
           if (d < best) best = d, park_i = i, park_j = j;
@@ -470,13 +473,15 @@ struct Town {
 
     for (int j = 0; j + 1 < ny; ++j)
       for (int i = 0; i + 1 < nx; ++i) {
-        std::vector<V2> q{N(i, j), N(i + 1, j), N(i + 1, j + 1), N(i, j + 1)};
+        std::vector<V2> q{node_at(i, j), node_at(i + 1, j), node_at(i + 1, j + 1),
+                          node_at(i, j + 1)};
         V2 c = centroid(q);
         if (!on_screen(c, 400)) continue;
         bool is_park = (i == park_i || i == park_i + 1) && j == park_j;
         if (is_park) continue;
         bool commercial = rng.chance(0.12);
-        canvas.polygon(inset_quad(q, 9), commercial ? kBlockCom : kBlockRes);
+        canvas.polygon(inset_quad(q, 9),
+                       commercial ? commercial_block_colour : residential_block_colour);
         if (commercial && water_dist(c) > 120 && corridor_dist(c) > 90)
           big_buildings(q);
         else
@@ -484,8 +489,9 @@ struct Town {
       }
 
     if (park_i >= 0)
-      park({N(park_i, park_j), N(park_i + 1, park_j), N(park_i + 2, park_j),
-            N(park_i + 2, park_j + 1), N(park_i + 1, park_j + 1), N(park_i, park_j + 1)});
+      park({node_at(park_i, park_j), node_at(park_i + 1, park_j), node_at(park_i + 2, park_j),
+            node_at(park_i + 2, park_j + 1), node_at(park_i + 1, park_j + 1),
+            node_at(park_i, park_j + 1)});
 
     // ---- water
     draw_water();
@@ -497,7 +503,7 @@ struct Town {
         for (int dir = 0; dir < 2; ++dir) {
           int i2 = i + (dir == 0), j2 = j + (dir == 1);
           if (i2 >= nx || j2 >= ny) continue;
-          V2 a = N(i, j), b = N(i2, j2);
+          V2 a = node_at(i, j), b = node_at(i2, j2);
           if (!on_screen(lerp(a, b, 0.5), 400)) continue;
           bool is_main = dir == 0 ? main_row[j] : main_col[i];
           bool in_park = dir == 1 && i == park_i + 1 && j == park_j;
@@ -510,19 +516,22 @@ struct Town {
           }
           // a short river crossing sometimes gets a bridge
           bool over_lake = false;
-          for (int k = 0; k <= kSamples && !lake.empty(); ++k)
-            over_lake |= inside_poly(lerp(a, b, double(k) / kSamples), lake);
+          for (int k = 0; k <= segment_samples && !lake.empty(); ++k)
+            over_lake |= inside_poly(lerp(a, b, double(k) / segment_samples), lake);
           if (!over_lake && wet <= 10 && rng.chance(0.25)) {
             segs.push_back({a, b, false, false});
             continue;
           }
           // otherwise the street ends at the shore from each side
-          int ta = 0, tb = kSamples;
-          while (ta <= kSamples && water_dist(lerp(a, b, double(ta) / kSamples)) >= 12) ++ta;
-          while (tb >= 0 && water_dist(lerp(a, b, double(tb) / kSamples)) >= 12) --tb;
-          if (ta >= 2) segs.push_back({a, lerp(a, b, double(ta - 1) / kSamples), false, false});
-          if (tb <= kSamples - 2)
-            segs.push_back({lerp(a, b, double(tb + 1) / kSamples), b, false, false});
+          int ta = 0, tb = segment_samples;
+          while (ta <= segment_samples &&
+                 water_dist(lerp(a, b, double(ta) / segment_samples)) >= 12)
+            ++ta;
+          while (tb >= 0 && water_dist(lerp(a, b, double(tb) / segment_samples)) >= 12) --tb;
+          if (ta >= 2)
+            segs.push_back({a, lerp(a, b, double(ta - 1) / segment_samples), false, false});
+          if (tb <= segment_samples - 2)
+            segs.push_back({lerp(a, b, double(tb + 1) / segment_samples), b, false, false});
         }
       }
 
@@ -530,7 +539,8 @@ struct Town {
       for (const Segment& s : segs) {
         if (s.main != main_pass) continue;
         double wdt = s.main ? 26 : 15;
-        Color col = edge_pass ? (s.main ? kMainEdge : kStreetEdge) : (s.main ? kMain : kStreet);
+        Color col = edge_pass ? (s.main ? main_road_edge_colour : street_edge_colour)
+                              : (s.main ? main_road_colour : street_colour);
         if (edge_pass) wdt += 5;
         V2 b = s.stub ? lerp(s.a, s.b, 0.55) : s.b;
         canvas.line(s.a, b, wdt, col);
@@ -540,31 +550,31 @@ struct Town {
     draw_segs(false, true);
     draw_segs(false, false);
     if (!avenue.empty()) {
-      canvas.polyline(avenue, 31, kMainEdge);
+      canvas.polyline(avenue, 31, main_road_edge_colour);
     }
     draw_segs(true, true);
-    if (!avenue.empty()) canvas.polyline(avenue, 26, kMain);
+    if (!avenue.empty()) canvas.polyline(avenue, 26, main_road_colour);
     draw_segs(true, false);
 
     if (!rail.empty()) {
-      canvas.polyline(rail, 9, kRail);
+      canvas.polyline(rail, 9, rail_colour);
       canvas.polyline(rail, 4, rgb(0xf4f4f4));
-      canvas.dashed(rail, false, 4, 18, 18, kRail);
+      canvas.dashed(rail, false, 4, 18, 18, rail_colour);
     }
 
     // ---- territory boundary
     std::vector<V2> border;
     int nb = 11;
-    double a0 = rng.range(0, 2 * kPi);
+    double a0 = rng.range(0, 2 * pi);
     for (int k = 0; k < nb; ++k) {
-      double a = a0 + 2 * kPi * (k + rng.range(-0.2, 0.2)) / nb;
+      double a = a0 + 2 * pi * (k + rng.range(-0.2, 0.2)) / nb;
       double rx = w * rng.range(0.38, 0.45), ry = h * rng.range(0.38, 0.45);
       // squarer than an ellipse so the boundary covers most of the sheet
       double ca = std::cos(a), sa = std::sin(a);
       double sq = 1.0 / std::pow(std::pow(std::fabs(ca), 3) + std::pow(std::fabs(sa), 3), 1.0 / 3);
       border.push_back(centre + V2{ca * rx * sq, sa * ry * sq});
     }
-    canvas.dashed(border, true, 11, 46, 26, kBoundary);
+    canvas.dashed(border, true, 11, 46, 26, boundary_colour);
   }
 
   void houses(const std::vector<V2>& q, bool left_main, bool right_main, bool top_main,
@@ -595,14 +605,14 @@ struct Town {
             V2 dd = norm(d + n * tw), nn = perp(dd);
             if (dot(nn, n) < 0) nn = nn * -1;
             std::vector<V2> house{p0, p0 + dd * hw, p0 + dd * hw + nn * hd, p0 + nn * hd};
-            canvas.polygon(house, kHouseEdge);
-            canvas.polygon(inset_quad(house, 1.4), kHouse);
+            canvas.polygon(house, house_edge_colour);
+            canvas.polygon(inset_quad(house, 1.4), house_colour);
             // occasional garage / shed behind the house
             if (rng.chance(0.25)) {
               V2 g0 = p0 + nn * (hd + 4) + dd * (hw * 0.2);
               std::vector<V2> shed{g0, g0 + dd * (hw * 0.45), g0 + dd * (hw * 0.45) + nn * 9,
                                    g0 + nn * 9};
-              canvas.polygon(shed, kHouseEdge);
+              canvas.polygon(shed, house_edge_colour);
             }
           }
         }
@@ -621,8 +631,8 @@ struct Town {
         return lerp(lerp(in[0], in[1], u), lerp(in[3], in[2], u), v);
       };
       std::vector<V2> b{at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
-      canvas.polygon(b, kBigEdge);
-      canvas.polygon(inset_quad(b, 2), kBigBuilding);
+      canvas.polygon(b, big_building_edge_colour);
+      canvas.polygon(inset_quad(b, 2), big_building_colour);
     }
   }
 
@@ -631,32 +641,32 @@ struct Town {
   void park(const std::vector<V2>& outline) {
     std::vector<V2> in = inset_quad(outline, 12);
     const size_t n = in.size();
-    canvas.polygon(in, kParkEdge);
-    canvas.polygon(inset_quad(in, 3), kPark);
+    canvas.polygon(in, park_edge_colour);
+    canvas.polygon(inset_quad(in, 3), park_colour);
 
     // winding footpath from the left side to the right side
     V2 from = lerp(in[n - 1], in[0], 0.5), to = lerp(in[n / 2 - 1], in[n / 2], 0.5);
     V2 side = perp(norm(to - from));
     std::vector<V2> path;
-    double ph = rng.range(0, 2 * kPi);
+    double ph = rng.range(0, 2 * pi);
     for (int k = 0; k <= 24; ++k) {
       double t = k / 24.0;
       path.push_back(lerp(from, to, t) +
-                     side * (22 * std::sin(t * kPi * 2 + ph) * std::sin(t * kPi)));
+                     side * (22 * std::sin(t * pi * 2 + ph) * std::sin(t * pi)));
     }
-    canvas.polyline(path, 7, kPath);
+    canvas.polyline(path, 7, path_colour);
 
     // pond beside the path
     V2 pond_c = lerp(centroid(in), in[1], 0.45);
     double pond_r = 28;
     std::vector<V2> pond;
     for (int i = 0; i < 40; ++i) {
-      double a = 2 * kPi * i / 40;
+      double a = 2 * pi * i / 40;
       double rr = pond_r * (1 + 0.2 * std::sin(3 * a + ph));
       pond.push_back(pond_c + V2{std::cos(a) * rr * 1.4, std::sin(a) * rr});
     }
-    canvas.polygon(pond, kWaterEdge);
-    canvas.polygon(inset_quad(pond, 2.5), kWater);
+    canvas.polygon(pond, shore_colour);
+    canvas.polygon(inset_quad(pond, 2.5), water_colour);
 
     // trees, kept off the path and the pond
     std::vector<V2> area = inset_quad(in, 8);
@@ -671,8 +681,8 @@ struct Town {
       if (!inside_poly(p, area) || polyline_dist(p, path) < r + 6 ||
           len(p - pond_c) < pond_r * 1.4 + r + 4)
         continue;
-      canvas.circle(p, r + 1.5, kTreeDark);
-      canvas.circle(p + V2{-1.5, -1.5}, r, kTree);
+      canvas.circle(p, r + 1.5, tree_shadow_colour);
+      canvas.circle(p + V2{-1.5, -1.5}, r, tree_colour);
       ++placed;
     }
   }
@@ -682,14 +692,15 @@ struct Town {
       std::vector<V2> shore;
       V2 c = centroid(lake);
       for (V2 p : lake) shore.push_back(c + (p - c) * 1.0 + norm(p - c) * 4.0);
-      canvas.polygon(shore, kWaterEdge);
-      canvas.polygon(lake, kWater);
+      canvas.polygon(shore, shore_colour);
+      canvas.polygon(lake, water_colour);
     }
     for (size_t i = 0; i + 1 < river.size(); ++i)
-      canvas.line(river[i], river[i + 1], river_r[i] * 2 + 8, kWaterEdge);
+      canvas.line(river[i], river[i + 1], river_r[i] * 2 + 8, shore_colour);
     for (size_t i = 0; i + 1 < river.size(); ++i)
-      canvas.line(river[i], river[i + 1], river_r[i] * 2, kWater);
-    if (!lake.empty()) canvas.polygon(lake, kWater);  // hide the stream's edge inside the lake
+      canvas.line(river[i], river[i + 1], river_r[i] * 2, water_colour);
+    if (!lake.empty())
+      canvas.polygon(lake, water_colour);  // hide the stream's edge inside the lake
   }
 };
 
@@ -752,10 +763,10 @@ int main(int argc, char** argv) {
 
   static const TownPlan towns[] = {
       {"town-1.jpg", 2400, 1800, 0x7e11a001ull, 8.0, 40, 900, 230, 320, 160, 220,
-       Water::RiverVertical, false, false},
+       Water::river_vertical, false, false},
       {"town-2.jpg", 1800, 2400, 0x7e11a002ull, -14.0, 90, 700, 150, 200, 230, 300,
-       Water::RiverHorizontal, true, false},
-      {"town-3.jpg", 2400, 1700, 0x7e11a003ull, 27.0, 25, 1200, 180, 240, 150, 190, Water::Lake,
+       Water::river_horizontal, true, false},
+      {"town-3.jpg", 2400, 1700, 0x7e11a003ull, 27.0, 25, 1200, 180, 240, 150, 190, Water::lake,
        false, true},
   };
   int status = 0;

@@ -29,12 +29,12 @@ void DoNotCallPanel::create() {
   BarIcon::create();
   App& a = app();
   Renderer& r = a.r();
-  double W = a.screen.w, H = a.screen.h,
+  double screen_w = a.screen.w, screen_h = a.screen.h,
          bar_bottom = a.screen.status_bar_h + a.screen.banner_height;
   panel_x1 = std::round(layout_unit_w(8));
   panel_y1 = std::round(bar_bottom + layout_unit_h(8));
-  panel_x2 = std::round(W - layout_unit_w(8));
-  panel_y2 = std::round(H - layout_unit_h(8));
+  panel_x2 = std::round(screen_w - layout_unit_w(8));
+  panel_y2 = std::round(screen_h - layout_unit_h(8));
   panel_radius = std::round(size_unit_w(10));
   // The fonts of the portrait panel, however wide the panel is.
   double panel_width = std::min(panel_x2 - panel_x1, size_unit_w(84));

@@ -368,16 +368,17 @@ LayoutRect NotesEditor::button_rect(const std::string& label, HAlign align, doub
 void NotesEditor::report_layout(LayoutReport& report) const {
   const App& a = app();
   if (textbox_alpha < 0.5) return;
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   struct Button {
     const char* name;
     const std::string& label;
     HAlign align;
     double anchor;
   };
-  for (const Button& b : {Button{"notes-left", left_text, HAlign::left, layout_unit_w(5)},
-                          Button{"notes-middle", middle_text, HAlign::centre, W / 2},
-                          Button{"notes-right", right_text, HAlign::right, W - layout_unit_w(5)}}) {
+  for (const Button& b :
+       {Button{"notes-left", left_text, HAlign::left, layout_unit_w(5)},
+        Button{"notes-middle", middle_text, HAlign::centre, screen_w / 2},
+        Button{"notes-right", right_text, HAlign::right, screen_w - layout_unit_w(5)}}) {
     report.add({b.name, LayoutKind::button, b.label, button_rect(b.label, b.align, b.anchor),
                 button_touch(b.label, b.align, b.anchor)});
   }
@@ -402,14 +403,15 @@ void NotesEditor::report_layout(LayoutReport& report) const {
 void NotesEditor::press_buttons() {
   const Pointer& p = app().input.finger[0];
   if (!p.pressed) return;
-  double W = app().screen.w;
+  double screen_w = app().screen.w;
   if (on_button(left_text, HAlign::left, layout_unit_w(5), p.x, p.y) && !left_selected &&
       !value.empty() && can_click)
     press_clear();
-  else if (on_button(right_text, HAlign::right, W - layout_unit_w(5), p.x, p.y) &&
+  else if (on_button(right_text, HAlign::right, screen_w - layout_unit_w(5), p.x, p.y) &&
            !right_selected && can_click && !(right_text == "Copy" && value.empty()))
     press_right();
-  else if (on_button(middle_text, HAlign::centre, W / 2, p.x, p.y) && !middle_selected && can_click)
+  else if (on_button(middle_text, HAlign::centre, screen_w / 2, p.x, p.y) && !middle_selected &&
+           can_click)
     press_paste();
 }
 

@@ -20,18 +20,18 @@ int pixels(double v) { return std::max(1, static_cast<int>(std::lround(v))); }
 
 void PaintTools::layout() {
   App& a = app();
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   tools_y = a.screen.status_bar_h + a.screen.banner_height + a.screen.banner_height / 2;
   icon = size_unit_w(8);
   clear_x = layout_unit_w(10);
-  size_x = W - layout_unit_w(23);
-  eraser_x = W - layout_unit_w(10);
+  size_x = screen_w - layout_unit_w(23);
+  eraser_x = screen_w - layout_unit_w(10);
   if (landscape()) {
     // The portrait row's places at the portrait width, centred.
-    double side = (W - size_unit_w(100)) / 2;
+    double side = (screen_w - size_unit_w(100)) / 2;
     clear_x = side + size_unit_w(10);
-    size_x = W - side - size_unit_w(23);
-    eraser_x = W - side - size_unit_w(10);
+    size_x = screen_w - side - size_unit_w(23);
+    eraser_x = screen_w - side - size_unit_w(10);
   }
   strip_x = (clear_x + size_x) / 2;
   strip_w = size_unit_w(47);

@@ -47,7 +47,8 @@ void Painting::create() {
   rainbow = rainbow_colours;
   rainbow_step = 0;
   tools.layout();
-  hand_ = MultiFingerTap(static_cast<int>(std::round(0.4 * App::S)), layout_unit_w(4));
+  hand_ =
+      MultiFingerTap(static_cast<int>(std::round(0.4 * App::frames_per_second)), layout_unit_w(4));
   if (a.settings.save_map_drawings) layer = create_paint_surface();
 }
 
@@ -413,14 +414,14 @@ void Painting::draw_neighbours() const {
   App& a = app();
   auto* map = a.world.find<MapView>();
   if (!map) return;
-  float W = static_cast<float>(a.screen.w), centre_y = static_cast<float>(swipe_image_y);
+  float screen_w = static_cast<float>(a.screen.w), centre_y = static_cast<float>(swipe_image_y);
   float alpha = static_cast<float>(layer_alpha);
   if (map->left_drawing_image)
-    a.r().draw_image(*map->left_drawing_image, static_cast<float>(map->x) - W, centre_y, 1, 1, 0,
-                     c_white, alpha);
+    a.r().draw_image(*map->left_drawing_image, static_cast<float>(map->x) - screen_w, centre_y, 1,
+                     1, 0, c_white, alpha);
   if (map->right_drawing_image)
-    a.r().draw_image(*map->right_drawing_image, static_cast<float>(map->x) + W, centre_y, 1, 1, 0,
-                     c_white, alpha);
+    a.r().draw_image(*map->right_drawing_image, static_cast<float>(map->x) + screen_w, centre_y, 1,
+                     1, 0, c_white, alpha);
 }
 
 void Painting::draw() {

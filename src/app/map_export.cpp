@@ -116,9 +116,10 @@ std::string fitted(Renderer& r, Font f, const std::string& text, double room) {
 
 void draw_strip(App& a, int top, int height, int row) {
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w);
-  r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + height), c_white, 1);
-  r.fill_rect(0, static_cast<float>(top), W, static_cast<float>(top + 2), theme::banner_rule, 1);
+  float screen_w = static_cast<float>(a.screen.w);
+  r.fill_rect(0, static_cast<float>(top), screen_w, static_cast<float>(top + height), c_white, 1);
+  r.fill_rect(0, static_cast<float>(top), screen_w, static_cast<float>(top + 2), theme::banner_rule,
+              1);
   double margin = layout_unit_w(4);
   std::string date = a.tables.catalogue.text(col::date, row);
   Font title_font = font(0, 0.34 * height, "W", 1);
@@ -161,15 +162,15 @@ bool render_card(App& a, int row, const std::string& out_path) {
   auto* paint = a.world.create<Painting>();
   paint->layer_alpha = 1;
 
-  int W = a.screen.w, H = a.screen.h;
+  int screen_w = a.screen.w, screen_h = a.screen.h;
   int top = static_cast<int>(map->banner_offset);
-  int view_h = H - top;
+  int view_h = screen_h - top;
   int strip_h = static_cast<int>(std::round(layout_unit_h(9)));
-  SurfaceRef screen = r.create_surface(W, H);
-  SurfaceRef card = r.create_surface(W, view_h + strip_h);
+  SurfaceRef screen = r.create_surface(screen_w, screen_h);
+  SurfaceRef card = r.create_surface(screen_w, view_h + strip_h);
   if (!screen || !card)
-    return fail("no off-screen surface of " + std::to_string(W) + " x " + std::to_string(H) +
-                " pixels could be made");
+    return fail("no off-screen surface of " + std::to_string(screen_w) + " x " +
+                std::to_string(screen_h) + " pixels could be made");
   r.set_target(screen.get());
   r.clear(c_white, 1);
   map->draw();

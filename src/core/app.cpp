@@ -166,9 +166,9 @@ void App::step_frame() {
   backend_.system().keep_resume_state({.unlocked = !navigation().pin_screen_up(),
                                        .map_row = map_screen.open ? facts.last_map_number : -1});
   // The frame's work, without the wait for the display's next refresh (on a window).
-  using ms = std::chrono::duration<double, std::milli>;
-  double worked = ms(shown - start - script_work).count() +
-                  ms(std::chrono::steady_clock::now() - after_show).count();
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  double worked = Milliseconds(shown - start - script_work).count() +
+                  Milliseconds(std::chrono::steady_clock::now() - after_show).count();
   frame_times.add(worked);
   screen_frame_times.add(worked);
 }

@@ -66,7 +66,7 @@ struct DrawState {
 // and the platform.
 class App : public AppState {
  public:
-  static constexpr int S = 60;  // frames in one second
+  static constexpr int frames_per_second = 60;  // frames in one second
 
   App(Backend& backend, LaunchOptions options);
   ~App();

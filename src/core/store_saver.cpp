@@ -19,7 +19,7 @@ void StoreSaver::outcome(long save, bool ok) {
   retry_save_ = 0;
   if (ok || armed(retry)) return;
   if (!retried) return retry_soon();
-  pause_ = std::min(pause_ * 2, 10 * App::S);
+  pause_ = std::min(pause_ * 2, 10 * App::frames_per_second);
   arm(retry, pause_);
 }
 

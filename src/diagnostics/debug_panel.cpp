@@ -158,7 +158,7 @@ void DebugPanel::update() {
 void DebugPanel::count_press(double py) {
   if (py >= app().screen.banner_height + 10) return;
   ++tap_count;
-  arm(reset_timer, App::S);
+  arm(reset_timer, App::frames_per_second);
   if (tap_count >= presses_to_open) open();
 }
 

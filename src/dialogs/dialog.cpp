@@ -56,9 +56,9 @@ double Dialog::room_bottom() const {
 
 void Dialog::layout() {
   App& a = app();
-  double W = a.screen.w, H = a.screen.h;
+  double screen_w = a.screen.w, screen_h = a.screen.h;
   // The room: below the status bar, above the keyboard while it shows, a small margin inside.
-  double margin = std::round(0.02 * H);
+  double margin = std::round(0.02 * screen_h);
   double top = a.screen.status_bar_h + margin, bottom = room_bottom() - margin;
   fitted_room_bottom_ = room_bottom();
   bool tall = body == "tall";
@@ -66,7 +66,7 @@ void Dialog::layout() {
   // The scale is measured on the art's own width, so that it does not depend on how large the
   // icon happens to be rasterised. A room too short for that width shrinks the dialog, down to
   // buttons a finger can still hit.
-  double by_width = scale_down_to_grid(art_width, 0.65 * W, 0.01);
+  double by_width = scale_down_to_grid(art_width, 0.65 * screen_w, 0.01);
   double by_room = scale_down_to_grid(units, std::max(0.0, bottom - top), 0.01);
   double smallest =
       std::min(by_width, scale_up_to_grid(art_button_height, min_button_height, 0.01));
@@ -75,17 +75,17 @@ void Dialog::layout() {
   tall_height = art_tall_height * body_scale;
   body_height = tall ? tall_height : art_body_height * body_scale;
   button_height = art_button_height * body_scale;
-  x = std::round((W - body_width) / 2);
+  x = std::round((screen_w - body_width) / 2);
   title_y = (tall ? 0.17 : 0.25) * body_height;
   text_y = (tall ? 0.45 : 0.68) * body_height;
   field_width = 0.9 * body_width;
   field_height = 0.2 * tall_height;
-  field_x = W / 2 - field_width / 2;
+  field_x = screen_w / 2 - field_width / 2;
   textbox_y = 0.7 * tall_height;
 
   double total = body_height + button_height;
-  double hidden = std::round(0.5 * H - tall_height / 1.5);
-  double showing = std::round(0.38 * H - tall_height / 1.5);
+  double hidden = std::round(0.5 * screen_h - tall_height / 1.5);
+  double showing = std::round(0.38 * screen_h - tall_height / 1.5);
   scrolls_ = total > bottom - top;
   if (!scrolls_) {
     keyboard_hidden_offset_y = std::clamp(hidden, top, bottom - total);
@@ -120,7 +120,7 @@ void Dialog::fit_to_room() {
   if (room_bottom() == fitted_room_bottom_) return;
   layout();
   DialogField* f = field();
-  y = f && f->Active ? keyboard_shown_offset_y : keyboard_hidden_offset_y;
+  y = f && f->active ? keyboard_shown_offset_y : keyboard_hidden_offset_y;
   place_field();
 }
 
@@ -277,8 +277,8 @@ void Dialog::handle_two_buttons() {
     if (style == "input") {
       value.clear();
       if (f) {
-        f->Active = 0;
-        value = f->Text;
+        f->active = 0;
+        value = f->text;
       }
     }
     run_dialog_action(*this, action_id, value);
@@ -345,8 +345,8 @@ void Dialog::draw() {
   App& a = app();
   Renderer& r = a.r();
   float fa = static_cast<float>(alpha);
-  double W = a.screen.w, cx = W / 2;
-  r.fill_rect(0, 0, W, a.screen.h, c_black, static_cast<float>(bg_alpha));
+  double screen_w = a.screen.w, cx = screen_w / 2;
+  r.fill_rect(0, 0, screen_w, a.screen.h, c_black, static_cast<float>(bg_alpha));
   // A body that scrolls shows only in the band above the buttons.
   if (scrolls_)
     r.set_clip(0, static_cast<int>(std::floor(window_top_)), a.screen.w,

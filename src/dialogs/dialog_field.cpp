@@ -6,14 +6,14 @@
 #include "../core/app.h"
 #include "dialog.h"
 
-DialogField::DialogField(Dialog* owner, double x_, double y_, double width, double height,
+DialogField::DialogField(Dialog* owner, double x_, double y_, double width_, double height_,
                          std::string prefill)
-    : KeyboardTextField(x_, y_, width, height, std::move(prefill)),
+    : KeyboardTextField(x_, y_, width_, height_, std::move(prefill)),
       owner_(owner ? owner->id() : 0) {
   layout_name = "dialog-field";
-  PasswordField = 1;
-  CursorDragSelect = 0;
-  CursorFlash = 1;
+  password_field = 1;
+  drag_selects = 0;
+  caret_shown = 1;
   font_family = 1;
   clear_restarts_blink = false;
   blink_only_active = true;
@@ -25,7 +25,7 @@ DialogField::DialogField(Dialog* owner, double x_, double y_, double width, doub
 void DialogField::create() {
   KeyboardTextField::create();
   app().keyboard.show();
-  Active = 1;
+  active = 1;
   set_both(length());
 }
 
@@ -40,7 +40,7 @@ Dialog* DialogField::live_owner() const { return app().world.get<Dialog>(owner_)
 void DialogField::timer(int n) {
   if (n == fade_out_timer) {
     fading = 1;
-    Active = 0;
+    active = 0;
     return;
   }
   KeyboardTextField::timer(n);
@@ -58,7 +58,7 @@ void DialogField::each_frame() {
   Dialog* d = live_owner();
   if (!d) return;
   if (!a.input.finger[0].down && !a.input.finger[1].down)
-    d->y = Active ? d->keyboard_shown_offset_y : d->keyboard_hidden_offset_y;
+    d->y = active ? d->keyboard_shown_offset_y : d->keyboard_hidden_offset_y;
   // The field follows its dialog on every frame, also while a finger scrolls the dialog's body.
   double ny = d->y + d->textbox_y;
   clear_y += ny - y;
@@ -93,10 +93,10 @@ void DialogField::draw_field() {
   Renderer& r = a.r();
   draw_alpha_ = static_cast<float>(alpha);
   int n = length();
-  double spacing = 1.25 * r.text_width(Font, "L");
-  int d = std::max(2, static_cast<int>(std::round(0.3 * Height)));
+  double spacing = 1.25 * r.text_width(text_font, "L");
+  int d = std::max(2, static_cast<int>(std::round(0.3 * height)));
   ImageRef dot = a.icon("dot", d, d);
-  double cy = y + Height / 2, left = inner_left(), right = inner_left() + inner_width();
+  double cy = y + height / 2, left = inner_left(), right = inner_left() + inner_width();
   if (dot) {
     dot->centre_origin();
     for (int i = 0; i < n; ++i) {
@@ -106,11 +106,11 @@ void DialogField::draw_field() {
                    static_cast<float>(alpha));
     }
   }
-  if (Active && CursorFlash) {
-    double cx = std::min(left + n * spacing, right - CursorWidth);
-    double th = r.text_height(Font, "Wp");
+  if (active && caret_shown) {
+    double cx = std::min(left + n * spacing, right - caret_width);
+    double th = r.text_height(text_font, "Wp");
     r.line(static_cast<float>(cx), static_cast<float>(cy - th / 2), static_cast<float>(cx),
-           static_cast<float>(cy + th / 2), static_cast<float>(CursorWidth), caret_colour,
+           static_cast<float>(cy + th / 2), static_cast<float>(caret_width), caret_colour,
            static_cast<float>(alpha * caret_alpha));
   }
 }

@@ -13,7 +13,7 @@ void LastUsedMapBanner::create() {
     y = a.screen.h - banner_->height() * banner_scale_ / 2 - layout_unit_h(2);
   }
   arm(fit_text_timer, 1);
-  arm(fade_out_timer, App::S * 2);
+  arm(fade_out_timer, App::frames_per_second * 2);
 }
 
 void LastUsedMapBanner::timer(int n) {

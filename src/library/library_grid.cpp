@@ -48,8 +48,8 @@ void LibraryGrid::create() {
 
 void LibraryGrid::layout() {
   App& a = app();
-  double W = a.screen.w, H = a.screen.h;
-  int N = a.settings.box_number_width;
+  double screen_w = a.screen.w, screen_h = a.screen.h;
+  int boxes_per_row = a.settings.box_number_width;
   Renderer& r = a.r();
   content_top = std::round(a.screen.status_bar_h + a.screen.banner_height + border_width);
   side_margin = std::round(size_unit_w(2));
@@ -62,7 +62,10 @@ void LibraryGrid::layout() {
   search_centre = std::round(content_top + side_margin + search_height / 2);
   grid_top = std::round(content_top + 2 * side_margin + search_height);
   box_gap = std::round(size_unit_w(2));
-  box_scale = box_ ? scale_precise(*box_, 1, size_unit_w(100) / N - (box_gap + box_gap / N)) : 1;
+  box_scale =
+      box_ ? scale_precise(*box_, 1,
+                           size_unit_w(100) / boxes_per_row - (box_gap + box_gap / boxes_per_row))
+           : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
@@ -72,20 +75,21 @@ void LibraryGrid::layout() {
   link_font = font(1, size_unit_w(65), "How to set up a map file", 1);
   info_wrap = layout_unit_w(85);
   info_y = layout_unit_h(69);
-  info_x = W / 2;
-  load_x = W / 2;
+  info_x = screen_w / 2;
+  load_x = screen_w / 2;
   load_y = layout_unit_h(80);
   load_half_w = 0.65 * r.text_width(link_font, "Load maps");
   load_half_h = 0.65 * r.text_height(link_font, "Load maps");
-  (void)H;
+  (void)screen_h;
 }
 
 int LibraryGrid::columns() const {
   const App& a = app();
-  int N = std::max(1, a.settings.box_number_width);
-  if (!landscape() || box_step <= 0) return N;
+  int boxes_per_row = std::max(1, a.settings.box_number_width);
+  if (!landscape() || box_step <= 0) return boxes_per_row;
   // A landscape row holds as many boxes of the portrait size as its width takes.
-  return std::max(N, static_cast<int>((a.screen.w - 2 * side_margin + box_gap) / box_step));
+  return std::max(boxes_per_row,
+                  static_cast<int>((a.screen.w - 2 * side_margin + box_gap) / box_step));
 }
 
 double LibraryGrid::rule_end() const {
@@ -126,7 +130,7 @@ void LibraryGrid::build_label_fonts(double width) {
 
 void LibraryGrid::set_library_section_stats() {
   App& a = app();
-  int N = columns();
+  int boxes_per_row = columns();
   std::vector<Section> previous = std::move(sections_);
   sections_.clear();
   double top = std::round(content_top + 2 * side_margin + heading_height);
@@ -163,7 +167,8 @@ void LibraryGrid::set_library_section_stats() {
     auto it = counts.find(sec.title);
     sec.count = it == counts.end() ? 0 : it->second;
     sec.top = top;
-    sec.height = std::round(heading_height + small_spacing + box_step * (sec.count / N + 1));
+    sec.height =
+        std::round(heading_height + small_spacing + box_step * (sec.count / boxes_per_row + 1));
     sec.first_row = first_row;
     first_row += sec.count;
     top = std::round(top + sec.height);
@@ -202,9 +207,10 @@ double LibraryGrid::content_max_scroll() const {
 
 void LibraryGrid::set_library_box_width() {
   App& a = app();
-  int N = std::max(1, a.settings.box_number_width);
+  int boxes_per_row = std::max(1, a.settings.box_number_width);
   double gap = size_unit_w(2);
-  box_scale = box_ ? scale(*box_, 1, size_unit_w(100) / N - (gap + gap / N)) : 1;
+  box_scale =
+      box_ ? scale(*box_, 1, size_unit_w(100) / boxes_per_row - (gap + gap / boxes_per_row)) : 1;
   box_width = box_art_size * box_scale;
   box_step = box_width + box_gap;
   size_box_image();
@@ -214,9 +220,9 @@ void LibraryGrid::set_library_box_width() {
 }
 
 LibraryGrid::BoxPlace LibraryGrid::box_place(int s, int k) const {
-  int N = columns();
+  int boxes_per_row = columns();
   const Section& sec = sections_[s];
-  int column = k % N, grid_row = k / N;
+  int column = k % boxes_per_row, grid_row = k / boxes_per_row;
   double cx = side_margin + column * box_step + box_width / 2;
   double cy = scroll.offset + sec.top + heading_height + small_spacing + grid_row * box_step +
               box_width / 2;
@@ -515,7 +521,8 @@ void LibraryGrid::draw_heading(const Section& sec, double top, Colour box_colour
 Font LibraryGrid::row_label_font(int s, int k) const {
   const App& a = app();
   const Section& sec = sections_[s];
-  int N = columns(), first = k - k % N, last = std::min(sec.count, first + N);
+  int boxes_per_row = columns(), first = k - k % boxes_per_row,
+      last = std::min(sec.count, first + boxes_per_row);
   std::vector<std::string> labels;
   for (int i = first; i < last; ++i)
     labels.push_back(a.tables.catalogue.text(5, sec.first_row + i));

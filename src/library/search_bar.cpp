@@ -24,18 +24,18 @@ SearchBar::SearchBar(double centre_y) {
 
 void SearchBar::create() {
   App& a = app();
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   bar_height = a.state<LibraryState>().search_bar_h;
   margin = layout_unit_w(2);
   auto* lib = a.world.find<LibraryGrid>();
   strip_half = bar_height / 2 + (lib ? lib->side_margin : std::round(margin));
   box_x1 = margin;
-  box_x2 = 0.8 * W;
+  box_x2 = 0.8 * screen_w;
   magnifier_x = 3 * margin;
   int art = std::max(8, static_cast<int>(std::ceil(bar_height)));
   magnifier_ = a.icon("magnifier", art, art);
   cancel_font = font(1, size_unit_w(17), "Cancel", 1);
-  cancel_x = W - (W - 0.8 * W) / 2;
+  cancel_x = screen_w - (screen_w - 0.8 * screen_w) / 2;
   cancel_w = a.r().text_width(cancel_font, "Cancel");
   cancel_h = a.r().text_height(cancel_font, "Cancel");
 }
@@ -92,9 +92,9 @@ void SearchBar::update() {
   if (p.pressed && in_rectangle(cancel.x, cancel.y, cancel.right(), cancel.bottom())) {
     cancel_pressed = 1;
     auto* field = a.world.find<SearchField>();
-    if (field && !field->Text.empty()) {
-      field->Active = 0;
-      field->Text.clear();
+    if (field && !field->text.empty()) {
+      field->active = 0;
+      field->text.clear();
       a.keyboard.text = "";
       a.keyboard.hide();
       a.world.destroy(field);
@@ -109,10 +109,10 @@ void SearchBar::draw() {
   App& a = app();
   if (app().navigation().download_screen_up()) return;
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w);
+  float screen_w = static_cast<float>(a.screen.w);
   float cy = static_cast<float>(y), h = static_cast<float>(bar_height);
-  r.fill_rect(0, static_cast<float>(y - strip_half), W, static_cast<float>(y + strip_half), c_white,
-              1);
+  r.fill_rect(0, static_cast<float>(y - strip_half), screen_w, static_cast<float>(y + strip_half),
+              c_white, 1);
   r.fill_round_rect(static_cast<float>(box_x1), cy - h / 2, static_cast<float>(box_x2), cy + h / 2,
                     h / 2, box_fill, 1);
   if (magnifier_) {

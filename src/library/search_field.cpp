@@ -20,21 +20,21 @@ const std::string& cell_string(const Table& t, int col, int row, std::string& sc
 
 }  // namespace
 
-SearchField::SearchField(double x_, double y_, double width, double height)
-    : KeyboardTextField(x_, y_, width, height) {
+SearchField::SearchField(double x_, double y_, double width_, double height_)
+    : KeyboardTextField(x_, y_, width_, height_) {
   layout_name = "search-field";
   touch_top_limit = app().screen.status_bar_h + app().screen.banner_height + 2;
   depth = depth::search_field;
-  CursorFlash = 0;
+  caret_shown = 0;
   font_family = 0;
   clear_restarts_blink = false;
-  Active = 1;
+  active = 1;
 }
 
 bool SearchField::guarded() const { return app().navigation().map_screen_up(); }
 
 bool SearchField::clear_works() const {
-  return !Text.empty() && !app().navigation().map_screen_up();
+  return !text.empty() && !app().navigation().map_screen_up();
 }
 
 bool SearchField::refresh_index() {
@@ -106,18 +106,18 @@ int SearchField::search_maps(const std::string& query_text) {
 
 void SearchField::each_frame() {
   App& a = app();
-  if (!app().navigation().map_screen_up() && !Active && Text.empty()) {
+  if (!app().navigation().map_screen_up() && !active && text.empty()) {
     log_line("Search field closed");
     a.world.destroy(this);
     return;
   }
-  if (!Text.empty() && Text != last_searched_text &&
-      static_cast<int>(text_units::count(Text)) >= minimum_search_length) {
-    last_searched_text = Text;
+  if (!text.empty() && text != last_searched_text &&
+      static_cast<int>(text_units::count(text)) >= minimum_search_length) {
+    last_searched_text = text;
     all_maps_visible = 0;
-    search_maps(Text);
+    search_maps(text);
     if (auto* lib = a.world.find<LibraryGrid>()) lib->set_library_section_stats();
-  } else if (Text.empty() && Text != last_searched_text && !all_maps_visible) {
+  } else if (text.empty() && text != last_searched_text && !all_maps_visible) {
     all_maps_visible = 1;
     last_searched_text = "";
     show_all_maps();

@@ -4,11 +4,11 @@
 #include "../dialogs/dialog_field.h"
 #include "pack_download_screen.h"
 
-DownloadLinkField::DownloadLinkField(double x_, double y_, double width, double height,
-                                     std::string text)
-    : KeyboardTextField(x_, y_, width, height, std::move(text)) {
+DownloadLinkField::DownloadLinkField(double x_, double y_, double width_, double height_,
+                                     std::string text_)
+    : KeyboardTextField(x_, y_, width_, height_, std::move(text_)) {
   layout_name = "link";
-  CursorFlash = 0;
+  caret_shown = 0;
   font_family = 1;
   clear_restarts_blink = true;
 }
@@ -16,7 +16,7 @@ DownloadLinkField::DownloadLinkField(double x_, double y_, double width, double 
 void DownloadLinkField::timer(int n) {
   switch (n) {
     case leave_timer:
-      Active = 0;
+      active = 0;
       if (app().keyboard.visible) app().keyboard.hide();
       break;
     case resurface_timer:
@@ -34,4 +34,4 @@ bool DownloadLinkField::attempt_under_way() const {
   return d && d->can_download == 0;
 }
 
-bool DownloadLinkField::clear_works() const { return !Text.empty() && !attempt_under_way(); }
+bool DownloadLinkField::clear_works() const { return !text.empty() && !attempt_under_way(); }

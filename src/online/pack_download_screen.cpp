@@ -104,7 +104,7 @@ void PackDownloadScreen::create() {
     request_shortcuts();
   } else {
     show_status("No internet connection");
-    arm(network_retry_timer, 2 * App::S);
+    arm(network_retry_timer, 2 * App::frames_per_second);
   }
   auto* f = a.world.create<DownloadLinkField>(field_left, field_top, field_width, field_height);
   f->depth = depth::screens - 1;
@@ -328,7 +328,7 @@ void PackDownloadScreen::press_download() {
   can_download = 0;
   DownloadLinkField* f = field();
   if (f) f->arm(DownloadLinkField::leave_timer, 1);
-  std::string text = f ? f->Text : std::string();
+  std::string text = f ? f->text : std::string();
   if (pack_mandatory_pin == 1 && !map_password_text.empty() && received_correct_password == 0 &&
       text == download_url && descriptor_) {
     can_download = 1;
@@ -367,8 +367,8 @@ void PackDownloadScreen::paste_text(std::string text) {
   std::erase(text, '\n');
   DownloadLinkField* f = field();
   if (text.empty() || !f) return;
-  f->Text = text;
-  f->CursorPosition = f->CursorSecondaryPosition = static_cast<int>(text_units::count(text));
+  f->text = text;
+  f->selection_anchor = f->caret = static_cast<int>(text_units::count(text));
   f->arm(DownloadLinkField::leave_timer, 1);
 }
 
@@ -405,7 +405,7 @@ void PackDownloadScreen::timer(int n) {
     case download_timer: start_download(); break;
     case network_retry_timer:
       if (!a.sys().network_available()) {
-        arm(network_retry_timer, 2 * App::S);
+        arm(network_retry_timer, 2 * App::frames_per_second);
         break;
       }
       if (failure_message == "No internet connection") failure_message.clear();
@@ -779,27 +779,28 @@ void PackDownloadScreen::draw() {
   if (!visible) return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w), A = static_cast<float>(alpha);
-  r.fill_rect(0, static_cast<float>(top_), W, static_cast<float>(a.screen.h), c_white, A);
-  r.draw_text("Welcome to Terravo", W / 2, static_cast<float>(heading_y_), heading_font_,
+  float screen_w = static_cast<float>(a.screen.w), opacity = static_cast<float>(alpha);
+  r.fill_rect(0, static_cast<float>(top_), screen_w, static_cast<float>(a.screen.h), c_white,
+              opacity);
+  r.draw_text("Welcome to Terravo", screen_w / 2, static_cast<float>(heading_y_), heading_font_,
               HAlign::centre, VAlign::middle, heading_green, 1);
   if (!typing_)
-    r.draw_text(info_text, W / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
+    r.draw_text(info_text, screen_w / 2, static_cast<float>(info_top_), info_font_, HAlign::centre,
                 VAlign::top, c_grey, 1, static_cast<float>(info_wrap_));
   float ux1 = static_cast<float>(field_left), ux2 = static_cast<float>(field_left + field_width);
   float uy = static_cast<float>(underline_y);
-  r.line(ux1, uy, ux2, uy, 2, c_ltgrey, A);
-  if (can_show_progress) draw_progress(A);
+  r.line(ux1, uy, ux2, uy, 2, c_ltgrey, opacity);
+  if (can_show_progress) draw_progress(opacity);
 
   int px = std::max(1, static_cast<int>(paste_size_));
   if (ImageRef paste = a.icon("paste", px, px)) {
     paste->centre_origin();
     Place pp = paste_place();
     r.draw_image(*paste, static_cast<float>(pp.x), static_cast<float>(pp.y), 1, 1, 0,
-                 paste_held_ ? theme::accent : c_grey, A);
+                 paste_held_ ? theme::accent : c_grey, opacity);
   }
   draw_buttons();
-  draw_status(A);
+  draw_status(opacity);
   Place hp = help_place();
   r.draw_text(help_text, static_cast<float>(hp.x), static_cast<float>(hp.y), link_font_,
               HAlign::centre, VAlign::middle, theme::accent, 1);
@@ -838,12 +839,12 @@ void PackDownloadScreen::draw_buttons() {
 void PackDownloadScreen::draw_status(float fade) {
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w);
+  float screen_w = static_cast<float>(a.screen.w);
   if (!failure_message.empty()) {
     double h = r.text_height(status_font_, failure_message, static_cast<float>(status_wrap_));
     if (under_keyboard(status_y_ + h / 2)) return;
-    r.draw_text(failure_message, W / 2, static_cast<float>(status_y_), status_font_, HAlign::centre,
-                VAlign::middle, status_colour, 1, static_cast<float>(status_wrap_));
+    r.draw_text(failure_message, screen_w / 2, static_cast<float>(status_y_), status_font_,
+                HAlign::centre, VAlign::middle, status_colour, 1, static_cast<float>(status_wrap_));
     return;
   }
   if (!show_loading_gif) return;
@@ -853,7 +854,7 @@ void PackDownloadScreen::draw_status(float fade) {
   spinner->centre_origin();
   // Twelve spokes, one step of 30 degrees clockwise every five frames.
   float angle = -30.0f * static_cast<float>((spinner_frames_ / 5) % 12);
-  r.draw_image(*spinner, W / 2, static_cast<float>(spinner_y_), 1, 1, angle, c_grey, fade);
+  r.draw_image(*spinner, screen_w / 2, static_cast<float>(spinner_y_), 1, 1, angle, c_grey, fade);
 }
 
 bool downloader_exists() { return app().world.exists<PackDownloadScreen>(); }

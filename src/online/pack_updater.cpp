@@ -67,7 +67,8 @@ double step_up(double v, double by, double top) {
 
 }  // namespace
 
-PackUpdater::PackUpdater() : step_frames(static_cast<int>(std::lround(0.3 * App::S))) {
+PackUpdater::PackUpdater()
+    : step_frames(static_cast<int>(std::lround(0.3 * App::frames_per_second))) {
   depth = updater_depth;
 }
 
@@ -171,7 +172,8 @@ void PackUpdater::ask() {
   App& a = app();
   // An open map holds a row of the old catalogue (its notes, its drawing), so the question waits
   // for it to close, as it waits for the PIN screen.
-  if (app().navigation().pin_screen_up() || a.map_screen.open == 1) return arm(ask_timer, App::S);
+  if (app().navigation().pin_screen_up() || a.map_screen.open == 1)
+    return arm(ask_timer, App::frames_per_second);
   show_dialog("question", "Update maps?", "Map update found, would you like to download it?", "",
               "want_to_download_map_update", "", "none", "No", "Yes");
 }
@@ -522,22 +524,22 @@ void PackUpdater::draw() {
   if (!starting_update) return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
+  float screen_w = static_cast<float>(a.screen.w), screen_h = static_cast<float>(a.screen.h);
   float la = static_cast<float>(loader_alpha);
-  r.fill_rect(0, 0, W, H, c_black, static_cast<float>(overlay_alpha));
+  r.fill_rect(0, 0, screen_w, screen_h, c_black, static_cast<float>(overlay_alpha));
   int s = std::max(1, static_cast<int>(std::round(size_unit_w(12))));
   if (ImageRef spinner = a.icon("spinner", s, s)) {
     spinner->centre_origin();
     // Twelve spokes, one step of 30 degrees clockwise every five frames.
     float angle = -30.0f * static_cast<float>((frames_ / 5) % 12);
-    r.draw_image(*spinner, W / 2, H / 2, 1, 1, angle, c_white, la);
+    r.draw_image(*spinner, screen_w / 2, screen_h / 2, 1, 1, angle, c_white, la);
   }
   float x1 = static_cast<float>(layout_unit_w(15)), x2 = static_cast<float>(layout_unit_w(85));
   float y1 = static_cast<float>(std::round(layout_unit_h(68)));
   r.fill_rect(x1, y1, x2, y1 + 6, c_white, la);
   float filled = (x2 - x1) * static_cast<float>(std::clamp(progress, 0, 100)) / 100.0f;
   if (filled > 0) r.fill_rect(x1, y1, x1 + filled, y1 + 6, theme::accent, la);
-  r.draw_text("Downloading update: " + std::to_string(progress) + "%", W / 2,
+  r.draw_text("Downloading update: " + std::to_string(progress) + "%", screen_w / 2,
               static_cast<float>(layout_unit_h(75)), text_font_, HAlign::centre, VAlign::middle,
               c_white, la);
   if (!shows_cancel()) return;

@@ -135,10 +135,10 @@ typedef float F32x4 __attribute__((vector_size(16)));
 
 // One output row from the column sums `a`: each output pixel the weighted sum of `taps` summed
 // input pixels. The sums are at most 255 * 4096 and the weights of a pixel sum to 1.
-template <int Taps>
+template <int fixed_taps>
 void weigh_columns(const std::uint32_t* a, const int* first, const float* weight, int taps,
                    int out_w, std::uint8_t* out) {
-  const int n = Taps > 0 ? Taps : taps;
+  const int n = fixed_taps > 0 ? fixed_taps : taps;
   for (int ox = 0; ox < out_w; ++ox, weight += n, out += 4) {
     const std::uint32_t* p = a + static_cast<std::size_t>(first[ox]) * 4;
     F32x4 v = {0.5f, 0.5f, 0.5f, 0.5f};

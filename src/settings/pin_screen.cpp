@@ -46,11 +46,11 @@ void PinScreen::create() {
 void PinScreen::layout() {
   App& a = app();
   Renderer& r = a.r();
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   title_font_ = font(1, size_unit_w(55), font_sample, 1);
   // In landscape the longest title fits its half of the screen.
   if (landscape()) {
-    Font fitting = font(1, 0.85 * W / 2, "Please set up a new PIN", 1);
+    Font fitting = font(1, 0.85 * screen_w / 2, "Please set up a new PIN", 1);
     if (fitting.size > title_font_.size) title_font_ = fitting;
   }
   key_font_ = font(1, size_unit_w(80), font_sample, 1);
@@ -61,23 +61,23 @@ void PinScreen::layout() {
   button_pad_ = button_h_ / 2;
   cancel_x_ = size_unit_w(8);
   cancel_w_ = r.text_width(title_font_, "Cancel");
-  save_x_ = W - size_unit_w(8);
+  save_x_ = screen_w - size_unit_w(8);
   save_w_ = r.text_width(title_font_, "Save");
   circle_y_ = layout_unit_h(37.1);
   circle_step_ = size_unit_w(14.4);
   circle_d_ = size_unit_w(6);
   wait_y_ = layout_unit_h(48);
-  centre_x_ = W / 2;
+  centre_x_ = screen_w / 2;
   pad_x_ = 0;
-  pad_w_ = W;
+  pad_w_ = screen_w;
   pad_top_ = layout_unit_h(65.5);
   pad_pitch_ = size_unit_h(8.5);
   if (landscape()) {
     // The title, the circles and the wait text on the left half, the pad on the right, its rows
     // centred below the buttons' line.
-    centre_x_ = W / 4;
-    pad_x_ = W / 2;
-    pad_w_ = W / 2;
+    centre_x_ = screen_w / 4;
+    pad_x_ = screen_w / 2;
+    pad_w_ = screen_w / 2;
     double top = button_y_ + button_h_, room = a.screen.h - top;
     pad_pitch_ = std::min(pad_pitch_, room / 4.4);
     pad_top_ = top + (room - 3 * pad_pitch_) / 2;

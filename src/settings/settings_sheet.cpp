@@ -359,24 +359,25 @@ void SettingsSheet::draw() {
   if (sheet_state == "Hidden") return;
   App& a = app();
   Renderer& r = a.r();
-  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
+  float screen_w = static_cast<float>(a.screen.w), screen_h = static_cast<float>(a.screen.h);
   float top = static_cast<float>(sheet_top());
-  if (top >= H) return;
+  if (top >= screen_h) return;
   float x1 = static_cast<float>(sheet_x), x2 = static_cast<float>(sheet_x + sheet_w);
   // Beside a centred panel the library is shaded as it slides up.
-  if (sheet_w < W)
-    r.fill_rect(0, 0, W, H, c_black, static_cast<float>(0.3 * (1 - sheet_offset_y / H)));
+  if (sheet_w < screen_w)
+    r.fill_rect(0, 0, screen_w, screen_h, c_black,
+                static_cast<float>(0.3 * (1 - sheet_offset_y / screen_h)));
   const float shadow[4] = {0.3f, 0.3f, 0.2f, 0.1f};
   for (int i = 0; i < 4; ++i) r.fill_rect(x1, top - 1 - i, x2, top - i, c_black, shadow[i]);
-  r.fill_rect(x1, top, x2, H, sheet_colour, 1);
+  r.fill_rect(x1, top, x2, screen_h, sheet_colour, 1);
   // The rows scroll under the header, which stays at the sheet's top.
   float header = static_cast<float>(std::round(size_unit_w(10)));
   float rows_from = std::max(top + header, static_cast<float>(rows_top()));
   r.set_clip(static_cast<int>(x1), static_cast<int>(rows_from), static_cast<int>(x2 - x1),
-             static_cast<int>(H - rows_from));
+             static_cast<int>(screen_h - rows_from));
   std::vector<Row> all = rows();
   for (int i = 0; i < static_cast<int>(all.size()); ++i)
-    if (all[i].top < H && all[i].top + all[i].height > rows_from) draw_row(all[i], i);
+    if (all[i].top < screen_h && all[i].top + all[i].height > rows_from) draw_row(all[i], i);
   r.clear_clip();
   r.draw_text("SETTINGS", static_cast<float>(sx(5)), top + static_cast<float>(size_unit_w(5)),
               title_font, HAlign::left, VAlign::middle, caption_grey, 1);
@@ -401,13 +402,13 @@ void SettingsSheet::draw_top_fade(double edge) const {
 // scrolls.
 void SettingsSheet::draw_fade(double content_bottom) const {
   App& a = app();
-  double H = a.screen.h;
-  if (content_bottom <= H + 1) return;
+  double screen_h = a.screen.h;
+  if (content_bottom <= screen_h + 1) return;
   Renderer& r = a.r();
   constexpr int strips = 8;
   double band = std::round(size_unit_h(4)) / strips;
   for (int i = 0; i < strips; ++i) {
-    double y1 = H - (strips - i) * band;
+    double y1 = screen_h - (strips - i) * band;
     r.fill_rect(static_cast<float>(sheet_x), static_cast<float>(y1),
                 static_cast<float>(sheet_x + sheet_w), static_cast<float>(y1 + band), sheet_colour,
                 0.9f * (i + 1) / strips);

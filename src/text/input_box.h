@@ -27,7 +27,7 @@ std::pair<int, int> string_find_word_endpoints(const std::string& text, int posi
 
 // Removes what a single line may not hold: line breaks, "#" (which the text drawing reads as a
 // line break) and the control character 15.
-std::string inputbox_sanitise_text(std::string text);
+std::string single_line_text(std::string text);
 
 // The single-line text control: caret and selection, horizontal scroll, pointer, desktop keys
 // and typed characters, undo and redo, an optional selection menu and drag handles. Positions
@@ -49,34 +49,34 @@ class InputBox : public Component, public LayoutSource {
   // take their own touches); it grows the other way instead. 0: no limit.
   double touch_top_limit = 0, touch_bottom_limit = 0;
 
-  std::string Text;
-  int CursorPosition = 0;
-  int CursorSecondaryPosition = 0;
-  int Active = 0;
-  double Width = 0, Height = 0;
-  double OffsetX = 16, OffsetY = 5;
-  ::Font Font{1, 4};
-  double Scroll = 0, ScrollMaximum = 0;
-  int CursorFlash = 0;
-  int CursorFlashSpeed = 24;
-  int CursorAlarm = 24;
-  double CursorWidth = 3;
-  int CursorDrag = 0;
-  int CursorDragSelect = 1;
-  int DoubleClickTimer = -1, DoubleClickDelay = 20;
-  double DoubleClickX = 0;
-  int HoldDownTimer = -1, HoldDownDelay = 40;
-  double HoldDownX = 0;
-  int PasswordField = 0;
-  int SelectMenuEnabled = 0;
-  int SelectMenu = 0;
-  int SelectMenuSelected = -1;
-  int CursorHandles = 0;
-  double CursorHandleRadius = 10, CursorHandleOffset = 10;
-  int CursorHandleDrag[2] = {0, 0};
-  int CursorHandleHover[2] = {0, 0};
-  std::vector<std::string> History0;
-  std::vector<std::string> History1;
+  std::string text;
+  int selection_anchor = 0;
+  int caret = 0;
+  int active = 0;
+  double width = 0, height = 0;
+  double padding_x = 16, padding_y = 5;
+  ::Font text_font{1, 4};
+  double scroll = 0, max_scroll = 0;
+  int caret_shown = 0;
+  int blink_period = 24;
+  int blink_countdown = 24;
+  double caret_width = 3;
+  int caret_dragging = 0;
+  int drag_selects = 1;
+  int double_tap_timer = -1, double_tap_delay = 20;
+  double double_tap_x = 0;
+  int hold_timer = -1, hold_delay = 40;
+  double hold_x = 0;
+  int password_field = 0;
+  int menu_enabled = 0;
+  int menu_open = 0;
+  int hovered_menu_item = -1;
+  int handles_enabled = 0;
+  double handle_radius = 10, handle_offset = 10;
+  int handle_dragged[2] = {0, 0};
+  int handle_hovered[2] = {0, 0};
+  std::vector<std::string> undo_history;
+  std::vector<std::string> redo_history;
 
   // Appearance.
   Colour fill_colour = c_white;
@@ -88,53 +88,53 @@ class InputBox : public Component, public LayoutSource {
   float selection_alpha = 0.6f;
 
   // Selection menu layout.
-  double SelectMenuPadding = 11, SelectMenuOffsetY = 18;
-  double SelectMenuSeperatorWidth = 2, SelectMenuSeperatorAlpha = 0.5;
+  double menu_padding = 11, menu_offset_y = 18;
+  double menu_separator_width = 2, menu_separator_alpha = 0.5;
   static constexpr int menu_items = 5;
   static const char* const menu_labels[menu_items];
 
   // Input slots: the desktop keys of the frame and the characters typed, in order. The control
   // empties them when it uses them.
-  std::vector<KeyPress> PendingKeys;
-  std::vector<std::string> PendingChars;
+  std::vector<KeyPress> pending_keys;
+  std::vector<std::string> pending_chars;
 
   // The per-frame pieces, in the order `update` runs them.
-  void inputbox_mouse_interaction();
-  void inputbox_cursor_flash();
-  void inputbox_keyboard_input();
-  void inputbox_scroll();
-  void inputbox_select_menu_step();
-  void inputbox_sanitise();
-  void inputbox_history_cap();
+  void handle_pointer();
+  void blink_caret();
+  void apply_pending_input();
+  void scroll_to_caret();
+  void run_menu();
+  void sanitise_text();
+  void cap_history();
   // The steps after the caret blink: keys and characters, scroll, menu, sanitising, the undo cap
   // and the drawing surface.
-  void inputbox_edit_steps();
+  void run_edit_steps();
 
   // Edits.
-  void inputbox_delete_selection();
-  void inputbox_copy();
-  void inputbox_paste();
-  void inputbox_type(const std::string& chars);
-  void inputbox_record();
-  bool inputbox_undo();
-  bool inputbox_redo();
-  void inputbox_restart_blink();
+  void delete_selection();
+  void copy_selection();
+  void paste_clipboard();
+  void type_chars(const std::string& chars);
+  void record_state();
+  bool undo();
+  bool redo();
+  void restart_blink();
 
   // Selection menu.
-  void inputbox_select_menu_update();
-  void inputbox_select_menu_update_dimensions();
-  void inputbox_select_menu_hover();
+  void choose_menu_items();
+  void lay_out_menu();
+  void find_hovered_menu_item();
 
-  bool has_selection() const { return CursorPosition != CursorSecondaryPosition; }
-  int selection_start() const { return std::min(CursorPosition, CursorSecondaryPosition); }
-  int selection_end() const { return std::max(CursorPosition, CursorSecondaryPosition); }
+  bool has_selection() const { return selection_anchor != caret; }
+  int selection_start() const { return std::min(selection_anchor, caret); }
+  int selection_end() const { return std::max(selection_anchor, caret); }
   int length() const;
 
   // Inner area, where the text is clipped.
-  double inner_left() const { return x + OffsetX; }
-  double inner_top() const { return y + OffsetY; }
-  double inner_width() const { return Width - 2 * OffsetX; }
-  double inner_height() const { return Height - 2 * OffsetY; }
+  double inner_left() const { return x + padding_x; }
+  double inner_top() const { return y + padding_y; }
+  double inner_width() const { return width - 2 * padding_x; }
+  double inner_height() const { return height - 2 * padding_y; }
   // Screen x of a position, with the scroll applied.
   double position_x(int p) const;
   double text_width(const std::string& s) const;
@@ -160,11 +160,11 @@ class InputBox : public Component, public LayoutSource {
   void draw_caret(double caret_x_limit = -1);
   void draw_menu();
   bool pointer_over_menu() const;
-  // The byte offset of a position in `Text`.
+  // The byte offset of a position in `text`.
   std::size_t byte_at(int p) const;
-  void set_both(int p) { CursorPosition = CursorSecondaryPosition = p; }
+  void set_both(int p) { selection_anchor = caret = p; }
   void clamp_positions();
-  // Replaces units [from, to) of `Text` by `chars`; returns the position just after them.
+  // Replaces units [from, to) of `text` by `chars`; returns the position just after them.
   int replace_range(int from, int to, const std::string& chars);
   void handle_key(const KeyPress& k);
   bool is_desktop() const;

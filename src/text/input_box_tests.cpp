@@ -95,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Sanitise, RemovesLineBreaksHashesAndControlCharacter15) {
-  EXPECT_EQ(inputbox_sanitise_text("a\r\nb#c\rd\x0f"
-                                   "e\nf"),
+  EXPECT_EQ(single_line_text("a\r\nb#c\rd\x0f"
+                             "e\nf"),
             "abcdef");
-  EXPECT_EQ(inputbox_sanitise_text("plain text"), "plain text");
+  EXPECT_EQ(single_line_text("plain text"), "plain text");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include "phone_keyboard.h"
 #include "text_state.h"
 
-KeyboardTextField::KeyboardTextField(double x_, double y_, double width, double height,
-                                     std::string text)
-    : InputBox(x_, y_, width, height, std::move(text)) {
-  OffsetX = 5, OffsetY = 5;
+KeyboardTextField::KeyboardTextField(double x_, double y_, double width_, double height_,
+                                     std::string text_)
+    : InputBox(x_, y_, width_, height_, std::move(text_)) {
+  padding_x = 5, padding_y = 5;
   fill_alpha = 0;
 }
 
@@ -30,29 +30,29 @@ void KeyboardTextField::timer(int n) {
 
 void KeyboardTextField::setup() {
   App& a = app();
-  Font = font(0, 0.9 * Height, "W", font_family);
-  a.state<TextState>().input_box_font = Font;
-  clear_size = std::round(0.6 * Height);
-  clear_y = y + Height / 2;
-  clear_x = x + Width - clear_size / 2;
-  Width -= clear_size;
+  text_font = font(0, 0.9 * height, "W", font_family);
+  a.state<TextState>().input_box_font = text_font;
+  clear_size = std::round(0.6 * height);
+  clear_y = y + height / 2;
+  clear_x = x + width - clear_size / 2;
+  width -= clear_size;
   ready_ = true;
 }
 
-void KeyboardTextField::place(double nx, double ny, double width, double height) {
+void KeyboardTextField::place(double nx, double ny, double width_, double height_) {
   x = nx, y = ny;
-  Width = width, Height = height;
+  width = width_, height = height_;
   if (ready_) setup();
 }
 
 void KeyboardTextField::take_input() {
-  PendingKeys.clear();
-  PendingChars.clear();
-  if (is_desktop() && !guarded()) PendingKeys = app().input.keys;
+  pending_keys.clear();
+  pending_chars.clear();
+  if (is_desktop() && !guarded()) pending_keys = app().input.keys;
 }
 
 bool KeyboardTextField::pointer_on_own_part() const {
-  if (Text.empty() || clear_size <= 0) return false;
+  if (text.empty() || clear_size <= 0) return false;
   const Pointer& p = app().input.finger[0];
   double h = clear_size / 2;
   return in_bounds(p.x, p.y, clear_x - h, clear_y - h, clear_x + h, clear_y + h);
@@ -62,7 +62,7 @@ void KeyboardTextField::keyboard_sync() {
   App& a = app();
   KeyboardService& kb = a.keyboard;
   // An inactive field leaves the keys to the field that has the focus.
-  if (!Active) return;
+  if (!active) return;
   for (KeyStroke& s : kb.strokes) {
     if (s.consumed) continue;
     if (s.kind == KeyStroke::Kind::text) {
@@ -72,7 +72,7 @@ void KeyboardTextField::keyboard_sync() {
       // after all of it so that the next letter follows the word.
       if (a.device() == DeviceKind::android && text_units::count(c) > 1)
         c = text_units::last_unit(c);
-      PendingChars.push_back(c);
+      pending_chars.push_back(c);
       s.consumed = true;
       a.state<TextState>().last_keyboard_text = kb.text;
     } else if (s.kind == KeyStroke::Kind::backspace) {
@@ -81,22 +81,22 @@ void KeyboardTextField::keyboard_sync() {
       // empty (after a paste or a clear), where comparing texts would see no change.
       s.consumed = true;
       // Characters typed earlier in the same frame go in before the deletion.
-      for (const std::string& c : PendingChars) inputbox_type(c);
-      PendingChars.clear();
+      for (const std::string& c : pending_chars) type_chars(c);
+      pending_chars.clear();
       if (has_selection()) {
-        inputbox_delete_selection();
-      } else if (!Text.empty()) {
-        if (CursorPosition > 0) {
-          int p = CursorPosition - 1;
-          replace_range(p, CursorPosition, "");
+        delete_selection();
+      } else if (!text.empty()) {
+        if (selection_anchor > 0) {
+          int p = selection_anchor - 1;
+          replace_range(p, selection_anchor, "");
           set_both(p);
         }
       } else {
         continue;
       }
-      inputbox_record();
-      inputbox_restart_blink();
-      kb.text = Text;
+      record_state();
+      restart_blink();
+      kb.text = text;
       a.state<TextState>().last_keyboard_text = kb.text;
     }
   }
@@ -110,9 +110,9 @@ void KeyboardTextField::update_clear_button() {
     bool inside = in_bounds(p.x, p.y, clear_x - h, clear_y - h, clear_x + h, clear_y + h);
     if (p.pressed && inside) clear_pressed = 1;
     if (p.released && inside && clear_pressed) {
-      Text.clear();
+      text.clear();
       set_both(0);
-      if (clear_restarts_blink) inputbox_restart_blink();
+      if (clear_restarts_blink) restart_blink();
       app().keyboard.text = "";
     }
   }
@@ -127,31 +127,31 @@ void KeyboardTextField::update() {
   // 1. to 4.
   if (!guard) {
     keyboard_sync();
-    if (kb.return_pressed && Active) {
-      Active = 0;
+    if (kb.return_pressed && active) {
+      active = 0;
       kb.hide();
     }
-    if (a.device() == DeviceKind::android && a.input.back_pressed && Active) {
-      Active = 0;
+    if (a.device() == DeviceKind::android && a.input.back_pressed && active) {
+      active = 0;
       kb.hide();
     }
-    if (!Active && kb.visible && !other_control_active()) kb.hide();
+    if (!active && kb.visible && !other_control_active()) kb.hide();
   }
   // 5. Android takes the keyboard going away as leaving the field; iOS does not.
-  if (kb.did_hide && Active && a.device() == DeviceKind::android) Active = 0;
+  if (kb.did_hide && active && a.device() == DeviceKind::android) active = 0;
   // 6.
-  if (attempt_under_way()) Active = 0;
+  if (attempt_under_way()) active = 0;
   // 7.
   update_clear_button();
   // 8. to 11.
-  if (!guard) inputbox_mouse_interaction();
-  if (!blink_only_active || Active) inputbox_cursor_flash();
-  inputbox_edit_steps();
+  if (!guard) handle_pointer();
+  if (!blink_only_active || active) blink_caret();
+  run_edit_steps();
   each_frame();
 }
 
 void KeyboardTextField::draw_clear_button() {
-  if (Text.empty() || clear_size < 1) return;
+  if (text.empty() || clear_size < 1) return;
   int s = static_cast<int>(clear_size);
   ImageRef icon = app().icon("clear", s, s);
   if (!icon) return;

@@ -32,7 +32,7 @@ class KeyboardTextField : public InputBox {
   // What the variants change.
   virtual bool guarded() const { return false; }
   virtual bool attempt_under_way() const { return false; }
-  virtual bool clear_works() const { return !Text.empty(); }
+  virtual bool clear_works() const { return !text.empty(); }
   virtual void each_frame() {}
   virtual void draw_field() { InputBox::draw(); }
   bool clear_restarts_blink = true;

@@ -36,9 +36,9 @@ void PhoneKeyboard::layout() {
   int key = symbols * 2 + shift;
   if (laid_out_for_ == key && !keys_.empty()) return;
   laid_out_for_ = key;
-  double W = a.screen.w, H = a.screen.h;
-  height_ = std::round((W > H ? 0.45 : 0.34) * H);
-  top_ = H - height_;
+  double screen_w = a.screen.w, screen_h = a.screen.h;
+  height_ = std::round((screen_w > screen_h ? 0.45 : 0.34) * screen_h);
+  top_ = screen_h - height_;
   keys_.clear();
   bool android = a.device() == DeviceKind::android;
   std::vector<std::vector<std::string>> rows;
@@ -55,8 +55,8 @@ void PhoneKeyboard::layout() {
             {"@", "$", "&", "_", "-", "(", ")", ":", ";"},
             {"!", "?", "/", "'", "+", "=", "\xF0\x9F\x98\x80"}};
   }
-  double pad = std::round(H * 0.008), row_h = (height_ - 2 * pad) / 4, unit = W / 10;
-  double gap = std::max(2.0, std::round(W * 0.007));
+  double pad = std::round(screen_h * 0.008), row_h = (height_ - 2 * pad) / 4, unit = screen_w / 10;
+  double gap = std::max(2.0, std::round(screen_w * 0.007));
   auto add = [&](std::string label, Action act, double x1, double row, double w) {
     Key k;
     k.label = std::move(label);
@@ -73,7 +73,7 @@ void PhoneKeyboard::layout() {
       add(rows[r][i], Action::character, x0 + i * unit, static_cast<double>(r), unit);
   }
   if (!symbols) add("shift", Action::shift, 0, 2, unit * 1.5);
-  add("backspace", Action::backspace, W - unit * 1.5, 2, unit * 1.5);
+  add("backspace", Action::backspace, screen_w - unit * 1.5, 2, unit * 1.5);
   // Bottom row: page switch, (Android) hide, comma, space, full stop, return.
   double left = 0;
   add(symbols ? "ABC" : "?123", Action::symbols, left, 3, unit * 1.5);
@@ -84,12 +84,12 @@ void PhoneKeyboard::layout() {
   }
   add(",", Action::character, left, 3, unit);
   left += unit;
-  double space_w = W - left - unit - unit * 1.5;
+  double space_w = screen_w - left - unit - unit * 1.5;
   add(" ", Action::character, left, 3, space_w);
   left += space_w;
   add(".", Action::character, left, 3, unit);
   left += unit;
-  add("return", Action::enter, left, 3, W - left);
+  add("return", Action::enter, left, 3, screen_w - left);
 }
 
 const PhoneKeyboard::Key* PhoneKeyboard::key_at(double px, double py) const {
@@ -178,8 +178,8 @@ void PhoneKeyboard::draw() {
   if (!a.keyboard.visible || a.keyboard.device_keyboard || keys_.empty()) return;
   Renderer& r = a.r();
   Look lk = look_for(a.device());
-  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
-  r.fill_rect(0, static_cast<float>(top_), W, H, lk.back, 1);
+  float screen_w = static_cast<float>(a.screen.w), screen_h = static_cast<float>(a.screen.h);
+  r.fill_rect(0, static_cast<float>(top_), screen_w, screen_h, lk.back, 1);
   double row_h = keys_[0].y2 - keys_[0].y1;
   Font letters = font(0, row_h * 0.42, "W", 0);
   Font small = font(0, row_h * 0.28, "W", 0);

@@ -15,7 +15,7 @@
 namespace {
 constexpr Colour date_colour = make_colour(64, 64, 64);
 // The slide in and out takes a third of a second, not rounded to whole frames.
-constexpr double slide_frames = 0.33 * App::S;
+constexpr double slide_frames = 0.33 * App::frames_per_second;
 
 // The icon on an edge of the bar that stands nearest the middle: the title keeps clear of it.
 BarIcon* innermost_icon(BarIcon::Edge edge) {

@@ -33,28 +33,28 @@ void MapView::create() {
   // The map screen's frames, summarised in the log when it closes.
   a.screen_frame_times.clear();
   depth = depth::map_view;
-  double W = a.screen.w, H = a.screen.h;
+  double screen_w = a.screen.w, screen_h = a.screen.h;
   banner_offset = std::round(a.screen.status_bar_h + a.screen.banner_height + 2);
-  WIDTH = W;
-  HEIGHT = H - banner_offset;
-  correct_x = W / 2;
-  correct_y = std::round(banner_offset / 2 + H / 2);
+  view_width = screen_w;
+  view_height = screen_h - banner_offset;
+  correct_x = screen_w / 2;
+  correct_y = std::round(banner_offset / 2 + screen_h / 2);
   x = correct_x;
   y = correct_y;
   image_alpha = 0;
   can_pinch = 0;
 
-  tap_timer = static_cast<int>(std::round(App::S / 4.5));
+  tap_timer = static_cast<int>(std::round(App::frames_per_second / 4.5));
   tap_proximity = layout_unit_w(5);
   swipe_deadzone_distance = layout_unit_w(4);
   map_swipe_register_amount = layout_unit_w(35);
   left_strip = layout_unit_w(10);
-  d = static_cast<int>(std::round(0.33 * App::S));
-  auto_scale_frames = static_cast<int>(std::round(0.1 * App::S));
+  d = static_cast<int>(std::round(0.33 * App::frames_per_second));
+  auto_scale_frames = static_cast<int>(std::round(0.1 * App::frames_per_second));
 
   turn_width = size_unit_w(5.2);
-  turn_x = std::round(W - 0.7 * turn_width);
-  turn_y = std::round(H - 0.7 * turn_width);
+  turn_x = std::round(screen_w - 0.7 * turn_width);
+  turn_y = std::round(screen_h - 0.7 * turn_width);
   int side = std::max(1, static_cast<int>(std::round(turn_width)));
   turn_icon_ = a.icon("rotate", side, side);
   can_show_turn_arrow = 1;
@@ -63,7 +63,7 @@ void MapView::create() {
   // while the page slides in.
   open_map_image.reset();
   if (!images_)
-    images_ = std::make_unique<MapImages>(a.background_work, FitBox{W, HEIGHT},
+    images_ = std::make_unique<MapImages>(a.background_work, FitBox{screen_w, view_height},
                                           a.options().tile_cache_bytes);
   images_->set_owner(id());
   images_->want(a.map_screen.row, DecodePriority::current);
@@ -93,7 +93,7 @@ bool MapView::covers_screen() const {
 
 double MapView::fit_scale(const Image& img) const {
   return fitted_scale(img.width(), img.height(),
-                      FitBox{static_cast<double>(app().screen.w), HEIGHT});
+                      FitBox{static_cast<double>(app().screen.w), view_height});
 }
 
 bool MapView::image_settled() const {
@@ -190,25 +190,25 @@ void MapView::fit(bool at_start) {
   App& a = app();
   if (!open_map_image) return;
   const Image& img = *open_map_image;
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   orientation = img.width() >= img.height() ? 0 : 1;
-  hor_scale = scale_sprite(img, 0, W);
-  vert_scale = scale_sprite(img, 1, HEIGHT);
+  hor_scale = scale_sprite(img, 0, screen_w);
+  vert_scale = scale_sprite(img, 1, view_height);
   // Turned a quarter, the map's height lies across the screen and its width along it; the
   // smaller of the two fits keeps a turned map inside the viewport on wide screens too.
-  rot_scale = std::min(scale_sprite(img, 0, HEIGHT), scale_sprite(img, 1, W));
+  rot_scale = std::min(scale_sprite(img, 0, view_height), scale_sprite(img, 1, screen_w));
   double s;
   if (orientation == 0) {
     s = hor_scale;
     // On a screen wider than the map's proportions the width alone would overflow the height.
-    if (img.height() * s > HEIGHT + 1) hor_scale = s = vert_scale;
+    if (img.height() * s > view_height + 1) hor_scale = s = vert_scale;
   } else {
     s = vert_scale;
-    if (img.width() * s > W) vert_scale = s = scale_sprite(img, 0, W);
+    if (img.width() * s > screen_w) vert_scale = s = scale_sprite(img, 0, screen_w);
   }
   image_xscale = image_yscale = s;
   if (!at_start) return;
-  x = correct_x = W / 2;
+  x = correct_x = screen_w / 2;
   y = correct_y;
   image_angle = 0;
   correct_scale = initial_w = s;
@@ -394,26 +394,26 @@ void MapView::step_swipe() {
 
 void MapView::release_swipe() {
   App& a = app();
-  double W = a.screen.w;
+  double screen_w = a.screen.w;
   const Pointer& f0 = a.input.finger[0];
   log_line("Released Swipe");
   auto_swiping = 1;
   map_swipe_init_dir = 0;
-  double target = W / 2;
+  double target = screen_w / 2;
   int row = a.map_screen.row;
   if (std::fabs(f0.x - swipe_first_x) > map_swipe_register_amount) {
     if (f0.x < swipe_first_x) {
-      target = -W / 2;
+      target = -screen_w / 2;
       swipe_move = "left";
     } else {
-      target = 1.5 * W;
+      target = 1.5 * screen_w;
       swipe_move = "right";
     }
   }
   if ((swipe_move == "right" && row <= 0) ||
       (swipe_move == "left" && row >= a.tables.catalogue.height() - 1)) {
     swipe_move = "none";
-    target = W / 2;
+    target = screen_w / 2;
   }
   if (swipe_move != "none") {
     int next = swipe_move == "right" ? row - 1 : row + 1;
@@ -561,12 +561,12 @@ void MapView::step_edge_limits() {
   double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
   double half_w = hw * c + hh * s, half_h = hw * s + hh * c;
   double left = x - half_w, right = x + half_w, top = y - half_h, bottom = y + half_h;
-  double W = a.screen.w, H = a.screen.h;
+  double screen_w = a.screen.w, screen_h = a.screen.h;
   double dx = 0, dy = 0;
   if (left > 0.1) dx -= left / 2;
-  if (W - right > 0.1) dx += (W - right) / 2;
+  if (screen_w - right > 0.1) dx += (screen_w - right) / 2;
   if (top - banner_offset > 0.1) dy -= (top - banner_offset) / 2;
-  if (H - bottom > 0.1) dy += (H - bottom) / 2;
+  if (screen_h - bottom > 0.1) dy += (screen_h - bottom) / 2;
   x += dx;
   y += dy;
 }
@@ -575,13 +575,13 @@ void MapView::draw() {
   App& a = app();
   Renderer& r = a.r();
   auto* bar = a.world.find<MapTitleBar>();
-  double X = bar ? bar->page_offset : 0;
+  double page_x = bar ? bar->page_offset : 0;
   float page_a = static_cast<float>(bar ? bar->bg_a : image_alpha);
-  float W = static_cast<float>(a.screen.w), H = static_cast<float>(a.screen.h);
-  float left = static_cast<float>(X);
-  r.fill_rect(left, 0, W, H, bar ? bar->bg_col : c_white, page_a);
+  float screen_w = static_cast<float>(a.screen.w), screen_h = static_cast<float>(a.screen.h);
+  float left = static_cast<float>(page_x);
+  r.fill_rect(left, 0, screen_w, screen_h, bar ? bar->bg_col : c_white, page_a);
   int edge = bar ? bar->border_width : 3;
-  r.fill_rect(left - edge, 0, left, H, bar ? bar->bg_border_col : c_grey, page_a);
+  r.fill_rect(left - edge, 0, left, screen_h, bar ? bar->bg_border_col : c_grey, page_a);
 
   float alpha = static_cast<float>(image_alpha);
   if (alpha > 0) {
@@ -612,11 +612,11 @@ void MapView::draw() {
     }
     if (swiping && swiped_past_deadzone) {
       if (left_map_image)
-        r.draw_image(*left_map_image, static_cast<float>(x - W), static_cast<float>(y),
+        r.draw_image(*left_map_image, static_cast<float>(x - screen_w), static_cast<float>(y),
                      static_cast<float>(map_swipe_left_scale),
                      static_cast<float>(map_swipe_left_scale), 0, c_white, alpha);
       if (right_map_image)
-        r.draw_image(*right_map_image, static_cast<float>(x + W), static_cast<float>(y),
+        r.draw_image(*right_map_image, static_cast<float>(x + screen_w), static_cast<float>(y),
                      static_cast<float>(map_swipe_right_scale),
                      static_cast<float>(map_swipe_right_scale), 0, c_white, alpha);
     }
@@ -624,10 +624,10 @@ void MapView::draw() {
   if (can_show_turn_arrow && turn_icon_) {
     // A dark disc under the light arrow keeps it readable over any map; it ends inside the
     // screen.
-    r.fill_circle(static_cast<float>(X + turn_x), static_cast<float>(turn_y),
+    r.fill_circle(static_cast<float>(page_x + turn_x), static_cast<float>(turn_y),
                   static_cast<float>(0.68 * turn_width), turn_backing, 0.85f);
-    r.draw_image(*turn_icon_, static_cast<float>(X + turn_x), static_cast<float>(turn_y), 1, 1, 0,
-                 turn_colour, 1);
+    r.draw_image(*turn_icon_, static_cast<float>(page_x + turn_x), static_cast<float>(turn_y), 1, 1,
+                 0, turn_colour, 1);
   }
   if (a.debug.overlay) draw_debug();
 }

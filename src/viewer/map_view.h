@@ -61,7 +61,7 @@ class MapView : public Component, public LayoutSource {
 
   // Viewport: y from `banner_offset` to the bottom of the screen.
   double banner_offset = 0;
-  double WIDTH = 0, HEIGHT = 0;
+  double view_width = 0, view_height = 0;
 
   // Constants of the gestures, in frames and pixels.
   int tap_timer = 0;

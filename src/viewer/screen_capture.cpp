@@ -43,7 +43,8 @@ void ScreenCapture::timer(int n) {
         arm(fade_timer, 1);
       break;
     case slide_right_timer:
-      a.world.animate(this, &picture_x, a.screen.w, 0.33 * App::S, Ease::linear, slid_timer);
+      a.world.animate(this, &picture_x, a.screen.w, 0.33 * App::frames_per_second, Ease::linear,
+                      slid_timer);
       break;
     case slide_left_timer:
       if (picture_x > -a.screen.w + 5) {

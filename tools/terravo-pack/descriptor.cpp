@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-const std::vector<DescriptorKey> kDescriptorKeys = {
+const std::vector<DescriptorKey> descriptor_keys = {
     {key::mandatory_pin, true}, {key::password, false},  {key::maps, true},
     {key::zip_size, true},      {key::catalogue, false}, {key::sections, false},
     {key::version, true},       {key::dnc_button, true},
 };
 
 Table catalogue_table(const PackPlan& plan) {
-  Table t(kCatalogueWidth, static_cast<int>(plan.maps.size()));
+  Table t(catalogue_width, static_cast<int>(plan.maps.size()));
   for (int r = 0; r < t.height(); ++r) {
     const PackMap& m = plan.maps[static_cast<std::size_t>(r)];
     for (int c : {col_image_path, col_drawing, col_notes, col_last_opened})
@@ -26,7 +26,7 @@ Table catalogue_table(const PackPlan& plan) {
 }
 
 Table section_table(const PackPlan& plan) {
-  Table t(kSectionWidth, static_cast<int>(plan.sections.size()));
+  Table t(section_width, static_cast<int>(plan.sections.size()));
   for (int r = 0; r < t.height(); ++r) {
     const std::string& name = plan.sections[static_cast<std::size_t>(r)];
     int count = 0;
@@ -94,7 +94,7 @@ DescriptorRead read_descriptor(const std::string& text) {
     return d;
   }
   d.readable = true;
-  for (const auto& k : kDescriptorKeys) {
+  for (const auto& k : descriptor_keys) {
     auto it = d.keys.find(k.name);
     if (it == d.keys.end()) {
       d.faults.push_back(
@@ -118,8 +118,8 @@ DescriptorRead read_descriptor(const std::string& text) {
     d.faults.push_back({PackProblem::Kind::bad_key,
                         "\"version\" is " + number_text(std::get<double>(version->second)) +
                             "; versions are whole numbers (terravo-pack build --version N)"});
-  read_table_key(d, key::catalogue, kCatalogueWidth, d.catalogue, d.catalogue_read);
-  read_table_key(d, key::sections, kSectionWidth, d.sections, d.sections_read);
+  read_table_key(d, key::catalogue, catalogue_width, d.catalogue, d.catalogue_read);
+  read_table_key(d, key::sections, section_width, d.sections, d.sections_read);
   if (d.catalogue_read && d.catalogue.height() == 0)
     d.faults.push_back({PackProblem::Kind::bad_table,
                         "the catalogue \"trvo_dsGridToRead\" has no rows; the app refuses the "

@@ -25,11 +25,11 @@ struct DescriptorKey {
   const char* name;
   bool is_number;
 };
-extern const std::vector<DescriptorKey> kDescriptorKeys;
+extern const std::vector<DescriptorKey> descriptor_keys;
 
-inline constexpr int kCatalogueWidth = 11;
-inline constexpr int kSectionWidth = 2;
-inline constexpr int kDncWidth = 3;
+inline constexpr int catalogue_width = 11;
+inline constexpr int section_width = 2;
+inline constexpr int dnc_width = 3;
 
 // Columns of the catalogue table.
 enum CatalogueColumn {

@@ -3,7 +3,7 @@
 
 // Whether a map image would show in the app: a JPEG or PNG (told apart by content, as the app's
 // loader does) that decodes to its last pixel and is no larger than the largest texture.
-inline constexpr int kMaxTextureSide = 16384;
+inline constexpr int max_texture_side = 16384;
 
 struct ImageCheck {
   enum class Status { sound, not_an_image, damaged, too_large };

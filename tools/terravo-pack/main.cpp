@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int usage_exit_code = 2;
 
 bool asks_for_help(const std::vector<std::string>& args) {
   for (const auto& a : args)
@@ -22,7 +22,7 @@ bool asks_for_help(const std::vector<std::string>& args) {
 int usage_error(const std::string& command, const std::string& message) {
   std::cerr << "terravo-pack: " << message << "\n"
             << "Try \"terravo-pack " << (command.empty() ? "" : command + " ") << "--help\".\n";
-  return kUsageError;
+  return usage_exit_code;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << help_text("");
-    return kUsageError;
+    return usage_exit_code;
   }
   std::string command = args.front();
   args.erase(args.begin());

@@ -18,12 +18,12 @@ struct BuildOptions {
   bool require_pin = false;
   bool dnc_button = false;
   std::filesystem::path out;  // OUT/NAME, without an extension
-  int max_texture = kMaxTextureSide;
+  int max_texture = max_texture_side;
 };
 
 struct VerifyOptions {
   std::filesystem::path descriptor;
-  int max_texture = kMaxTextureSide;
+  int max_texture = max_texture_side;
 };
 
 struct InspectOptions {

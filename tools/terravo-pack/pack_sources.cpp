@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kCatalogueColumns = {"file", "title", "label", "section",
-                                                    "search text"};
-const std::vector<std::string> kDncColumns = {"file", "street", "entry", "date"};
+const std::vector<std::string> catalogue_csv_columns = {"file", "title", "label", "section",
+                                                        "search text"};
+const std::vector<std::string> dnc_csv_columns = {"file", "street", "entry", "date"};
 enum CatalogueColumn { cat_file, cat_title, cat_label, cat_section, cat_search };
 enum DncColumn { dnc_file, dnc_street, dnc_entry, dnc_date };
 
@@ -230,9 +230,9 @@ bool plan_from_catalogue(const std::string& csv_name, const std::string& csv_tex
                          const SourceFolder& folder, PackPlan& plan,
                          std::vector<std::string>& errors) {
   std::size_t errors_before = errors.size();
-  CsvMessages say(csv_name, kCatalogueColumns, errors);
+  CsvMessages say(csv_name, catalogue_csv_columns, errors);
   std::vector<CsvRecord> rows;
-  read_rows(csv_text, kCatalogueColumns, say, rows);
+  read_rows(csv_text, catalogue_csv_columns, say, rows);
   PackPlan read;
   std::map<std::string, int> first_line;
   for (const auto& r : rows) {
@@ -269,9 +269,9 @@ bool plan_from_catalogue(const std::string& csv_name, const std::string& csv_tex
 bool add_dnc_lists(const std::string& csv_name, const std::string& csv_text, PackPlan& plan,
                    std::vector<std::string>& errors) {
   std::size_t errors_before = errors.size();
-  CsvMessages say(csv_name, kDncColumns, errors);
+  CsvMessages say(csv_name, dnc_csv_columns, errors);
   std::vector<CsvRecord> rows;
-  read_rows(csv_text, kDncColumns, say, rows);
+  read_rows(csv_text, dnc_csv_columns, say, rows);
   std::map<std::string, std::size_t> map_of_file;
   for (std::size_t i = 0; i < plan.maps.size(); ++i) map_of_file.emplace(plan.maps[i].file, i);
   std::vector<std::pair<std::size_t, DncEntry>> entries;

@@ -19,7 +19,7 @@ using Kind = PackProblem::Kind;
 namespace {
 
 // No map image comes near this; a larger entry is not read into memory.
-constexpr std::size_t kMaxImageBytes = 512u << 20;
+constexpr std::size_t max_image_bytes = 512u << 20;
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -165,7 +165,7 @@ class PackChecker {
     const Cell& cell = d_.catalogue.get(col_dnc, r);
     if (!cell_is_text(cell) || std::get<std::string>(cell).empty()) return;
     Table list;
-    if (!table_read(std::get<std::string>(cell), list) || list.width() != kDncWidth)
+    if (!table_read(std::get<std::string>(cell), list) || list.width() != dnc_width)
       add(Kind::bad_dnc_list, row_name(r) +
                                   ": the Do-Not-Call list (column 6) is not a table of 3 columns "
                                   "(street, entry, date)");
@@ -263,7 +263,7 @@ class PackChecker {
       std::string file = d_.catalogue.text(col_file, r);
       if (files_.rows_without_file.count(r) || !done.insert(file).second) continue;
       std::string bytes, error;
-      if (!zip_.read(file, kMaxImageBytes, bytes, error)) {
+      if (!zip_.read(file, max_image_bytes, bytes, error)) {
         add(Kind::image_not_decoded,
             row_name(r) + ": cannot read " + in_quotes(file) + ": " + error);
         continue;

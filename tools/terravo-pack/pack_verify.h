@@ -20,7 +20,8 @@ struct VerifyReport {
 enum class ImageDecoding { full, skip };
 
 // Checks a descriptor and its archive twin beside it.
-VerifyReport verify_pack(const std::filesystem::path& descriptor, int max_texture = kMaxTextureSide,
+VerifyReport verify_pack(const std::filesystem::path& descriptor,
+                         int max_texture = max_texture_side,
                          ImageDecoding images = ImageDecoding::full);
 
 // "1 map", "3 maps".

@@ -250,28 +250,30 @@ TEST_P(PackBuildRefuses, NamesTheLineAndColumn) {
   EXPECT_FALSE(fs::exists(dir / "out/north.zip"));
 }
 
-const std::string kHeader = "file,title,label,section,search text\n";
+const std::string catalogue_header = "file,title,label,section,search text\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Pack, PackBuildRefuses,
     testing::Values(
-        SourceFaultCase{"unknown_file", kHeader + "North Hill 1.jpg,A,,N,\nmissing.jpg,B,,N,\n", "",
+        SourceFaultCase{"unknown_file",
+                        catalogue_header + "North Hill 1.jpg,A,,N,\nmissing.jpg,B,,N,\n", "",
                         "maps.csv line 3, column 1 (file): no image \"missing.jpg\" in the folder"},
-        SourceFaultCase{"file_in_other_case", kHeader + "north hill 1.JPG,A,,N,\n", "",
+        SourceFaultCase{"file_in_other_case", catalogue_header + "north hill 1.JPG,A,,N,\n", "",
                         "maps.csv line 2, column 1 (file): no image \"north hill 1.JPG\" in the "
                         "folder, but there is \"North Hill 1.jpg\""},
-        SourceFaultCase{"not_an_image_file", kHeader + "notes.txt,A,,N,\n", "",
+        SourceFaultCase{"not_an_image_file", catalogue_header + "notes.txt,A,,N,\n", "",
                         "line 2, column 1 (file): \"notes.txt\" is not a .jpg"},
-        SourceFaultCase{"same_file_twice",
-                        kHeader + "Blank.png,A,,N,\n\"multi\nline\",x,,N,\nBlank.png,B,,N,\n", "",
-                        "maps.csv line 5, column 1 (file): \"Blank.png\" is already the map of "
-                        "line 2"},
+        SourceFaultCase{
+            "same_file_twice",
+            catalogue_header + "Blank.png,A,,N,\n\"multi\nline\",x,,N,\nBlank.png,B,,N,\n", "",
+            "maps.csv line 5, column 1 (file): \"Blank.png\" is already the map of "
+            "line 2"},
         SourceFaultCase{"empty_title_after_a_quoted_line_break",
-                        kHeader + "Blank.png,\"two\nlines\",,N,\nNorth Hill 1.jpg,,,N,\n", "",
-                        "maps.csv line 4, column 2 (title): the title is empty"},
-        SourceFaultCase{"empty_section", kHeader + "Blank.png,A,1,,\n", "",
+                        catalogue_header + "Blank.png,\"two\nlines\",,N,\nNorth Hill 1.jpg,,,N,\n",
+                        "", "maps.csv line 4, column 2 (title): the title is empty"},
+        SourceFaultCase{"empty_section", catalogue_header + "Blank.png,A,1,,\n", "",
                         "maps.csv line 2, column 4 (section): the section is empty"},
-        SourceFaultCase{"short_row", kHeader + "Blank.png,A,1\n", "",
+        SourceFaultCase{"short_row", catalogue_header + "Blank.png,A,1\n", "",
                         "maps.csv line 2: the row has 3 columns; 5 belong here"},
         SourceFaultCase{"header_missing", "Blank.png,A,1,N,\n", "",
                         "maps.csv line 1, column 1 (file): the header says \"Blank.png\""},
@@ -288,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceFaultCase{"dnc_semicolons_with_a_quoted_cell", "",
                         "file;street;entry;date\nBlank.png;Oak Road;\"12; ground floor\";\n",
                         "dnc.csv line 1: the fields are separated by \";\""},
-        SourceFaultCase{"unclosed_quote", kHeader + "Blank.png,\"A,1,N,\n", "",
+        SourceFaultCase{"unclosed_quote", catalogue_header + "Blank.png,\"A,1,N,\n", "",
                         "maps.csv line 2, column 2 (title): a quoted field is not closed"},
-        SourceFaultCase{"header_only", kHeader, "", "maps.csv: no maps"},
+        SourceFaultCase{"header_only", catalogue_header, "", "maps.csv: no maps"},
         SourceFaultCase{"dnc_unknown_file", "",
                         "file,street,entry,date\nNorth Hill 1.jpg,A,1,\nBlank.png,B,2,\n",
                         "dnc.csv line 3, column 1 (file): no map of the pack has the file "

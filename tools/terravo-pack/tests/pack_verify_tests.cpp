@@ -117,7 +117,7 @@ void set_cell(PackParts& p, const char* key, int col, int row, Cell value) {
 
 std::vector<BrokenPack> broken_packs() {
   std::vector<BrokenPack> cases;
-  for (const auto& k : kDescriptorKeys) {
+  for (const auto& k : descriptor_keys) {
     std::string name = k.name;
     cases.push_back({"missing_" + name, [name](PackParts& p) { p.keys.erase(name); },
                      Kind::missing_key, "the key \"" + name + "\" is missing"});
