@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "../platform/ascii_text.h"
 #include "../platform/password_hash.h"
 
-namespace {
-
-std::string trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-}  // namespace
-
 bool descriptor_is_none(const std::string& body) {
-  std::string t = trimmed(body);
+  std::string t = trim_space(body);
   return t == "-1" || t == "0";
 }
 

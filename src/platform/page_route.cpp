@@ -1,24 +1,15 @@
 #include "page_route.h"
 
-#include <algorithm>
 #include <cctype>
 
+#include "ascii_text.h"
+
 namespace http {
-
-namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-}  // namespace
 
 std::string origin_of(const std::string& url) {
   std::size_t colon = url.find("://");
   if (colon == std::string::npos) return "";
-  std::string scheme = lower(url.substr(0, colon));
+  std::string scheme = ascii_lower(url.substr(0, colon));
   if (scheme != "http" && scheme != "https") return "";
   std::size_t start = colon + 3;
   std::size_t end = url.find_first_of("/?#", start);
@@ -26,7 +17,7 @@ std::string origin_of(const std::string& url) {
   // Credentials before the host are not part of the origin.
   if (std::size_t at = authority.rfind('@'); at != std::string::npos)
     authority = authority.substr(at + 1);
-  authority = lower(authority);
+  authority = ascii_lower(authority);
   if (authority.empty()) return "";
   std::string default_port = scheme == "http" ? ":80" : ":443";
   bool bracketed = authority.front() == '[';

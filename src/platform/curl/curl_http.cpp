@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "../ascii_text.h"
 #include "../files.h"
 #include "../http.h"
 
@@ -102,19 +103,6 @@ struct Transfer {
   bool is_file() const { return !request.save_to.empty(); }
 };
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::int64_t to_int(const std::string& s) {
   try {
     std::size_t used = 0;
@@ -127,13 +115,13 @@ std::int64_t to_int(const std::string& s) {
 
 void parse_content_range(const std::string& v, Answer& a) {
   // "bytes 100-999/1000" or "bytes 100-999/*"
-  std::string s = lower(v);
+  std::string s = ascii_lower(v);
   if (s.rfind("bytes ", 0) != 0) return;
   s = s.substr(6);
   std::size_t dash = s.find('-'), slash = s.find('/');
   if (dash == std::string::npos || slash == std::string::npos || slash < dash) return;
-  a.range_start = to_int(trim(s.substr(0, dash)));
-  a.range_total = to_int(trim(s.substr(slash + 1)));
+  a.range_start = to_int(trim_space(s.substr(0, dash)));
+  a.range_total = to_int(trim_space(s.substr(slash + 1)));
 }
 
 void read_header_line(const std::string& line, Answer& a) {
@@ -146,8 +134,8 @@ void read_header_line(const std::string& line, Answer& a) {
   }
   std::size_t colon = line.find(':');
   if (colon == std::string::npos) return;
-  std::string name = lower(trim(line.substr(0, colon)));
-  std::string value = trim(line.substr(colon + 1));
+  std::string name = ascii_lower(trim_space(line.substr(0, colon)));
+  std::string value = trim_space(line.substr(colon + 1));
   if (name == "content-length")
     a.length = to_int(value);
   else if (name == "content-range")
@@ -628,7 +616,7 @@ class CurlClient : public Client {
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     std::string line(data, size * n);
-    if (trim(line).empty()) {
+    if (trim_space(line).empty()) {
       if (!headers_done(t)) return 0;
     } else {
       read_header_line(line, t.answer);

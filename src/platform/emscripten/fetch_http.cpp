@@ -26,6 +26,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../ascii_text.h"
 #include "../page_route.h"
 #include "web_page.h"
 #include "web_storage.h"
@@ -71,18 +72,6 @@ struct Answer {
   bool too_many_redirects = false;  // the pack proxy's refusal of a longer chain than asked for
 };
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 std::int64_t to_int(const std::string& s) {
   if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return -1;
   return std::strtoll(s.c_str(), nullptr, 10);
@@ -96,18 +85,18 @@ Answer read_answer(long status, const std::string& header_lines) {
   while (std::getline(in, line)) {
     std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = lower(trim(line.substr(0, colon)));
-    std::string value = trim(line.substr(colon + 1));
+    std::string name = ascii_lower(trim_space(line.substr(0, colon)));
+    std::string value = trim_space(line.substr(colon + 1));
     if (name == "content-length") {
       a.length = to_int(value);
     } else if (name == "content-range") {
       // "bytes 100-999/1000" or "bytes 100-999/*"
-      std::string v = lower(value);
+      std::string v = ascii_lower(value);
       std::size_t dash = v.find('-'), slash = v.find('/');
       if (v.rfind("bytes ", 0) == 0 && dash != std::string::npos && slash != std::string::npos &&
           dash < slash) {
-        a.range_start = to_int(trim(v.substr(6, dash - 6)));
-        a.range_total = to_int(trim(v.substr(slash + 1)));
+        a.range_start = to_int(trim_space(v.substr(6, dash - 6)));
+        a.range_total = to_int(trim_space(v.substr(slash + 1)));
       }
     } else if (name == "etag") {
       a.etag = value;
