@@ -286,6 +286,28 @@ test.describe('the data folder in IndexedDB', () => {
     await page.evaluate(() => Module._probe_client(0, 0, -1));
     await page.waitForFunction(() => Module._probe_free_bytes() > 0, {timeout: 5000});
   });
+
+  test('a copy to IndexedDB that fails runs again, and the write lands before it returns', async () => {
+    // The first copy fails as it does when a file goes while the copy walks the folder.
+    await page.evaluate(() => {
+      Module._probe_keep_writes();
+      const real = Module.FS.syncfs;
+      Module.failedCopies = 0;
+      Module.FS.syncfs = (populate, done) => {
+        if (Module.failedCopies++ === 0) return setTimeout(() => done(new Error('FS error')), 0);
+        return real.call(Module.FS, populate, done);
+      };
+    });
+    const w = await page.evaluate(async () => {
+      const before = Module.threadWrites.length;
+      Module.ccall('probe_write_on_thread', null, ['string', 'string'], ['/data/again.txt', 'landed']);
+      while (Module.threadWrites.length === before) await new Promise((r) => setTimeout(r, 1));
+      return Module.threadWrites[before];
+    });
+    assert.strictEqual(w.ok, 1);
+    assert.ok(await page.evaluate(() => Module.failedCopies) >= 2, 'the copy ran again');
+    assert.strictEqual(await inIndexedDb('/data/again.txt'), 'landed');
+  });
 });
 
 test.describe('through terravo-service and its pack proxy', () => {

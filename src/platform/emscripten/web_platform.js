@@ -149,6 +149,8 @@ mergeInto(LibraryManager.library, {
     asked: 0,      // the latest sync asked for
     done: 0,       // the latest sync whose writes are in IndexedDB
     failed: '',
+    retries: 0,     // runs again of the copy that failed
+    retryLimit: 3,
     free: -1,
     run: function() {
       if (TerravoStore.leaving || TerravoStore.running || TerravoStore.done >= TerravoStore.asked)
@@ -157,9 +159,18 @@ mergeInto(LibraryManager.library, {
       var covers = TerravoStore.asked;
       var started = TerravoStore.runningSince = Date.now();
       FS.syncfs(false, (err) => {
+        TerravoStore.running = false;
+        // A file removed while the copy walked the folder fails it: the copy runs again, a
+        // moment later, before its writes are reported.
+        if (err && !TerravoStore.leaving && TerravoStore.retries < TerravoStore.retryLimit) {
+          TerravoStore.retries += 1;
+          console.log('terravo: copy to IndexedDB failed (' + err + '), trying again');
+          setTimeout(TerravoStore.run, 200 * TerravoStore.retries);
+          return;
+        }
+        TerravoStore.retries = 0;
         if (!err) TerravoStore.keptUpTo = started;
         if (!err) TerravoStore.dropTaken();
-        TerravoStore.running = false;
         TerravoStore.failed = err ? String(err && err.message ? err.message : err) : '';
         if (err) console.error('terravo: the data could not be kept in the browser: ' + err);
         TerravoStore.done = covers;

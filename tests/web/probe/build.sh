@@ -15,6 +15,6 @@ em++ -std=c++20 -O1 -pthread -sPTHREAD_POOL_SIZE=2 -sALLOW_MEMORY_GROWTH=1 \
   "$here/probe.cpp" "$src/platform/emscripten/fetch_http.cpp" \
   "$src/platform/emscripten/web_storage.cpp" "$src/platform/emscripten/web_page.cpp" \
   "$src/platform/emscripten/web_keyboard.cpp" \
-  "$src/platform/page_route.cpp" "$src/platform/files.cpp" \
+  "$src/platform/page_route.cpp" "$src/platform/ascii_text.cpp" "$src/platform/files.cpp" \
   -o "$out/probe.js"
 cp "$here/probe.html" "$out/probe.html"
