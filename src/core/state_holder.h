@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -26,7 +27,7 @@ class StateHolder {
 
  private:
   static std::size_t next_slot() {
-    static std::size_t count = 0;
+    static std::atomic<std::size_t> count{0};
     return count++;
   }
   template <class T>
