@@ -5,21 +5,18 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string s) {
-  std::ranges::transform(s, s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::string read_allow_hosts(const Json& j, ServiceConfig& out) {
   if (!j.is_array()) return "\"allow_hosts\" must be a list of host names";
   for (const Json& host : j) {
     if (!host.is_string() || host.get<std::string>().empty())
       return "\"allow_hosts\" must hold non-empty host names";
-    out.allow_hosts.push_back(lower(host.get<std::string>()));
+    out.allow_hosts.push_back(ascii_lower(host.get<std::string>()));
   }
   return "";
 }

@@ -5,16 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "help_page.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool read_port(std::string_view text, int& port) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
@@ -39,7 +34,7 @@ bool read_authority(std::string_view authority, Link& link) {
     port = authority.substr(colon + 1);
   }
   if (host.empty()) return false;
-  link.host = lower(host);
+  link.host = ascii_lower(std::string(host));
   link.port = link.scheme == "https" ? 443 : 80;
   return port.empty() || read_port(port, link.port);
 }
@@ -83,7 +78,7 @@ std::optional<Link> parse_link(std::string_view text) {
   std::size_t scheme_end = text.find("://");
   std::size_t first_slash = text.find('/');
   if (scheme_end != std::string_view::npos && scheme_end < first_slash) {
-    link.scheme = lower(text.substr(0, scheme_end));
+    link.scheme = ascii_lower(std::string(text.substr(0, scheme_end)));
     text.remove_prefix(scheme_end + 3);
   }
   if (link.scheme != "http" && link.scheme != "https") return std::nullopt;
